@@ -1,0 +1,153 @@
+#include "framework/network/Reliable.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+
+namespace Dorvek::Network::Internal {
+
+namespace protocol = dorvek::protocol;
+
+Reliable::Reliable(Socket& socket, const Endpoint& serverAddress, ClientInfo& clientInfo,
+                   const ReceivedMessageHandler& onReceivedMessage)
+    : socket_(socket),
+      serverAddress_(serverAddress),
+      clientInfo_(clientInfo),
+      onReceivedMessage_(onReceivedMessage) {
+    acksCache_.fill(-1);
+    // Both queues together never hold more than the pool's objects, so they never grow later.
+    readyMessages_.reserve(kPoolSize);
+    sendingMessages_.reserve(kPoolSize);
+}
+
+bool Reliable::IsSendingTo(std::int8_t targetIndex) const {
+    return std::any_of(sendingMessages_.begin(), sendingMessages_.end(),
+                       [targetIndex](const ReliableMessage* m) { return m->targetIndex == targetIndex; });
+}
+
+void Reliable::Transmit(ReliableMessage& message) {
+    socket_.Send(serverAddress_, message.buffer.Bytes(), message.buffer.Length());
+}
+
+void Reliable::Unqueue(ReliableMessage& message) {
+    auto drop = [&message](std::vector<ReliableMessage*>& list) {
+        auto it = std::find(list.begin(), list.end(), &message);
+        if (it != list.end()) list.erase(it);
+    };
+    drop(readyMessages_);
+    drop(sendingMessages_);
+    message.queued = false;
+}
+
+void Reliable::SendReliable(std::int8_t targetIndex, const std::uint8_t* data, int dataSize, int retryCount,
+                            float retryDelay) {
+    if (dataSize > protocol::kMaxPayloadSize || dataSize < 0 || (dataSize > 0 && data == nullptr)) {
+        engine::Log::Error("[Network] [Reliable] Data length must be lees that 235 byes");
+        return;
+    }
+    ackNumber_ = static_cast<std::uint8_t>(ackNumber_ == 255 ? 1 : ackNumber_ + 1);
+
+    ReliableMessage& message = messagePool_.Peek();
+    if (message.queued) {
+        // The pool came round to an object still waiting or in flight: that oldest message is given
+        // up, as if its retries had run out, instead of being overwritten while still listed.
+        engine::Log::Warning("[Network] [Reliable] Too many messages outstanding; the oldest is given up");
+        Unqueue(message);
+    }
+    message.delayTime = 0.0f;
+    message.maxDelayTime = retryDelay;
+    message.ack = ackNumber_;
+    message.retryCount = retryCount;
+    message.targetIndex = targetIndex;
+    message.buffer.Reset()
+        .AppendByte(static_cast<std::uint8_t>(MessageType::Reliable))
+        .AppendUint(clientInfo_.token)
+        .AppendShort(clientInfo_.id)
+        .AppendShort(clientInfo_.room)
+        .AppendSbyte(clientInfo_.index)
+        .AppendSbyte(targetIndex)
+        .AppendByte(message.ack)
+        .AppendByte(static_cast<std::uint8_t>(dataSize))
+        .AppendBytes({data, static_cast<std::size_t>(dataSize)}, dataSize);
+    message.queued = true;
+
+    if (!IsSendingTo(targetIndex)) {
+        sendingMessages_.push_back(&message);
+        Transmit(message);
+    } else {
+        readyMessages_.push_back(&message);
+    }
+}
+
+void Reliable::Update(float elapsedTime) {
+    // Promotion: per target, the oldest waiting message moves up once nothing is in flight to it.
+    for (std::size_t i = 0; i < readyMessages_.size();) {
+        ReliableMessage* message = readyMessages_[i];
+        if (!IsSendingTo(message->targetIndex)) {
+            readyMessages_.erase(readyMessages_.begin() + static_cast<std::ptrdiff_t>(i));
+            sendingMessages_.push_back(message);
+        } else {
+            ++i;
+        }
+    }
+    // Timers: a promoted message has its first transmission here, one interval after promotion.
+    for (std::size_t i = 0; i < sendingMessages_.size();) {
+        ReliableMessage* message = sendingMessages_[i];
+        message->delayTime += elapsedTime;
+        if (message->delayTime < message->maxDelayTime) {
+            ++i;
+            continue;
+        }
+        message->delayTime = 0.0f;
+        if (message->retryCount <= 0) {
+            message->queued = false;
+            sendingMessages_.erase(sendingMessages_.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        Transmit(*message);
+        --message->retryCount;
+        ++i;
+    }
+}
+
+void Reliable::ReceivedReliable(Error error, std::int8_t sender, BufferReader& receivedBuffer) {
+    if (error != Error::NoError) {
+        if (onReceivedMessage_) onReceivedMessage_(error, 0, receivedBuffer, 0);
+        return;
+    }
+    if (sender < 0 || sender >= protocol::kMaxReliableSenders) return;
+    const std::uint8_t ack = receivedBuffer.ReadByte();
+    // Every copy is acknowledged, so a lost acknowledgement is repaired by the next retransmission.
+    sendBuffer_.Reset()
+        .AppendByte(static_cast<std::uint8_t>(MessageType::Relied))
+        .AppendUint(clientInfo_.token)
+        .AppendShort(clientInfo_.id)
+        .AppendShort(clientInfo_.room)
+        .AppendSbyte(clientInfo_.index)
+        .AppendSbyte(sender)
+        .AppendByte(ack);
+    socket_.Send(serverAddress_, sendBuffer_.Bytes(), sendBuffer_.Length());
+
+    int& last = acksCache_[static_cast<std::size_t>(sender)];
+    if (last == ack) return;
+    last = ack;
+    const std::uint8_t dataSize = receivedBuffer.ReadByte();
+    if (onReceivedMessage_) onReceivedMessage_(Error::NoError, sender, receivedBuffer, dataSize);
+}
+
+void Reliable::ReceivedRelied(Error error, std::int8_t sender, BufferReader& receivedBuffer) {
+    if (error != Error::NoError) {
+        if (onReceivedMessage_) onReceivedMessage_(error, 0, receivedBuffer, 0);
+        return;
+    }
+    const std::uint8_t ack = receivedBuffer.ReadByte();
+    for (auto it = sendingMessages_.begin(); it != sendingMessages_.end(); ++it) {
+        if ((*it)->ack == ack && (*it)->targetIndex == sender) {
+            (*it)->queued = false;
+            sendingMessages_.erase(it);
+            return;
+        }
+    }
+}
+
+}  // namespace Dorvek::Network::Internal

@@ -1,0 +1,64 @@
+#pragma once
+// Reliable: player-to-player delivery with acknowledgement and retransmission through the server.
+// Stop-and-wait per addressed player: one message in flight per target, the next only after the
+// previous was acknowledged or given up, so a player gets our messages in the order we sent them.
+// Every copy received is acknowledged; each message is delivered once. Made by the transport at each
+// start and driven by its per-frame update; shares its socket, endpoint and ClientInfo.
+// No allocation per message: 128 message objects with their buffers are made at construction.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "framework/network/BufferReader.h"
+#include "framework/network/BufferWriter.h"
+#include "framework/network/ClientInfo.h"
+#include "framework/network/Message.h"
+#include "framework/network/NetworkTypes.h"
+#include "framework/network/Pool.h"
+#include "framework/network/Socket.h"
+
+namespace Dorvek::Network::Internal {
+
+class Reliable {
+  public:
+    static constexpr const char* logName = "[Network] [Reliable]";
+    static constexpr int kPoolSize = 128;
+
+    // All four must outlive this object (the transport owns them).
+    Reliable(Socket& socket, const Endpoint& serverAddress, ClientInfo& clientInfo,
+             const ReceivedMessageHandler& onReceivedMessage);
+
+    // Queues `dataSize` bytes of `data` (copied at once) for player `targetIndex` and sends at once
+    // when nothing is in flight to that player. Payloads above 235 bytes are logged and dropped.
+    void SendReliable(std::int8_t targetIndex, const std::uint8_t* data, int dataSize, int retryCount,
+                      float retryDelay);
+    // Per-frame work: promotion of waiting messages, then retransmission timers.
+    void Update(float elapsedTime);
+    // Handlers for server datagrams of type 41 and 42; the reader stands after the two header bytes.
+    void ReceivedReliable(Error error, std::int8_t sender, BufferReader& receivedBuffer);
+    void ReceivedRelied(Error error, std::int8_t sender, BufferReader& receivedBuffer);
+
+    std::uint8_t AckNumber() const { return ackNumber_; }
+    const std::vector<ReliableMessage*>& ReadyMessages() const { return readyMessages_; }
+    const std::vector<ReliableMessage*>& SendingMessages() const { return sendingMessages_; }
+    int AcksCache(int sender) const { return acksCache_[static_cast<std::size_t>(sender)]; }
+
+  private:
+    bool IsSendingTo(std::int8_t targetIndex) const;
+    void Transmit(ReliableMessage& message);
+    void Unqueue(ReliableMessage& message);
+
+    Socket& socket_;
+    const Endpoint& serverAddress_;
+    ClientInfo& clientInfo_;
+    const ReceivedMessageHandler& onReceivedMessage_;
+    BufferWriter sendBuffer_{dorvek::protocol::kMaxDatagramSize};
+    std::uint8_t ackNumber_ = 0;
+    std::array<int, dorvek::protocol::kMaxReliableSenders> acksCache_;
+    std::vector<ReliableMessage*> readyMessages_;
+    std::vector<ReliableMessage*> sendingMessages_;
+    Pool<ReliableMessage> messagePool_{kPoolSize};
+};
+
+}  // namespace Dorvek::Network::Internal
