@@ -71,7 +71,12 @@ void Reliable::SendReliable(std::int8_t targetIndex, const std::uint8_t* data, i
         .AppendBytes({data, static_cast<std::size_t>(dataSize)}, dataSize);
     message.queued = true;
 
-    if (!IsSendingTo(targetIndex)) {
+    // A message still waiting for this player (its predecessor was acknowledged during this frame's
+    // drain, before promotion) must not be overtaken, so it counts as busy too.
+    const bool waiting =
+        std::any_of(readyMessages_.begin(), readyMessages_.end(),
+                    [targetIndex](const ReliableMessage* m) { return m->targetIndex == targetIndex; });
+    if (!waiting && !IsSendingTo(targetIndex)) {
         sendingMessages_.push_back(&message);
         Transmit(message);
     } else {

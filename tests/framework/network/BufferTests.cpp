@@ -9,7 +9,7 @@
 
 #include "framework/network/BufferReader.h"
 #include "framework/network/BufferWriter.h"
-#include "tests/support/AllocationCounter.h"
+#include "tests/framework/network/Allocations.h"
 
 using Dorvek::Network::BufferError;
 using Dorvek::Network::BufferReader;
@@ -283,7 +283,7 @@ TEST(Buffers, AppendAndReadAllocateNothing) {
     std::uint8_t rawBack[16];
     long long allocations;
     {
-        dorvek::test::AllocationScope scope;
+        nettest::AllocationScope scope;
         for (int i = 0; i < 100; ++i) {
             w.Reset()
                 .AppendByte(1)

@@ -1,0 +1,61 @@
+#pragma once
+// Shared helpers of the network tests: a log recorder and builders of server datagrams.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "framework/network/BufferWriter.h"
+#include "server/common/Protocol.h"
+
+namespace nettest {
+
+// Records every log line written while it lives.
+class LogRecorder {
+  public:
+    LogRecorder() {
+        id_ = engine::Log::Subscribe([this](engine::LogLevel, const std::string& m) { lines.push_back(m); });
+    }
+    ~LogRecorder() { engine::Log::Unsubscribe(id_); }
+    bool Contains(const std::string& text) const {
+        for (auto& l : lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+    int CountContaining(const std::string& text) const {
+        int n = 0;
+        for (auto& l : lines)
+            if (l.find(text) != std::string::npos) ++n;
+        return n;
+    }
+    std::vector<std::string> lines;
+
+  private:
+    std::uint64_t id_;
+};
+
+// A server datagram: type, sender/error byte, then the body written by `body`.
+template <typename F>
+std::vector<std::uint8_t> ServerDatagram(dorvek::protocol::MessageType type, std::int8_t sender, F body) {
+    Dorvek::Network::BufferWriter w(512);
+    w.AppendByte(static_cast<std::uint8_t>(type)).AppendSbyte(sender);
+    body(w);
+    return {w.Bytes().begin(), w.Bytes().begin() + w.Length()};
+}
+inline std::vector<std::uint8_t> ServerDatagram(dorvek::protocol::MessageType type, std::int8_t sender) {
+    return ServerDatagram(type, sender, [](Dorvek::Network::BufferWriter&) {});
+}
+
+// A valid Login reply under the development checksum.
+inline std::vector<std::uint8_t> LoginReply(std::uint32_t token, std::int16_t id, std::int16_t room,
+                                            std::int8_t index, std::uint32_t checksumTweak = 0) {
+    Dorvek::Network::BufferWriter w(64);
+    w.AppendByte(10).AppendSbyte(0).AppendUint(token).AppendShort(id).AppendShort(room).AppendSbyte(index);
+    const auto sum =
+        dorvek::protocol::ComputeChecksum(w.Bytes().data(), 11, dorvek::protocol::kDevelopmentChecksumKey);
+    w.AppendUint(sum + checksumTweak);
+    return {w.Bytes().begin(), w.Bytes().begin() + w.Length()};
+}
+
+}  // namespace nettest
