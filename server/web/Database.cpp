@@ -1,0 +1,54 @@
+#include "server/web/Database.h"
+
+#include <charconv>
+
+namespace dorvek::web {
+
+std::int64_t DbRow::Int(std::size_t i) const {
+    if (i >= cells.size() || !cells[i]) return 0;
+    const std::string& s = *cells[i];
+    std::int64_t v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc()) return 0;
+    return v;
+}
+
+std::vector<std::string> SchemaStatements(const std::string& idColumn) {
+    return {
+        "CREATE TABLE IF NOT EXISTS accounts ("
+        " id " +
+            idColumn +
+            ","
+            " username TEXT NOT NULL UNIQUE,"
+            " password_hash TEXT NOT NULL,"
+            " password_sealed TEXT NOT NULL,"
+            " nickname TEXT NOT NULL DEFAULT '',"
+            " status TEXT NOT NULL DEFAULT '',"
+            " avatar TEXT NOT NULL DEFAULT '',"
+            " gems BIGINT NOT NULL DEFAULT 0,"
+            " golds BIGINT NOT NULL DEFAULT 0,"
+            " private_data TEXT NOT NULL DEFAULT '',"
+            " public_data TEXT NOT NULL DEFAULT '',"
+            " token_generation BIGINT NOT NULL DEFAULT 1,"
+            " created_at BIGINT NOT NULL,"
+            " updated_at BIGINT NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS devices ("
+        " game_id TEXT NOT NULL,"
+        " device_id TEXT NOT NULL,"
+        " account_id BIGINT NOT NULL UNIQUE REFERENCES accounts(id),"
+        " bound_at BIGINT NOT NULL,"
+        " PRIMARY KEY (game_id, device_id))",
+        "CREATE TABLE IF NOT EXISTS league_scores ("
+        " league TEXT NOT NULL,"
+        " period BIGINT NOT NULL,"
+        " account_id BIGINT NOT NULL REFERENCES accounts(id),"
+        " score BIGINT NOT NULL,"
+        " rewarded INTEGER NOT NULL DEFAULT 0,"
+        " updated_at BIGINT NOT NULL,"
+        " PRIMARY KEY (league, period, account_id))",
+        "CREATE INDEX IF NOT EXISTS league_scores_by_score ON league_scores (league, period, score)",
+        "CREATE INDEX IF NOT EXISTS league_scores_by_account ON league_scores (account_id, league, period)",
+    };
+}
+
+}  // namespace dorvek::web

@@ -1,0 +1,20 @@
+#pragma once
+// The web server's log: one line per event that matters, to standard error and, when set, a file.
+// Thread-safe. Never given secrets: callers log endpoints, statuses and ids, not tokens or bodies.
+
+#include <string>
+#include <string_view>
+
+namespace dorvek::web {
+
+class ServerLog {
+  public:
+    static void Info(std::string_view line);
+    static void Warning(std::string_view line);
+    static void Error(std::string_view line);
+    // Also append to this file (empty: standard error only). False when it cannot be opened.
+    static bool SetFile(const std::string& path);
+    static void SetConsole(bool enabled);
+};
+
+}  // namespace dorvek::web

@@ -1,0 +1,72 @@
+#pragma once
+// Everything an operator can set for dorvek-web: flags, a "key = value" config file, and defaults that
+// run a development server on 127.0.0.1 out of the box. The secrets have development defaults so the
+// game talks to a fresh server at once; a production operator sets them in the config file.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorvek::web {
+
+// Texts of the league score hash. They must match the game's, which uses the same defaults.
+struct ScoreHashTexts {
+    std::string prefix = "DvK#lg:";     // 7 characters
+    std::string separator = "|s|";      // 3 characters
+    std::string separator2 = "~v";      // 2 characters
+    std::string salt = "dvk-lg-2024!";  // 12 characters: the league score salt
+};
+
+struct ServerSettings {
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    // Prefix of every route, starting and ending with "/".
+    std::string basePath = "/";
+    // Folder of the SQLite file; also the default parent of the configs folder.
+    std::string dataDir = "dorvek-web-data";
+    // Remote configuration files, served as "{base}configs/{version}/config.txt". Empty: dataDir/configs.
+    std::string configsDir;
+    // A PostgreSQL connection URL; empty means SQLite in dataDir.
+    std::string databaseUrl;
+    std::string sqliteFile = "dorvek-web.sqlite3";
+    // Request log file; empty writes the log to standard error only.
+    std::string logFile;
+    int threads = 8;
+    std::size_t maxBodyBytes = 1024 * 1024;
+    std::size_t maxDataBytes = 256 * 1024;  // per private or public data text
+
+    ScoreHashTexts scoreHash;
+    // Session tokens are HMACs under this key; changing it signs every device out (they log in again).
+    std::string tokenSecret = "dev-token-secret-change-me";
+    // Seals the generated passwords at rest (the profile shows them to the player).
+    std::string passwordKey = "dev-password-key-change-me";
+    int passwordIterations = 20000;
+
+    std::vector<std::string> leagues = {"total"};
+    std::int64_t leagueEpoch = 1704067200;  // 2024-01-01 00:00 UTC: the start of period 0
+    int leagueDurationSeconds = 7 * 24 * 3600;
+    int maxLeaguePointsPerPost = 20;
+    int leaderboardLastCount = 3;
+    int leaderboardListCount = 100;
+
+    int nicknameMinLength = 3;
+    int nicknameMaxLength = 24;
+
+    // Failed transfers per username before it is locked, and the lock's length.
+    int transferFailuresBeforeLock = 5;
+    int transferLockSeconds = 300;
+
+    std::string ConfigsFolder() const;
+};
+
+// Reads flags (and the config file named by --config, whose values the flags override).
+// Returns nothing and fills `error` when an argument or a line of the file is wrong.
+std::optional<ServerSettings> ParseServerArguments(const std::vector<std::string>& args, std::string& error);
+// Applies "key = value" lines ('#' starts a comment). Unknown keys are errors, so a typo is not ignored.
+bool ApplyConfigText(ServerSettings& settings, const std::string& text, std::string& error);
+bool ApplySetting(ServerSettings& settings, const std::string& key, const std::string& value,
+                  std::string& error);
+std::string ServerUsage();
+
+}  // namespace dorvek::web

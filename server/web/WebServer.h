@@ -1,0 +1,57 @@
+#pragma once
+// dorvek-web's HTTP side: routes under the base path to the WebService, serves the remote
+// configuration files and the connectivity check, and writes the request log (no tokens, no bodies).
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "server/web/ServerSettings.h"
+#include "server/web/WebService.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace dorvek::web {
+
+class WebServer {
+  public:
+    // Opens the storage named by `settings` (SQLite in dataDir unless databaseUrl is set); throws
+    // DatabaseError when it cannot.
+    explicit WebServer(ServerSettings settings, WebService::Clock clock = {});
+    ~WebServer();
+
+    // Binds settings.host:settings.port (port 0 picks a free one). False, logged, when it cannot.
+    bool Bind();
+    int Port() const { return port_; }
+    std::string BaseUrl() const;
+    // Serves until Stop(); Bind() first.
+    void Run();
+    // Bind() and serve on a thread of its own (tests and benchmarks). False when binding failed.
+    bool Start();
+    // Makes Run() return; safe from any thread and from a signal-watching thread.
+    void Stop();
+
+    WebService& Service() { return *service_; }
+    std::uint64_t RequestCount() const { return requests_; }
+    std::uint64_t ErrorCount() const { return errors_; }
+
+    // The one path the connectivity probe asks for, under the base path.
+    static constexpr const char* ConnectivityPath = "connectivity-check";
+
+  private:
+    void Route();
+
+    ServerSettings settings_;
+    std::unique_ptr<WebService> service_;
+    std::unique_ptr<httplib::Server> http_;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<std::uint64_t> requests_{0};
+    std::atomic<std::uint64_t> errors_{0};
+};
+
+}  // namespace dorvek::web
