@@ -1,0 +1,163 @@
+#include "game/gameplay/GameMissionLogic.h"
+
+#include "engine/core/Log.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/RoomLink.h"
+
+namespace game {
+
+DORVEK_COMPONENT(GameMissionLogic);
+
+namespace {
+
+std::array<GameMission, GameMissionLogic::MissionCount> BuildSchedule() {
+    using M = MissionType;
+    std::array<GameMission, GameMissionLogic::MissionCount> missions = {
+        GameMission{M::Free, 40, 0, 0, 0}, GameMission{M::Speedroad, 60, 5, 1, 1},
+        GameMission{M::Free, 40, 0, 0, 0}, GameMission{M::Jump, 60, 5, 1, 0},
+        GameMission{M::Free, 40, 0, 0, 0}, GameMission{M::Offroad, 90, 5, 1, 1},
+        GameMission{M::Free, 40, 0, 0, 0}, GameMission{M::Distance, 40, 5, 1, 0},
+        GameMission{M::Free, 40, 0, 0, 0}, GameMission{M::Skyroad, 120, 5, 1, 1},
+        GameMission{M::Free, 40, 0, 0, 0}, GameMission{M::Attack, 120, 5, 1, 0},
+        GameMission{M::Free, 40, 0, 0, 0}, GameMission{M::Speed, 30, 5, 1, 0},
+        GameMission{M::Free, 40, 0, 0, 0}, GameMission{M::Bigloop, 60, 5, 1, 1},
+        GameMission{M::Free, 40, 0, 0, 0}, GameMission{M::Soccer, 120, 5, 1, 1},
+        GameMission{M::Free, 40, 0, 0, 0}, GameMission{M::SkyroadRevese, 120, 5, 1, 1},
+        GameMission{M::Free, 40, 0, 0, 0}, GameMission{M::Collectible, 120, 5, 1, 0},
+        GameMission{M::Free, 40, 0, 0, 0}, GameMission{M::SpeedroadReverse, 90, 5, 1, 1},
+        GameMission{M::Free, 40, 0, 0, 0}, GameMission{M::Basket, 90, 5, 1, 3},
+        GameMission{M::Free, 40, 0, 0, 0}, GameMission{M::OffroadCylinder, 60, 5, 1, 1},
+        GameMission{M::Free, 40, 0, 0, 0}, GameMission{M::Drift, 40, 5, 1, 0},
+        GameMission{M::Free, 40, 0, 0, 0}, GameMission{M::Bowling, 90, 5, 1, 1},
+    };
+    std::int32_t total = 0;
+    for (auto& m : missions) {
+        m.StartTime = total;
+        m.EndTime = m.StartTime + m.Duration;
+        total += m.Duration;
+    }
+    return missions;
+}
+
+struct State {
+    const GameMission* current = nullptr;
+    std::int32_t remainedTime = 0;
+};
+
+State& Shared() {
+    static State state;
+    return state;
+}
+
+}  // namespace
+
+const std::array<GameMission, GameMissionLogic::MissionCount>& GameMissionLogic::Missions() {
+    static const auto missions = BuildSchedule();
+    return missions;
+}
+
+std::int32_t GameMissionLogic::CycleSeconds() {
+    return Missions().back().EndTime;
+}
+
+const GameMission* GameMissionLogic::Current() {
+    return Shared().current;
+}
+std::int32_t GameMissionLogic::RemainedTime() {
+    return Shared().remainedTime;
+}
+
+engine::Event<const GameMission&>& GameMissionLogic::OnNextMission() {
+    static engine::Event<const GameMission&> event;
+    return event;
+}
+
+const GameMission& GameMissionLogic::MissionAt(std::int64_t serverSeconds, int roomId,
+                                               std::size_t playerCount, std::int32_t* cycleSecond) {
+    if (playerCount < static_cast<std::size_t>(MinPlayers)) return GameMission::WaitForPlayers;
+    std::int64_t t = serverSeconds;
+    // The room id travels as a 16-bit value; each room runs its schedule 5 s ahead of the previous one.
+    const auto room = static_cast<std::int16_t>(roomId);
+    if (room >= 1) t += static_cast<std::int64_t>(room) * 5;
+    const auto local = static_cast<std::int32_t>(t % CycleSeconds());
+    if (cycleSecond != nullptr) *cycleSecond = local;
+    const auto& missions = Missions();
+    for (const auto& m : missions) {
+        if (m.StartTime <= local && local < m.EndTime) return m;
+    }
+    return missions.front();
+}
+
+void GameMissionLogic::UpdateMission(std::int64_t serverSeconds, int roomId) {
+    const GameMission& m = MissionAt(serverSeconds, roomId, PlayInfo::players.size(), &localMissionTime);
+    if (PlayInfo::player) PlayInfo::player->stats.mission = m.Type;
+
+    State& state = Shared();
+    if (&m != state.current) {
+        OnNextMission().Invoke(m, "[GameMissionLogic]");
+        if (m.IsCompetitable()) {
+            for (const auto& p : PlayInfo::players) {
+                if (p) p->stats.Reset();
+            }
+        }
+        state.current = &m;
+    }
+
+    if (state.current->IsCompetitable()) {
+        if (PlayInfo::player) PlayInfo::player->stats.UpdateScoreValue();
+        for (const auto& p : PlayInfo::players) {
+            if (p) p->stats.UpdateScoreText(state.current->Type);
+        }
+        PlayInfo::SortPlayersByScore();
+    }
+}
+
+void GameMissionLogic::SendStats() {
+    if (!PlayInfo::player) return;
+    buffer.Reset().AppendByte(StatsMessageType);
+    PlayInfo::player->stats.WriteToBuffer(buffer);
+    if (RoomLink::sendToOthers) RoomLink::sendToOthers(buffer);
+}
+
+void GameMissionLogic::Pass() {
+    UpdateMission(RoomLink::serverSeconds ? RoomLink::serverSeconds() : 0,
+                  RoomLink::roomId ? RoomLink::roomId() : -1);
+    SendStats();
+    if (const GameMission* current = Shared().current) {
+        Shared().remainedTime = current->Duration + current->StartTime - localMissionTime;
+    }
+}
+
+void GameMissionLogic::OnCreate() {
+    totalMissionTime = CycleSeconds();
+    try {
+        UpdateMission(RoomLink::serverSeconds ? RoomLink::serverSeconds() : 0,
+                      RoomLink::roomId ? RoomLink::roomId() : -1);
+    } catch (const std::exception& e) {
+        engine::Log::Exception("[GameMissionLogic] First mission update failed", e);
+    }
+}
+
+void GameMissionLogic::OnStart() {
+    StartRoutine(Loop());
+}
+
+engine::Task<> GameMissionLogic::Loop() {
+    co_await engine::WaitSeconds(0.5);
+    for (;;) {
+        try {
+            Pass();
+        } catch (const std::exception& e) {
+            engine::Log::Exception("[GameMissionLogic] Mission pass failed", e);
+        }
+        co_await engine::WaitSeconds(0.5);
+    }
+}
+
+void GameMissionLogic::ResetForTests() {
+    Shared() = State{};
+    OnNextMission().Clear();
+}
+
+}  // namespace game

@@ -1,0 +1,65 @@
+#include "game/gameplay/PlayInfo.h"
+
+#include "game/cars/CarsConfig.h"
+
+namespace game {
+
+namespace {
+PlayerPtr MakeLocalPlayer() {
+    return std::make_shared<Player>();
+}
+}  // namespace
+
+PlayInfo::Mode PlayInfo::mode = PlayInfo::Mode::FreeDrive;
+std::shared_ptr<IGameLogic> PlayInfo::logic;
+LeagueRewardLogic::Reward PlayInfo::earnedReward;
+PlayerPtr PlayInfo::player = MakeLocalPlayer();
+std::vector<PlayerPtr> PlayInfo::players{PlayInfo::player};
+
+void PlayInfo::Reset(Mode newMode, std::shared_ptr<IGameLogic> newLogic) {
+    mode = newMode;
+    logic = std::move(newLogic);
+    earnedReward = LeagueRewardLogic::Reward{};
+    if (player) player->stats = PlayerStats{};
+}
+
+void PlayInfo::SortPlayersByScore() {
+    // The local player's bonus makes it win ties; its exact score is restored afterwards, because
+    // adding and subtracting a thousandth in floats need not give the old value back.
+    const Player* local = player.get();
+    float localScore = 0.0f;
+    if (local != nullptr) {
+        localScore = player->stats.score;
+        player->stats.score = localScore + 0.001f;
+    }
+    // x goes before y when round((y - x) * 1000) < 0. That order is not transitive, so a library sort
+    // may misbehave; a plain insertion sort is stable, never leaves the array and a room is small.
+    auto before = [](const PlayerPtr& x, const PlayerPtr& y) {
+        const float xs = x ? x->stats.score : 0.0f;
+        const float ys = y ? y->stats.score : 0.0f;
+        return RoundToEven(ys * 1000.0f - xs * 1000.0f) < 0;
+    };
+    for (std::size_t i = 1; i < players.size(); ++i) {
+        for (std::size_t j = i; j > 0 && before(players[j], players[j - 1]); --j)
+            std::swap(players[j], players[j - 1]);
+    }
+    if (local != nullptr) player->stats.score = localScore;
+}
+
+int PlayInfo::GetPlayerRank() {
+    SortPlayersByScore();
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        if (players[i] == player) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void PlayInfo::ResetForTests() {
+    mode = Mode::FreeDrive;
+    logic.reset();
+    earnedReward = LeagueRewardLogic::Reward{};
+    player = MakeLocalPlayer();
+    players = {player};
+}
+
+}  // namespace game

@@ -1,0 +1,39 @@
+#pragma once
+// The play session's global state: mode, logic, the players in the playground (the local player first
+// until a sort) and the reward earned so far. One per process; the players list outlives sessions.
+
+#include <memory>
+#include <vector>
+
+#include "game/gameplay/IGameLogic.h"
+#include "game/gameplay/Player.h"
+#include "game/profile/LeagueRewardLogic.h"
+
+namespace game {
+
+class PlayInfo {
+  public:
+    enum class Mode { FreeDrive = 0, League = 1 };
+
+    static Mode mode;
+    static std::shared_ptr<IGameLogic> logic;
+    static LeagueRewardLogic::Reward earnedReward;
+    static std::vector<PlayerPtr> players;
+    // The local player; also kept in `players`.
+    static PlayerPtr player;
+
+    // Starts a session's bookkeeping: mode, logic, a fresh reward and fresh local statistics.
+    static void Reset(Mode newMode, std::shared_ptr<IGameLogic> newLogic);
+    static bool IsFreeDrive() { return mode == Mode::FreeDrive; }
+
+    // Sorts `players` by score, best first. Scores within half a thousandth are equal, and the local
+    // player wins every tie. Stable and allocation-free.
+    static void SortPlayersByScore();
+    // Sorts, then returns the local player's 0-based index (-1 when it is not in the list).
+    static int GetPlayerRank();
+
+    // A new process's state: FreeDrive, no logic, one new local player.
+    static void ResetForTests();
+};
+
+}  // namespace game

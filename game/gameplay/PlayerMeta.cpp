@@ -1,0 +1,22 @@
+#include "game/gameplay/PlayerMeta.h"
+
+#include "framework/network/BufferReader.h"
+#include "framework/network/BufferWriter.h"
+#include "game/gameplay/RoomLink.h"
+
+namespace game {
+
+std::string PlayerMeta::Name() const {
+    if (!name.empty()) return name;
+    return "player_" + std::to_string(RoomLink::playerId ? RoomLink::playerId() : -1);
+}
+
+void PlayerMeta::WriteToBuffer(Dorvek::Network::BufferWriter& writer) const {
+    writer.AppendString(Name());
+}
+
+void PlayerMeta::ReadFromBuffer(Dorvek::Network::BufferReader& reader) {
+    name = reader.ReadString();
+}
+
+}  // namespace game

@@ -1,0 +1,39 @@
+#include "game/profile/EconomyPopups.h"
+
+#include "engine/core/Log.h"
+
+namespace game {
+
+std::function<std::string(const std::string&)> EconomyPopups::localizeShaped;
+std::function<void(const ConfirmRequest&)> EconomyPopups::openConfirm;
+
+std::string EconomyPopups::Localized(const std::string& key) {
+    return localizeShaped ? localizeShaped(key) : key;
+}
+std::function<void(const RewardRequest&)> EconomyPopups::openReward;
+
+void EconomyPopups::Confirm(const ConfirmRequest& request) {
+    if (openConfirm) {
+        openConfirm(request);
+        return;
+    }
+    engine::Log::Info("[Popup] confirm: " + request.text);
+}
+
+void EconomyPopups::Reward(const RewardRequest& request) {
+    if (openReward) {
+        openReward(request);
+        return;
+    }
+    engine::Log::Info("[Popup] reward: rank " + std::to_string(request.rank) + " coins " +
+                      std::to_string(request.coins) + " gems " + std::to_string(request.gems) + " keys " +
+                      std::to_string(request.keys) + " score " + std::to_string(request.score));
+}
+
+void EconomyPopups::ResetForTests() {
+    localizeShaped = nullptr;
+    openConfirm = nullptr;
+    openReward = nullptr;
+}
+
+}  // namespace game

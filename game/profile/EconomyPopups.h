@@ -1,0 +1,41 @@
+#pragma once
+// The popups the economy opens: the confirm popup (not enough currency, not for sale) and the reward
+// popup. The menus install the functions that open the real popups; until then each request is
+// logged, so the economy works headless (tools, tests, a server-side bot).
+
+#include <functional>
+#include <string>
+
+namespace game {
+
+struct ConfirmRequest {
+    std::string text;  // a localization key when byKey, else the literal text
+    bool byKey = true;
+    bool showOk = true;
+    bool showCancel = false;
+};
+
+struct RewardRequest {
+    enum class Title { Mission, League };
+    Title title = Title::Mission;
+    int rank = 0;            // mission: 0-based rank; league: the 1-based rank
+    std::string leagueName;  // league titles only: the localized, shaped league name
+    int coins = 0;
+    int gems = 0;
+    int keys = 0;
+    int score = 0;
+};
+
+struct EconomyPopups {
+    // The localized text of a key, shaped for right-to-left display; the key itself until installed.
+    static std::function<std::string(const std::string& key)> localizeShaped;
+    static std::function<void(const ConfirmRequest&)> openConfirm;
+    static std::function<void(const RewardRequest&)> openReward;
+
+    static std::string Localized(const std::string& key);
+    static void Confirm(const ConfirmRequest& request);
+    static void Reward(const RewardRequest& request);
+    static void ResetForTests();
+};
+
+}  // namespace game

@@ -1,0 +1,17 @@
+#pragma once
+// A currency and an amount.
+
+#include <cstdint>
+
+#include "game/profile/PriceCurrency.h"
+
+namespace game {
+
+struct Price {
+    PriceCurrency currency = PriceCurrency::Free;
+    std::int32_t value = 0;
+
+    bool operator==(const Price&) const = default;
+};
+
+}  // namespace game
