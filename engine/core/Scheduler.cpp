@@ -13,6 +13,7 @@ struct Wait {
     std::shared_ptr<RoutineState> state;
     double at = 0;
     std::function<bool()> until;
+    long long frame = 0;  // the frame in which the wait began
 };
 
 // Each kind has a list that collects new waits and a second one that is being worked through, so
@@ -88,12 +89,13 @@ void detail::PromiseBase::ReportRootFailure(std::exception_ptr e, RoutineState* 
 
 void Scheduler::Add(Kind kind, std::coroutine_handle<> h, std::shared_ptr<RoutineState> state, double at,
                     std::function<bool()> until) {
-    QueueOf(kind).incoming.push_back(Wait{h, std::move(state), at, std::move(until)});
+    QueueOf(kind).incoming.push_back(Wait{h, std::move(state), at, std::move(until), Time::FrameCount()});
 }
 
 void Scheduler::RunFrameRoutines() {
     auto& s = S();
-    Drain(s.nextFrame, [](const Wait&) { return true; });
+    const long long frame = Time::FrameCount();
+    Drain(s.nextFrame, [frame](const Wait& w) { return frame > w.frame; });
     const double game = Time::GameTime();
     Drain(s.gameTime, [game](const Wait& w) { return game >= w.at - 1e-9; });
     const double real = Time::RealtimeSinceStartup();
