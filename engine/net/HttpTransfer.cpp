@@ -115,8 +115,6 @@ std::unique_ptr<HttpTransfer> HttpTransfer::Start(HttpTransferOptions options) {
         else
             merged.emplace_back(name, value);
     }
-    // curl adds "Expect: 100-continue" to larger POSTs, which costs a round trip; an empty value drops it.
-    merged.emplace_back("Expect", "");
     for (const auto& [name, value] : merged) {
         std::string line = value.empty() ? name + ";" : name + ": " + value;
         // Control characters would split the header into several; such an entry is dropped.
@@ -126,6 +124,8 @@ std::unique_ptr<HttpTransfer> HttpTransfer::Start(HttpTransferOptions options) {
         }
         t->native_->headerList = curl_slist_append(t->native_->headerList, line.c_str());
     }
+    // curl adds "Expect: 100-continue" to larger POSTs, which costs a round trip; "Expect:" drops it.
+    t->native_->headerList = curl_slist_append(t->native_->headerList, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->native_->headerList);
 
     if (curl_multi_add_handle(multi.handle, easy) != CURLM_OK) {
