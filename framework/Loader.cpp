@@ -62,6 +62,7 @@ engine::Task<> Loader::RunActions() {
     std::stable_sort(actions.begin(), actions.end(),
                      [](const OrderedAction& x, const OrderedAction& y) { return x.order < y.order; });
     for (auto& entry : actions) {
+        engine::Log::Info("[Loader] Start-up action " + std::to_string(entry.order));
         try {
             if (entry.action) {
                 engine::Task<> task = entry.action();

@@ -1,0 +1,27 @@
+#pragma once
+// Command-line options of the game executable.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    // Headless: frames of 1/60 s to run before exiting (0: run until quit).
+    long long frames = 0;
+    // Save a PNG of the window once `quitAfterSeconds` have passed, then exit.
+    std::string screenshot;
+    std::optional<double> quitAfterSeconds;
+    bool driveTest = false;
+    int width = 720;
+    int height = 1280;
+    bool help = false;
+    std::string error;  // non-empty when the command line is wrong
+};
+
+Options ParseOptions(const std::vector<std::string>& args);
+const char* Usage();
+
+}  // namespace app
