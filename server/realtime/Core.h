@@ -1,0 +1,150 @@
+#pragma once
+// The realtime server's datagram handler: sessions, rooms and relaying, with no sockets and no clock
+// of its own, so tests, the fuzzer and the benchmark drive it directly. The daemon (Server) feeds it
+// received datagrams and sends what it puts in the Outbox.
+//
+// Every datagram is checked completely before any work is done for it: a known type, the exact
+// length of that type, a token and id that name a live session, and for relayed messages the room
+// and index of that session. Malformed datagrams are counted and dropped without a reply. Replies to
+// senders without a valid session (Expired, a failed login) are never larger than what they sent and
+// are rate-limited per source address. The token, not the address, identifies a session: a valid
+// datagram from a new address moves the session there.
+//
+// No allocation per datagram once running: sessions, rooms and buckets are made at construction; a
+// login of a device not seen before inserts into the device map (allocation on login only).
+// Not thread-safe: one thread owns it.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "server/common/Protocol.h"
+#include "server/realtime/Address.h"
+#include "server/realtime/Config.h"
+
+namespace dorvek::realtime {
+
+struct Outgoing {
+    Address to;
+    std::uint16_t size = 0;
+    std::array<std::uint8_t, protocol::kMaxDatagramSize> bytes{};
+};
+
+// Datagrams to send, in order. Fixed capacity; Add() returns nullptr when full.
+class Outbox {
+  public:
+    explicit Outbox(int capacity) : items_(static_cast<std::size_t>(capacity)) {}
+    Outgoing* Add(const Address& to) {
+        if (count_ == items_.size()) return nullptr;
+        Outgoing& o = items_[count_++];
+        o.to = to;
+        o.size = 0;
+        return &o;
+    }
+    int Count() const { return static_cast<int>(count_); }
+    int Free() const { return static_cast<int>(items_.size() - count_); }
+    Outgoing& operator[](int i) { return items_[static_cast<std::size_t>(i)]; }
+    void Clear() { count_ = 0; }
+
+  private:
+    std::vector<Outgoing> items_;
+    std::size_t count_ = 0;
+};
+
+struct Counters {
+    std::uint64_t received = 0;
+    std::uint64_t malformed = 0;    // bad type, length or checksum: dropped, no reply
+    std::uint64_t expired = 0;      // unknown or stale token: answered Expired
+    std::uint64_t rateLimited = 0;  // unauthenticated replies withheld
+    std::uint64_t rejected = 0;     // a relay claiming another room or index, or from outside a room
+    std::uint64_t relayed = 0;      // datagrams relayed to players
+    std::uint64_t replies = 0;      // answers to requests
+    std::uint64_t logins = 0;
+    std::uint64_t relogins = 0;
+    std::uint64_t badLogins = 0;
+    std::uint64_t logouts = 0;
+    std::uint64_t timeouts = 0;
+    std::uint64_t joins = 0;
+    std::uint64_t leaves = 0;
+    std::uint64_t outboxFull = 0;
+    std::string ToString() const;
+};
+
+class Core {
+  public:
+    // The most datagrams one received datagram can make (a relay to a full room).
+    static constexpr int kMaxOutputsPerDatagram = protocol::kMaxPlayersPerRoom;
+
+    explicit Core(const Config& config);
+
+    // The clock for the next datagrams: monotonic seconds (time-outs) and Unix seconds (Ping replies).
+    void SetClock(double monotonicSeconds, std::int64_t unixSeconds) {
+        now_ = monotonicSeconds;
+        unixNow_ = unixSeconds;
+    }
+    // Handles one received datagram; what it answers or relays is appended to `out`, which must have
+    // room for kMaxOutputsPerDatagram entries (less room drops the surplus, counted).
+    void Handle(const std::uint8_t* data, int size, const Address& from, Outbox& out);
+    // Drops sessions silent for longer than the time-out and frees their seats. Call about once a second.
+    void Sweep();
+
+    const Counters& GetCounters() const { return counters_; }
+    int ActiveSessions() const { return activeSessions_; }
+    int RoomCount() const { return static_cast<int>(rooms_.size()); }
+    int RoomPlayers(int room) const;
+    // Session events ("login", "join", "timeout", ...), one line each; nothing per relayed datagram.
+    std::function<void(const std::string&)> log;
+
+  private:
+    struct Session {
+        bool active = false;
+        std::uint32_t token = 0;
+        Address address;
+        std::int16_t room = -1;
+        std::int8_t index = -1;
+        double lastSeen = 0;
+        std::array<std::uint8_t, protocol::kDeviceIdSize> device{};
+    };
+    struct Room {
+        std::array<std::int16_t, protocol::kMaxPlayersPerRoom> seats;
+        int players = 0;
+    };
+    struct Bucket {
+        Address address;
+        double tokens = 0;
+        double last = 0;
+        bool used = false;
+    };
+
+    bool AllowUnauthenticated(const Address& from);
+    void Reply(Outbox& out, const Address& to, protocol::MessageType type, protocol::Error error);
+    Outgoing* Begin(Outbox& out, const Address& to);
+    void HandleLogin(const std::uint8_t* data, const Address& from, Outbox& out);
+    void HandleJoin(std::int16_t id, std::int16_t wanted, Outbox& out);
+    void HandleRooms(const std::uint8_t* data, Outbox& out);
+    void HandleRelay(std::int16_t id, const std::uint8_t* data, int size, Outbox& out);
+    bool Seat(std::int16_t id, int room);
+    void Unseat(std::int16_t id);
+    void EndSession(std::int16_t id, const char* why);
+    std::uint8_t FlagOf(const Session& s) const;
+    std::uint32_t NewToken();
+    void Log(const std::string& line) const;
+    std::string Describe(std::int16_t id) const;
+
+    Config config_;
+    double now_ = 0;
+    std::int64_t unixNow_ = 0;
+    std::vector<Session> sessions_;
+    std::vector<std::int16_t> freeIds_;
+    std::unordered_map<std::string, std::int16_t> devices_;
+    std::vector<Room> rooms_;
+    std::vector<Bucket> buckets_;
+    int activeSessions_ = 0;
+    Counters counters_;
+    std::uint64_t tokenState_;
+};
+
+}  // namespace dorvek::realtime
