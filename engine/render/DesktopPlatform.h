@@ -1,0 +1,31 @@
+#pragma once
+// The desktop backend of engine::Platform: an SDL2 window with an OpenGL 3.3 core context (libepoxy).
+// PollEvents feeds engine::Input (keys, mouse, text input, touches and multi-touch), Render draws the
+// 3D scene and then the UI, WaitForNextFrame holds the target frame rate.
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Platform.h"
+
+namespace engine {
+
+struct DesktopOptions {
+    std::string title = "Dorvek";
+    int width = 1280;
+    int height = 720;
+    bool resizable = true;
+    bool vsync = true;
+    bool fullscreen = false;
+    int msaaSamples = 4;  // 0 disables multisampling
+};
+
+// Opens the window and the GL context; nullptr when either fails (logged). Hand the result to
+// Engine::SetPlatform. Closing the window calls Device::Quit.
+std::unique_ptr<Platform> CreateDesktopPlatform(const DesktopOptions& options);
+
+// Draws the current frame again and writes it as a PNG (RGB, top row first). False when no desktop
+// platform is set (headless), the frame cannot be read or the file cannot be written (logged).
+bool SaveScreenshot(const std::string& pngPath);
+
+}  // namespace engine
