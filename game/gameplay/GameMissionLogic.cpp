@@ -155,6 +155,10 @@ engine::Task<> GameMissionLogic::Loop() {
     }
 }
 
+void GameMissionLogic::SetCurrentForTests(const GameMission* mission) {
+    Shared().current = mission;
+}
+
 void GameMissionLogic::ResetForTests() {
     Shared() = State{};
     OnNextMission().Clear();

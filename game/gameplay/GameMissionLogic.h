@@ -53,6 +53,8 @@ class GameMissionLogic : public engine::Component {
     void OnCreate() override;
     void OnStart() override;
 
+    // Puts `mission` in force without a pass (tests of what a mission pays); it must outlive its use.
+    static void SetCurrentForTests(const GameMission* mission);
     // Forgets Current() and every OnNextMission handler.
     static void ResetForTests();
 
