@@ -102,6 +102,7 @@ private:
     bool live_ = false;     // OnEnable has run and OnDisable has not since
     bool destroyed_ = false;
     bool queuedForStart_ = false;
+    bool inLiveList_ = false;  // has an entry in the World's live list (possibly a stale one)
     const std::string* typeName_ = nullptr;
     std::vector<Routine> routines_;
     RoutineId nextRoutineId_ = 1;

@@ -53,6 +53,7 @@ struct WorldAccess {
     static bool& Live(Component* c) { return c->live_; }
     static bool& Started(Component* c) { return c->started_; }
     static bool& Queued(Component* c) { return c->queuedForStart_; }
+    static bool& Listed(Component* c) { return c->inLiveList_; }
     static bool& Destroyed(Component* c) { return c->destroyed_; }
     static bool& Destroyed(Node* n) { return n->destroyed_; }
     static bool& Persistent(Node* n) { return n->persistent_; }
@@ -112,6 +113,7 @@ void Sweep() {
     WorldState& w = W();
     std::erase_if(w.live, [](Component* c) {
         bool stale = WorldAccess::Destroyed(c) || !WorldAccess::Live(c);
+        if (stale) WorldAccess::Listed(c) = false;
         return stale;
     });
     std::erase_if(w.pendingStart, [](Component* c) { return WorldAccess::Destroyed(c); });
@@ -195,7 +197,7 @@ void World::StartPending() {
         if (WorldAccess::Destroyed(c) || !WorldAccess::Live(c) || WorldAccess::Started(c)) continue;
         WorldAccess::Started(c) = true;
         CallSafely(c, "OnStart", &Component::OnStart);
-        if (WorldAccess::Live(c) && !WorldAccess::Destroyed(c)) w.live.push_back(c);
+        if (WorldAccess::Live(c) && !WorldAccess::Destroyed(c)) World::ComponentBecameLive(c);
     }
     w.startWork.clear();
 }
@@ -269,6 +271,7 @@ void World::Clear() {
     W().destroyQueue.clear();
     W().pendingStart.clear();
     Sweep();
+    for (Component* c : W().live) WorldAccess::Listed(c) = false;
     W().live.clear();
     W().sceneName.clear();
 }
@@ -280,9 +283,10 @@ void World::DetachRoot(Node* node) {
 }
 
 void World::ComponentBecameLive(Component* c) {
-    // A component re-enabled in the frame it was disabled may still have its old entry: no duplicate.
-    auto& live = W().live;
-    if (std::find(live.begin(), live.end(), c) == live.end()) live.push_back(c);
+    // A component re-enabled before its stale entry was swept keeps that entry: no duplicate.
+    if (WorldAccess::Listed(c)) return;
+    WorldAccess::Listed(c) = true;
+    W().live.push_back(c);
 }
 
 void World::ComponentNeedsStart(Component* c) {
