@@ -1,7 +1,6 @@
 #include "game/gameplay/GameLogic_League.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Settings.h"
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/profile/RewardLogic.h"
@@ -10,11 +9,6 @@ namespace game {
 
 std::map<std::string, LeagueInfo> GameLogic_League::infos;
 std::string GameLogic_League::currentLeague;
-
-namespace {
-// Twelve printable characters, like the server's; only for development servers.
-constexpr const char* DevelopmentSalt = "dorvek-dev-1";
-}  // namespace
 
 GameLogic_League::GameLogic_League(std::string leagueName) {
     currentLeague = std::move(leagueName);
@@ -50,7 +44,7 @@ void GameLogic_League::OnNextMission(const GameMission& /*next*/) {
     if (points <= 0) return;
     auto it = infos.find(currentLeague);
     if (it == infos.end()) return;
-    LeagueLink::setScore(currentLeague, it->second.score, points, Salt(), [](bool, int) {});
+    LeagueLink::setScore(currentLeague, it->second.score, points, LeagueLink::salt(), [](bool, int) {});
     // The cached standing moves at once; a failed post is not retried.
     it->second.score += points;
 }
@@ -71,10 +65,6 @@ void GameLogic_League::GetLeagueInfo(const std::string& name,
         if (callback) callback(success, info);
         LeagueLink::showLoading(false);
     });
-}
-
-std::string GameLogic_League::Salt() {
-    return engine::Settings::GetString(SaltSettingKey, DevelopmentSalt);
 }
 
 void GameLogic_League::ResetForTests() {

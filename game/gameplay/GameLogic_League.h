@@ -32,11 +32,6 @@ class GameLogic_League : public GameLogic_FreeDrive {
     // `callback` always runs, with false on failure.
     static void GetLeagueInfo(const std::string& name, std::function<void(bool, const LeagueInfo&)> callback);
 
-    // The score salt shared with the server: the setting "League.ScoreSalt" (a development value by
-    // default; release builds set their own).
-    static std::string Salt();
-    static constexpr const char* SaltSettingKey = "League.ScoreSalt";
-
     static void ResetForTests();
 
   private:

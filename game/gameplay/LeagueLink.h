@@ -1,22 +1,17 @@
 #pragma once
-// What a league session needs from the web API: the league record and posting points. The online
-// client installs these; until then every request fails at once (no server is reachable).
+// What a league session needs from the web API and the screens: the league record, posting points,
+// the waiting indicator and the confirm popup. By default these go to the web API client and the
+// loading popup; tests and tools replace them. Until the menus install `showMessage`, a message is
+// only logged.
 
-#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "framework/online/Online.h"
+
 namespace game {
 
-// The reply of "league-get-info.php"; `score` is the player's points in the running period.
-struct LeagueInfo {
-    std::int64_t start_time = 0;
-    std::int32_t duration = 0;
-    std::int32_t score = 0;
-    std::int32_t rank = 0;
-    std::int32_t end_score = 0;
-    std::int32_t end_rank = 0;
-};
+using LeagueInfo = Dorvek::Online::League::LeagueInfo;
 
 struct LeagueLink {
     static std::function<void(const std::string& name, std::function<void(bool, const LeagueInfo&)> callback)>
@@ -24,6 +19,8 @@ struct LeagueLink {
     static std::function<void(const std::string& name, int score, int value, const std::string& salt,
                               std::function<void(bool, int)> callback)>
         setScore;
+    // The league score salt shared with the server.
+    static std::function<std::string()> salt;
     // The small waiting indicator.
     static std::function<void(bool visible)> showLoading;
     // The confirm popup with a localized text key and only its OK button.

@@ -1,6 +1,8 @@
 #include "game/profile/EconomyPopups.h"
 
 #include "engine/core/Log.h"
+#include "framework/localization/Extensions.h"
+#include "framework/localization/LocalKit.h"
 
 namespace game {
 

@@ -27,7 +27,8 @@ struct RewardRequest {
 };
 
 struct EconomyPopups {
-    // The localized text of a key, shaped for right-to-left display; the key itself until installed.
+    // The localized text of a key, shaped for right-to-left display (LocalKit and the Persian shaping
+    // unless replaced).
     static std::function<std::string(const std::string& key)> localizeShaped;
     static std::function<void(const ConfirmRequest&)> openConfirm;
     static std::function<void(const RewardRequest&)> openReward;

@@ -6,6 +6,9 @@
 #include "engine/core/Device.h"
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
+#include "framework/LoadPhases.h"
+#include "framework/Loader.h"
+#include "framework/localization/LocalKit.h"
 #include "framework/storage/SecurePrefs.h"
 #include "game/profile/Analytics.h"
 
@@ -209,12 +212,20 @@ bool Profile::Items::Add(std::string_view sku) {
 }
 
 engine::Task<> Profile::StartupAction() {
+    Dorvek::Loader::SetCaption(Dorvek::Localization::LocalKit::Get("loader_profile_init"));
     if (IsFirstSession()) {
         OnFirstSession().Invoke("[Profile]");
         engine::Log::Info("[Profile] Invoked first session");
     }
     co_await engine::NextFrame();
 }
+
+void Profile::RegisterStartup() {
+    Dorvek::Loader::AddAction(100, [] { return StartupAction(); });
+}
+
+// Action 50 (the saved game) runs before this one, so `sessions` already counts this start-up.
+DORVEK_LOAD_HOOK(Dorvek::LoadPhase::AfterFirstScene, "Profile", [] { Profile::RegisterStartup(); });
 
 void Profile::ResetForTests() {
     Storage() = Database{};

@@ -2,8 +2,11 @@
 
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Json.h"
 #include "engine/core/Settings.h"
+#include "engine/core/Task.h"
+#include "framework/Loader.h"
 #include "framework/storage/SecurePrefs.h"
 #include "game/profile/Analytics.h"
 #include "game/profile/Profile.h"
@@ -189,6 +192,37 @@ TEST_F(ProfileTest, ResetEmptiesEverything) {
     EXPECT_FALSE(engine::Settings::HasKey("AudioManager.MusicVolume"));
     EXPECT_EQ(Dorvek::SecurePrefs::GetObject("Account.LocalData", -1), -1);
     Dorvek::SecurePrefs::ResetForTests();
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+TEST_F(ProfileTest, StartupActionGrantsTheFirstSessionOnce) {
+    int grants = 0;
+    Profile::OnFirstSession().Add([&] { ++grants; });
+    engine::Engine::Init();
+    for (int start = 0; start < 3; ++start) {
+        Profile::Deserialize(Profile::Serialize());
+        auto state = engine::Tasks::Run(Profile::StartupAction(), "profile");
+        engine::Engine::Step(1.0f / 60.0f);
+        engine::Engine::Step(1.0f / 60.0f);
+        EXPECT_TRUE(state->done);
+    }
+    EXPECT_EQ(grants, 1);
+    EXPECT_EQ(Profile::Data().sessions.Value(), 3);
+    ASSERT_TRUE(Dorvek::Loader::Caption().has_value());
+    engine::Engine::Reset();
+}
+
+TEST_F(ProfileTest, StartupActionIsRegisteredAtOrder100) {
+    Dorvek::Loader::ResetForTests();
+    Profile::RegisterStartup();
+    ASSERT_EQ(Dorvek::Loader::Actions().size(), 1u);
+    EXPECT_EQ(Dorvek::Loader::Actions()[0].order, 100);
+    Dorvek::Loader::ResetForTests();
 }
 
 }  // namespace
