@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Node.h"
+#include "engine/ui/Canvas.h"
 #include "framework/UiLink.h"
 
 namespace Dorvek {
@@ -17,7 +18,7 @@ struct StackState {
     std::vector<engine::Handle<GameState>> stateStack;
     engine::Handle<GameState> current;
     std::string statesPath = "States/";
-    engine::Handle<engine::Component> canvas;
+    engine::Handle<engine::Canvas> canvas;
     engine::Event<GameState*> onBackButton;
     engine::Event<GameState*> onOpenState;
     StackState() {
@@ -178,10 +179,8 @@ const std::vector<std::string>& GameManager::TypeStack() { return S().typeStack;
 bool GameManager::IsEmpty() { return !S().current && CurrentPopup() == nullptr && S().typeStack.empty(); }
 const std::string& GameManager::StatesPath() { return S().statesPath; }
 void GameManager::SetStatesPath(const std::string& path) { S().statesPath = path; }
-engine::Canvas* GameManager::Canvas() { return reinterpret_cast<engine::Canvas*>(S().canvas.Get()); }
-void GameManager::SetCanvas(engine::Canvas* canvas) {
-    S().canvas = canvas ? engine::HandleOf(reinterpret_cast<engine::Component*>(canvas)) : engine::Handle<engine::Component>();
-}
+engine::Canvas* GameManager::Canvas() { return S().canvas.Get(); }
+void GameManager::SetCanvas(engine::Canvas* canvas) { S().canvas = engine::HandleOf(canvas); }
 engine::Event<GameState*>& GameManager::OnBackButton() { return S().onBackButton; }
 engine::Event<GameState*>& GameManager::OnOpenState() { return S().onOpenState; }
 
