@@ -308,12 +308,11 @@ void Core::HandleLogin(const std::uint8_t* data, const Address& from, Outbox& ou
     std::int16_t id;
     auto known = devices_.find(device);
     if (known != devices_.end()) {
-        // The device gets its session back, seat included, under a fresh token: whoever held the
-        // old one is shut out.
+        // The device gets its session back whole, token and seat included, so a repeated or
+        // duplicated Login (its reply was lost) is answered alike and no reply goes stale.
         id = known->second;
         ++counters_.relogins;
         Session& s = sessions_[static_cast<std::size_t>(id)];
-        s.token = NewToken();
         s.address = from;
         s.lastSeen = now_;
         Log("relogin " + Describe(id));

@@ -182,15 +182,13 @@ TEST_F(CoreTest, LoginIssuesASessionAndARepeatedLoginGivesItBack) {
     EXPECT_EQ(a.index, -1);
     Join(a, 2);
     const Client before = a;
-    LogIn(a);  // the same device again, e.g. after the app restarted
+    LogIn(a);  // the same device again: a repeated login, or the app restarted
     EXPECT_EQ(a.id, before.id);
     EXPECT_EQ(a.room, 2);
     EXPECT_EQ(a.index, before.index);
-    EXPECT_NE(a.token, before.token);
-    // The old token no longer speaks for the session.
-    auto sent = Send(before, before.Ping());
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].bytes, (Bytes{1, 0xFE}));
+    // The same token, so the reply to any copy of a duplicated login is good.
+    EXPECT_EQ(a.token, before.token);
+    EXPECT_EQ(FlagOf(before), 1);
     EXPECT_EQ(core.ActiveSessions(), 1);
     EXPECT_EQ(core.GetCounters().relogins, 1u);
 }
