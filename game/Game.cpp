@@ -1,0 +1,65 @@
+#include "game/Game.h"
+
+#include "engine/core/Device.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "framework/LoadPhases.h"
+#include "framework/Loader.h"
+#include "framework/localization/LocalKit.h"
+#include "framework/network/NetPlayer.h"
+#include "framework/network/Radio.h"
+#include "game/account/Account.h"
+#include "game/account/TimeManager.h"
+#include "game/cars/Factory.h"
+#include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/PlayScenes.h"
+#include "game/profile/Profile.h"
+#include "game/profile/PurchaseLogic.h"
+
+namespace game {
+
+DORVEK_COMPONENT(Game);
+
+DORVEK_LOAD_HOOK(Dorvek::LoadPhase::BeforeSplash, "Game", [] { Game::OnInitialize(); });
+
+void Game::OnInitialize() {
+    engine::Device::SetNeverSleep(true);
+    engine::Time::SetTargetFrameRate(60);
+    Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
+    Profile::OnFirstSession().Add([] { Game::GrantFirstSession(); });
+    Dorvek::Loader::AddAction(5000, [] { return Game::StartGame(); });
+}
+
+void Game::GrantFirstSession() {
+    Profile::EarnGold(20, "login", "0");
+    Profile::EarnMoney(2000, "login", "0");
+    if (CarModelPtr car = Factory::Cars::CreatBaseModel(0)) {
+        PurchaseLogic::UnlockCar(car);
+    } else {
+        engine::Log::Error("[Game] car 0 is missing from the catalogue; the first session has no car");
+    }
+}
+
+engine::Task<> Game::StartGame() {
+    Dorvek::Loader::SetCaption(Dorvek::Localization::LocalKit::Get("loader_game_start"));
+    co_await engine::WaitSeconds(0.1);
+    if (PlayInfo::player) {
+        PlayInfo::player->meta.name = Account::Nickname();
+        // The realtime layer's own player lives as long as the process; the handle does not own it.
+        PlayInfo::player->net = std::shared_ptr<Dorvek::Network::NetPlayer>(std::shared_ptr<void>(), &Dorvek::Network::Radio::Player());
+    }
+    PlayScenes::LoadGarage();
+    GameManager::OpenState("State_Main", false);
+}
+
+void Game::OnStart() { StartRoutine(SyncClock()); }
+
+engine::Task<> Game::SyncClock() {
+    for (;;) {
+        TimeManager::SyncTimer(Dorvek::Network::Radio::ServerTime());
+        co_await engine::WaitRealtime(1.0);
+    }
+}
+
+}  // namespace game

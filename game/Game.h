@@ -1,0 +1,27 @@
+#pragma once
+// Game: the application's GameManager. Its load hook prepares the device (never sleep, 60 fps, the
+// Persian right-to-left language), wires the first-session grant and registers the last start-up
+// action, which brings up the garage and the main menu. While its object lives, it passes the
+// realtime server's clock to the timers every second of real time.
+
+#include "engine/core/Task.h"
+#include "framework/GameManager.h"
+
+namespace game {
+
+class Game : public Dorvek::GameManager {
+public:
+    // Load phase 2.
+    static void OnInitialize();
+    // The first-session grant: 20 gold, 2000 money and car 0.
+    static void GrantFirstSession();
+    // Start-up action 5000.
+    static engine::Task<> StartGame();
+
+    void OnStart() override;
+
+private:
+    engine::Task<> SyncClock();
+};
+
+}  // namespace game

@@ -1,0 +1,39 @@
+#include "game/Game.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "framework/Loader.h"
+#include "game/profile/Profile.h"
+
+namespace {
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Engine::Reset();
+        Dorvek::Loader::ResetForTests();
+        game::Profile::ResetForTests();
+    }
+    void TearDown() override { engine::Engine::Reset(); }
+};
+
+TEST_F(GameTest, TheFirstSessionGrantsGoldMoneyAndCarZeroOnce) {
+    game::Profile::Reset();
+    int goldBefore = game::Profile::Gems().value;
+    int moneyBefore = game::Profile::Coins().value;
+    game::Game::GrantFirstSession();
+    EXPECT_EQ(game::Profile::Gems().value, goldBefore + 20);
+    EXPECT_EQ(game::Profile::Coins().value, moneyBefore + 2000);
+    EXPECT_TRUE(game::Profile::Car::Exist(0).value);
+    EXPECT_EQ(game::Profile::Car::Selected(), 0);
+}
+
+TEST_F(GameTest, InitialisationRegistersTheLastStartupAction) {
+    game::Game::OnInitialize();
+    bool found = false;
+    for (auto& a : Dorvek::Loader::Actions()) found = found || a.order == 5000;
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
