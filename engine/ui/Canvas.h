@@ -54,6 +54,7 @@ class Canvas : public Component {
     void OnEnable() override;
     void OnDisable() override;
     void OnCreate() override;
+    void OnUpdate() override;
 
   private:
     engine::RenderMode renderMode_ = engine::RenderMode::ScreenSpaceOverlay;

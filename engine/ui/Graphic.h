@@ -15,9 +15,12 @@ class Graphic : public Component {
   public:
     const glm::vec4& Color() const { return color_; }
     void SetColor(const glm::vec4& c) { color_ = c; }
+    // A multiplier set by the control that owns this graphic (button press tints).
+    const glm::vec4& Tint() const { return tint_; }
+    void SetTint(const glm::vec4& t) { tint_ = t; }
     bool RaycastTarget() const { return raycastTarget_; }
     void SetRaycastTarget(bool r) { raycastTarget_ = r; }
-    RectTransform* Rect() const;
+    RectTransform* GetRectTransform() const;
     // Whether a screen point hits this element (its rectangle; subclasses may refine).
     virtual bool HitTest(glm::vec2 canvasPoint) const;
     // Emits this element's quads; `alpha` is the product of the enclosing opacity groups, `clip` the
@@ -33,6 +36,7 @@ class Graphic : public Component {
   protected:
     glm::vec4 color_{1.0f};
     bool raycastTarget_ = true;
+    glm::vec4 tint_{1.0f};
 };
 
 // Reads [r,g,b,a], [r,g,b] or "#rrggbb" / "#rrggbbaa" colours.

@@ -41,6 +41,7 @@ class Selectable : public Component,
     void OnPointerExit(PointerEventData& data) override;
     void OnDisable() override;
     void OnCreate() override;
+    void OnLateUpdate() override;
 
     // "interactable", "targetGraphic" (path), "colors": { "normal": c, "highlighted": c, ... }.
     void ReadFields(const Json& fields, TemplateLinker& linker) override;
