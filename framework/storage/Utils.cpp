@@ -60,7 +60,12 @@ std::optional<std::string> Utils::CompressBytes(std::string_view bytes, std::str
         SetError(error, "LZMA preset unavailable");
         return std::nullopt;
     }
-    options.dict_size = kDictionaryBytes;
+    // The header always announces the 4 MiB dictionary; the encoder itself needs no window larger than
+    // the input (no match can reach further back), and a small window saves tens of megabytes of match
+    // finder per save. A stream made with a smaller window is valid for any decoder of the larger one.
+    std::uint32_t window = 1u << 16;
+    while (window < bytes.size() && window < kDictionaryBytes) window <<= 1;
+    options.dict_size = window;
     options.lc = 3;
     options.lp = 0;
     options.pb = 2;
