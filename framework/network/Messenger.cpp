@@ -145,21 +145,24 @@ void Messenger::SendPing(PingCallback callback) {
     AppendClientHeader(MessageType::Ping);
     sendBuffer_.AppendLong(clientClock_());
     pingCallback_ = std::move(callback);
-    transmitter_.SendRequestToServer(MessageType::Ping, sendBuffer_.Bytes().data(), sendBuffer_.Length(),
-                                     kRequestRetryDelay, [this](Error error, BufferReader& reply) {
-                                         PingCallback cb = std::move(pingCallback_);
-                                         pingCallback_ = nullptr;
-                                         std::int64_t pingTime = 0;
-                                         // An error reply carries no body: what the array holds there is left
-                                         // from earlier datagrams and must not become the server clock.
-                                         if (error == Error::NoError) {
-                                             const std::int64_t echoed = reply.ReadLong();
-                                             serverTime_ = reply.ReadLong();
-                                             flag_ = static_cast<Flag>(reply.ReadByte());
-                                             pingTime = clientClock_() - echoed;
-                                         }
-                                         if (cb) cb(error, pingTime);
-                                     });
+    transmitter_.SendRequestToServer(
+        MessageType::Ping, sendBuffer_.Bytes().data(), sendBuffer_.Length(), kRequestRetryDelay,
+        [this](Error error, BufferReader& reply) {
+            PingCallback cb = std::move(pingCallback_);
+            pingCallback_ = nullptr;
+            std::int64_t pingTime = 0;
+            // An error reply carries no body: what the array holds there is left
+            // from earlier datagrams and must not become the server clock.
+            if (error == Error::NoError) {
+                const std::int64_t echoed = reply.ReadLong();
+                serverTime_ = reply.ReadLong();
+                flag_ = static_cast<Flag>(reply.ReadByte());
+                // A hostile echo must not overflow the difference; it wraps instead.
+                pingTime = static_cast<std::int64_t>(static_cast<std::uint64_t>(clientClock_()) -
+                                                     static_cast<std::uint64_t>(echoed));
+            }
+            if (cb) cb(error, pingTime);
+        });
 }
 
 void Messenger::GetRooms(std::int16_t startRoomIndex, std::uint8_t count, bool excludeFullRooms,
