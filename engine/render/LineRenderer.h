@@ -1,0 +1,35 @@
+#pragma once
+// engine::LineRenderer: a polyline drawn as a camera-facing ribbon of `width` metres, coloured from
+// startColor to endColor along its length (skid marks, aiming lines, trails).
+
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+class LineRenderer : public Component {
+  public:
+    std::vector<glm::vec3> positions;
+    bool useWorldSpace = true;  // else positions are in the node's local space
+    float startWidth = 0.1f;
+    float endWidth = 0.1f;
+    glm::vec4 startColor{1.0f};
+    glm::vec4 endColor{1.0f};
+    bool loop = false;
+
+    void SetPositions(std::vector<glm::vec3> p) { positions = std::move(p); }
+    std::size_t PositionCount() const { return positions.size(); }
+    // The points in world space.
+    std::vector<glm::vec3> WorldPositions() const;
+
+    static const std::vector<LineRenderer*>& All();
+    void OnEnable() override;
+    void OnDisable() override;
+    // "positions" [[x,y,z],...], "width" or "startWidth"/"endWidth", "color" or "startColor"/"endColor",
+    // "useWorldSpace", "loop".
+    void ReadFields(const Json& fields, TemplateLinker& linker) override;
+};
+
+}  // namespace engine
