@@ -152,6 +152,15 @@ void HttpTransfer::Update() {
     }
 }
 
+bool HttpTransfer::CloseIdleConnections() {
+    Multi& multi = TheMulti();
+    if (!multi.transfers.empty()) return false;
+    // The connection cache belongs to the multi handle: a new handle starts with none.
+    if (multi.handle != nullptr) curl_multi_cleanup(multi.handle);
+    multi.handle = curl_multi_init();
+    return true;
+}
+
 int HttpTransfer::ActiveCount() {
     Multi& multi = TheMulti();
     return static_cast<int>(multi.transfers.size());

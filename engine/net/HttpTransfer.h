@@ -41,6 +41,9 @@ class HttpTransfer {
     static void Update();
     // Transfers started and not yet finished or destroyed.
     static int ActiveCount();
+    // Closes the kept-alive connections when no transfer is in flight (shutdown, tests); false when
+    // transfers are still running, which then keep their connections.
+    static bool CloseIdleConnections();
 
     ~HttpTransfer();
     HttpTransfer(const HttpTransfer&) = delete;

@@ -38,7 +38,9 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-std::string Caption(const char* key) { return Dorvek::Localization::LocalKit::Get(key); }
+std::string Caption(const char* key) {
+    return Dorvek::Localization::LocalKit::Get(key);
+}
 
 void Confirm(const std::string& key, std::function<void()> onClose) {
     if (Account::showConfirm) {
@@ -66,12 +68,24 @@ bool isProfileModified_ = false;
 
 }  // namespace
 
-bool Account::IsProfileModified() { return isProfileModified_; }
-bool Account::IsTransferring() { return isTransferring_; }
-const std::string& Account::Username() { return localData_.serverProfie.username; }
-const std::string& Account::Password() { return localData_.serverProfie.password; }
-const std::string& Account::Nickname() { return localData_.serverProfie.nickname; }
-const Account::LocalData& Account::Local() { return localData_; }
+bool Account::IsProfileModified() {
+    return isProfileModified_;
+}
+bool Account::IsTransferring() {
+    return isTransferring_;
+}
+const std::string& Account::Username() {
+    return localData_.serverProfie.username;
+}
+const std::string& Account::Password() {
+    return localData_.serverProfie.password;
+}
+const std::string& Account::Nickname() {
+    return localData_.serverProfie.nickname;
+}
+const Account::LocalData& Account::Local() {
+    return localData_;
+}
 
 DORVEK_LOAD_HOOK(Dorvek::LoadPhase::BeforeSplash, "Account", [] { Account::OnInitialize(); });
 
@@ -81,15 +95,22 @@ std::string Account::SkuToMinimal(std::string sku) {
 }
 
 std::string Account::MinimalToSku(std::string text) {
-    for (const auto& [longForm, shortForm] : kSkuForms) text = ReplaceAll(std::move(text), shortForm, longForm);
+    for (const auto& [longForm, shortForm] : kSkuForms)
+        text = ReplaceAll(std::move(text), shortForm, longForm);
     return text;
 }
 
-void Account::StoreLocalData() { Dorvek::SecurePrefs::SetObject(StorageKey, localData_); }
+void Account::StoreLocalData() {
+    Dorvek::SecurePrefs::SetObject(StorageKey, localData_);
+}
+
+void Account::LoadLocalData() {
+    localData_ = Dorvek::SecurePrefs::GetObject<LocalData>(StorageKey, LocalData{});
+}
 
 void Account::OnInitialize() {
     engine::Log::Info("[Account] loading local data file...");
-    localData_ = Dorvek::SecurePrefs::GetObject<LocalData>(StorageKey, LocalData{});
+    LoadLocalData();
     Dorvek::Loader::AddAction(20, [] { return LoginAction(); });
     Dorvek::Loader::AddAction(50, [] { return DataAction(); });
 }
@@ -176,7 +197,8 @@ void Account::GetData(std::function<void(std::string)> onCompleted) {
         try {
             json = ConvertPrivateDateToProfileData(plain);
         } catch (const std::exception& e) {
-            engine::Log::Warning(std::string("[Account] the saved game from the server cannot be read: ") + e.what());
+            engine::Log::Warning(std::string("[Account] the saved game from the server cannot be read: ") +
+                                 e.what());
             onCompleted("");
             return;
         }
@@ -257,16 +279,16 @@ void Account::Upload(std::function<void(bool)> callback) {
     // What is confirmed stored is what was sent, not what the profile holds when the reply comes: a
     // change made while the upload is in flight must still count as not uploaded.
     std::string sent = localData_.privateData;
-    Dorvek::Online::Userdata::Set(
-        db.gems.Value(), db.coins.Value(), Dorvek::Utils::CompressString(sent, ""),
-        Dorvek::Utils::CompressString(localData_.publicData, ""), [callback, sent](bool ok) {
-            if (ok && !isTransferring_) {
-                localData_.privateDataSnapshot = sent;
-                isProfileModified_ = localData_.privateData != sent;
-                StoreLocalData();
-            }
-            if (callback) callback(ok);
-        });
+    Dorvek::Online::Userdata::Set(db.gems.Value(), db.coins.Value(), Dorvek::Utils::CompressString(sent, ""),
+                                  Dorvek::Utils::CompressString(localData_.publicData, ""),
+                                  [callback, sent](bool ok) {
+                                      if (ok && !isTransferring_) {
+                                          localData_.privateDataSnapshot = sent;
+                                          isProfileModified_ = localData_.privateData != sent;
+                                          StoreLocalData();
+                                      }
+                                      if (callback) callback(ok);
+                                  });
 }
 
 void Account::SetNickname(const std::string& nickname, std::function<void()> callback) {
@@ -312,7 +334,9 @@ void Account::OnCreate() {
     });
 }
 
-void Account::OnStart() { StartRoutine(SaveEveryInterval()); }
+void Account::OnStart() {
+    StartRoutine(SaveEveryInterval());
+}
 
 engine::Task<> Account::SaveEveryInterval() {
     for (;;) {
@@ -325,6 +349,8 @@ void Account::OnApplicationPause(bool paused) {
     if (paused) Save(nullptr, false);
 }
 
-void Account::OnApplicationQuit() { Save(nullptr, false); }
+void Account::OnApplicationQuit() {
+    Save(nullptr, false);
+}
 
 }  // namespace game

@@ -22,7 +22,7 @@
 namespace game {
 
 class Account : public engine::Component {
-public:
+  public:
     struct LocalData {
         std::string token;
         bool recievedData = false;
@@ -77,6 +77,8 @@ public:
     static const std::string& Nickname();
     static const LocalData& Local();
     static void StoreLocalData();
+    // Replaces the record with the stored one (the defaults when nothing readable is stored).
+    static void LoadLocalData();
 
     // The confirm popup with a text key and only its OK button; `onClose` runs when it closes by its
     // button or the back key. Installed by the menus; unset, the key is logged and nothing opens.
@@ -89,12 +91,13 @@ public:
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
 
-private:
+  private:
     engine::Task<> SaveEveryInterval();
     static void Upload(std::function<void(bool)> callback);
 };
 
-DORVEK_RECORD(Account::LocalData, token, recievedData, serverProfie, publicData, privateData, privateDataSnapshot)
+DORVEK_RECORD(Account::LocalData, token, recievedData, serverProfie, publicData, privateData,
+              privateDataSnapshot)
 DORVEK_RECORD(Account::MinimalProfile::MinimalCarModel, i)
 DORVEK_RECORD(Account::MinimalProfile, i, ic, it)
 DORVEK_RECORD(Account::PublicProfile::MinimalCarModel, i)

@@ -71,6 +71,8 @@ void WebServer::Route() {
     s.set_read_timeout(10, 0);
     s.set_write_timeout(10, 0);
     s.set_keep_alive_max_count(1000);
+    // Replies go out as headers then body; without this Nagle holds the body for the client's delayed ACK.
+    s.set_tcp_nodelay(true);
 
     const std::string base = RegexEscape(settings_.basePath);
     auto api = [this](const httplib::Request& req, httplib::Response& res) {

@@ -1,0 +1,219 @@
+// The game's account and league clients against the real web server.
+#include <gtest/gtest.h>
+
+#include "engine/core/Device.h"
+#include "framework/storage/Utils.h"
+#include "game/account/Account.h"
+#include "game/cars/CarModel.h"
+#include "game/profile/Profile.h"
+#include "server/web/ScoreHash.h"
+#include "tests/integration/web/WebFixture.h"
+
+namespace {
+
+using Dorvek::Online;
+using game::Account;
+using game::Profile;
+
+class AccountFlow : public webtest::WebFixture {
+  protected:
+    void SetUp() override {
+        WebFixture::SetUp();
+        if (IsSkipped()) return;
+        Account::ResetForTests();
+        Profile::ResetForTests();
+        Account::showConfirm = [this](const std::string& key, std::function<void()> onClose) {
+            popups.push_back(key);
+            closePopup = std::move(onClose);
+        };
+    }
+    void TearDown() override {
+        Account::ResetForTests();
+        Profile::ResetForTests();
+        engine::Device::ClearQuitRequest();
+        WebFixture::TearDown();
+    }
+    // A start of the game on the current device: stored record, login, saved game into the profile.
+    void Start() {
+        Account::ResetForTests();
+        Account::showConfirm = [this](const std::string& key, std::function<void()> onClose) {
+            popups.push_back(key);
+            closePopup = std::move(onClose);
+        };
+        Profile::ResetForTests();
+        Dorvek::Online::ResetForTests();
+        // The load hook's read, without registering start-up actions.
+        Account::LoadLocalData();
+        loggedIn = false;
+        Account::Login([this] { loggedIn = true; });
+    }
+    bool LoadData() {
+        bool done = false;
+        Account::GetData([&](std::string json) {
+            Profile::Deserialize(json);
+            done = true;
+        });
+        return StepUntil([&] { return done; });
+    }
+    std::optional<bool> SaveNow() {
+        std::optional<bool> result;
+        Account::Save([&](bool ok) { result = ok; }, true);
+        StepUntil([&] { return result.has_value(); });
+        return result;
+    }
+
+    std::vector<std::string> popups;
+    std::function<void()> closePopup;
+    bool loggedIn = false;
+};
+
+TEST_P(AccountFlow, FirstLoginCreatesTheAccountAndTheSaveSurvivesARoundTrip) {
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return loggedIn; }));
+    EXPECT_EQ(Account::Username().size(), 8u);
+    EXPECT_EQ(Account::Password().size(), 8u);
+    ASSERT_TRUE(LoadData());
+    EXPECT_TRUE(Account::Local().recievedData);
+
+    Profile::EarnMoney(2000, "t", "t");
+    Profile::EarnGold(20, "t", "t");
+    auto car = std::make_shared<game::CarModel>();
+    Profile::Car::Add(car);
+    Profile::Items::Add("body_color_3");
+    EXPECT_EQ(SaveNow(), true);
+    EXPECT_FALSE(Account::IsProfileModified());
+    // Nothing changed: the second save sends nothing and reports true.
+    EXPECT_EQ(SaveNow(), true);
+
+    // The server keeps the compressed form.
+    std::optional<std::string> stored;
+    Online::Userdata::GetPrivate([&](bool ok, std::string text) {
+        if (ok) stored = text;
+    });
+    ASSERT_TRUE(StepUntil([&] { return stored.has_value(); }));
+    EXPECT_NE(*stored, Account::Local().privateData);
+    EXPECT_EQ(Dorvek::Utils::DecompressString(*stored, ""), Account::Local().privateData);
+
+    // A fresh install on the same device fetches it back.
+    std::string before = Profile::Serialize();
+    UseDevice("device-A-reinstalled");
+    Dorvek::Core::Instance().deviceId = "device-A";
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return loggedIn; }));
+    ASSERT_TRUE(LoadData());
+    EXPECT_EQ(Profile::Coins().value, 2000);
+    EXPECT_EQ(Profile::Items::Exist("body_color_3").value, true);
+    EXPECT_TRUE(popups.empty());
+}
+
+TEST_P(AccountFlow, ASecondDeviceTakesTheAccountOverAndTheFirstIsTold) {
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return loggedIn; }));
+    ASSERT_TRUE(LoadData());
+    Profile::EarnMoney(777, "t", "t");
+    ASSERT_EQ(SaveNow(), true);
+    const std::string username = Account::Username(), password = Account::Password();
+
+    UseDevice("device-B");
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return loggedIn; }));
+    EXPECT_NE(Account::Username(), username);
+
+    // Wrong pair first: refused, nothing changes.
+    Account::Transfer(username, "wrong-password");
+    ASSERT_TRUE(StepUntil([&] { return !popups.empty(); }));
+    EXPECT_EQ(popups.back(), "worng_userpass");
+    EXPECT_FALSE(Account::IsTransferring());
+
+    popups.clear();
+    Account::Transfer(username, password);
+    ASSERT_TRUE(StepUntil([&] { return !popups.empty(); }));
+    EXPECT_EQ(popups.back(), "transferred_need_close");
+    ASSERT_TRUE(closePopup);
+    closePopup();
+    engine::Device::ClearQuitRequest();
+
+    // Device B's next start: the moved account and its saved game.
+    popups.clear();
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return loggedIn; }));
+    EXPECT_EQ(Account::Username(), username);
+    ASSERT_TRUE(LoadData());
+    EXPECT_EQ(Profile::Coins().value, 777);
+    EXPECT_TRUE(popups.empty());
+
+    // Device A's next start: its stored token no longer matches, so the popup opens and start-up waits.
+    UseDevice("device-A");
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return !popups.empty(); }));
+    EXPECT_EQ(popups.back(), "transferred_need_close");
+    EXPECT_FALSE(loggedIn);
+}
+
+TEST_P(AccountFlow, LeaguePeriodRollsOverAndTheRewardIsClaimedOnce) {
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return loggedIn; }));
+
+    std::optional<int> newScore;
+    Online::League::SetScore("total", 0, 17, Online::League::Salt(), [&](bool ok, int v) {
+        if (ok) newScore = v;
+    });
+    ASSERT_TRUE(StepUntil([&] { return newScore.has_value(); }));
+    EXPECT_EQ(*newScore, 17);
+
+    // A bad hash (a wrong salt) is refused and adds nothing.
+    std::optional<bool> refused;
+    Online::League::SetScore("total", 17, 19, "not-the-salt", [&](bool ok, int) { refused = ok; });
+    ASSERT_TRUE(StepUntil([&] { return refused.has_value(); }));
+    EXPECT_FALSE(*refused);
+    EXPECT_EQ(Online::Error(), "invalid_hash");
+
+    serverNow += settings.leagueDurationSeconds;
+    std::optional<Online::League::LeagueInfo> info;
+    Online::League::GetInfo("total", [&](bool ok, Online::League::LeagueInfo i) {
+        if (ok) info = i;
+    });
+    ASSERT_TRUE(StepUntil([&] { return info.has_value(); }));
+    EXPECT_EQ(info->score, 0);
+    EXPECT_EQ(info->end_score, 17);
+    EXPECT_EQ(info->end_rank, 1);
+    EXPECT_EQ(info->duration, settings.leagueDurationSeconds);
+    EXPECT_LE(info->start_time, serverNow.load());
+
+    std::optional<Online::League::Leaderboard> board;
+    Online::League::GetLeaderboard("total", 0, 1000, [&](bool ok, Online::League::Leaderboard b) {
+        if (ok) board = b;
+    });
+    ASSERT_TRUE(StepUntil([&] { return board.has_value(); }));
+    ASSERT_EQ(board->last.size(), 1u);
+    EXPECT_EQ(board->last[0].score, 17);
+
+    std::vector<bool> claims;
+    Online::League::SetRewarded("total", [&](bool ok) { claims.push_back(ok); });
+    ASSERT_TRUE(StepUntil([&] { return claims.size() == 1; }));
+    Online::League::SetRewarded("total", [&](bool ok) { claims.push_back(ok); });
+    ASSERT_TRUE(StepUntil([&] { return claims.size() == 2; }));
+    EXPECT_EQ(claims, (std::vector<bool>{true, false}));
+    EXPECT_EQ(Online::Error(), "already_rewarded");
+}
+
+TEST(WebSharedSettings, GameAndServerHashTextsAgree) {
+    Dorvek::Online::ResetForTests();
+    dorvek::web::ServerSettings s;
+    const auto& t = Online::League::Texts();
+    EXPECT_EQ(t.prefix, s.scoreHash.prefix);
+    EXPECT_EQ(t.separator, s.scoreHash.separator);
+    EXPECT_EQ(t.separator2, s.scoreHash.separator2);
+    EXPECT_EQ(t.salt, s.scoreHash.salt);
+    EXPECT_EQ(t.prefix.size(), 7u);
+    EXPECT_EQ(t.separator.size(), 3u);
+    EXPECT_EQ(t.separator2.size(), 2u);
+    EXPECT_EQ(t.salt.size(), 12u);
+    EXPECT_EQ(Online::League::ComputeHash(12, 5, "total", t.salt),
+              dorvek::web::ComputeScoreHash(s.scoreHash, 12, 5, "total"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, AccountFlow, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace

@@ -1,0 +1,224 @@
+#pragma once
+// The real web server (the library behind dorvek-web) on 127.0.0.1 and a free port, with SQLite in a
+// temporary folder or a throwaway PostgreSQL, and the game's own client stack in a headless engine.
+// The server clock is the fixture's, so league periods can roll over.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <pqxx/pqxx>
+#include <string>
+#include <thread>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Folders.h"
+#include "engine/core/Time.h"
+#include "engine/net/HttpTransfer.h"
+#include "framework/Core.h"
+#include "framework/online/Http.h"
+#include "framework/online/Online.h"
+#include "framework/storage/SecurePrefs.h"
+#include "server/web/ServerLog.h"
+#include "server/web/WebServer.h"
+
+namespace webtest {
+
+namespace fs = std::filesystem;
+
+inline fs::path MakeTempDir(const std::string& prefix) {
+    std::string templ = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    char* made = ::mkdtemp(templ.data());
+    return made ? fs::path(made) : fs::path();
+}
+
+inline int FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// A PostgreSQL server from the Debian package in a temporary folder, run as "nobody" when we are root
+// (PostgreSQL refuses to run as root). Started once per test program.
+class ThrowawayPostgres {
+  public:
+    static ThrowawayPostgres& Get() {
+        static ThrowawayPostgres instance;
+        return instance;
+    }
+    bool Available() const { return ready_; }
+    const std::string& Why() const { return why_; }
+    // A fresh, empty database for one test.
+    std::string NewDatabaseUrl() {
+        std::string name = "t" + std::to_string(++counter_);
+        pqxx::connection c(BaseUrl("postgres"));
+        pqxx::nontransaction n(c);
+        n.exec("CREATE DATABASE " + name);
+        return BaseUrl(name);
+    }
+    ~ThrowawayPostgres() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        if (!dir_.empty()) {
+            std::error_code ec;
+            fs::remove_all(dir_, ec);
+        }
+    }
+
+  private:
+    ThrowawayPostgres() { Start(); }
+    std::string BaseUrl(const std::string& db) const {
+        return "postgresql://dorvek@127.0.0.1:" + std::to_string(port_) + "/" + db;
+    }
+    static std::string FindBin() {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator("/usr/lib/postgresql", ec)) {
+            if (fs::exists(e.path() / "bin" / "initdb") && fs::exists(e.path() / "bin" / "postgres"))
+                return (e.path() / "bin").string();
+        }
+        return "";
+    }
+    void Start() {
+        std::string bin = FindBin();
+        if (bin.empty()) {
+            why_ = "PostgreSQL binaries are not installed (/usr/lib/postgresql/*/bin/initdb)";
+            return;
+        }
+        dir_ = MakeTempDir("dorvek-pg");
+        std::string asUser = ::geteuid() == 0 ? "runuser -u nobody -- " : "";
+        if (::geteuid() == 0) {
+            std::string chown = "chown nobody " + dir_.string();
+            if (std::system(chown.c_str()) != 0) {
+                why_ = "cannot hand the temporary folder to nobody";
+                return;
+            }
+        }
+        std::string init = asUser + bin + "/initdb -D " + (dir_ / "db").string() +
+                           " -U dorvek --auth=trust -E UTF8 --locale=C.UTF-8 >" +
+                           (dir_ / "initdb.log").string() + " 2>&1";
+        if (std::system(init.c_str()) != 0) {
+            why_ = "initdb failed, see " + (dir_ / "initdb.log").string();
+            return;
+        }
+        port_ = FreePort();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            std::string cmd = "exec " + asUser + bin + "/postgres -D " + (dir_ / "db").string() + " -p " +
+                              std::to_string(port_) + " -k " + dir_.string() +
+                              " -c listen_addresses=127.0.0.1 -c fsync=off >" +
+                              (dir_ / "postgres.log").string() + " 2>&1";
+            ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200; ++i) {
+            try {
+                pqxx::connection c(BaseUrl("postgres"));
+                ready_ = true;
+                return;
+            } catch (...) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        why_ = "PostgreSQL did not start, see " + (dir_ / "postgres.log").string();
+    }
+
+    fs::path dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    bool ready_ = false;
+    std::string why_;
+    int counter_ = 0;
+};
+
+// Parameter: "sqlite" or "postgresql".
+class WebFixture : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        dorvek::web::ServerLog::SetConsole(false);
+        root = MakeTempDir("dorvek-web-it");
+        dorvek::web::ServerSettings s;
+        s.host = "127.0.0.1";
+        s.port = 0;
+        s.dataDir = (root / "server").string();
+        s.configsDir = std::string(DORVEK_SOURCE_DIR) + "/server/web/configs";
+        s.passwordIterations = 100;
+        s.threads = 4;
+        if (GetParam() == "postgresql") {
+            auto& pg = ThrowawayPostgres::Get();
+            if (!pg.Available()) GTEST_SKIP() << "PostgreSQL cases skipped: " << pg.Why();
+            s.databaseUrl = pg.NewDatabaseUrl();
+        }
+        settings = s;
+        server = std::make_unique<dorvek::web::WebServer>(s, [this] { return serverNow.load(); });
+        ASSERT_TRUE(server->Start());
+
+        engine::Engine::Reset();
+        engine::Engine::Init();
+        Dorvek::Http::ResetForTests();
+        Dorvek::Online::ResetForTests();
+        ::setenv("DORVEK_ONLINE_DOMAIN", server->BaseUrl().c_str(), 1);
+        Dorvek::Core::ResetForTests();
+        Dorvek::Core::SetCheckInternetConnection(false);
+        UseDevice("device-A");
+    }
+    void TearDown() override {
+        Dorvek::Http::ResetForTests();
+        engine::Engine::Reset();
+        // Idle keep-alive connections would hold the server's workers until their time-out.
+        engine::HttpTransfer::CloseIdleConnections();
+        if (server) server->Stop();
+        server.reset();
+        ::unsetenv("DORVEK_ONLINE_DOMAIN");
+        Dorvek::Core::ResetForTests();
+        Dorvek::SecurePrefs::ResetForTests();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        dorvek::web::ServerLog::SetConsole(true);
+    }
+    // Each device has its own data folder and device id; the web API's token goes with the device.
+    void UseDevice(const std::string& name) {
+        fs::path data = root / name / "data", cache = root / name / "cache";
+        fs::create_directories(data);
+        fs::create_directories(cache);
+        engine::Folders::Override(data, cache);
+        Dorvek::Core::Instance().deviceId = name;
+        Dorvek::SecurePrefs::SetKey(std::string_view("integration-key-0123456789"));
+        Dorvek::Online::ResetForTests();
+    }
+    bool StepUntil(const std::function<bool()>& done, float dt = 1.0f / 60.0f, double maxRealSeconds = 15.0) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxRealSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            engine::Engine::Step(dt);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return true;
+    }
+
+    fs::path root;
+    dorvek::web::ServerSettings settings;
+    std::atomic<std::int64_t> serverNow{1704067200 + 86400};
+    std::unique_ptr<dorvek::web::WebServer> server;
+};
+
+}  // namespace webtest
