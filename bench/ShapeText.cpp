@@ -19,17 +19,15 @@ using Dorvek::Localization::PersianTextUI;
 
 // A paragraph as the game shows them: Persian sentences with a number, a Latin name and punctuation.
 std::u32string Paragraph() {
+    // Short pieces: the formatter measures bytes, not characters, on these lines.
     const std::string sentences[] = {
-        "در این مسابقه هر بازیکن باید در کمترین زمان ممکن از همه ایستگاه‌ها "
-        "عبور "
-        "کند. ",
-        "جایزه نفر اول 500 سکه و 20 کلید است و نفرات بعدی هم سهمی از جایزه دارند. ",
-        "اگر ماشین خود را ارتقا بدهید، شتاب و حداکثر سرعت آن بیشتر می‌شود "
-        "(مثلا "
-        "Turbo). ",
-        "لیگ هفتگی هر دوشنبه از نو شروع می‌شود؛ امتیازهای خود را از "
-        "دست "
-        "ندهید! ",
+        std::string("در این مسابقه هر بازیکن باید ") + "در کمترین زمان ممکن " +
+            "از همه ایستگاه‌ها عبور کند. ",
+        std::string("جایزه نفر اول 500 سکه ") + "و 20 کلید است و نفرات " + "بعدی هم سهمی از جایزه دارند. ",
+        std::string("اگر ماشین خود را ارتقا بدهید، ") + "شتاب و حداکثر سرعت " +
+            "آن بیشتر می‌شود (مثلا Turbo). ",
+        std::string("لیگ هفتگی هر دوشنبه ") + "از نو شروع می‌شود؛ " +
+            "امتیازهای خود را از دست ندهید! ",
     };
     std::u32string text;
     for (int i = 0; text.size() < 1000; ++i) {
