@@ -1,7 +1,5 @@
 // Fuzzes reading a stored object from a file of random bytes (a torn, edited or foreign file): the
 // default must come back or a record, never a crash.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,16 +29,16 @@ struct FuzzRecord {
 DORVEK_RECORD(FuzzRecord, token, count, ratio, flag, ids, gold, names)
 
 const std::string kKey = "fuzz key of some length, like the real one";
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     engine::Log::SetConsoleOutput(false);
-    std::string templ = (std::filesystem::temp_directory_path() / "dorvek-fuzz-XXXXXX").string();
-    if (char* made = ::mkdtemp(templ.data())) {
-        engine::Folders::Override(std::filesystem::path(made) / "data",
-                                  std::filesystem::path(made) / "cache");
-    }
+    // A fixed folder beside the run (fuzz/run works in the build folder), emptied at every start:
+    // libFuzzer ends without running exit handlers, so a temporary folder would be left behind.
+    const std::filesystem::path scratch = std::filesystem::current_path() / "GetObject-folders";
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    engine::Folders::Override(scratch / "data", scratch / "cache");
     Dorvek::SecurePrefs::SetKey(kKey);
     return 0;
 }
