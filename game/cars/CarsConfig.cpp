@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "engine/core/Log.h"
-#include "game/cars/ConfigAsset.h"
 
 namespace game {
 namespace {
@@ -44,7 +43,9 @@ std::int32_t RoundToEven(float value) {
 const CarsConfig& CarsConfig::Instance() {
     auto& slot = InstanceSlot();
     if (!slot) {
-        auto loaded = std::make_shared<CarsConfig>(LoadConfigAsset<CarsConfig>("CarsConfig"));
+        const CarsConfig* asset = Dorvek::StaticConfig<CarsConfig>::Instance();
+        auto loaded =
+            asset != nullptr ? std::make_shared<CarsConfig>(*asset) : std::make_shared<CarsConfig>();
         loaded->curve.Normalize();
         slot = std::move(loaded);
     }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/core/Json.h"
+#include "framework/StaticConfig.h"
 #include "game/cars/ResponseCurve.h"
 
 namespace game {
@@ -55,17 +56,18 @@ struct UpgradePriceRules {
     std::int32_t backfire = 300;
 };
 
-class CarsConfig {
+class CarsConfig : public Dorvek::StaticConfig<CarsConfig> {
   public:
-    std::int32_t version = 1;
+    static constexpr const char* kAssetName = "CarsConfig";
+
     UpgradeModel baseData;
     PriceModel priceData;
     ResponseCurve curve = ResponseCurve::EaseInOut();
     std::int32_t count = 20;
     std::int32_t overlap = 0;
 
-    // The asset "Configs/CarsConfig", loaded on first use (a fresh default when it is missing or bad,
-    // with the reason logged).
+    // The asset "Configs/CarsConfig", loaded on first use; the constructor defaults when it is missing
+    // or malformed (logged), so the figures never depend on a null check.
     static const CarsConfig& Instance();
     // Replaces the instance (tests, tools); nullptr drops it so the next Instance() loads the asset.
     static void SetInstance(std::shared_ptr<const CarsConfig> config);
@@ -120,7 +122,7 @@ class CarsConfig {
     static int UpgradePrice(IntPair price, int carId, int level, const UpgradePriceRules& rules);
 };
 
-DORVEK_RECORD(CarsConfig, version, baseData, priceData, curve, count, overlap)
+DORVEK_RECORD(CarsConfig, baseData, priceData, curve, count, overlap)
 
 // Single-precision floor to int32 (an infinite or out-of-range result gives the most negative int32),
 // and rounding to the nearest int32 with halves to the even neighbour.
