@@ -20,7 +20,7 @@ namespace game {
 namespace {
 
 class ConfigStartup : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Dorvek::SecurePrefs::SetKey(std::string_view("config-startup-key-0123456789"));
         engine::Engine::Reset();

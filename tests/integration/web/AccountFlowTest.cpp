@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Device.h"
+#include "engine/scene/Node.h"
+#include "framework/GameManager.h"
+#include "framework/GameState.h"
 #include "framework/storage/Utils.h"
 #include "game/account/Account.h"
 #include "game/cars/CarModel.h"
@@ -214,6 +217,55 @@ TEST(WebSharedSettings, GameAndServerHashTextsAgree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, AccountFlow, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+
+namespace {
+
+class SaveMoments : public AccountFlow {};
+
+TEST_P(SaveMoments, OpeningAStateUploadsAndPausingOnlyStores) {
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return loggedIn; }));
+    ASSERT_TRUE(LoadData());
+    auto node = engine::Node::Create("Account");
+    node->AddComponent<Account>();
+    engine::Engine::Step(0.016f);
+
+    auto requestsNow = [&] { return server->RequestCount(); };
+    // A popup's opening saves nothing to the server; a state's does, once the profile changed.
+    auto popupNode = engine::Node::Create("Popup_Reward");
+    auto* popup = popupNode->AddComponent<Dorvek::GameState>();
+    auto stateNode = engine::Node::Create("State_Main");
+    auto* state = stateNode->AddComponent<Dorvek::GameState>();
+    popupNode->SetName("Popup_Reward");
+    stateNode->SetName("State_Main");
+
+    Profile::EarnMoney(321, "t", "t");
+    std::uint64_t before = requestsNow();
+    Dorvek::GameManager::OnOpenState().Invoke(popup);
+    StepFor(0.3);
+    EXPECT_EQ(requestsNow(), before);
+    EXPECT_TRUE(Account::Local().privateDataSnapshot.empty());
+
+    Dorvek::GameManager::OnOpenState().Invoke(state);
+    ASSERT_TRUE(StepUntil([&] { return !Account::Local().privateDataSnapshot.empty(); }));
+    EXPECT_EQ(Account::Local().privateDataSnapshot, Account::Local().privateData);
+    EXPECT_FALSE(Account::IsProfileModified());
+
+    // Pausing stores the change locally and sends nothing.
+    Profile::EarnMoney(5, "t", "t");
+    before = requestsNow();
+    engine::Engine::ApplicationPause(true);
+    StepFor(0.3);
+    EXPECT_EQ(requestsNow(), before);
+    auto stored = Dorvek::SecurePrefs::GetObject<Account::LocalData>(Account::StorageKey, {});
+    EXPECT_NE(stored.privateData, stored.privateDataSnapshot);
+    EXPECT_EQ(stored.privateData, Account::Local().privateData);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, SaveMoments, ::testing::Values("sqlite"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

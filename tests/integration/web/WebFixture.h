@@ -215,6 +215,14 @@ class WebFixture : public ::testing::TestWithParam<std::string> {
         return true;
     }
 
+    void StepFor(double gameSeconds, float dt = 1.0f / 60.0f) {
+        double end = engine::Time::GameTime() + gameSeconds;
+        while (engine::Time::GameTime() < end) {
+            engine::Engine::Step(dt);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+
     fs::path root;
     dorvek::web::ServerSettings settings;
     std::atomic<std::int64_t> serverNow{1704067200 + 86400};
