@@ -48,6 +48,7 @@ std::vector<std::string> SchemaStatements(const std::string& idColumn) {
         " PRIMARY KEY (league, period, account_id))",
         "CREATE INDEX IF NOT EXISTS league_scores_by_score ON league_scores (league, period, score)",
         "CREATE INDEX IF NOT EXISTS league_scores_by_account ON league_scores (account_id, league, period)",
+        "CREATE TABLE IF NOT EXISTS server_secrets (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
     };
 }
 

@@ -38,7 +38,9 @@ struct ServerSettings {
 
     ScoreHashTexts scoreHash;
     // Session tokens are HMACs under this key; changing it signs every device out (they log in again).
-    std::string tokenSecret = "dev-token-secret-change-me";
+    // Empty: a random key made on the database's first start and kept in it, so no installation runs
+    // with a key that anyone could read here.
+    std::string tokenSecret;
     // Seals the generated passwords at rest (the profile shows them to the player).
     std::string passwordKey = "dev-password-key-change-me";
     int passwordIterations = 20000;

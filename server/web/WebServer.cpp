@@ -38,6 +38,11 @@ std::string LogSafe(const std::string& s) {
     return out;
 }
 
+// Per request, for the request log: when it started and the reply's msg (nothing else of the reply).
+thread_local std::chrono::steady_clock::time_point requestStart;
+thread_local std::string requestMsg;
+thread_local bool requestStarted = false;
+
 }  // namespace
 
 WebServer::WebServer(ServerSettings settings, WebService::Clock clock) : settings_(std::move(settings)) {
@@ -81,8 +86,7 @@ void WebServer::Route() {
         res.status = reply.httpStatus;
         res.set_header("Cache-Control", "no-store");
         res.set_content(Envelope(reply.msg, reply.data), "application/json");
-        // Kept for the request log, which reads the reply's msg and nothing else of it.
-        res.set_header("X-Dorvek-Msg", reply.msg);
+        requestMsg = reply.msg;
     };
     const std::string apiPattern = base + R"(([a-z-]+\.php))";
     s.Get(apiPattern, api);
@@ -133,29 +137,29 @@ void WebServer::Route() {
         res.status = 500;
         res.set_content(Envelope(Msg::ServerError, nullptr), "application/json");
     });
-    s.set_pre_routing_handler([](const httplib::Request&, httplib::Response& res) {
-        res.set_header("X-Dorvek-Start",
-                       std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count()));
+    // The pre-routing handler and the logger run on the worker thread that serves the request.
+    s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        requestStart = std::chrono::steady_clock::now();
+        requestStarted = true;
+        requestMsg.clear();
         return httplib::Server::HandlerResponse::Unhandled;
     });
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         ++requests_;
         if (res.status >= 500) ++errors_;
-        long long micros = 0;
-        std::string start = res.get_header_value("X-Dorvek-Start");
-        if (!start.empty()) {
-            micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::steady_clock::now().time_since_epoch())
-                         .count() -
-                     std::stoll(start);
-        }
-        std::string msg = res.get_header_value("X-Dorvek-Msg");
+        // A request refused before routing (a body over the limit) never started the clock.
+        double ms =
+            requestStarted
+                ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart)
+                      .count()
+                : 0.0;
+        std::string msg = std::move(requestMsg);
+        requestMsg.clear();
+        requestStarted = false;
         std::ostringstream line;
         line << "[Request] " << LogSafe(req.remote_addr) << " " << LogSafe(req.method) << " "
              << LogSafe(req.path) << " " << res.status << (msg.empty() ? "" : " " + msg) << " "
-             << req.body.size() << "B " << micros / 1000.0 << "ms";
+             << req.body.size() << "B " << ms << "ms";
         ServerLog::Info(line.str());
     });
 }

@@ -164,7 +164,20 @@ bool IsValidNickname(const std::string& nickname, int minLength, int maxLength) 
 }
 
 WebService::WebService(ServerSettings settings, std::unique_ptr<Database> database, Clock clock)
-    : settings_(std::move(settings)), database_(std::move(database)), clock_(std::move(clock)) {}
+    : settings_(std::move(settings)), database_(std::move(database)), clock_(std::move(clock)) {
+    if (settings_.tokenSecret.empty() && database_) {
+        std::string made = Crypto::RandomText(48, "0123456789abcdefghijklmnopqrstuvwxyz");
+        // Several servers may start at once on one database: the first insert wins, all read it back.
+        database_->Run([&](DbTransaction& tx) {
+            tx.Query(
+                "INSERT INTO server_secrets (name, value) VALUES ('token_secret', $1) ON CONFLICT (name) DO "
+                "NOTHING",
+                {made});
+            settings_.tokenSecret =
+                tx.Query("SELECT value FROM server_secrets WHERE name = 'token_secret'").at(0).Text(0);
+        });
+    }
+}
 
 void WebService::SetClock(Clock clock) {
     std::lock_guard lock(clockMutex_);

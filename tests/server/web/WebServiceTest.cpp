@@ -78,6 +78,20 @@ TEST_F(WebServiceTest, LoginCreatesOnceAndKeepsTheToken) {
     EXPECT_EQ(rows[0].Text(1).find(p["password"].get<std::string>()), std::string::npos);
 }
 
+TEST_F(WebServiceTest, TheTokenKeyIsMadeOnceAndKeptInTheDatabase) {
+    std::string token = Login("device-A");
+    // A second server on the same database accepts the first one's tokens.
+    WebService second(settings, Database::OpenSqlite((dir / "db.sqlite3").string()),
+                      [this] { return now.load(); });
+    EXPECT_TRUE(second.Handle("data-get-private.php", token, "").Ok());
+    EXPECT_FALSE(second.Settings().tokenSecret.empty());
+    // Another database has a key of its own.
+    WebService other(settings, Database::OpenSqlite((dir / "other.sqlite3").string()),
+                     [this] { return now.load(); });
+    EXPECT_NE(other.Settings().tokenSecret, second.Settings().tokenSecret);
+    EXPECT_EQ(other.Handle("data-get-private.php", token, "").msg, "unauthorized");
+}
+
 TEST_F(WebServiceTest, TokensAreCheckedAndMissingOrForgedOnesRefused) {
     std::string token = Login("device-A");
     std::string forged = token;
