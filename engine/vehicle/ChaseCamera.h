@@ -1,0 +1,58 @@
+#pragma once
+// The camera that follows the driven car. View modes (behind, far behind, bonnet, top-down) are cycled by
+// NextViewMode; the player can swing the view around the car by dragging (the touch surface over the
+// playground feeds OrbitInput each frame), and in the behind modes the swing eases back after a pause.
+// Runs in OnLateUpdate, after the car has moved; sets the field of view of a Camera on its node.
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/Handle.h"
+
+namespace engine {
+
+class ChaseCamera : public Component {
+  public:
+    enum class ViewMode { Chase = 0, FarChase = 1, Hood = 2, TopDown = 3, Count = 4 };
+
+    // Written by the playground's touch surface: whether a finger drags now, and by how much (inches).
+    struct OrbitInput {
+        static bool Active;
+        static glm::vec2 Delta;
+    };
+
+    void SetTarget(Node* target);
+    Node* Target() const { return target_.Get(); }
+    ViewMode Mode() const { return mode_; }
+    void SetMode(ViewMode mode);
+    // Switches to the next view mode (wraps).
+    void NextViewMode();
+    // Puts the camera where it wants to be now, without easing (after a teleport or a mode change).
+    void Snap();
+
+    float HorizontalOrbitDeg() const { return orbitYawDeg_; }
+    float VerticalOrbitDeg() const { return orbitPitchDeg_; }
+
+    float horizontalOrbitSpeed = 90.0f;  // degrees per inch dragged
+    float verticalOrbitSpeed = 45.0f;
+    float baseFieldOfView = 60.0f;
+    float speedFieldOfView = 15.0f;  // added at 200 km/h and above
+    float followSharpness = 8.0f;    // per second
+    float orbitReturnDelay = 2.0f;   // seconds without a drag before the swing eases back
+
+    void OnLateUpdate() override;
+    void ReadFields(const Json& fields, TemplateLinker& linker) override;
+
+  private:
+    void Desired(glm::vec3& position, glm::quat& rotation) const;
+    Handle<Node> target_;
+    ViewMode mode_ = ViewMode::Chase;
+    float orbitYawDeg_ = 0.0f;
+    float orbitPitchDeg_ = 0.0f;
+    float sinceOrbit_ = 100.0f;
+    float headingYaw_ = 0.0f;
+    bool snapNext_ = true;
+};
+
+}  // namespace engine
