@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <cstdint>
 #include <string>
 
-#include "engine/core/Random.h"
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -24,9 +24,10 @@ int main(int argc, char** argv) {
 #ifdef DORVEK_SOURCE_DIR
     ::setenv("DORVEK_ASSETS_DIR", DORVEK_SOURCE_DIR "/assets", 0);
 #endif
+    // engine::Random and the seeded simulators read the seed from the environment on first use.
     std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     if (const char* s = std::getenv("DORVEK_TEST_SEED")) seed = std::strtoull(s, nullptr, 10);
-    engine::Random::Seed(seed);
+    ::setenv("DORVEK_TEST_SEED", std::to_string(seed).c_str(), 1);
     std::printf("test seed: %llu (set DORVEK_TEST_SEED to replay)\n", static_cast<unsigned long long>(seed));
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
