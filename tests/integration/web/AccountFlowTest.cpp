@@ -3,8 +3,11 @@
 
 #include "engine/core/Device.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/World.h"
 #include "framework/GameManager.h"
 #include "framework/GameState.h"
+#include "framework/Loader.h"
+#include "framework/localization/LocalKit.h"
 #include "framework/storage/Utils.h"
 #include "game/account/Account.h"
 #include "game/cars/CarModel.h"
@@ -266,6 +269,38 @@ TEST_P(SaveMoments, OpeningAStateUploadsAndPausingOnlyStores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, SaveMoments, ::testing::Values("sqlite"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+
+namespace {
+
+class StartupActions : public AccountFlow {};
+
+TEST_P(StartupActions, LoginAndDataActionsFillTheProfileAndCreateTheAccountObject) {
+    Dorvek::Loader::ResetForTests();
+    Account::LoadLocalData();
+    auto login = engine::Tasks::Run(Account::LoginAction(), "login");
+    EXPECT_EQ(Dorvek::Loader::Caption().value_or(""),
+              Dorvek::Localization::LocalKit::Get("loader_login_start"));
+    ASSERT_TRUE(StepUntil([&] { return login->done; }));
+    EXPECT_FALSE(Account::Username().empty());
+
+    auto data = engine::Tasks::Run(Account::DataAction(), "data");
+    ASSERT_TRUE(StepUntil([&] { return data->done; }));
+    EXPECT_TRUE(Account::Local().recievedData);
+    EXPECT_EQ(Profile::Data().sessions.Value(), 1) << "the profile was deserialized once";
+
+    Dorvek::Loader::OnLoadCompleted().Invoke();
+    engine::Engine::Step(0.016f);
+    engine::Node* node = engine::World::FindNode("Account");
+    ASSERT_NE(node, nullptr);
+    EXPECT_NE(node->GetComponent<Account>(), nullptr);
+    EXPECT_TRUE(node->IsPersistent());
+    Dorvek::Loader::ResetForTests();
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, StartupActions, ::testing::Values("sqlite"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
