@@ -50,6 +50,17 @@ void Confirm(const std::string& key, std::function<void()> onClose) {
     }
 }
 
+// A refused or unusable reply is asked again after a second, not at once: a server that keeps refusing
+// would otherwise get a new request per round trip for as long as start-up waits.
+engine::Task<> RetryLater(std::function<void()> again) {
+    co_await engine::WaitRealtime(1.0);
+    again();
+}
+
+void Retry(std::function<void()> again) {
+    engine::Tasks::Run(RetryLater(std::move(again)), "[Account] retry");
+}
+
 Profile::Database CurrentDatabase() {
     Profile::Database db;
     from_json(engine::Json::parse(Profile::Serialize()), db);
@@ -146,7 +157,7 @@ void Account::Login(std::function<void()> callback) {
     Dorvek::Online::Login(Dorvek::Core::GameId(), Dorvek::Core::DeviceId(), INT_MAX,
                           [callback](std::optional<std::string> token) {
                               if (!token || token->size() < 5) {
-                                  Login(callback);
+                                  Retry([callback] { Login(callback); });
                                   return;
                               }
                               if (localData_.token.size() >= 5 && localData_.token != *token) {
@@ -161,7 +172,7 @@ void Account::Login(std::function<void()> callback) {
 void Account::GetProfile(std::function<void()> callback) {
     Dorvek::Online::Profile::Get([callback](bool ok, Dorvek::Online::Profile::Data data) {
         if (!ok) {
-            GetProfile(callback);
+            Retry([callback] { GetProfile(callback); });
             return;
         }
         localData_.serverProfie = std::move(data);
@@ -183,7 +194,7 @@ void Account::GetData(std::function<void(std::string)> onCompleted) {
     }
     Dorvek::Online::Userdata::GetPrivate([onCompleted](bool ok, std::string text) {
         if (!ok) {
-            GetData(onCompleted);
+            Retry([onCompleted] { GetData(onCompleted); });
             return;
         }
         localData_.recievedData = true;
