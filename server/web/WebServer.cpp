@@ -54,6 +54,7 @@ WebServer::WebServer(ServerSettings settings, WebService::Clock clock) : setting
         db = Database::OpenSqlite((std::filesystem::path(settings_.dataDir) / settings_.sqliteFile).string());
     }
     ServerLog::Info("[Web] storage: " + db->Kind());
+    SeedConfigs();
     service_ = std::make_unique<WebService>(settings_, std::move(db), std::move(clock));
     http_ = std::make_unique<httplib::Server>();
     Route();
@@ -62,6 +63,25 @@ WebServer::WebServer(ServerSettings settings, WebService::Clock clock) : setting
 WebServer::~WebServer() {
     Stop();
     if (thread_.joinable()) thread_.join();
+}
+
+void WebServer::SeedConfigs() {
+    namespace fs = std::filesystem;
+    const fs::path folder = settings_.ConfigsFolder();
+    std::error_code ec;
+    if (fs::exists(folder, ec)) return;
+    if (!settings_.configsDir.empty()) {
+        ServerLog::Warning("[Web] configs folder " + folder.string() +
+                           " is missing: configuration requests get 404");
+        return;
+    }
+    // A first start without a configs folder still lets the game start: an empty model means "all
+    // defaults" to it. Operators put their own files here (or point --configs elsewhere).
+    fs::create_directories(folder / "1", ec);
+    std::ofstream out(folder / "1" / "config.txt");
+    out << "{}\n";
+    ServerLog::Info("[Web] created " + (folder / "1" / "config.txt").string() +
+                    " with the default configuration");
 }
 
 std::string WebServer::BaseUrl() const {
