@@ -20,7 +20,9 @@ void SetUpRoom(int players) {
         p->stats.score = static_cast<float>((i * 37) % 50) + 0.25f;
         game::PlayInfo::players.push_back(p);
     }
-    game::RoomLink::sendToOthers = [](const Dorvek::Network::BufferWriter& w) { benchmark::DoNotOptimize(w.Length()); };
+    game::RoomLink::sendToOthers = [](const Dorvek::Network::BufferWriter& w) {
+        benchmark::DoNotOptimize(w.Length());
+    };
 }
 
 void BM_MissionPass16Players(benchmark::State& state) {

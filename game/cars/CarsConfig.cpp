@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "game/account/Config.h"
 
 namespace game {
 namespace {
@@ -61,8 +62,17 @@ void CarsConfig::SetPriceRulesSource(std::function<UpgradePriceRules()> source) 
 }
 
 UpgradePriceRules CarsConfig::PriceRules() {
-    auto& source = PriceRulesSlot();
-    return source ? source() : UpgradePriceRules{};
+    if (auto& source = PriceRulesSlot()) return source();
+    const auto& remote = game::Config::RemoteData().upgrades;
+    UpgradePriceRules rules;
+    rules.mainPercent = remote.mainPercent;
+    rules.levelPercent = remote.levelPercent;
+    rules.arcade = remote.arcade;
+    rules.drift = remote.drift;
+    rules.simulation = remote.simulation;
+    rules.turbo = remote.turbo;
+    rules.backfire = remote.backfire;
+    return rules;
 }
 
 void CarsConfig::ResetForTests() {
@@ -135,54 +145,54 @@ int CarsConfig::UpgradePrice(IntPair price, int carId, int level, const UpgradeP
 }
 
 namespace {
-const CarsConfig& Config() {
+const CarsConfig& TheConfig() {
     return CarsConfig::Instance();
 }
 }  // namespace
 
 int CarsConfig::Values::GetAcceleration(int id, int level) {
-    return GetParameter(Config().baseData.acceleration, Config().curve, id, level);
+    return GetParameter(TheConfig().baseData.acceleration, TheConfig().curve, id, level);
 }
 int CarsConfig::Values::GetSpeed(int id, int level) {
-    return GetParameter(Config().baseData.speed, Config().curve, id, level);
+    return GetParameter(TheConfig().baseData.speed, TheConfig().curve, id, level);
 }
 int CarsConfig::Values::GetHandling(int id, int level) {
-    return GetParameter(Config().baseData.handling, Config().curve, id, level);
+    return GetParameter(TheConfig().baseData.handling, TheConfig().curve, id, level);
 }
 int CarsConfig::Values::GetBrake(int id, int level) {
-    return GetParameter(Config().baseData.brake, Config().curve, id, level);
+    return GetParameter(TheConfig().baseData.brake, TheConfig().curve, id, level);
 }
 int CarsConfig::Values::GetNosConsumption(int id, int level) {
-    return GetParameter(Config().baseData.nosConsumption, Config().curve, id, level);
+    return GetParameter(TheConfig().baseData.nosConsumption, TheConfig().curve, id, level);
 }
 int CarsConfig::Values::GetNosRegenerate(int id, int level) {
-    return GetParameter(Config().baseData.nosRegenerate, Config().curve, id, level);
+    return GetParameter(TheConfig().baseData.nosRegenerate, TheConfig().curve, id, level);
 }
 
 float CarsConfig::Factors::GetAcceleration(int id, int level) {
-    return Factor(Config().baseData.acceleration, Values::GetAcceleration(id, level));
+    return Factor(TheConfig().baseData.acceleration, Values::GetAcceleration(id, level));
 }
 float CarsConfig::Factors::GetSpeed(int id, int level) {
-    return Factor(Config().baseData.speed, Values::GetSpeed(id, level));
+    return Factor(TheConfig().baseData.speed, Values::GetSpeed(id, level));
 }
 float CarsConfig::Factors::GetHandling(int id, int level) {
-    return Factor(Config().baseData.handling, Values::GetHandling(id, level));
+    return Factor(TheConfig().baseData.handling, Values::GetHandling(id, level));
 }
 
 int CarsConfig::Prices::GetAcceleration(int carId, int level) {
-    return UpgradePrice(Config().priceData.acceleration, carId, level, PriceRules());
+    return UpgradePrice(TheConfig().priceData.acceleration, carId, level, PriceRules());
 }
 int CarsConfig::Prices::GetSpeed(int carId, int level) {
-    return UpgradePrice(Config().priceData.speed, carId, level, PriceRules());
+    return UpgradePrice(TheConfig().priceData.speed, carId, level, PriceRules());
 }
 int CarsConfig::Prices::GetHandling(int carId, int level) {
-    return UpgradePrice(Config().priceData.handling, carId, level, PriceRules());
+    return UpgradePrice(TheConfig().priceData.handling, carId, level, PriceRules());
 }
 int CarsConfig::Prices::GetBrake(int carId, int level) {
-    return UpgradePrice(Config().priceData.brake, carId, level, PriceRules());
+    return UpgradePrice(TheConfig().priceData.brake, carId, level, PriceRules());
 }
 int CarsConfig::Prices::GetNitros(int carId, int level) {
-    return UpgradePrice(Config().priceData.nitros, carId, level, PriceRules());
+    return UpgradePrice(TheConfig().priceData.nitros, carId, level, PriceRules());
 }
 
 namespace {

@@ -43,9 +43,8 @@ struct PriceModel {
 };
 DORVEK_RECORD(PriceModel, acceleration, speed, handling, brake, nitros)
 
-// The price percentages and option base prices of the remote configuration. The account's remote
-// configuration feeds them in through CarsConfig::SetPriceRulesSource; these defaults are the remote
-// configuration's own defaults, used until it is wired.
+// The price percentages and option base prices: the remote configuration's "upgrades" record, unless a
+// source is set (tools, tests).
 struct UpgradePriceRules {
     std::int32_t mainPercent = 200;
     std::int32_t levelPercent = 50;

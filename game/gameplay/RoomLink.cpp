@@ -1,25 +1,34 @@
 #include "game/gameplay/RoomLink.h"
 
-#include <chrono>
+#include "framework/network/Radio.h"
+#include "game/account/TimeManager.h"
 
 namespace game {
 namespace {
-std::int64_t DeviceSeconds() {
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+int PlayerId() {
+    return Dorvek::Network::Radio::PlayerId();
+}
+int RoomId() {
+    return Dorvek::Network::Radio::RoomId();
+}
+std::int64_t ServerSeconds() {
+    return TimeManager::ServerSeconds();
+}
+void SendToOthers(const Dorvek::Network::BufferWriter& message) {
+    Dorvek::Network::Radio::SendUnreliable(Dorvek::Network::Target::Other, message);
 }
 }  // namespace
 
-std::function<int()> RoomLink::playerId = [] { return -1; };
-std::function<int()> RoomLink::roomId = [] { return -1; };
-std::function<std::int64_t()> RoomLink::serverSeconds = DeviceSeconds;
-std::function<void(const Dorvek::Network::BufferWriter&)> RoomLink::sendToOthers = [](const auto&) {};
+std::function<int()> RoomLink::playerId = PlayerId;
+std::function<int()> RoomLink::roomId = RoomId;
+std::function<std::int64_t()> RoomLink::serverSeconds = ServerSeconds;
+std::function<void(const Dorvek::Network::BufferWriter&)> RoomLink::sendToOthers = SendToOthers;
 
 void RoomLink::ResetForTests() {
-    playerId = [] { return -1; };
-    roomId = [] { return -1; };
-    serverSeconds = DeviceSeconds;
-    sendToOthers = [](const auto&) {};
+    playerId = PlayerId;
+    roomId = RoomId;
+    serverSeconds = ServerSeconds;
+    sendToOthers = SendToOthers;
 }
 
 }  // namespace game

@@ -1,8 +1,7 @@
 #pragma once
 // What the play session needs from the realtime room and the server clock, as replaceable functions.
-// The room logic wires them to the realtime facade and the timers at start-up; until then (and in
-// tests) the defaults describe a device that is in no room: player id -1, room -1, the device clock,
-// and Stats messages that go nowhere.
+// By default they read the realtime facade (player and room ids, -1 outside a room; unreliable sends
+// to the other players) and the server-synced clock of the timers; tests and tools replace them.
 
 #include <cstdint>
 #include <functional>

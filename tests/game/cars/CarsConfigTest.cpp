@@ -127,8 +127,9 @@ TEST_F(CarsConfigTest, UpgradePricesRoundHalvesToEven) {
 
 TEST_F(CarsConfigTest, OptionPricesUseTheMainPercent) {
     Use(20, 4);
-    // Remote defaults: mainPercent 200; turbo 500, backfire 300 in money; arcade 50, drift and
-    // simulation 100 in gold.
+    // The remote configuration's defaults: mainPercent 200; turbo 500, backfire 300 in money; arcade 50,
+    // drift and simulation 100 in gold.
+    CarsConfig::SetPriceRulesSource([] { return UpgradePriceRules{}; });
     EXPECT_EQ(CarsConfig::Prices::GetTurbo(3), 500 + 42);
     EXPECT_EQ(CarsConfig::Prices::GetBackfire(3), 300 + 42);
     EXPECT_EQ(CarsConfig::Prices::GetArcade(3), 50 + 6);
