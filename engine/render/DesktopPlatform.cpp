@@ -263,6 +263,7 @@ class DesktopPlatform final : public Platform {
         if (closed_) return;
         closed_ = true;
         AudioDevice::Close();
+        GlRenderer::ContextLost();
         if (context_) SDL_GL_DeleteContext(context_);
         if (window_) SDL_DestroyWindow(window_);
         context_ = nullptr;

@@ -166,7 +166,8 @@ void main() {
             // Radial fill clockwise from the top.
             float ang = atan(vRectPos.x, vRectPos.y);
             float t = (ang < 0.0 ? ang + 6.2831853 : ang) / 6.2831853;
-            if (t > vShape.w) a = 0.0;
+            // A negative amount fills the end of the turn instead of its start.
+            if (vShape.w >= 0.0 ? t > vShape.w : t < 1.0 + vShape.w) a = 0.0;
         }
         c.a *= a;
     }
@@ -209,9 +210,15 @@ GLuint Link(const char* vs, const char* fs) {
     return p;
 }
 
+// GPU objects outlive nothing: once the context is gone (or replaced) their handles are only forgotten.
+int g_contextGeneration = 0;
+bool g_contextAlive = false;
+
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
+    int generation = g_contextGeneration;
     ~GpuMesh() {
+        if (!g_contextAlive || generation != g_contextGeneration) return;
         glDeleteVertexArrays(1, &vao);
         glDeleteBuffers(1, &vbo);
         glDeleteBuffers(1, &ibo);
@@ -220,7 +227,10 @@ struct GpuMesh {
 
 struct GpuTexture {
     GLuint id = 0;
-    ~GpuTexture() { glDeleteTextures(1, &id); }
+    int generation = g_contextGeneration;
+    ~GpuTexture() {
+        if (g_contextAlive && generation == g_contextGeneration) glDeleteTextures(1, &id);
+    }
 };
 
 struct MeshVertex {
@@ -245,8 +255,9 @@ struct GlRenderer::Impl {
     }
 
     void Upload(Mesh& mesh) {
-        if (mesh.gpu && mesh.gpuVersion == mesh.Version()) return;
         auto gm = std::static_pointer_cast<GpuMesh>(mesh.gpu);
+        if (gm && gm->generation != g_contextGeneration) gm.reset(), mesh.gpu.reset();
+        if (gm && mesh.gpuVersion == mesh.Version()) return;
         if (!gm) {
             gm = std::make_shared<GpuMesh>();
             glGenVertexArrays(1, &gm->vao);
@@ -299,6 +310,7 @@ struct GlRenderer::Impl {
         if (!tex) tex = Texture::White().get();
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         auto gt = std::static_pointer_cast<GpuTexture>(tex->gpu);
+        if (gt && gt->generation != g_contextGeneration) gt.reset(), tex->gpu.reset();
         const bool isAtlas = tex == &UiAtlas::Get().GetTexture();
         if (!gt) {
             gt = std::make_shared<GpuTexture>();
@@ -344,9 +356,19 @@ struct GlRenderer::Impl {
 };
 
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
-GlRenderer::~GlRenderer() = default;
+
+GlRenderer::~GlRenderer() {
+    ContextLost();
+}
+
+void GlRenderer::ContextLost() {
+    g_contextAlive = false;
+    ++g_contextGeneration;
+}
 
 bool GlRenderer::Init() {
+    ++g_contextGeneration;
+    g_contextAlive = true;
     auto& I = *impl_;
     I.meshProgram = Link(kMeshVs, kMeshFs);
     I.uiProgram = Link(kUiVs, kUiFs);

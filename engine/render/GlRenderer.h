@@ -30,6 +30,9 @@ class GlRenderer {
     // Reads the default framebuffer (RGB, top row first).
     bool ReadPixels(int width, int height, std::vector<unsigned char>& rgb);
     const Stats& LastStats() const { return stats_; }
+    // Call before the context is destroyed: GPU handles held by meshes and textures are then forgotten
+    // instead of deleted, and re-created if another context starts.
+    static void ContextLost();
 
   private:
     struct Impl;

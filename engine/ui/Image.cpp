@@ -40,7 +40,6 @@ void Image::Emit(UiBatch& batch, float alpha, float scale) {
     };
     const glm::vec4 top = tinted(color_);
     const glm::vec4 bottom = tinted(gradient_ ? bottom_ : color_);
-    if (top.a <= 0.0f && bottom.a <= 0.0f) return;
     const float radius = cornerRadius_ * s;
 
     if (shadowColor_.a > 0.0f) {
@@ -49,6 +48,7 @@ void Image::Emit(UiBatch& batch, float alpha, float scale) {
         sc.a *= alpha;
         batch.AddRoundedRect(min + off, max + off, radius, std::max(1.0f, shadowBlur_ * s), sc, sc);
     }
+    if (top.a <= 0.0f && bottom.a <= 0.0f) return;
     if (outlineWidth_ > 0.0f && outlineColor_.a > 0.0f) {
         const float w = outlineWidth_ * s;
         glm::vec4 oc = outlineColor_;
@@ -105,7 +105,8 @@ void Image::Emit(UiBatch& batch, float alpha, float scale) {
         return;
     }
     if (type_ == Type::Filled) {
-        batch.AddRoundedRect(min, max, radius, 1.0f, top, bottom, UiShapeMode::RadialFill, fillAmount_);
+        batch.AddRoundedRect(min, max, radius, 1.0f, top, bottom, UiShapeMode::RadialFill,
+                             fillOrigin_ == 1 ? -fillAmount_ : fillAmount_);
         return;
     }
     batch.AddRoundedRect(min, max, radius, 1.0f, top, bottom);
@@ -114,7 +115,7 @@ void Image::Emit(UiBatch& batch, float alpha, float scale) {
 void Image::ReadFields(const Json& f, TemplateLinker& linker) {
     Graphic::ReadFields(f, linker);
     if (f.contains("sprite") && f["sprite"].is_string()) SetSprite(f["sprite"].get<std::string>());
-    if (f.value("type", std::string()) == "Filled") type_ = Type::Filled;
+    if (f.value("imageType", std::string()) == "Filled") type_ = Type::Filled;
     const std::string method = f.value("fillMethod", std::string());
     if (method == "Vertical") fillMethod_ = FillMethod::Vertical;
     if (method == "Radial360") fillMethod_ = FillMethod::Radial360;

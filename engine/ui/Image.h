@@ -41,9 +41,9 @@ class Image : public Graphic {
     void Emit(UiBatch& batch, float alpha, float scale) override;
     float PreferredWidth() override;
     float PreferredHeight() override;
-    // Graphic fields plus "sprite", "type" ("Simple"/"Filled"), "fillMethod", "fillOrigin", "fillAmount",
-    // "radius", "gradient" (bottom colour), "outline": {"width", "color"}, "shadow": {"offset", "blur",
-    // "color"}, "preserveAspect".
+    // Graphic fields plus "sprite", "imageType" ("Simple"/"Filled"), "fillMethod", "fillOrigin",
+    // "fillAmount", "radius", "gradient" (bottom colour), "outline": {"width", "color"}, "shadow": {"offset",
+    // "blur", "color"}, "preserveAspect".
     void ReadFields(const Json& fields, TemplateLinker& linker) override;
 
   private:

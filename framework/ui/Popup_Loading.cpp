@@ -1,0 +1,104 @@
+#include "framework/ui/Popup_Loading.h"
+
+#include "engine/assets/Template.h"
+#include "engine/core/Device.h"
+#include "engine/core/Log.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
+#include "engine/ui/Button.h"
+#include "framework/Loader.h"
+#include "framework/ui/LocalText.h"
+#include "framework/ui/UiShowHide.h"
+
+namespace Dorvek {
+
+DORVEK_COMPONENT(Popup_Loading);
+
+namespace {
+std::function<bool()>& UpdateQuery() {
+    static std::function<bool()> q;
+    return q;
+}
+engine::Node* Lock(const std::weak_ptr<engine::Node>& w) {
+    auto p = w.lock();
+    return p && !p->IsDestroyed() ? p.get() : nullptr;
+}
+std::weak_ptr<engine::Node> WeakNode(engine::Node* n) {
+    return n ? std::weak_ptr<engine::Node>(n->shared_from_this()) : std::weak_ptr<engine::Node>();
+}
+}  // namespace
+
+void Popup_Loading::SetUpdateRequiredQuery(std::function<bool()> query) {
+    UpdateQuery() = std::move(query);
+}
+
+bool Popup_Loading::UpdateRequired() {
+    try {
+        return UpdateQuery() && UpdateQuery()();
+    } catch (...) {
+        engine::Log::CurrentException("[Popup_Loading] update query failed");
+        return false;
+    }
+}
+
+Localization::LocalTextUi* Popup_Loading::captionLabel() const {
+    auto c = caption_.lock();
+    return c && !c->IsDestroyed() ? static_cast<Localization::LocalTextUi*>(c.get()) : nullptr;
+}
+engine::Node* Popup_Loading::contents() const {
+    return Lock(contents_);
+}
+engine::Node* Popup_Loading::defaultObject() const {
+    return Lock(default_);
+}
+engine::Node* Popup_Loading::updateObject() const {
+    return Lock(update_);
+}
+engine::Button* Popup_Loading::updateButton() const {
+    auto c = updateButton_.lock();
+    return c && !c->IsDestroyed() ? static_cast<engine::Button*>(c.get()) : nullptr;
+}
+
+void Popup_Loading::Setup(int contentIndex) {
+    engine::Node* c = contents();
+    if (!c) return;
+    for (std::size_t i = 0; i < c->ChildCount(); ++i) c->Child(i)->SetActive(int(i) == contentIndex);
+}
+
+void Popup_Loading::OnStart() {
+    if (engine::Button* b = updateButton()) {
+        clickToken_ = b->OnClick().Add([] {
+            engine::Device::OpenUrl("market://details?id=" + engine::Device::ApplicationIdentifier());
+            engine::Device::Quit();
+        });
+    }
+    UiShowHide::ShowAll(GetNode());
+}
+
+void Popup_Loading::OnDestroy() {
+    if (engine::Button* b = updateButton(); b && clickToken_) b->OnClick().Remove(clickToken_);
+}
+
+void Popup_Loading::OnUpdate() {
+    if (auto* label = captionLabel()) label->SetText(Loader::Caption().value_or(std::string()));
+    const bool update = UpdateRequired();
+    if (engine::Node* u = updateObject(); u && u->ActiveSelf() != update) u->SetActive(update);
+    if (engine::Node* d = defaultObject(); d && d->ActiveSelf() == update) d->SetActive(!update);
+}
+
+void Popup_Loading::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
+    auto path = [&](const char* key) { return f.value(key, std::string()); };
+    std::string caption = path("captionLabel"), contents = path("contents"), def = path("defaultObject"),
+                update = path("updateObject"), button = path("updateButton");
+    linker.Defer([=, this, &linker] {
+        if (auto* c = linker.FindComponent<Localization::LocalTextUi>(caption))
+            caption_ = c->shared_from_this();
+        if (!contents.empty()) contents_ = WeakNode(linker.FindNode(contents));
+        if (!def.empty()) default_ = WeakNode(linker.FindNode(def));
+        if (!update.empty()) update_ = WeakNode(linker.FindNode(update));
+        if (auto* b = button.empty() ? nullptr : linker.FindComponent<engine::Button>(button))
+            updateButton_ = b->shared_from_this();
+    });
+}
+
+}  // namespace Dorvek

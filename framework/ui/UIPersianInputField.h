@@ -1,0 +1,34 @@
+#pragma once
+// UIPersianInputField: shows what the player types into an input field shaped for right-to-left
+// display. The field keeps editing the logical text (its own text display is made transparent); a
+// clone of the display beside it shows the shaped text and ignores touches.
+
+#include <memory>
+#include <string>
+
+#include "engine/scene/Component.h"
+
+namespace engine {
+class InputField;
+class Text;
+}  // namespace engine
+
+namespace Dorvek::Localization {
+
+class UIPersianInputField : public engine::Component {
+  public:
+    engine::InputField* inputField() const;
+    engine::Text* inputText() const;  // the clone that shows the shaped text
+    void OnInputTextChanged(const std::string& value);
+
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnDestroy() override;
+
+  private:
+    std::weak_ptr<engine::Component> field_;
+    std::weak_ptr<engine::Component> clone_;
+    std::uint64_t token_ = 0;
+};
+
+}  // namespace Dorvek::Localization

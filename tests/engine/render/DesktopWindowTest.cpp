@@ -1,0 +1,119 @@
+// Opens the real window (under Xvfb in CI), draws a small scene and a UI panel with Persian text, and
+// checks the screenshot: the background, the lit cube and the text ink are where they were placed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DesktopPlatform.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/Node.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+namespace {
+
+struct Png {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+    glm::ivec3 At(int x, int y) const {
+        const unsigned char* p = &px[(std::size_t(y) * w + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+Png Read(const std::string& path) {
+    Png png;
+    int n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &png.w, &png.h, &n, 3);
+    if (data) {
+        png.px.assign(data, data + std::size_t(png.w) * png.h * 3);
+        stbi_image_free(data);
+    }
+    return png;
+}
+
+}  // namespace
+
+TEST(DesktopWindow, DrawsSceneAndUiIntoAScreenshot) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    engine::Engine::Reset();
+    engine::DesktopOptions options;
+    options.width = 640;
+    options.height = 360;
+    options.vsync = false;
+    auto platform = engine::CreateDesktopPlatform(options);
+    ASSERT_NE(platform, nullptr);
+    engine::Engine::SetPlatform(std::move(platform));
+
+    auto camNode = engine::Node::Create("Camera");
+    auto* cam = camNode->AddComponent<engine::Camera>();
+    cam->SetBackgroundColor({0.1f, 0.2f, 0.6f, 1.0f});
+    camNode->GetTransform().SetPosition({0, 1.5f, -4});
+    camNode->GetTransform().LookAt({0, 0, 0});
+    auto sun = engine::Node::Create("Sun");
+    sun->AddComponent<engine::Light>();
+    sun->GetTransform().SetLocalEulerDegrees({50, 30, 0});
+    auto cube = engine::Node::Create("Cube");
+    auto* mr = cube->AddComponent<engine::MeshRenderer>();
+    mr->SetMesh(engine::Mesh::Cube());
+    auto mat = std::make_shared<engine::Material>("Standard");
+    mat->SetColor({0.9f, 0.2f, 0.1f, 1.0f});
+    mr->SetMaterial(mat);
+
+    auto canvasNode = engine::Node::Create("Canvas");
+    auto* canvas = canvasNode->AddComponent<engine::Canvas>();
+    canvas->SetReferenceResolution({1280, 720});
+    auto panel = engine::Node::Create("Panel", canvasNode.get());
+    auto* prt = panel->AddComponent<engine::RectTransform>();
+    prt->SetAnchors({0, 1}, {0, 1});
+    prt->SetPivot({0, 1});
+    prt->SetAnchoredPosition({40, -40});
+    prt->SetSizeDelta({500, 140});
+    auto* img = panel->AddComponent<engine::Image>();
+    img->SetColor({1, 1, 1, 1});
+    img->SetCornerRadius(24);
+    auto label = engine::Node::Create("Label", panel.get());
+    auto* lrt = label->AddComponent<engine::RectTransform>();
+    lrt->SetAnchors({0, 0}, {1, 1});
+    lrt->SetSizeDelta({0, 0});
+    auto* text = label->AddComponent<engine::Text>();
+    text->SetColor({0, 0, 0, 1});
+    text->SetFontSize(56);
+    // "Salam" already shaped: meem final... as the shaper gives it.
+    text->SetText("\xEF\xBB\xA1\xEF\xBB\xBC\xEF\xBA\xB3 Dorvek");
+
+    for (int i = 0; i < 3; ++i) engine::Engine::Step(1.0f / 60.0f);
+    const std::string path = std::string(DORVEK_BINARY_DIR) + "/desktop_window_test.png";
+    ASSERT_TRUE(engine::SaveScreenshot(path));
+    Png png = Read(path);
+    ASSERT_EQ(png.w, 640);
+    ASSERT_EQ(png.h, 360);
+    EXPECT_EQ(text->MissingGlyphs(), 0);
+    // Background top right is the camera colour.
+    glm::ivec3 bg = png.At(620, 20);
+    EXPECT_NEAR(bg.b, 153, 6);
+    // The cube in the middle is red-ish and lit.
+    glm::ivec3 c = png.At(320, 200);
+    EXPECT_GT(c.r, 80);
+    EXPECT_GT(c.r, c.b);
+    // The panel (white) covers its corner area; the text draws dark ink inside it.
+    glm::ivec3 p = png.At(30, 40);
+    EXPECT_GT(p.r, 240);
+    int dark = 0;
+    for (int y = 25; y < 85; ++y)
+        for (int x = 25; x < 265; ++x)
+            if (png.At(x, y).r < 100) ++dark;
+    EXPECT_GT(dark, 100);
+    engine::Engine::Reset();
+    engine::Engine::GetPlatform()->Shutdown();
+    engine::Engine::SetPlatform(nullptr);
+}
