@@ -25,7 +25,7 @@ class AccountFlow : public webtest::WebFixture {
   protected:
     void SetUp() override {
         WebFixture::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         Account::ResetForTests();
         Profile::ResetForTests();
         Account::showConfirm = [this](const std::string& key, std::function<void()> onClose) {

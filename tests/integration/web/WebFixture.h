@@ -64,6 +64,8 @@ class ThrowawayPostgres {
         return instance;
     }
     bool Available() const { return ready_; }
+    // True when the failure is only that PostgreSQL is not installed (the one reason to skip).
+    bool Missing() const { return missing_; }
     const std::string& Why() const { return why_; }
     // A fresh, empty database for one test.
     std::string NewDatabaseUrl() {
@@ -102,6 +104,7 @@ class ThrowawayPostgres {
         std::string bin = FindBin();
         if (bin.empty()) {
             why_ = "PostgreSQL binaries are not installed (/usr/lib/postgresql/*/bin/initdb)";
+            missing_ = true;
             return;
         }
         dir_ = MakeTempDir("dorvek-pg");
@@ -146,6 +149,7 @@ class ThrowawayPostgres {
     pid_t pid_ = -1;
     int port_ = 0;
     bool ready_ = false;
+    bool missing_ = false;
     std::string why_;
     int counter_ = 0;
 };
@@ -165,7 +169,8 @@ class WebFixture : public ::testing::TestWithParam<std::string> {
         s.threads = 4;
         if (GetParam() == "postgresql") {
             auto& pg = ThrowawayPostgres::Get();
-            if (!pg.Available()) GTEST_SKIP() << "PostgreSQL cases skipped: " << pg.Why();
+            if (!pg.Available() && pg.Missing()) GTEST_SKIP() << "PostgreSQL cases skipped: " << pg.Why();
+            ASSERT_TRUE(pg.Available()) << pg.Why();
             s.databaseUrl = pg.NewDatabaseUrl();
         }
         settings = s;
