@@ -16,6 +16,7 @@
 #include "framework/storage/SecurePrefs.h"
 #include "framework/storage/Utils.h"
 #include "game/cars/CarModel.h"
+#include "game/menus/Popup_Confirm.h"
 #include "game/profile/Profile.h"
 
 namespace game {
@@ -45,9 +46,17 @@ std::string Caption(const char* key) {
 void Confirm(const std::string& key, std::function<void()> onClose) {
     if (Account::showConfirm) {
         Account::showConfirm(key, std::move(onClose));
-    } else {
-        engine::Log::Warning("[Account] no confirm popup installed for \"" + key + "\"");
+        return;
     }
+    // The OK button and the back key both close it; either way `onClose` runs.
+    auto* popup = Dorvek::GameManager::OpenPopup<Popup_Confirm>();
+    if (popup == nullptr) {
+        engine::Log::Error("[Account] the confirm popup cannot open for \"" + key + "\"");
+        return;
+    }
+    popup->SetupByKey(key, true, false, [onClose = std::move(onClose)](bool) {
+        if (onClose) onClose();
+    });
 }
 
 // A refused or unusable reply is asked again after a second, not at once: a server that keeps refusing

@@ -81,7 +81,7 @@ class Account : public engine::Component {
     static void LoadLocalData();
 
     // The confirm popup with a text key and only its OK button; `onClose` runs when it closes by its
-    // button or the back key. Installed by the menus; unset, the key is logged and nothing opens.
+    // button or the back key. Unset, Popup_Confirm opens; tests and tools replace it.
     static inline std::function<void(const std::string& key, std::function<void()> onClose)> showConfirm;
 
     static void ResetForTests();
