@@ -11,6 +11,7 @@
 #include "framework/Loading.h"
 #include "framework/localization/LocalKit.h"
 #include "framework/online/Http.h"
+#include "game/cars/CarsConfig.h"
 
 namespace game {
 
@@ -81,6 +82,12 @@ void Config::OnInitialize() {
 
 void Config::Initialize() {
     Dorvek::Loading::SetUpdateRequiredQuery([] { return RemoteData().update; });
+    // Car and upgrade prices follow the downloaded percentages and base prices.
+    CarsConfig::SetPriceRulesSource([] {
+        const RemoteModel::UpgradesPrice& u = RemoteData().upgrades;
+        return UpgradePriceRules{u.mainPercent, u.levelPercent, u.arcade,  u.drift,
+                                 u.simulation,  u.turbo,        u.backfire};
+    });
     Dorvek::Loader::AddAction(10, [] { return StartupAction(); });
 }
 

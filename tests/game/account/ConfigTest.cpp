@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Settings.h"
+#include "framework/Loader.h"
+#include "framework/Loading.h"
 #include "framework/storage/SecurePrefs.h"
+#include "game/cars/CarsConfig.h"
 
 namespace game {
 namespace {
@@ -50,6 +53,18 @@ TEST_F(ConfigTest, SaveAcceptsModelsAndKeepsDefaults) {
     Config::SetInstanceForTests(nullptr);
     EXPECT_TRUE(Config::RemoteData().update);
     EXPECT_EQ(Config::RemoteData().upgrades.turbo, 900);
+}
+
+TEST_F(ConfigTest, PricesFollowTheDownloadedModel) {
+    Config::Initialize();
+    ASSERT_TRUE(Config::Save(std::string(R"({"upgrades":{"mainPercent":150,"turbo":650}})")));
+    UpgradePriceRules rules = CarsConfig::PriceRules();
+    EXPECT_EQ(rules.mainPercent, 150);
+    EXPECT_EQ(rules.turbo, 650);
+    EXPECT_EQ(rules.backfire, 300);
+    CarsConfig::ResetForTests();
+    Dorvek::Loader::ResetForTests();
+    Dorvek::Loading::ResetForTests();
 }
 
 TEST_F(ConfigTest, DebugModeIsAPlainSettingThatDrivesTheConsole) {
