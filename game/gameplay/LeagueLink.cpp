@@ -1,7 +1,9 @@
 #include "game/gameplay/LeagueLink.h"
 
 #include "engine/core/Log.h"
+#include "framework/GameManager.h"
 #include "framework/Loading.h"
+#include "game/menus/Popup_Confirm.h"
 
 namespace game {
 

@@ -1,8 +1,7 @@
 #pragma once
 // What a league session needs from the web API and the screens: the league record, posting points,
 // the waiting indicator and the confirm popup. By default these go to the web API client and the
-// loading popup; tests and tools replace them. Until the menus install `showMessage`, a message is
-// only logged.
+// loading popup and Popup_Confirm; tests and tools replace them.
 
 #include <functional>
 #include <string>

@@ -1,8 +1,11 @@
 #include "game/profile/EconomyPopups.h"
 
 #include "engine/core/Log.h"
+#include "framework/GameManager.h"
 #include "framework/localization/Extensions.h"
 #include "framework/localization/LocalKit.h"
+#include "game/menus/Popup_Confirm.h"
+#include "game/menus/Popup_Reward.h"
 
 namespace game {
 
@@ -19,12 +22,30 @@ void EconomyPopups::Confirm(const ConfirmRequest& request) {
         openConfirm(request);
         return;
     }
+    // Either answer only closes it.
+    if (auto* popup = Dorvek::GameManager::OpenPopup<Popup_Confirm>()) {
+        if (request.byKey) {
+            popup->SetupByKey(request.text, request.showOk, request.showCancel, nullptr);
+        } else {
+            popup->Setup(request.text, request.showOk, request.showCancel, nullptr);
+        }
+        return;
+    }
     engine::Log::Info("[Popup] confirm: " + request.text);
 }
 
 void EconomyPopups::Reward(const RewardRequest& request) {
     if (openReward) {
         openReward(request);
+        return;
+    }
+    if (auto* popup = Dorvek::GameManager::OpenPopup<Popup_Reward>()) {
+        if (request.title == RewardRequest::Title::League) {
+            popup->SetupLeagueTitle(request.leagueName, request.rank);
+        } else {
+            popup->SetupTitles(request.rank);
+        }
+        popup->SetupValues(request.coins, request.gems, request.keys, request.score);
         return;
     }
     engine::Log::Info("[Popup] reward: rank " + std::to_string(request.rank) + " coins " +

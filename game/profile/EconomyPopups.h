@@ -1,7 +1,7 @@
 #pragma once
 // The popups the economy opens: the confirm popup (not enough currency, not for sale) and the reward
-// popup. The menus install the functions that open the real popups; until then each request is
-// logged, so the economy works headless (tools, tests, a server-side bot).
+// popup. By default they open Popup_Confirm and Popup_Reward through the screen stack; where no popup
+// can be opened (tools, headless tests) the request is logged. Tests install their own functions.
 
 #include <functional>
 #include <string>
