@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/core/Device.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Json.h"
 #include "engine/core/Settings.h"
@@ -188,6 +189,8 @@ TEST_F(ProfileTest, ResetEmptiesEverything) {
     ASSERT_TRUE(Dorvek::SecurePrefs::SetObject("Account.LocalData", 1));
     Profile::EarnGold(20, "login", "0");
     Profile::Reset();
+    EXPECT_TRUE(engine::Device::QuitRequested());
+    engine::Device::ClearQuitRequest();
     EXPECT_EQ(Profile::Gems().value, 0);
     EXPECT_FALSE(engine::Settings::HasKey("AudioManager.MusicVolume"));
     EXPECT_EQ(Dorvek::SecurePrefs::GetObject("Account.LocalData", -1), -1);
