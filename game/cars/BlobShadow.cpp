@@ -1,0 +1,73 @@
+#include "game/cars/BlobShadow.h"
+
+#include <algorithm>
+#include <glm/gtx/quaternion.hpp>
+
+#include "engine/assets/Template.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Layers.h"
+#include "engine/scene/Node.h"
+#include "engine/vehicle/CarController.h"
+
+namespace game {
+
+DORVEK_COMPONENT(AmbientPlane);
+
+std::uint32_t AmbientPlane::RayMask() {
+    return engine::Layers::Mask(engine::Layers::Props) | engine::Layers::Mask(engine::Layers::Road);
+}
+
+float AmbientPlane::AlphaFor(bool hit, float distance, float h, const glm::vec3& normal,
+                             const glm::vec3& carUp, float limit) {
+    float d = hit ? distance - h : 1000.0f;
+    glm::vec3 n = hit ? normal : glm::vec3(0.0f);
+    return (1.0f - 0.25f * d) * std::clamp(glm::dot(n, carUp) + limit, 0.0f, 1.0f);
+}
+
+void AmbientPlane::OnLateUpdate() {
+    // The car is the controller's node; a plane without one shadows its parent.
+    engine::Node* car = nullptr;
+    if (auto* c = GetNode().GetComponentInParent<engine::CarController>())
+        car = &c->GetNode();
+    else
+        car = GetNode().Parent();
+    if (!car) return;
+    auto& ct = car->GetTransform();
+    engine::RaycastOptions o;
+    o.layerMask = RayMask();
+    o.ignoreBody = car->GetComponent<engine::RigidBody>();
+    engine::RaycastHit hit;
+    bool found = engine::Physics::Raycast(ct.Position(), glm::vec3(0, -1, 0), RayLength, hit, o);
+    if (found) {
+        glm::vec3 c = glm::cross(hit.normal, ct.Right());
+        glm::vec3 forward = glm::length(c) < 0.00001f ? glm::vec3(0.0f) : -glm::normalize(c);
+        glm::quat rot = glm::length(forward) > 0.0f ? glm::quatLookAtLH(forward, hit.normal)
+                                                    : glm::rotation(glm::vec3(0, 1, 0), hit.normal);
+        GetTransform().SetPositionAndRotation(hit.point, rot);
+    }
+    alpha_ = AlphaFor(found, hit.distance, height, hit.normal, ct.Up(), rotationLimit);
+    if (auto* r = static_cast<engine::MeshRenderer*>(meshRenderer.Get())) {
+        if (auto* m = r->OwnMaterial(0)) {
+            glm::vec4 colour = m->GetColor("_Color");
+            colour.a = std::clamp(alpha_, 0.0f, 1.0f);
+            m->SetColor("_Color", colour);
+        }
+    }
+}
+
+void AmbientPlane::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
+    rotationLimit = f.value("rotationLimit", rotationLimit);
+    height = f.value("height", height);
+    if (f.contains("meshRenderer") && f["meshRenderer"].is_string()) {
+        std::string path = f["meshRenderer"].get<std::string>();
+        linker.Defer([this, path, &linker] {
+            if (auto* r = linker.FindComponent<engine::MeshRenderer>(path))
+                meshRenderer = engine::HandleOf<engine::Component>(r);
+        });
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,42 @@
+#pragma once
+// AmbientPlane: the coloured blob shadow under a car. Every frame after all updates it casts a ray
+// straight down from the car, lies on the surface it finds (turned with the car), and fades with the
+// height above it and with how far the car leans away from the surface.
+
+#include <cstdint>
+#include <glm/glm.hpp>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/Handle.h"
+
+namespace engine {
+class MeshRenderer;
+}
+
+namespace game {
+
+class AmbientPlane : public engine::Component {
+  public:
+    static constexpr float RayLength = 4.0f;
+    // The surfaces that take a car's shadow: props and roads.
+    static std::uint32_t RayMask();
+
+    engine::Handle<engine::Component> meshRenderer;  // the plane's MeshRenderer; may be empty
+    float rotationLimit = 0.3f;
+    float height = 0.8f;
+    std::int32_t shadowColorId = -1;
+
+    // The alpha the last frame gave the shadow (before it was clamped to 0..1 for the material).
+    float Alpha() const { return alpha_; }
+    // The alpha for a hit `distance` below the car (or none), the surface normal and the car's up axis.
+    static float AlphaFor(bool hit, float distance, float height, const glm::vec3& normal,
+                          const glm::vec3& carUp, float rotationLimit);
+
+    void OnLateUpdate() override;
+    void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
+
+  private:
+    float alpha_ = 0.0f;
+};
+
+}  // namespace game
