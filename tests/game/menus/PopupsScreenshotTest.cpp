@@ -1,0 +1,93 @@
+// The confirm and reward popups in the real window (under Xvfb): every text draws ink inside its
+// rectangle with glyphs the font has.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DesktopPlatform.h"
+#include "engine/scene/Node.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
+#include "framework/GameManager.h"
+#include "framework/localization/LocalKit.h"
+#include "game/menus/Popup_Confirm.h"
+#include "game/menus/Popup_Reward.h"
+
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+namespace {
+
+int InkIn(const std::vector<unsigned char>& px, int w, int h, const engine::Rect& r, float scale,
+          glm::vec4 color) {
+    int ink = 0;
+    for (int y = std::max(0, int(r.y * scale)); y < std::min(h, int((r.y + r.height) * scale)); ++y)
+        for (int x = std::max(0, int(r.x * scale)); x < std::min(w, int((r.x + r.width) * scale)); ++x) {
+            const unsigned char* p = &px[(std::size_t(h - 1 - y) * w + x) * 3];
+            if (std::abs(p[0] / 255.0f - color.r) + std::abs(p[1] / 255.0f - color.g) +
+                    std::abs(p[2] / 255.0f - color.b) <
+                0.25f)
+                ++ink;
+        }
+    return ink;
+}
+
+void Check(engine::Node& root, const std::string& path, float scale) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* d = stbi_load(path.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(d, nullptr);
+    std::vector<unsigned char> px(d, d + std::size_t(w) * h * 3);
+    stbi_image_free(d);
+    for (auto* t : root.GetComponentsInChildren<engine::Text>()) {
+        if (t->GetText().empty()) continue;
+        SCOPED_TRACE(t->GetNode().Name());
+        EXPECT_EQ(t->MissingGlyphs(), 0);
+        EXPECT_GT(InkIn(px, w, h, t->GetRectTransform()->WorldRect(), scale, t->Color()), 20);
+    }
+}
+
+}  // namespace
+
+TEST(PopupScreens, ConfirmAndRewardDrawTheirTexts) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    engine::Engine::Reset();
+    Dorvek::GameManager::ResetForTests();
+    Dorvek::Localization::LocalKit::OnRuntimeInitialize();
+    Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
+    engine::DesktopOptions options;
+    options.vsync = false;
+    auto platform = engine::CreateDesktopPlatform(options);
+    ASSERT_NE(platform, nullptr);
+    engine::Engine::SetPlatform(std::move(platform));
+    auto cam = engine::Node::Create("Main Camera");
+    cam->AddComponent<engine::Camera>()->SetBackgroundColor({0.25f, 0.32f, 0.45f, 1});
+    auto canvasNode = engine::Node::Create("GameCanvas");
+    auto* canvas = canvasNode->AddComponent<engine::Canvas>();
+    Dorvek::GameManager::SetCanvas(canvas);
+
+    auto* confirm = Dorvek::GameManager::OpenPopup<game::Popup_Confirm>();
+    ASSERT_NE(confirm, nullptr);
+    confirm->SetupByKey("config_exit", true, true, nullptr);
+    engine::Engine::Advance(1.5);
+    const std::string confirmPath = std::string(DORVEK_BINARY_DIR) + "/popup_confirm.png";
+    ASSERT_TRUE(engine::SaveScreenshot(confirmPath));
+    Check(confirm->GetNode(), confirmPath, canvas->ScaleFactor());
+    confirm->Back();
+    engine::Engine::Advance(1.0);
+
+    auto* reward = Dorvek::GameManager::OpenPopup<game::Popup_Reward>();
+    ASSERT_NE(reward, nullptr);
+    reward->SetupTitles(0);
+    reward->SetupValues(1200, 3, 1, 17);
+    engine::Engine::Advance(1.5);
+    const std::string rewardPath = std::string(DORVEK_BINARY_DIR) + "/popup_reward.png";
+    ASSERT_TRUE(engine::SaveScreenshot(rewardPath));
+    Check(reward->GetNode(), rewardPath, canvas->ScaleFactor());
+
+    engine::Engine::Reset();
+    engine::Engine::GetPlatform()->Shutdown();
+    engine::Engine::SetPlatform(nullptr);
+}
