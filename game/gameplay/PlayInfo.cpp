@@ -1,5 +1,7 @@
 #include "game/gameplay/PlayInfo.h"
 
+#include <cmath>
+
 #include "game/cars/CarsConfig.h"
 
 namespace game {
@@ -37,7 +39,10 @@ void PlayInfo::SortPlayersByScore() {
     auto before = [](const PlayerPtr& x, const PlayerPtr& y) {
         const float xs = x ? x->stats.score : 0.0f;
         const float ys = y ? y->stats.score : 0.0f;
-        return RoundToEven(ys * 1000.0f - xs * 1000.0f) < 0;
+        const float d = ys * 1000.0f - xs * 1000.0f;
+        // Beyond the int range only the sign matters (a huge reported score must still rank first).
+        if (!(std::fabs(d) < 2.0e9f)) return d < 0.0f;
+        return RoundToEven(d) < 0;
     };
     for (std::size_t i = 1; i < players.size(); ++i) {
         for (std::size_t j = i; j > 0 && before(players[j], players[j - 1]); --j)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "engine/core/Device.h"
 #include "engine/core/Log.h"
@@ -30,12 +31,16 @@ engine::Event<>& FirstSession() {
     return event;
 }
 
+// A balance stops at the int range instead of wrapping round to a negative (or tiny) amount.
+int Saturate(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                     std::numeric_limits<std::int32_t>::max()));
+}
+
 void Earn(CryptoInt& balance, std::string_view currency, int value, std::string_view place,
           std::string_view item) {
     if (value <= 0) return;
-    // 32-bit wrap-around like every other CryptoInt sum; balances never come near it in play.
-    balance = CryptoInt(
-        static_cast<int>(static_cast<std::uint32_t>(balance.Value()) + static_cast<std::uint32_t>(value)));
+    balance = CryptoInt(Saturate(static_cast<std::int64_t>(balance.Value()) + value));
     Analytics::Earned(currency, value, place, item);
 }
 
@@ -43,8 +48,7 @@ ResultBool& Spend(CryptoInt& balance, std::string_view currency, int value, std:
                   std::string_view item) {
     const int current = balance.Value();
     if (current < value) return ResultBool::Set(false);
-    balance =
-        CryptoInt(static_cast<int>(static_cast<std::uint32_t>(current) - static_cast<std::uint32_t>(value)));
+    balance = CryptoInt(Saturate(static_cast<std::int64_t>(current) - value));
     Analytics::Spent(currency, value, place, item);
     return ResultBool::Set(true);
 }

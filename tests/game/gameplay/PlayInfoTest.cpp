@@ -53,6 +53,12 @@ TEST_F(PlayInfoTest, SortsBestFirstAndKeepsNearEqualScoresInOrder) {
     EXPECT_EQ(PlayInfo::players, (std::vector<PlayerPtr>{players[1], players[2], players[0]}));
 }
 
+TEST_F(PlayInfoTest, HugeScoresStillRankBySize) {
+    auto players = Session({0, 3.0e38f, 5, -3.0e38f});
+    PlayInfo::SortPlayersByScore();
+    EXPECT_EQ(PlayInfo::players, (std::vector<PlayerPtr>{players[1], players[2], players[0], players[3]}));
+}
+
 TEST_F(PlayInfoTest, RankOfAPlayerMissingFromTheList) {
     PlayInfo::players.clear();
     EXPECT_EQ(PlayInfo::GetPlayerRank(), -1);

@@ -65,6 +65,14 @@ TEST_F(ProfileTest, SpendingNeedsTheWholeAmount) {
     EXPECT_FALSE(Profile::SpendKeys(1, "shop", "x").value);
 }
 
+TEST_F(ProfileTest, BalancesStopAtTheIntRange) {
+    Profile::EarnMoney(2147483000, "league", "rank_1");
+    Profile::EarnMoney(10000, "league", "rank_1");
+    EXPECT_EQ(Profile::Coins().value, 2147483647);
+    EXPECT_TRUE(Profile::SpendMoney(-10, "shop", "x").value);
+    EXPECT_EQ(Profile::Coins().value, 2147483647);
+}
+
 TEST_F(ProfileTest, TamperedBalanceReadsZeroAndCannotBeSpent) {
     Profile::EarnMoney(500, "login", "0");
     auto& coins = Profile::Data().coins;
