@@ -13,6 +13,7 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/TextMesh.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/UiAtlas.h"
 #include "engine/ui/UiSystem.h"
@@ -593,6 +594,23 @@ void GlRenderer::RenderFrame(int width, int height) {
             }
             particleRanges.push_back({I.dynIdx.size() - start, ps->additive});
         }
+        // 3D texts sample the UI atlas: one more range of the same buffer.
+        const std::size_t textStart = I.dynIdx.size();
+        std::vector<TextMesh::Quad> quads;
+        for (TextMesh* t : TextMesh::All()) {
+            if (!(cam->CullingMask() & (1u << unsigned(t->GetNode().Layer() & 31)))) continue;
+            quads.clear();
+            t->BuildQuads(quads);
+            for (const auto& q : quads) {
+                const auto b = std::uint32_t(I.dynVerts.size());
+                push(q.corners[0], {q.uvMin.x, q.uvMin.y}, t->color);
+                push(q.corners[1], {q.uvMax.x, q.uvMin.y}, t->color);
+                push(q.corners[2], {q.uvMax.x, q.uvMax.y}, t->color);
+                push(q.corners[3], {q.uvMin.x, q.uvMax.y}, t->color);
+                I.dynIdx.insert(I.dynIdx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+            }
+        }
+        const std::size_t textCount = I.dynIdx.size() - textStart;
         if (!I.dynIdx.empty()) {
             glBindVertexArray(I.dynVao);
             glBindBuffer(GL_ARRAY_BUFFER, I.dynVbo);
@@ -624,6 +642,14 @@ void GlRenderer::RenderFrame(int width, int height) {
                 glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
                                reinterpret_cast<void*>(offset * 4));
                 offset += count;
+                ++stats_.drawCalls;
+            }
+            if (textCount) {
+                glUniform1i(I.U("uMode"), 1);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                I.Bind(&UiAtlas::Get().GetTexture(), 0);
+                glDrawElements(GL_TRIANGLES, GLsizei(textCount), GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>(textStart * 4));
                 ++stats_.drawCalls;
             }
         }

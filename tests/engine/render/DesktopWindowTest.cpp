@@ -10,7 +10,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/DesktopPlatform.h"
 #include "engine/render/Light.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/TextMesh.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -69,6 +72,36 @@ TEST(DesktopWindow, DrawsSceneAndUiIntoAScreenshot) {
     mat->SetColor({0.9f, 0.2f, 0.1f, 1.0f});
     mr->SetMaterial(mat);
 
+    // A blob shadow on a ground plane, a 3D label, a line and some particles.
+    auto ground = engine::Node::Create("Ground");
+    auto* gr = ground->AddComponent<engine::MeshRenderer>();
+    gr->SetMesh(engine::Mesh::Plane({20, 20}));
+    auto groundMat = std::make_shared<engine::Material>("Standard");
+    groundMat->SetColor({0.3f, 0.7f, 0.35f, 1});
+    gr->SetMaterial(groundMat);
+    ground->GetTransform().SetPosition({0, -0.5f, 0});
+    auto blob = engine::Node::Create("Blob");
+    auto* br = blob->AddComponent<engine::MeshRenderer>();
+    br->SetMesh(engine::Mesh::Plane({3.0f, 3.0f}));
+    auto shadow = std::make_shared<engine::Material>("Shadow");
+    shadow->SetColor({0, 0, 0, 0.7f});
+    br->SetMaterial(shadow);
+    blob->GetTransform().SetPosition({0, -0.49f, 0});
+    auto label3d = engine::Node::Create("Plate");
+    auto* tm = label3d->AddComponent<engine::TextMesh>();
+    tm->text = "Dorvek";
+    tm->characterSize = 0.5f;
+    label3d->GetTransform().SetPosition({0, 1.0f, 0});
+    auto lineNode = engine::Node::Create("Line");
+    auto* line = lineNode->AddComponent<engine::LineRenderer>();
+    line->SetPositions({{-2, -0.45f, -1}, {2, -0.45f, -1}});
+    line->startColor = line->endColor = {1, 1, 0, 1};
+    line->startWidth = line->endWidth = 0.08f;
+    auto sparks = engine::Node::Create("Sparks");
+    auto* ps = sparks->AddComponent<engine::ParticleSystem>();
+    sparks->GetTransform().SetPosition({1.5f, 0, 0});
+    sparks->GetTransform().SetLocalEulerDegrees({-90, 0, 0});
+
     auto canvasNode = engine::Node::Create("Canvas");
     auto* canvas = canvasNode->AddComponent<engine::Canvas>();
     canvas->SetReferenceResolution({1280, 720});
@@ -91,7 +124,8 @@ TEST(DesktopWindow, DrawsSceneAndUiIntoAScreenshot) {
     // "Salam" already shaped: meem final... as the shaper gives it.
     text->SetText("\xEF\xBB\xA1\xEF\xBB\xBC\xEF\xBA\xB3 Dorvek");
 
-    for (int i = 0; i < 3; ++i) engine::Engine::Step(1.0f / 60.0f);
+    for (int i = 0; i < 30; ++i) engine::Engine::Step(1.0f / 60.0f);
+    EXPECT_GT(ps->AliveCount(), 0);
     const std::string path = std::string(DORVEK_BINARY_DIR) + "/desktop_window_test.png";
     ASSERT_TRUE(engine::SaveScreenshot(path));
     Png png = Read(path);
@@ -101,6 +135,10 @@ TEST(DesktopWindow, DrawsSceneAndUiIntoAScreenshot) {
     // Background top right is the camera colour.
     glm::ivec3 bg = png.At(620, 20);
     EXPECT_NEAR(bg.b, 153, 6);
+    // The ground is green, darker under the cube where the blob shadow lies.
+    glm::ivec3 lit = png.At(60, 330), shaded = png.At(320, 238);
+    EXPECT_GT(lit.g, lit.r);
+    EXPECT_LT(shaded.g + 10, lit.g);
     // The cube in the middle is red-ish and lit.
     glm::ivec3 c = png.At(320, 200);
     EXPECT_GT(c.r, 80);
