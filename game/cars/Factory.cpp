@@ -189,8 +189,11 @@ void Factory::Materials::ResetForTests() {
 namespace {
 float HudPosition(float distance) {
     const Factory::HudBasics& hud = Factory::Get().hudBasics;
-    if (!(hud.distanceFar > 0.0f)) return 0.0f;
-    return std::clamp(distance, hud.distanceNear, hud.distanceFar) / hud.distanceFar;
+    const float nearDistance = hud.distanceRange.x;
+    const float farDistance = hud.distanceRange.y;
+    // A hostile range (far not beyond near, or not positive) must not divide by zero or trip clamp.
+    if (!(farDistance > 0.0f) || !(nearDistance <= farDistance)) return 0.0f;
+    return std::clamp(distance, nearDistance, farDistance) / farDistance;
 }
 }  // namespace
 

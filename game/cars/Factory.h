@@ -45,8 +45,11 @@ class Factory : public Dorvek::StaticConfig<Factory> {
 
     // How the name plate over a car scales with camera distance.
     struct HudBasics {
-        float distanceNear = 3.0f;
-        float distanceFar = 300.0f;
+        struct Range {
+            float x = 3.0f;    // near
+            float y = 300.0f;  // far
+        };
+        Range distanceRange;
         ResponseCurve heightCurve = ResponseCurve::EaseInOut();
         ResponseCurve sizeCurve = ResponseCurve::EaseInOut();
     };
@@ -129,7 +132,8 @@ class Factory : public Dorvek::StaticConfig<Factory> {
 
 DORVEK_RECORD(Factory::SoundEffects, backButton, buttonClick, messageRecieved, upgrade, footballStarted,
               footballGoal, footballFinished, missionFinished1st, missionFinished, peopleWow)
-DORVEK_RECORD(Factory::HudBasics, distanceNear, distanceFar, heightCurve, sizeCurve)
+DORVEK_RECORD(Factory::HudBasics::Range, x, y)
+DORVEK_RECORD(Factory::HudBasics, distanceRange, heightCurve, sizeCurve)
 DORVEK_RECORD(Factory::CarsBasics, bodyMaterialId, glassMaterialId, lightColorId, shadowColorId, rimColorId,
               wheelId)
 DORVEK_RECORD(Factory, sounds, hudBasics, carsBasics)
