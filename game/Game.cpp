@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
 #include "framework/LoadPhases.h"
 #include "framework/Loader.h"
 #include "framework/localization/LocalKit.h"
@@ -53,11 +54,20 @@ engine::Task<> Game::StartGame() {
     GameManager::OpenState("State_Main", false);
 }
 
+void Game::OnCreate() {
+    GameManager::OnCreate();
+    // The screen stack and the timers outlive every scene change (garage, playground).
+    engine::DontDestroyOnLoad(&GetNode());
+    if (GetNode().GetComponent<TimeManager>() == nullptr) GetNode().AddComponent<TimeManager>();
+}
+
 void Game::OnStart() { StartRoutine(SyncClock()); }
 
 engine::Task<> Game::SyncClock() {
     for (;;) {
-        TimeManager::SyncTimer(Dorvek::Network::Radio::ServerTime());
+        // Before the first ping reply the server clock reads 0; passing that on would store an offset of
+        // minus the whole epoch and break every timer until the next sync.
+        if (std::int64_t server = Dorvek::Network::Radio::ServerTime(); server > 0) TimeManager::SyncTimer(server);
         co_await engine::WaitRealtime(1.0);
     }
 }

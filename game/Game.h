@@ -18,6 +18,7 @@ public:
     // Start-up action 5000.
     static engine::Task<> StartGame();
 
+    void OnCreate() override;
     void OnStart() override;
 
 private:
