@@ -96,7 +96,10 @@ engine::Task<> LocalText::FitAfterFrame() {
     SetEnabled(false);
 }
 
-void LocalText::OnCreate() {}
+void LocalText::OnCreate() {
+    // Each text follows the language itself, so a text created later never misses a change.
+    Subscribe(LocalKit::LanguageChanged(), [this] { OnLanguageChanged(); });
+}
 
 void LocalText::OnEnable() {
     if (!stringKey.empty()) textbase = LocalKit::Get(stringKey);
@@ -147,6 +150,7 @@ void LocalTextUi::SetDisplayText(engine::Text* text) {
 }
 
 void LocalTextUi::OnCreate() {
+    LocalText::OnCreate();
     if (!displayText()) SetDisplayText(GetNode().GetComponent<engine::Text>());
     if (auto* rt = GetNode().GetComponent<engine::RectTransform>()) {
         sizeSource_ = rt->shared_from_this();
@@ -329,12 +333,4 @@ engine::TextMesh* TextEx::FitAlignment(engine::TextMesh* text, bool rtl) {
     return text;
 }
 
-}  // namespace Dorvek::Localization
-
-namespace Dorvek::Localization {
-namespace {
-// Every LocalText refreshes when the language changes.
-const engine::EventToken kLanguageHook =
-    LocalKit::LanguageChanged().Add([] { LocalText::LanguageChanged(); });
-}  // namespace
 }  // namespace Dorvek::Localization

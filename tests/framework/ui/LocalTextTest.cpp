@@ -127,6 +127,17 @@ TEST_F(LocalTextTest, SizeFittingRunsAtTheEndOfTheNextFrameAndTheComponentRestsD
     EXPECT_TRUE(lt->Enabled());
 }
 
+TEST_F(LocalTextTest, ALanguageChangeRefreshesKeyedTexts) {
+    LocalKit::LoadFromJson(R"({"hello": ["salam", "hello"]})");
+    LocalKit::SetLanguageIndex(1, false);
+    Make(400, [](LocalTextUi& c) { c.stringKey = "hello"; });
+    EXPECT_EQ(text_->GetText(), "hello");
+    LocalKit::SetLanguageIndex(0, false);
+    EXPECT_EQ(text_->GetText(), "salam");
+    LocalKit::SetLanguageIndex(5, false);  // no text for that language: the key itself
+    EXPECT_EQ(text_->GetText(), "hello");
+}
+
 TEST(FormatText, PlaceholdersBracesAndErrors) {
     struct C {
         const char* format;
