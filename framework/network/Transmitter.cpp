@@ -33,7 +33,11 @@ Transmitter& Transmitter::Start(ClientInfo& clientInfo, const Endpoint& serverAd
                                 ReceivedMessageHandler onReceivedMessage) {
     clientInfo_ = &clientInfo;
     serverAddress_ = serverAddress;
-    onReceivedMessage_ = std::move(onReceivedMessage);
+    // The handler's presence is what marks the transport as started, so a caller that wants no
+    // relayed messages still gets a running transport.
+    onReceivedMessage_ = onReceivedMessage
+                             ? std::move(onReceivedMessage)
+                             : ReceivedMessageHandler([](Error, std::int8_t, BufferReader&, std::uint8_t) {});
     requestsPool_ = std::make_unique<Pool<RequestMessage>>(kRequestSlots);
     reliable_ = std::make_unique<Reliable>(*socket_, serverAddress_, *clientInfo_, onReceivedMessage_);
     socket_->Open(protocol::kClientMinPort, protocol::kClientMaxPort);
