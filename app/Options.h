@@ -15,8 +15,8 @@ struct Options {
     std::string screenshot;
     std::optional<double> quitAfterSeconds;
     bool driveTest = false;
-    int width = 720;
-    int height = 1280;
+    int width = 1280;
+    int height = 720;
     bool help = false;
     std::string error;  // non-empty when the command line is wrong
 };

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Task.h"
 #include "engine/core/Time.h"
+#include "engine/render/DesktopPlatform.h"
 #include "engine/scene/World.h"
 #include "framework/LoadPhases.h"
 
@@ -18,8 +19,17 @@ void LoadFirstScene() {
     if (!engine::Instantiate("Scenes/Main")) engine::Log::Error("[App] the first scene (Scenes/Main) is missing");
 }
 
-engine::Task<> QuitAfter(double seconds) {
+// Waits, then (when asked) saves the frame just drawn, then quits.
+engine::Task<> QuitAfter(double seconds, std::string screenshot) {
     co_await engine::WaitRealtime(seconds);
+    if (!screenshot.empty()) {
+        co_await engine::EndOfFrame();
+        if (engine::SaveScreenshot(screenshot)) {
+            engine::Log::Info("[App] Screenshot saved to " + screenshot);
+        } else {
+            engine::Log::Error("[App] Screenshot could not be saved to " + screenshot);
+        }
+    }
     engine::Device::Quit();
 }
 
@@ -29,11 +39,19 @@ int Run(const Options& options) {
     engine::Device::SetApplicationIdentity("ir.dorvek.cargame", "Dorvek");
     engine::Engine::Init();
     if (!options.headless) {
-        engine::Log::Error("[App] this build has no window yet; run with --headless");
-        return 1;
+        engine::DesktopOptions desktop;
+        desktop.width = options.width;
+        desktop.height = options.height;
+        auto platform = engine::CreateDesktopPlatform(desktop);
+        if (!platform) {
+            engine::Log::Error("[App] no window could be opened (is a display available?); --headless runs without one");
+            return 1;
+        }
+        engine::Engine::SetPlatform(std::move(platform));
     }
     Dorvek::LoadPhases::RunAll(LoadFirstScene);
-    if (options.quitAfterSeconds) engine::Tasks::Run(QuitAfter(*options.quitAfterSeconds), "quit timer");
+    if (options.quitAfterSeconds)
+        engine::Tasks::Run(QuitAfter(*options.quitAfterSeconds, options.screenshot), "quit timer");
 
     const float dt = 1.0f / 60.0f;
     if (options.frames > 0) {
@@ -43,6 +61,8 @@ int Run(const Options& options) {
     }
     engine::Engine::ApplicationQuit();
     engine::Engine::Reset();
+    if (auto* platform = engine::Engine::GetPlatform()) platform->Shutdown();
+    engine::Engine::SetPlatform(nullptr);
     return 0;
 }
 
