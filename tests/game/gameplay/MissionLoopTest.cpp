@@ -66,24 +66,23 @@ TEST_F(MissionLoopTest, PassesRunTwiceASecondAndSurviveAFailingSubscriber) {
     EXPECT_EQ(sent, before);
 }
 
-TEST_F(MissionLoopTest, StatsAndRankingDoNotAllocate) {
+TEST_F(MissionLoopTest, SteadyPassesDoNotAllocate) {
     for (int i = 0; i < 15; ++i) {
         auto p = std::make_shared<Player>();
         p->stats.score = static_cast<float>(i % 4);
         PlayInfo::players.push_back(p);
     }
     GameMissionLogic logic;
-    PlayInfo::player->stats.mission = MissionType::Drift;
-    PlayInfo::player->stats.score = 2.0f;
-    logic.SendStats();  // warm up
+    now = 1790;    // inside the Drift competition
+    logic.Pass();  // enters it (announcing a mission may allocate; the steady passes must not)
     dorvek::test::AllocationScope scope;
     for (int i = 0; i < 10; ++i) {
-        logic.SendStats();
-        PlayInfo::SortPlayersByScore();
-        PlayInfo::player->stats.UpdateScoreValue();
+        PlayInfo::player->stats.drift = 1.25f * static_cast<float>(i);
+        logic.Pass();
     }
     EXPECT_EQ(scope.Count(), 0);
     EXPECT_EQ(sent, 11);
+    EXPECT_EQ(PlayInfo::player->stats.Score, "11.25");
 }
 
 }  // namespace
