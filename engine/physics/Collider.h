@@ -3,7 +3,7 @@
 // node or above it; without one it is static scenery. A trigger collider never pushes anything: it
 // reports OnTriggerEnter/Stay/Exit to the components of its node (and of its body's node), and to the
 // other side's, once per fixed step while the two overlap. Triggers fire only where at least one side
-// can move (a body, or a trigger carried by one).
+// can move (a body, or a trigger carried by one), and never against static solid scenery.
 //
 // Shapes are in the node's local space, scaled by the node's world scale when the world (re)builds them.
 // Changing a shape after it joined the world needs Rebuild().

@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ConfigurableJoint.h"
 #include "engine/physics/PhysicsInternal.h"
@@ -52,6 +53,11 @@ struct LayerFilter : btOverlapFilterCallback {
         if (!(a->dynamic || b->dynamic || (anyTrigger && (a->movable || b->movable)))) return false;
         // A body never meets its own triggers.
         if (a->body && a->body == b->body) return false;
+        // Triggers ignore solid scenery: a car's sensor would otherwise touch every road triangle under it
+        // each step, and nothing listens for that.
+        if ((a->kind == PhysicsObject::Kind::Trigger && b->kind == PhysicsObject::Kind::Scenery) ||
+            (b->kind == PhysicsObject::Kind::Trigger && a->kind == PhysicsObject::Kind::Scenery))
+            return false;
         return true;
     }
 };
@@ -104,6 +110,8 @@ struct WorldState {
     bool building = false;
     bool stepping = false;
     bool dispatching = false;  // reports are running: bodies must not be rebuilt under them
+    long long syncedFrame = -1;
+    long long syncedStep = -1;
     long long stepCount = 0;
     std::array<std::uint32_t, Layers::Count> matrix{};
     bool matrixChanged = false;
@@ -975,11 +983,24 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
 };
 }  // namespace
 
+namespace {
+// Node poses are read at most once per frame and per step for queries: sixteen cars casting four wheels
+// each must not walk the whole world sixty-four times.
+void SyncIfStale() {
+    auto& w = W();
+    long long frame = Time::FrameCount();
+    if (!w.dirty && w.syncedFrame == frame && w.syncedStep == w.stepCount) return;
+    Physics::SyncTransforms();
+    w.syncedFrame = frame;
+    w.syncedStep = w.stepCount;
+}
+}  // namespace
+
 bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& hit,
                       const RaycastOptions& options) {
     float len = glm::length(direction);
     if (!(len > 1e-8f) || !(maxDistance > 0.0f) || !std::isfinite(maxDistance)) return false;
-    SyncTransforms();
+    SyncIfStale();
     auto& w = W();
     glm::vec3 dir = direction / len;
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);

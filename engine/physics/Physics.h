@@ -53,7 +53,8 @@ class Physics {
 
     // Steps the world by `dt` seconds (the frame loop calls this; tests may too).
     static void Step(float dt);
-    // Applies pending structure changes and node moves without stepping (queries do this themselves).
+    // Applies pending structure changes and node moves without stepping. Queries do this themselves once
+    // per frame and per step; call it after moving nodes by hand when a query in the same frame must see it.
     static void SyncTransforms();
 
     // Counts for tests and the debug overlay.

@@ -204,6 +204,7 @@ void RigidBody::Teleport(const glm::vec3& p, const glm::quat& r) {
         b->setWorldTransform(tr);
         b->setInterpolationWorldTransform(tr);
         b->activate(true);
+        if (b->getBroadphaseHandle()) physics_detail::World().updateSingleAabb(b);
         in.lastPosition = t.Position();
         in.lastRotation = rot;
     }
