@@ -42,10 +42,8 @@ BufferReader::BufferReader(int size) : owned_(static_cast<std::size_t>(size > 0 
     size_ = owned_.size();
 }
 
-void BufferReader::Require(std::size_t count) const {
-    if (position_ < 0 || static_cast<std::size_t>(position_) > size_ ||
-        count > size_ - static_cast<std::size_t>(position_))
-        throw BufferError("BufferReader: read past the end of the array");
+void BufferReader::ThrowPastEnd() {
+    throw BufferError("BufferReader: read past the end of the array");
 }
 
 BufferReader& BufferReader::Advance(int count) {

@@ -88,7 +88,12 @@ class BufferReader {
         position_ += static_cast<std::int32_t>(sizeof(U));
         return value;
     }
-    void Require(std::size_t count) const;
+    void Require(std::size_t count) const {
+        if (position_ < 0 || static_cast<std::size_t>(position_) > size_ ||
+            count > size_ - static_cast<std::size_t>(position_))
+            ThrowPastEnd();
+    }
+    [[noreturn]] static void ThrowPastEnd();
     BufferReader& ReadRaw(std::uint8_t* out, int length);
 
     std::vector<std::uint8_t> owned_;

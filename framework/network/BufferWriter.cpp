@@ -8,6 +8,10 @@ namespace Dorvek::Network {
 
 BufferWriter::BufferWriter(int capacity) : bytes_(static_cast<std::size_t>(capacity > 0 ? capacity : 0)) {}
 
+void BufferWriter::ThrowFull() {
+    throw BufferError("BufferWriter: append past the capacity");
+}
+
 BufferWriter& BufferWriter::AppendRaw(const std::uint8_t* data, int size) {
     if (size < 0 || size > Capacity() - length_) throw BufferError("BufferWriter: append past the capacity");
     if (size > 0) std::memcpy(bytes_.data() + length_, data, static_cast<std::size_t>(size));

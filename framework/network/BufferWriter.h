@@ -74,10 +74,13 @@ class BufferWriter {
   private:
     template <typename U>
     BufferWriter& AppendLittle(U value) {
-        std::uint8_t out[sizeof(U)];
+        if (static_cast<int>(sizeof(U)) > Capacity() - length_) ThrowFull();
+        std::uint8_t* out = bytes_.data() + length_;
         for (std::size_t i = 0; i < sizeof(U); ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-        return AppendRaw(out, sizeof(U));
+        length_ += static_cast<std::int32_t>(sizeof(U));
+        return *this;
     }
+    [[noreturn]] static void ThrowFull();
     BufferWriter& AppendRaw(const std::uint8_t* data, int size);
 
     std::vector<std::uint8_t> bytes_;
