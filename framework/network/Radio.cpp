@@ -19,6 +19,9 @@ struct State {
     std::unique_ptr<Internal::Messenger> messenger = std::make_unique<Internal::Messenger>();
     std::array<std::shared_ptr<NetPlayer>, Radio::maxPlayers> players;
     bool logingin = false;
+    // Requests interrupted by Expired, repeated in order once a login succeeds. Several may be
+    // waiting when more than one reply carried Expired before the new login was answered.
+    std::vector<std::function<void()>> followUps;
     double aliveTime = -10.0;
     float playerActiveTimeout = 5.0f;
     float playerDestroyTimeout = 30.0f;
@@ -91,6 +94,7 @@ void Radio::ResetForTests(std::unique_ptr<Internal::Socket> socket) {
     s.myPlayer = std::make_shared<NetPlayer>();
     s.players = {};
     s.logingin = false;
+    s.followUps.clear();
     s.aliveTime = -10.0;
     s.playerActiveTimeout = 5.0f;
     s.playerDestroyTimeout = 30.0f;
@@ -124,8 +128,13 @@ void Radio::Disconnect() {
     Radio* radio = instance_;
     instance_ = nullptr;
     engine::Destroy(&radio->GetNode());
+    Shutdown();
+}
+
+void Radio::Shutdown() {
     S().messenger->Stop();
     S().logingin = false;
+    S().followUps.clear();
     S().ping = 0;
     for (int i = 0; i < maxPlayers; ++i) RemovePlayer(i);
 }
@@ -139,7 +148,10 @@ void Radio::OnUpdate() {
 }
 
 void Radio::OnDestroy() {
-    if (instance_ == this) instance_ = nullptr;
+    // Destroyed by someone else (a world reset): the link ends as with Disconnect.
+    if (instance_ != this) return;
+    instance_ = nullptr;
+    Shutdown();
 }
 
 engine::Task<> Radio::PerSecond() {
@@ -163,13 +175,17 @@ engine::Task<> Radio::PerSecond() {
 
 void Radio::Login(std::function<void()> onSuccess) {
     State& s = S();
-    if (instance_ == nullptr || s.logingin) return;
+    if (instance_ == nullptr) return;
+    if (onSuccess) s.followUps.push_back(std::move(onSuccess));
+    if (s.logingin) return;
     s.logingin = true;
-    s.messenger->Login([onSuccess = std::move(onSuccess)](Error error) {
+    s.messenger->Login([](Error error) {
         S().logingin = false;
         if (ErrorExist(error, nullptr)) return;
         S().aliveTime = RealNow();
-        if (onSuccess) onSuccess();
+        auto followUps = std::move(S().followUps);
+        S().followUps.clear();
+        for (auto& f : followUps) f();
         // The server put the client back into its room.
         if (PlayerId() >= 0) AddPlayer(PlayerId());
     });

@@ -84,6 +84,7 @@ class Radio : public engine::Component {
 
   private:
     static void Login(std::function<void()> onSuccess);
+    static void Shutdown();
     static void SendPing();
     static bool ErrorExist(Error error, std::function<void()> onExpiredAndLoggedin);
     static void OnReceivedMessage(Error error, std::int8_t senderId, BufferReader& buffer,

@@ -210,6 +210,35 @@ TEST_F(RadioTest, ExpiredRoomsReplyLogsInAgainAndRepeatsTheRequest) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(RadioTest, EveryRequestInterruptedByExpiredIsRepeatedAfterTheOneLogin) {
+    ConnectAndLogIn();
+    int roomsCalls = 0;
+    std::int16_t joined = -1;
+    Radio::GetRooms(0, 3, false, [&](std::uint8_t, const std::vector<std::uint8_t>&) { ++roomsCalls; });
+    Radio::JoinRoom(-1, [&](std::int16_t room, std::int8_t) { joined = room; });
+    socket->ClearSent();
+    socket->Push(ServerDatagram(MessageType::Rooms, -2));
+    socket->Push(ServerDatagram(MessageType::Join, -2));
+    Frame();
+    EXPECT_EQ(CountSent(10), 1);  // one login for both
+    socket->Push(LoginReply(57, 4, -1, -1));
+    Frame();
+    int rooms = 0, joins = 0;
+    while (socket->SentCount() > 0) {
+        const auto type = socket->TakeSent()[0];
+        rooms += type == 20;
+        joins += type == 30;
+    }
+    EXPECT_EQ(rooms, 1);
+    EXPECT_EQ(joins, 1);
+    socket->Push(ServerDatagram(MessageType::Rooms, 0, [](BufferWriter& w) { w.AppendByte(0); }));
+    socket->Push(ServerDatagram(MessageType::Join, 0,
+                                [](BufferWriter& w) { w.AppendShort(5).AppendSbyte(0).AppendByte(1); }));
+    Frame();
+    EXPECT_EQ(roomsCalls, 1);
+    EXPECT_EQ(joined, 5);
+}
+
 TEST_F(RadioTest, OtherErrorsAreRaisedAndNotRepeated) {
     ConnectAndLogIn();
     bool called = false;
