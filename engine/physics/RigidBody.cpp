@@ -244,7 +244,8 @@ void RigidBody::WakeUp() {
 }
 
 void RigidBody::ReadFields(const Json& f, TemplateLinker&) {
-    std::string type = f.value("type", std::string("Dynamic"));
+    // "type" names the component itself in a template, so the body type has its own key.
+    std::string type = f.value("bodyType", std::string("Dynamic"));
     type_ = type == "Kinematic" ? BodyType::Kinematic
             : type == "Static"  ? BodyType::Static
                                 : BodyType::Dynamic;

@@ -53,8 +53,9 @@ void CarLight::OnFixedUpdate() {
 }
 
 void CarLight::ReadFields(const engine::Json& f, engine::TemplateLinker&) {
-    if (f.contains("type")) {
-        const auto& t = f["type"];
+    // "type" names the component in a template; the lamp group's type has its own key.
+    if (f.contains("lightType")) {
+        const auto& t = f["lightType"];
         if (t.is_number_integer()) {
             type = static_cast<Type>(t.get<int>());
         } else if (t.is_string()) {

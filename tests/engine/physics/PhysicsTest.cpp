@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
@@ -312,6 +313,27 @@ TEST_F(PhysicsTest, DisablingABodyDropsItAndItsPairsWithoutReports) {
     Steps(2);
     EXPECT_EQ(Physics::BodyCount(), 0);
     EXPECT_EQ(Physics::ColliderCount(), 1);
+}
+
+TEST_F(PhysicsTest, TemplatesSetBodyTypeAndColliderFields) {
+    engine::Template t("test/Gate", engine::Json::parse(R"({
+        "name": "Gate", "layer": "Psiton",
+        "components": [
+            { "type": "RigidBody", "bodyType": "Kinematic", "mass": 50 },
+            { "type": "BoxCollider", "size": [1, 2, 3], "center": [0, 1, 0], "isTrigger": true, "bounciness": 0.5 }
+        ]})"));
+    auto gate = engine::Instantiate(t);
+    ASSERT_NE(gate, nullptr);
+    auto* rb = gate->GetComponent<RigidBody>();
+    auto* box = gate->GetComponent<BoxCollider>();
+    EXPECT_EQ(rb->Type(), BodyType::Kinematic);
+    EXPECT_FLOAT_EQ(rb->Mass(), 50.0f);
+    EXPECT_EQ(box->size, glm::vec3(1, 2, 3));
+    EXPECT_EQ(box->Center(), glm::vec3(0, 1, 0));
+    EXPECT_TRUE(box->IsTrigger());
+    EXPECT_FLOAT_EQ(box->Bounciness(), 0.5f);
+    EXPECT_EQ(gate->Layer(), Layers::Psiton);
+    EXPECT_EQ(box->AttachedRigidbody(), rb);
 }
 
 }  // namespace

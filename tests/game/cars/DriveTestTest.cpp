@@ -11,13 +11,14 @@ namespace {
 TEST(DriveTestTest, AFullyUpgradedCarDrivesThePlausibleFigures) {
     engine::Engine::Reset();
     game::CarsConfig::ResetForTests();
-    game::CarUpgrades u;
-    u.acceleration = u.speed = u.handling = u.brake = u.nitros = 1;
-    game::DriveTestFigures f = game::DriveTest::Run(10, u);
-    for (const auto& line : f.Lines()) std::printf("%s\n", line.c_str());
+    // What `dorvek --headless --drive-test` runs: it prints the figures and fails on implausible ones.
+    EXPECT_EQ(game::RunDriveTest(), 0);
+    EXPECT_EQ(engine::Physics::BodyCount(), 0) << "the track and the car are gone afterwards";
+    // A car without upgrades is slower but still plausible.
+    game::DriveTestFigures f = game::DriveTest::Run(0, game::CarUpgrades{});
     std::string why;
     EXPECT_TRUE(f.Plausible(&why)) << why;
-    EXPECT_EQ(engine::Physics::BodyCount(), 0) << "the track and the car are gone afterwards";
+    EXPECT_GT(f.zeroTo100Seconds, 2.0f);
     engine::Engine::Reset();
 }
 
@@ -50,6 +51,41 @@ TEST(DriveTestTest, TrackSurfacesLieWhereTheTrackSaysTheyAre) {
         EXPECT_NEAR(hit.point.y, p.expectedY, 0.05f) << p.node;
         EXPECT_GT(hit.normal.y, 0.9f) << p.node;
     }
+    engine::Engine::Reset();
+}
+
+}  // namespace
+
+#include "engine/assets/Template.h"
+#include "engine/core/Time.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/vehicle/CarController.h"
+#include "game/cars/CarLamps.h"
+#include "game/cars/CarUpgradeMapping.h"
+
+namespace {
+
+TEST(DriveTestTest, TheCarRigTemplateBuildsADrivableCar) {
+    engine::Engine::Reset();
+    game::CarsConfig::ResetForTests();
+    game::TestTrack track = game::DriveTest::BuildTrack();
+    auto rig = engine::Instantiate("Game/Vehicles/CarRig");
+    ASSERT_NE(rig, nullptr);
+    rig->GetTransform().SetPosition(track.straightStart);
+    auto* car = rig->GetComponent<engine::CarController>();
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->Wheels().size(), 4u);
+    EXPECT_FLOAT_EQ(rig->GetComponent<engine::RigidBody>()->Mass(), 1300.0f);
+    EXPECT_EQ(rig->GetComponentsInChildren<game::CarLight>().size(), 3u);
+    EXPECT_EQ(rig->Find("HeadLamps")->GetComponent<game::CarLight>()->type, game::CarLight::Type::Night);
+    game::CarUpgrades u;
+    game::CarUpgradeMapping::Apply(*car, 2, u);
+    for (int i = 0; i < 25; ++i) engine::Engine::Step(engine::Time::FixedDeltaTime());
+    EXPECT_EQ(car->GroundedWheels(), 4);
+    car->SetThrottle(1.0f);
+    for (int i = 0; i < 250; ++i) engine::Engine::Step(engine::Time::FixedDeltaTime());
+    EXPECT_GT(car->Speed(), 50.0f);
+    EXPECT_GT(rig->GetTransform().Up().y, 0.99f);
     engine::Engine::Reset();
 }
 
