@@ -255,7 +255,11 @@ void Core::Handle(const std::uint8_t* data, int size, const Address& from, Outbo
     }
     s.lastSeen = now_;
     if (s.address != from) {
-        Log("moved " + Describe(id) + " to=" + from.ToString());
+        // At most one line per session every 10 s: a sender flipping addresses must not flood the log.
+        if (now_ - s.lastMoveLogged >= 10.0) {
+            s.lastMoveLogged = now_;
+            Log("moved " + Describe(id) + " to=" + from.ToString());
+        }
         s.address = from;
     }
 

@@ -106,6 +106,7 @@ class Core {
         std::int16_t room = -1;
         std::int8_t index = -1;
         double lastSeen = 0;
+        double lastMoveLogged = -1e9;
         std::array<std::uint8_t, protocol::kDeviceIdSize> device{};
     };
     struct Room {
