@@ -119,7 +119,6 @@ struct WorldState {
     std::unordered_map<PairKey, PairState, PairKeyHash> pairs;
     std::vector<StepCollision> stepCollisions;
     std::size_t stepCollisionCount = 0;
-    std::unordered_map<PairKey, std::size_t, PairKeyHash> stepIndex;
     struct TriggerEvent {
         int kind;  // 0 enter, 1 stay, 2 exit
         Handle<Collider> a, b;
@@ -726,7 +725,6 @@ void ProcessContacts() {
     auto& w = W();
     const long long step = w.stepCount;
     w.stepCollisionCount = 0;
-    w.stepIndex.clear();
     w.triggerEvents.clear();
     w.collisionEvents.clear();
 
@@ -765,8 +763,11 @@ void ProcessContacts() {
         } else {
             if (!(a->dynamic || b->dynamic)) continue;
             PairKey key = MakeKey(a, b);
-            auto [it, inserted] = w.stepIndex.try_emplace(key, w.stepCollisionCount);
-            if (inserted) {
+            // Pairs touching in one step are few; a linear look-up keeps the steady state free of
+            // allocations.
+            std::size_t index = 0;
+            while (index < w.stepCollisionCount && !(w.stepCollisions[index].key == key)) ++index;
+            if (index == w.stepCollisionCount) {
                 if (w.stepCollisions.size() <= w.stepCollisionCount) w.stepCollisions.emplace_back();
                 StepCollision& rec = w.stepCollisions[w.stepCollisionCount++];
                 rec.key = key;
@@ -774,7 +775,7 @@ void ProcessContacts() {
                 rec.b = b;
                 rec.manifolds.clear();
             }
-            w.stepCollisions[it->second].manifolds.push_back(m);
+            w.stepCollisions[index].manifolds.push_back(m);
         }
     }
     for (std::size_t i = 0; i < w.stepCollisionCount; ++i) {
