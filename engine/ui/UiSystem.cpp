@@ -108,8 +108,12 @@ void Collect(Node& node, float alpha, bool blocks, glm::vec4 clip, float scale, 
             blocks = blocks && g->BlocksRaycasts();
         }
     }
-    for (auto* gr : node.GetComponents<Graphic>())
-        if (gr->IsActiveAndEnabled()) S().entries.push_back({gr, alpha, blocks, clip, scale});
+    // Walks the component list directly: this runs for every node every frame and must not allocate.
+    for (const auto& c : node.Components()) {
+        if (c->IsDestroyed()) continue;
+        if (auto* gr = dynamic_cast<Graphic*>(c.get()); gr && gr->IsActiveAndEnabled())
+            S().entries.push_back({gr, alpha, blocks, clip, scale});
+    }
     if (auto* m = node.GetComponent<RectMask>(); m && m->IsActiveAndEnabled()) {
         if (auto* rt = node.GetComponent<RectTransform>()) {
             const Rect& r = rt->WorldRect();

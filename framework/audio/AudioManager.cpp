@@ -11,6 +11,7 @@
 #include "engine/scene/Node.h"
 #include "framework/LoadPhases.h"
 #include "framework/ResourceFiles.h"
+#include "framework/UiButtonBack.h"
 
 namespace Dorvek {
 
@@ -110,6 +111,8 @@ void AudioManager::Create() {
     engine::AudioListener::SetVolume(SoundVolume());
     S().soundSource = engine::HandleOf(node->AddComponent<engine::AudioSource>());
     S().runner = engine::HandleOf(node->AddComponent<Runner>());
+    // Back buttons click with the shared back sound.
+    UiButtonBack::SetBackSound([] { PlaySound(engine::AudioClip::Load("Sounds/Back_1"), 1.0f); });
 }
 
 void AudioManager::ResetForTests() {
