@@ -1,8 +1,11 @@
 #include "engine/physics/RigidBody.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "engine/assets/Template.h"
+#include "engine/core/Log.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
@@ -20,6 +23,20 @@ RigidBody::~RigidBody() {
 }
 
 namespace {
+// A non-finite value would poison the whole Bullet world, so it is refused (and logged a few times).
+bool Finite(const glm::vec3& v, const char* what) {
+    if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return true;
+    static int logged = 0;
+    if (logged < 10) {
+        ++logged;
+        Log::Error(std::string("[Physics] Ignored a non-finite ") + what);
+    }
+    return false;
+}
+bool Finite(const glm::quat& q, const char* what) {
+    return Finite(glm::vec3(q.x, q.y, q.z), what) && std::isfinite(q.w);
+}
+
 btRigidBody* Built(const RigidBody& rb) {
     auto& in = const_cast<RigidBody&>(rb).Internal();
     if (in.registered && (!in.body || in.dirty)) physics_detail::EnsureBuilt();
@@ -107,6 +124,8 @@ glm::vec3 RigidBody::Velocity() const {
 }
 
 void RigidBody::SetVelocity(const glm::vec3& v) {
+    if (!Finite(v, "velocity")) return;
+
     if (auto* b = Built(*this)) {
         b->setLinearVelocity(ToBt(v));
         if (glm::dot(v, v) > 0.0f) b->activate(true);
@@ -121,6 +140,8 @@ glm::vec3 RigidBody::AngularVelocity() const {
 }
 
 void RigidBody::SetAngularVelocity(const glm::vec3& w) {
+    if (!Finite(w, "angular velocity")) return;
+
     if (auto* b = Built(*this)) {
         b->setAngularVelocity(ToBt(w));
         if (glm::dot(w, w) > 0.0f) b->activate(true);
@@ -136,6 +157,8 @@ glm::vec3 RigidBody::PointVelocity(const glm::vec3& p) const {
 }
 
 void RigidBody::AddForce(const glm::vec3& f) {
+    if (!Finite(f, "force")) return;
+
     if (auto* b = Built(*this); b && type_ == BodyType::Dynamic) {
         b->applyCentralForce(ToBt(f));
         b->activate();
@@ -143,6 +166,8 @@ void RigidBody::AddForce(const glm::vec3& f) {
 }
 
 void RigidBody::AddForceAtPosition(const glm::vec3& f, const glm::vec3& p) {
+    if (!Finite(f, "force") || !Finite(p, "force position")) return;
+
     if (auto* b = Built(*this); b && type_ == BodyType::Dynamic) {
         b->applyForce(ToBt(f), ToBt(p) - b->getCenterOfMassPosition());
         b->activate();
@@ -150,6 +175,8 @@ void RigidBody::AddForceAtPosition(const glm::vec3& f, const glm::vec3& p) {
 }
 
 void RigidBody::AddTorque(const glm::vec3& t) {
+    if (!Finite(t, "torque")) return;
+
     if (auto* b = Built(*this); b && type_ == BodyType::Dynamic) {
         b->applyTorque(ToBt(t));
         b->activate();
@@ -157,6 +184,8 @@ void RigidBody::AddTorque(const glm::vec3& t) {
 }
 
 void RigidBody::AddImpulse(const glm::vec3& i) {
+    if (!Finite(i, "impulse")) return;
+
     if (auto* b = Built(*this); b && type_ == BodyType::Dynamic) {
         b->applyCentralImpulse(ToBt(i));
         b->activate();
@@ -164,6 +193,8 @@ void RigidBody::AddImpulse(const glm::vec3& i) {
 }
 
 void RigidBody::AddImpulseAtPosition(const glm::vec3& i, const glm::vec3& p) {
+    if (!Finite(i, "impulse") || !Finite(p, "impulse position")) return;
+
     if (auto* b = Built(*this); b && type_ == BodyType::Dynamic) {
         b->applyImpulse(ToBt(i), ToBt(p) - b->getCenterOfMassPosition());
         b->activate();
@@ -171,6 +202,8 @@ void RigidBody::AddImpulseAtPosition(const glm::vec3& i, const glm::vec3& p) {
 }
 
 void RigidBody::MovePosition(const glm::vec3& p) {
+    if (!Finite(p, "position")) return;
+
     if (type_ == BodyType::Kinematic) {
         auto& in = *internal_;
         if (!in.hasTarget) in.targetRotation = GetTransform().Rotation();
@@ -182,6 +215,8 @@ void RigidBody::MovePosition(const glm::vec3& p) {
 }
 
 void RigidBody::MoveRotation(const glm::quat& r) {
+    if (!Finite(r, "rotation")) return;
+
     if (type_ == BodyType::Kinematic) {
         auto& in = *internal_;
         if (!in.hasTarget) in.targetPosition = GetTransform().Position();
@@ -193,6 +228,8 @@ void RigidBody::MoveRotation(const glm::quat& r) {
 }
 
 void RigidBody::Teleport(const glm::vec3& p, const glm::quat& r) {
+    if (!Finite(p, "position") || !Finite(r, "rotation")) return;
+
     auto& t = GetTransform();
     t.SetPositionAndRotation(p, glm::normalize(r));
     auto& in = *internal_;

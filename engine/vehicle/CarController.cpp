@@ -70,6 +70,7 @@ const std::optional<ResetPoint>& CarController::LastResetPoint() {
     return SharedResetPoint();
 }
 void CarController::SetResetPoint(const glm::vec3& p, const glm::quat& r) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
     SharedResetPoint() = ResetPoint{p, r};
 }
 void CarController::ClearResetPoint() {
@@ -202,6 +203,11 @@ void CarController::SetUpgrades(int id, const CarUpgradeLevels& upgrades) {
 }
 
 void CarController::Transport(const glm::vec3& position, const glm::quat& rotation) {
+    // Positions may come from the network: a non-finite one is dropped rather than wreck the world.
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) {
+        Log::Error("[Vehicle] Transport to a non-finite position ignored");
+        return;
+    }
     pendingTransport_ = ResetPoint{position, rotation};
 }
 

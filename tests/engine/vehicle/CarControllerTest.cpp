@@ -203,6 +203,12 @@ TEST_F(CarControllerTest, TransportZeroesMotionInTheNextPhysicsStepOnly) {
     EXPECT_NEAR(glm::length(car->Body()->AngularVelocity()), 0.0f, 1e-3f);
     EXPECT_NEAR(std::abs(glm::dot(t.Rotation(), turned)), 1.0f, 1e-4f);
     for (auto* w : car->Wheels()) EXPECT_EQ(w->MotorTorque(), 0.0f);
+    // A non-finite target (a torn network message) is refused; the car stays where it is.
+    car->Transport({NAN, 0, 0}, glm::quat(1, 0, 0, 0));
+    Steps(1);
+    EXPECT_NEAR(t.Position().x, 100.0f, 0.01f);
+    car->Body()->SetVelocity({INFINITY, 0, 0});
+    EXPECT_TRUE(std::isfinite(car->Body()->Velocity().x));
     // A degenerate rotation means upright.
     car->Transport({0, 1, 0}, glm::quat(0, 0, 0, 0));
     Steps(1);
