@@ -12,6 +12,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/OrientationLayout.h"
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/RectTransform.h"
 
@@ -64,6 +65,10 @@ void PlaceNode(Node& node, const Rect& parentLocal, glm::vec2 parentPivot, glm::
     if (!node.ActiveSelf()) return;
     RectTransform* rt = node.GetComponent<RectTransform>();
     if (rt) {
+        if (auto* o = node.GetComponent<OrientationLayout>(); o && o->IsActiveAndEnabled()) {
+            const glm::vec2 screen = Input::ScreenSize();
+            o->Apply(*rt, screen.y > screen.x);
+        }
         if (auto* fitter = node.GetComponent<ContentSizeFitter>()) fitter->Fit(*rt);
         rt->Place(parentLocal, parentPivot, parentScale);
         PlaceChildren(node, rt);

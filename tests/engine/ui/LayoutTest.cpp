@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "engine/assets/Template.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/OrientationLayout.h"
 
 namespace {
 
@@ -138,6 +140,32 @@ TEST_F(LayoutTest, VerticalGroupStacksChildrenFromTheTopWithSpacingAndPadding) {
     EXPECT_EQ(b->GetComponent<engine::RectTransform>()->WorldRect(), (engine::Rect{10, 595, 280, 60}));
     // Widths come from the children as placed (they have no preferred width of their own).
     EXPECT_EQ(group->PreferredSize(), glm::vec2(20 + 280, 20 + 40 + 5 + 60));
+}
+
+TEST_F(LayoutTest, PortraitScreensUseThePortraitPlacementAndRotatingBackRestoresIt) {
+    auto n = engine::Node::Create("play", canvasNode_.get());
+    auto* rt = n->AddComponent<engine::RectTransform>();
+    rt->SetAnchors({1, 0}, {1, 0});
+    rt->SetPivot({1, 0});
+    rt->SetAnchoredPosition({-36, 36});
+    rt->SetSizeDelta({330, 128});
+    auto o = std::make_shared<engine::OrientationLayout>();
+    engine::TemplateLinker linker(n.get());
+    o->ReadFields(engine::Json::parse(R"({"portrait": {"anchor": "bottom", "anchoredPosition": [0, 200],
+                                                        "scale": [0.5, 0.5, 1]}})"),
+                  linker);
+    n->Attach(o, typeid(engine::OrientationLayout));
+    engine::UiSystem::Layout();
+    EXPECT_EQ(rt->WorldRect(), (engine::Rect{914, 36, 330, 128}));
+    SetScreen({720, 1280});
+    engine::UiSystem::Layout();
+    // Bottom centre, 200 up, half size around the bottom-centre pivot; the size itself is kept.
+    EXPECT_EQ(rt->WorldRect(), (engine::Rect{360 - 82.5f, 200, 165, 64}));
+    EXPECT_EQ(rt->SizeDelta(), glm::vec2(330, 128));
+    SetScreen({1280, 720});
+    engine::UiSystem::Layout();
+    EXPECT_EQ(rt->WorldRect(), (engine::Rect{914, 36, 330, 128}));
+    EXPECT_EQ(n->GetTransform().LocalScale(), glm::vec3(1.0f));
 }
 
 TEST_F(LayoutTest, SizeChangesAreReportedOncePerChange) {
