@@ -107,9 +107,10 @@ std::unique_ptr<HttpTransfer> HttpTransfer::Start(HttpTransferOptions options) {
 
     // Later entries replace earlier ones of the same name, keeping the first one's place.
     HttpHeaders merged;
-    for (const auto& [name, value] : o.headers) {
+    for (const auto& entry : o.headers) {
+        const auto& [name, value] = entry;
         auto it = std::find_if(merged.begin(), merged.end(),
-                               [&](const auto& e) { return SameName(e.first, name); });
+                               [&](const auto& e) { return SameName(e.first, entry.first); });
         if (it != merged.end())
             it->second = value;
         else

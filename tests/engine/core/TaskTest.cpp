@@ -140,3 +140,31 @@ TEST(EventTest, EverySubscriberRunsEvenWhenOneThrowsOrUnsubscribes) {
 }
 
 }  // namespace
+
+namespace {
+
+engine::Task<> TakesShared(std::shared_ptr<int> p) { co_await engine::NextFrame(); }
+engine::Task<> TakesFunction(std::function<void()> f) {
+    co_await engine::NextFrame();
+    f();
+}
+
+// Some compilers destroy the temporaries of a co_await operand twice (g++ 12 does), which corrupts
+// every reference count passed to an awaited task. The build uses one that does not; this keeps it so.
+TEST_F(TaskTest, TemporariesOfAnAwaitedExpressionAreDestroyedOnce) {
+    auto shared = std::make_shared<int>(7);
+    std::vector<long> counts;
+    auto outer = [&]() -> engine::Task<> {
+        co_await TakesShared(shared);
+        counts.push_back(shared.use_count());
+        co_await TakesFunction([shared] {});
+        counts.push_back(shared.use_count());
+        co_await engine::WaitUntil([shared] { return true; });
+        counts.push_back(shared.use_count());
+    };
+    engine::Tasks::Run(outer());
+    for (int i = 0; i < 4; ++i) engine::Engine::Step(1.0f / 60);
+    EXPECT_EQ(counts, (std::vector<long>{1, 1, 1}));
+}
+
+}  // namespace
