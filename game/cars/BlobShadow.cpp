@@ -40,7 +40,10 @@ void AmbientPlane::OnLateUpdate() {
     o.layerMask = RayMask();
     o.ignoreBody = car->GetComponent<engine::RigidBody>();
     engine::RaycastHit hit;
-    bool found = engine::Physics::Raycast(ct.Position(), glm::vec3(0, -1, 0), RayLength, hit, o);
+    // Our cars have their origin on the ground between the wheels; the ray starts `height` above it,
+    // where a resting car's shadow reads full strength.
+    bool found = engine::Physics::Raycast(ct.Position() + glm::vec3(0, height, 0), glm::vec3(0, -1, 0),
+                                          RayLength, hit, o);
     if (found) {
         glm::vec3 c = glm::cross(hit.normal, ct.Right());
         glm::vec3 forward = glm::length(c) < 0.00001f ? glm::vec3(0.0f) : -glm::normalize(c);

@@ -1,7 +1,7 @@
 #pragma once
 // AmbientPlane: the coloured blob shadow under a car. Every frame after all updates it casts a ray
-// straight down from the car, lies on the surface it finds (turned with the car), and fades with the
-// height above it and with how far the car leans away from the surface.
+// straight down from `height` above the car's origin, lies on the surface it finds (turned with the
+// car), and fades with the height above it and with how far the car leans away from the surface.
 
 #include <cstdint>
 #include <glm/glm.hpp>

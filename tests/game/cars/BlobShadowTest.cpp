@@ -61,6 +61,7 @@ TEST(BlobShadowTest, LiesOnTheSurfaceUnderTheCarTurnedWithIt) {
     float high = shadow->Alpha();
     for (int i = 0; i < 60; ++i) engine::Engine::Step(1.0f / 60.0f);
     EXPECT_GT(shadow->Alpha(), high) << "darker once the car has landed";
+    EXPECT_NEAR(shadow->Alpha(), 1.0f, 0.05f) << "full strength under a resting car";
     float a = renderer->OwnMaterial(0)->GetColor("_Color").a;
     EXPECT_GE(a, 0.0f);
     EXPECT_LE(a, 1.0f);
