@@ -9,6 +9,7 @@
 #include "engine/render/DesktopPlatform.h"
 #include "engine/scene/World.h"
 #include "framework/LoadPhases.h"
+#include "game/cars/DriveTest.h"
 
 namespace app {
 namespace {
@@ -38,6 +39,11 @@ engine::Task<> QuitAfter(double seconds, std::string screenshot) {
 int Run(const Options& options) {
     engine::Device::SetApplicationIdentity("ir.dorvek.cargame", "Dorvek");
     engine::Engine::Init();
+    if (options.driveTest) {
+        if (!options.headless) engine::Log::Warning("[App] the drive test runs headless");
+        Dorvek::LoadPhases::Run(Dorvek::LoadPhase::AfterCodeLoaded);  // identity and tables
+        return game::RunDriveTest();
+    }
     if (!options.headless) {
         engine::DesktopOptions desktop;
         desktop.width = options.width;

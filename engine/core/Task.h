@@ -84,17 +84,15 @@ struct TaskAwaiter {
 
 }  // namespace detail
 
+namespace detail {
+template <typename T>
+struct TaskPromise;
+}  // namespace detail
+
 template <typename T = void>
 class [[nodiscard]] Task {
 public:
-    struct promise_type : detail::PromiseBase {
-        std::optional<T> value;
-        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        template <typename U>
-        void return_value(U&& v) {
-            value.emplace(std::forward<U>(v));
-        }
-    };
+    using promise_type = detail::TaskPromise<T>;
     using Handle = std::coroutine_handle<promise_type>;
 
     Task() = default;
@@ -114,6 +112,7 @@ public:
     bool Valid() const { return static_cast<bool>(handle_); }
     bool Done() const { return handle_ && handle_.done(); }
     Handle RawHandle() const { return handle_; }
+    std::exception_ptr Exception() const { return handle_ ? handle_.promise().exception : nullptr; }
 
     auto operator co_await() && noexcept { return detail::TaskAwaiter<promise_type, T>{handle_}; }
 
@@ -127,52 +126,22 @@ private:
     Handle handle_;
 };
 
-template <>
-class [[nodiscard]] Task<void> {
-public:
-    struct promise_type : detail::PromiseBase {
-        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        void return_void() {}
-    };
-    using Handle = std::coroutine_handle<promise_type>;
-
-    Task() = default;
-    explicit Task(Handle h) : handle_(h) {}
-    Task(Task&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
-    Task& operator=(Task&& o) noexcept {
-        if (this != &o) {
-            Destroy();
-            handle_ = std::exchange(o.handle_, {});
-        }
-        return *this;
+namespace detail {
+template <typename T>
+struct TaskPromise : PromiseBase {
+    std::optional<T> value;
+    Task<T> get_return_object() { return Task<T>(std::coroutine_handle<TaskPromise>::from_promise(*this)); }
+    template <typename U>
+    void return_value(U&& v) {
+        value.emplace(std::forward<U>(v));
     }
-    Task(const Task&) = delete;
-    Task& operator=(const Task&) = delete;
-    ~Task() { Destroy(); }
-
-    bool Valid() const { return static_cast<bool>(handle_); }
-    bool Done() const { return handle_ && handle_.done(); }
-    Handle RawHandle() const { return handle_; }
-
-    // Starts this task as a root under `state`; returns at its first wait (or when it ends).
-    void StartAsRoot(std::shared_ptr<RoutineState> state) {
-        if (!handle_) return;
-        handle_.promise().state = std::move(state);
-        handle_.resume();
-    }
-    std::exception_ptr Exception() const { return handle_ ? handle_.promise().exception : nullptr; }
-
-    auto operator co_await() && noexcept { return detail::TaskAwaiter<promise_type, void>{handle_}; }
-
-private:
-    void Destroy() {
-        if (handle_) {
-            handle_.destroy();
-            handle_ = {};
-        }
-    }
-    Handle handle_;
 };
+template <>
+struct TaskPromise<void> : PromiseBase {
+    Task<void> get_return_object() { return Task<void>(std::coroutine_handle<TaskPromise>::from_promise(*this)); }
+    void return_void() {}
+};
+}  // namespace detail
 
 // The scheduler behind the awaitables. Owned by the frame loop; one per process.
 class Scheduler {

@@ -202,32 +202,21 @@ void World::StartPending() {
     w.startWork.clear();
 }
 
-void World::FixedUpdateAll() {
+namespace {
+// Entries appended during the walk (components re-enabled by a callback) wait for the next walk.
+void CallLive(const char* what, void (Component::*fn)()) {
     auto& live = W().live;
     const std::size_t n = live.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = live[i];
-        if (Callable(c)) CallSafely(c, "OnFixedUpdate", &Component::OnFixedUpdate);
+        if (Callable(c)) World::CallSafely(c, what, fn);
     }
 }
+}  // namespace
 
-void World::UpdateAll() {
-    auto& live = W().live;
-    const std::size_t n = live.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = live[i];
-        if (Callable(c)) CallSafely(c, "OnUpdate", &Component::OnUpdate);
-    }
-}
-
-void World::LateUpdateAll() {
-    auto& live = W().live;
-    const std::size_t n = live.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = live[i];
-        if (Callable(c)) CallSafely(c, "OnLateUpdate", &Component::OnLateUpdate);
-    }
-}
+void World::FixedUpdateAll() { CallLive("OnFixedUpdate", &Component::OnFixedUpdate); }
+void World::UpdateAll() { CallLive("OnUpdate", &Component::OnUpdate); }
+void World::LateUpdateAll() { CallLive("OnLateUpdate", &Component::OnLateUpdate); }
 
 void World::ProcessDestroyQueue() {
     WorldState& w = W();
