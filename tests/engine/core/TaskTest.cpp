@@ -168,3 +168,28 @@ TEST_F(TaskTest, TemporariesOfAnAwaitedExpressionAreDestroyedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EventTest, NestedCallsAndRemovalsDuringACallKeepEverySubscriberSound) {
+    engine::Event<> ev;
+    int outer = 0, inner = 0, added = 0;
+    engine::EventToken self = 0;
+    self = ev.Add([&] {
+        ++outer;
+        if (outer == 1) ev.Invoke();  // re-entrant
+        ev.Remove(self);              // removes itself while running
+        ev.Add([&] { ++added; });
+    });
+    ev.Add([&] { ++inner; });
+    ev.Invoke();
+    EXPECT_EQ(outer, 2);
+    EXPECT_EQ(inner, 2);
+    EXPECT_EQ(added, 0);  // added during a call: first called by the next one
+    EXPECT_EQ(ev.Count(), 3u);
+    ev.Invoke();
+    EXPECT_EQ(outer, 2);
+    EXPECT_EQ(added, 2);
+}
+
+}  // namespace
