@@ -196,7 +196,8 @@ void LocalTextUi::SetTextAndWrap(std::string text) {
         while (true) {
             const std::size_t nl = text.find('\n', start);
             if (start > 0) out.push_back('\n');
-            out += WrapLine(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+            out += WrapLine(std::string_view(text).substr(
+                start, nl == std::string::npos ? std::string::npos : nl - start));
             if (nl == std::string::npos) break;
             start = nl + 1;
         }
@@ -206,42 +207,53 @@ void LocalTextUi::SetTextAndWrap(std::string text) {
     display->SetText(text);
 }
 
-std::string LocalTextUi::WrapLine(const std::string& line) {
+const std::string& LocalTextUi::WrapLine(std::string_view line) {
     const float spaceWidth = generator_.GetPreferredWidth(" ", settings_);
     const float maxWidth =
         (settings_.generationExtents.x > 20.0f ? settings_.generationExtents.x : 99999.0f) *
         settings_.scaleFactor;
     words_.clear();
+    wordWidths_.clear();
     std::size_t start = 0;
     while (true) {
         const std::size_t sp = line.find(' ', start);
-        words_.push_back(line.substr(start, sp == std::string::npos ? std::string::npos : sp - start));
-        if (sp == std::string::npos) break;
+        words_.push_back(
+            line.substr(start, sp == std::string_view::npos ? std::string_view::npos : sp - start));
+        wordWidths_.push_back(generator_.GetPreferredWidth(words_.back(), settings_));
+        if (sp == std::string_view::npos) break;
         start = sp + 1;
     }
-    linesCache_.clear();
-    // Display order: the last word is read first.
-    std::string current;
+    lineCount_ = 0;
+    // Display order: the last word is read first. A line holding the reading-order words hi..lo is,
+    // in display order, words lo..hi joined by spaces.
+    auto store = [this](std::size_t lo, std::size_t hi) {
+        if (linesCache_.size() <= lineCount_) linesCache_.emplace_back();
+        std::string& l = linesCache_[lineCount_++];
+        l.clear();
+        for (std::size_t k = lo; k <= hi; ++k) {
+            if (k > lo) l.push_back(' ');
+            l.append(words_[k]);
+        }
+    };
+    std::size_t hi = words_.size() - 1;
+    bool empty = true;
     float running = 0.0f;
     for (std::size_t i = words_.size(); i-- > 0;) {
-        const std::string& word = words_[i];
-        running += spaceWidth + generator_.GetPreferredWidth(word, settings_);
-        if (running > maxWidth && !current.empty()) {
-            linesCache_.push_back(current);
-            current.clear();
-            running = 0.0f;
-            ++i;  // the same word starts the next line
-            continue;
+        running += spaceWidth + wordWidths_[i];
+        if (running > maxWidth && !empty) {
+            store(i + 1, hi);
+            hi = i;
+            running = spaceWidth + wordWidths_[i];  // the same word starts the next line
         }
-        current = current.empty() ? word : word + " " + current;
+        empty = false;
     }
-    if (!current.empty()) linesCache_.push_back(current);
-    std::string out;
-    for (std::size_t i = 0; i < linesCache_.size(); ++i) {
-        if (i) out.push_back('\n');
-        out += linesCache_[i];
+    if (!empty) store(0, hi);
+    wrapped_.clear();
+    for (std::size_t i = 0; i < lineCount_; ++i) {
+        if (i) wrapped_.push_back('\n');
+        wrapped_.append(linesCache_[i]);
     }
-    return out;
+    return wrapped_;
 }
 
 void LocalTextUi::UpdateRectSize() {

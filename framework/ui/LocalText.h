@@ -5,7 +5,9 @@
 // Size fitting (autoWidth / autoHeight) runs once per change, at the end of the frame after it.
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ui/TextGenerator.h"
@@ -63,9 +65,10 @@ class LocalTextUi : public LocalText {
     engine::Text* displayText() const;
     void SetDisplayText(engine::Text* text);
     void UpdateRectSize() override;
-    // Wraps one shaped (display-order) line to the cached settings' width.
-    std::string WrapLine(const std::string& line);
-    const std::vector<std::string>& LinesCache() const { return linesCache_; }
+    // Wraps one shaped (display-order) line to the cached settings' width. The result (and the lines)
+    // live in buffers of this component that are reused: a line wrapped before allocates nothing.
+    const std::string& WrapLine(std::string_view line);
+    std::span<const std::string> LinesCache() const { return {linesCache_.data(), lineCount_}; }
 
     void OnCreate() override;
     void OnDestroy() override;
@@ -80,7 +83,10 @@ class LocalTextUi : public LocalText {
     engine::TextGenerationSettings settings_;
     engine::TextGenerator generator_;
     std::vector<std::string> linesCache_;
-    std::vector<std::string> words_;
+    std::size_t lineCount_ = 0;
+    std::vector<std::string_view> words_;
+    std::vector<float> wordWidths_;
+    std::string wrapped_;
     std::weak_ptr<engine::Component> sizeSource_;
     engine::EventToken sizeToken_ = 0;
 };
