@@ -49,16 +49,17 @@ float Camera::ScreenAspect() const {
 glm::mat4 Camera::ViewMatrix() const {
     const Transform& t = GetTransform();
     const glm::vec3 eye = t.Position();
-    // Cameras look along their +Z; the view matrix maps that to -Z.
-    return glm::lookAt(eye, eye + t.Forward(), t.Up());
+    // The world is left-handed (+X right, +Y up, +Z forward, as Transform names them), so the view and
+    // projection are too; a right-handed pair would show the world mirror-imaged.
+    return glm::lookAtLH(eye, eye + t.Forward(), t.Up());
 }
 
 glm::mat4 Camera::ProjectionMatrix(float aspect) const {
     if (aspect <= 0.0f) aspect = ScreenAspect();
     if (orthographic_)
-        return glm::ortho(-orthographicSize_ * aspect, orthographicSize_ * aspect, -orthographicSize_,
-                          orthographicSize_, nearClip_, farClip_);
-    return glm::perspective(glm::radians(fieldOfViewDegrees_), aspect, nearClip_, farClip_);
+        return glm::orthoLH_NO(-orthographicSize_ * aspect, orthographicSize_ * aspect, -orthographicSize_,
+                               orthographicSize_, nearClip_, farClip_);
+    return glm::perspectiveLH_NO(glm::radians(fieldOfViewDegrees_), aspect, nearClip_, farClip_);
 }
 
 glm::mat4 Camera::ViewProjection(float aspect) const {

@@ -537,7 +537,8 @@ void GlRenderer::RenderFrame(int width, int height) {
         glDepthFunc(GL_LEQUAL);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        glFrontFace(GL_CCW);
+        // Left-handed world (see Camera::ViewMatrix): outward faces wind clockwise on screen.
+        glFrontFace(GL_CW);
         glDisable(GL_BLEND);
         for (const Item& it : opaque) drawItem(it);
         glEnable(GL_BLEND);

@@ -47,7 +47,7 @@ void TextMesh::BuildQuads(std::vector<Quad>& out) const {
             const float y1 = (baseline + float(g.bearingY)) * unit, y0 = y1 - float(g.height) * unit;
             // Text reads left to right when seen from the front, which looks down the node's +Z.
             Quad q;
-            const glm::vec3 local[4] = {{-x0, y0, 0}, {-x1, y0, 0}, {-x1, y1, 0}, {-x0, y1, 0}};
+            const glm::vec3 local[4] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
             for (int i = 0; i < 4; ++i) q.corners[i] = glm::vec3(m * glm::vec4(local[i], 1.0f));
             q.uvMin = glm::vec2(g.region.uvMin.x, g.region.uvMax.y);
             q.uvMax = glm::vec2(g.region.uvMax.x, g.region.uvMin.y);
