@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/Log.h"
 #include "engine/core/Task.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Node.h"
@@ -57,7 +58,7 @@ void Loading::Show(int contentIndex) {
 
 void Loading::Hide() {
     if (!S().instance) return;
-    if (S().updateRequired && S().updateRequired()) return;
+    if (UpdateRequired()) return;
     int before = S().count--;
     if (before < 2) {
         GameManager::Back(S().instance.Get());
@@ -68,6 +69,15 @@ void Loading::Hide() {
 GameState* Loading::Instance() { return S().instance.Get(); }
 int Loading::Count() { return S().count; }
 void Loading::SetUpdateRequiredQuery(std::function<bool()> query) { S().updateRequired = std::move(query); }
+
+bool Loading::UpdateRequired() {
+    try {
+        return S().updateRequired && S().updateRequired();
+    } catch (...) {
+        engine::Log::CurrentException("[Loading] update query failed");
+        return false;
+    }
+}
 
 void Loading::AttachToStartup() {
     Show(0);

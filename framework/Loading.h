@@ -18,6 +18,8 @@ public:
     static int Count();
     // The remote configuration installs its "update required" flag here.
     static void SetUpdateRequiredQuery(std::function<bool()> query);
+    // Whether the remote configuration demands a newer release (false when it cannot say).
+    static bool UpdateRequired();
     // The phase-4 hook: shows the start-up screen and hides it after start-up (at least 3 s).
     static void AttachToStartup();
     static void ResetForTests();

@@ -7,6 +7,7 @@
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
 #include "framework/Loader.h"
+#include "framework/Loading.h"
 #include "framework/ui/LocalText.h"
 #include "framework/ui/UiShowHide.h"
 
@@ -15,10 +16,6 @@ namespace Dorvek {
 DORVEK_COMPONENT(Popup_Loading);
 
 namespace {
-std::function<bool()>& UpdateQuery() {
-    static std::function<bool()> q;
-    return q;
-}
 engine::Node* Lock(const std::weak_ptr<engine::Node>& w) {
     auto p = w.lock();
     return p && !p->IsDestroyed() ? p.get() : nullptr;
@@ -28,18 +25,12 @@ std::weak_ptr<engine::Node> WeakNode(engine::Node* n) {
 }
 }  // namespace
 
+// The flag has one home, Loading, which also needs it to keep the popup up.
 void Popup_Loading::SetUpdateRequiredQuery(std::function<bool()> query) {
-    UpdateQuery() = std::move(query);
+    Loading::SetUpdateRequiredQuery(std::move(query));
 }
 
-bool Popup_Loading::UpdateRequired() {
-    try {
-        return UpdateQuery() && UpdateQuery()();
-    } catch (...) {
-        engine::Log::CurrentException("[Popup_Loading] update query failed");
-        return false;
-    }
-}
+bool Popup_Loading::UpdateRequired() { return Loading::UpdateRequired(); }
 
 Localization::LocalTextUi* Popup_Loading::captionLabel() const {
     auto c = caption_.lock();
