@@ -14,7 +14,7 @@ bool Number(const std::string& text, T& out) {
 
 const char* Usage() {
     return "usage: dorvek [--headless] [--frames N] [--screenshot FILE.png] [--quit-after SECONDS]\n"
-           "              [--size WIDTHxHEIGHT] [--drive-test]\n";
+           "              [--size WIDTHxHEIGHT] [--drive-test] [--dump-tree]\n";
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -47,6 +47,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
                     o.width < 64 || o.height < 64)
                     o.error = "--size takes WIDTHxHEIGHT";
             }
+        } else if (a == "--dump-tree") {
+            o.dumpTree = true;
         } else if (a == "--drive-test") {
             o.driveTest = true;
         } else if (a == "--help" || a == "-h") {

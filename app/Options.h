@@ -15,6 +15,8 @@ struct Options {
     std::string screenshot;
     std::optional<double> quitAfterSeconds;
     bool driveTest = false;
+    // Print the scene tree (nodes, active flags, components) when the run ends.
+    bool dumpTree = false;
     int width = 1280;
     int height = 720;
     bool help = false;

@@ -1,5 +1,8 @@
 #include "app/Startup.h"
 
+#include <cstdio>
+#include <string>
+
 #include "engine/assets/Template.h"
 #include "engine/core/Device.h"
 #include "engine/core/Engine.h"
@@ -7,6 +10,7 @@
 #include "engine/core/Task.h"
 #include "engine/core/Time.h"
 #include "engine/render/DesktopPlatform.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/scene/World.h"
 #include "framework/LoadPhases.h"
 #include "game/cars/DriveTest.h"
@@ -32,6 +36,21 @@ engine::Task<> QuitAfter(double seconds, std::string screenshot) {
         }
     }
     engine::Device::Quit();
+}
+
+void DumpTree(const engine::Node& node, int depth) {
+    std::string line(static_cast<std::size_t>(depth) * 2, ' ');
+    line += node.Name();
+    if (!node.ActiveSelf()) line += " (inactive)";
+    for (const auto& c : node.Components()) line += " [" + (c->TypeName().empty() ? std::string("?") : c->TypeName()) + "]";
+    if (const auto* rect = node.GetComponent<engine::RectTransform>()) {
+        const engine::Rect& r = rect->WorldRect();
+        char buf[96];
+        std::snprintf(buf, sizeof buf, " rect(%.0f,%.0f %.0fx%.0f)", r.x, r.y, r.width, r.height);
+        line += buf;
+    }
+    std::printf("%s\n", line.c_str());
+    for (const auto& child : node.Children()) DumpTree(*child, depth + 1);
 }
 
 }  // namespace
@@ -65,6 +84,8 @@ int Run(const Options& options) {
     } else {
         engine::Engine::Run();
     }
+    if (options.dumpTree)
+        for (const auto& root : engine::World::Roots()) DumpTree(*root, 0);
     engine::Engine::ApplicationQuit();
     engine::Engine::Reset();
     if (auto* platform = engine::Engine::GetPlatform()) platform->Shutdown();

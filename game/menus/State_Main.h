@@ -6,6 +6,10 @@
 
 namespace game {
 
-class State_Main : public Dorvek::GameState {};
+class State_Main : public Dorvek::GameState {
+public:
+    // Plays the show animation of every panel, as every screen does when it starts.
+    void OnStart() override;
+};
 
 }  // namespace game
