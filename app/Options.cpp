@@ -38,13 +38,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
             value(o.screenshot);
         } else if (a == "--quit-after") {
             double s = 0;
-            if (value(v) && (!Number(v, s) || s < 0)) o.error = "--quit-after takes seconds";
-            else o.quitAfterSeconds = s;
+            if (value(v) && (!Number(v, s) || s < 0))
+                o.error = "--quit-after takes seconds";
+            else
+                o.quitAfterSeconds = s;
         } else if (a == "--size") {
             if (value(v)) {
                 auto x = v.find('x');
-                if (x == std::string::npos || !Number(v.substr(0, x), o.width) || !Number(v.substr(x + 1), o.height) ||
-                    o.width < 64 || o.height < 64)
+                if (x == std::string::npos || !Number(v.substr(0, x), o.width) ||
+                    !Number(v.substr(x + 1), o.height) || o.width < 64 || o.height < 64)
                     o.error = "--size takes WIDTHxHEIGHT";
             }
         } else if (a == "--dump-tree") {
@@ -58,7 +60,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
         }
         if (!o.error.empty()) break;
     }
-    if (o.error.empty() && !o.screenshot.empty() && !o.quitAfterSeconds) o.error = "--screenshot needs --quit-after";
+    if (o.error.empty() && !o.screenshot.empty() && !o.quitAfterSeconds)
+        o.error = "--screenshot needs --quit-after";
     return o;
 }
 

@@ -10,8 +10,8 @@
 #include "engine/core/Task.h"
 #include "engine/core/Time.h"
 #include "engine/render/DesktopPlatform.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/scene/World.h"
+#include "engine/ui/RectTransform.h"
 #include "framework/LoadPhases.h"
 #include "game/cars/DriveTest.h"
 
@@ -21,7 +21,8 @@ namespace {
 // The first scene: the Game object, the main canvas and the camera, from its template.
 void LoadFirstScene() {
     engine::World::LoadScene("Main");
-    if (!engine::Instantiate("Scenes/Main")) engine::Log::Error("[App] the first scene (Scenes/Main) is missing");
+    if (!engine::Instantiate("Scenes/Main"))
+        engine::Log::Error("[App] the first scene (Scenes/Main) is missing");
 }
 
 // Waits, then (when asked) saves the frame just drawn, then quits.
@@ -42,7 +43,8 @@ void DumpTree(const engine::Node& node, int depth) {
     std::string line(static_cast<std::size_t>(depth) * 2, ' ');
     line += node.Name();
     if (!node.ActiveSelf()) line += " (inactive)";
-    for (const auto& c : node.Components()) line += " [" + (c->TypeName().empty() ? std::string("?") : c->TypeName()) + "]";
+    for (const auto& c : node.Components())
+        line += " [" + (c->TypeName().empty() ? std::string("?") : c->TypeName()) + "]";
     if (const auto* rect = node.GetComponent<engine::RectTransform>()) {
         const engine::Rect& r = rect->WorldRect();
         char buf[96];
@@ -69,7 +71,8 @@ int Run(const Options& options) {
         desktop.height = options.height;
         auto platform = engine::CreateDesktopPlatform(desktop);
         if (!platform) {
-            engine::Log::Error("[App] no window could be opened (is a display available?); --headless runs without one");
+            engine::Log::Error(
+                "[App] no window could be opened (is a display available?); --headless runs without one");
             return 1;
         }
         engine::Engine::SetPlatform(std::move(platform));
@@ -80,7 +83,8 @@ int Run(const Options& options) {
 
     const float dt = 1.0f / 60.0f;
     if (options.frames > 0) {
-        for (long long i = 0; i < options.frames && !engine::Device::QuitRequested(); ++i) engine::Engine::Step(dt);
+        for (long long i = 0; i < options.frames && !engine::Device::QuitRequested(); ++i)
+            engine::Engine::Step(dt);
     } else {
         engine::Engine::Run();
     }

@@ -19,13 +19,17 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
 class Ticker : public engine::Component {
-public:
+  public:
     void OnUpdate() override { ++updates; }
     void OnLateUpdate() override { ++updates; }
     void OnFixedUpdate() override { ++updates; }
@@ -49,7 +53,8 @@ void BM_FrameLoop(benchmark::State& state) {
         for (int j = 0; j < 10; ++j) tickers.push_back(node->AddComponent<Ticker>());
     }
     for (int i = 0; i < routines; ++i)
-        tickers[static_cast<std::size_t>(i) % tickers.size()]->StartRoutine(i % 2 ? FrameRoutine() : TimedRoutine());
+        tickers[static_cast<std::size_t>(i) % tickers.size()]->StartRoutine(i % 2 ? FrameRoutine()
+                                                                                  : TimedRoutine());
     for (int i = 0; i < 10; ++i) engine::Engine::Step(1.0f / 60.0f);  // warm up: all started, lists sized
 
     long long before = allocations.load();

@@ -5,18 +5,28 @@
 
 namespace Dorvek {
 
-engine::RectTransform* Base::rectTransform() const { return UiLink::RectOf(GetNode()); }
+engine::RectTransform* Base::rectTransform() const {
+    return UiLink::RectOf(GetNode());
+}
 
 engine::RectTransform* Base::parentRectTransform() const {
     engine::Node* parent = GetNode().Parent();
     return parent ? UiLink::RectOf(*parent) : nullptr;
 }
 
-bool Base::Visible() const { return GetNode().ActiveSelf(); }
-void Base::SetVisible(bool visible) { GetNode().SetActive(visible); }
+bool Base::Visible() const {
+    return GetNode().ActiveSelf();
+}
+void Base::SetVisible(bool visible) {
+    GetNode().SetActive(visible);
+}
 
-void Base::DestroyNode(float delaySeconds) { engine::Destroy(&GetNode(), delaySeconds); }
-void Base::DestroyScript(float delaySeconds) { engine::Destroy(this, delaySeconds); }
+void Base::DestroyNode(float delaySeconds) {
+    engine::Destroy(&GetNode(), delaySeconds);
+}
+void Base::DestroyScript(float delaySeconds) {
+    engine::Destroy(this, delaySeconds);
+}
 
 namespace {
 engine::Task<> DelayedCall(float seconds, std::function<void()> callback) {

@@ -13,7 +13,7 @@ class RectTransform;
 namespace Dorvek {
 
 class Base : public engine::Component {
-public:
+  public:
     // Its own layout rectangle when it is a UI element, else nullptr; and its parent's.
     engine::RectTransform* rectTransform() const;
     engine::RectTransform* parentRectTransform() const;

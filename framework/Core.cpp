@@ -25,7 +25,8 @@ std::unique_ptr<Core> instance_;
 
 std::string Setting(const char* env, const engine::Json& asset, const char* key, const char* fallback) {
     if (const char* v = std::getenv(env); v != nullptr && *v != '\0') return v;
-    if (asset.is_object() && asset.contains(key) && asset[key].is_string()) return asset[key].get<std::string>();
+    if (asset.is_object() && asset.contains(key) && asset[key].is_string())
+        return asset[key].get<std::string>();
     return fallback;
 }
 
@@ -40,7 +41,8 @@ Core& Core::Instance() {
     core->gameId = Setting("DORVEK_GAME_ID", asset, "gameId", kGameId);
     core->onlineDomain = Setting("DORVEK_ONLINE_DOMAIN", asset, "onlineDomain", kOnlineDomain);
     if (core->onlineDomain.empty() || core->onlineDomain.back() != '/') core->onlineDomain += '/';
-    if (asset.is_object() && asset.contains("checkInternetConnection") && asset["checkInternetConnection"].is_boolean())
+    if (asset.is_object() && asset.contains("checkInternetConnection") &&
+        asset["checkInternetConnection"].is_boolean())
         core->checkInternetConnection = asset["checkInternetConnection"].get<bool>();
 
     core->baseDeviceId = engine::Device::UniqueIdentifier();
@@ -55,17 +57,24 @@ Core& Core::Instance() {
     return *instance_;
 }
 
-std::string Core::ComputeMD5(std::string_view str, std::string_view salt) { return Dorvek::ComputeMD5(str, salt); }
+std::string Core::ComputeMD5(std::string_view str, std::string_view salt) {
+    return Dorvek::ComputeMD5(str, salt);
+}
 
-std::string Core::Encrypt(std::string_view bytes) { return StorageCipher::Encrypt(bytes, CryptoKey()); }
-std::string Core::Decrypt(std::string_view bytes) { return StorageCipher::Decrypt(bytes, CryptoKey()); }
+std::string Core::Encrypt(std::string_view bytes) {
+    return StorageCipher::Encrypt(bytes, CryptoKey());
+}
+std::string Core::Decrypt(std::string_view bytes) {
+    return StorageCipher::Decrypt(bytes, CryptoKey());
+}
 
 std::string Core::GetGameName(const std::string& identifier, const std::string& productName) {
     std::string last;
     std::size_t start = 0;
     while (start <= identifier.size()) {
         std::size_t dot = identifier.find('.', start);
-        std::string part = identifier.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        std::string part =
+            identifier.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         if (!part.empty()) last = part;
         if (dot == std::string::npos) break;
         start = dot + 1;
@@ -77,6 +86,8 @@ std::string Core::GetGameName(const std::string& identifier, const std::string& 
     return name;
 }
 
-void Core::ResetForTests() { instance_.reset(); }
+void Core::ResetForTests() {
+    instance_.reset();
+}
 
 }  // namespace Dorvek

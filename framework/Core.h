@@ -15,7 +15,7 @@
 namespace Dorvek {
 
 class Core {
-public:
+  public:
     // The loaded identity (loads it on first use).
     static Core& Instance();
     static const std::string& DeviceId() { return Instance().deviceId; }

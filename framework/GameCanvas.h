@@ -7,7 +7,7 @@
 namespace Dorvek {
 
 class GameCanvas : public engine::Component {
-public:
+  public:
     void OnCreate() override;
 };
 

@@ -127,7 +127,8 @@ GameState* GameManager::OpenPopupFrom(const engine::Template* tmpl, const std::s
 bool GameManager::ClosePopup(GameState* popup) {
     if (popup == nullptr) return false;
     auto& stack = S().stateStack;
-    auto it = std::find_if(stack.begin(), stack.end(), [popup](const engine::Handle<GameState>& h) { return h.Get() == popup; });
+    auto it = std::find_if(stack.begin(), stack.end(),
+                           [popup](const engine::Handle<GameState>& h) { return h.Get() == popup; });
     if (it == stack.end()) return false;
     stack.erase(it);
     CloseNow(popup);
@@ -166,7 +167,9 @@ void GameManager::Back(GameState* gameState) {
     S().onBackButton.Invoke(TopOrCurrent(), "[GameManager] OnBackButton");
 }
 
-GameState* GameManager::CurrentState() { return S().current.Get(); }
+GameState* GameManager::CurrentState() {
+    return S().current.Get();
+}
 GameState* GameManager::CurrentPopup() {
     Prune();
     return S().stateStack.empty() ? nullptr : S().stateStack.front().Get();
@@ -175,14 +178,30 @@ const std::vector<engine::Handle<GameState>>& GameManager::Popups() {
     Prune();
     return S().stateStack;
 }
-const std::vector<std::string>& GameManager::TypeStack() { return S().typeStack; }
-bool GameManager::IsEmpty() { return !S().current && CurrentPopup() == nullptr && S().typeStack.empty(); }
-const std::string& GameManager::StatesPath() { return S().statesPath; }
-void GameManager::SetStatesPath(const std::string& path) { S().statesPath = path; }
-engine::Canvas* GameManager::Canvas() { return S().canvas.Get(); }
-void GameManager::SetCanvas(engine::Canvas* canvas) { S().canvas = engine::HandleOf(canvas); }
-engine::Event<GameState*>& GameManager::OnBackButton() { return S().onBackButton; }
-engine::Event<GameState*>& GameManager::OnOpenState() { return S().onOpenState; }
+const std::vector<std::string>& GameManager::TypeStack() {
+    return S().typeStack;
+}
+bool GameManager::IsEmpty() {
+    return !S().current && CurrentPopup() == nullptr && S().typeStack.empty();
+}
+const std::string& GameManager::StatesPath() {
+    return S().statesPath;
+}
+void GameManager::SetStatesPath(const std::string& path) {
+    S().statesPath = path;
+}
+engine::Canvas* GameManager::Canvas() {
+    return S().canvas.Get();
+}
+void GameManager::SetCanvas(engine::Canvas* canvas) {
+    S().canvas = engine::HandleOf(canvas);
+}
+engine::Event<GameState*>& GameManager::OnBackButton() {
+    return S().onBackButton;
+}
+engine::Event<GameState*>& GameManager::OnOpenState() {
+    return S().onOpenState;
+}
 
 void GameManager::HandleBackKey() {
     if (!engine::Input::BackPressed()) return;
@@ -210,6 +229,8 @@ void GameManager::OnCreate() {
     backKeyToken_ = engine::Engine::OnBeforeRender().Add([] { GameManager::HandleBackKey(); });
 }
 
-void GameManager::OnDestroy() { engine::Engine::OnBeforeRender().Remove(backKeyToken_); }
+void GameManager::OnDestroy() {
+    engine::Engine::OnBeforeRender().Remove(backKeyToken_);
+}
 
 }  // namespace Dorvek

@@ -21,7 +21,7 @@ class Template;
 namespace Dorvek {
 
 class GameManager : public engine::Component {
-public:
+  public:
     template <typename T>
     static T* OpenState(bool resetStack) {
         return dynamic_cast<T*>(OpenState(engine::ComponentRegistry::NameOf<T>(), resetStack));
@@ -63,7 +63,7 @@ public:
     void OnCreate() override;
     void OnDestroy() override;
 
-private:
+  private:
     engine::EventToken backKeyToken_ = 0;
 };
 

@@ -6,8 +6,12 @@
 
 namespace Dorvek {
 
-float GameState::PreClose() { return UiLink::HideAll(GetNode()); }
-void GameState::Back() { GameManager::Back(this); }
+float GameState::PreClose() {
+    return UiLink::HideAll(GetNode());
+}
+void GameState::Back() {
+    GameManager::Back(this);
+}
 void GameState::Reset() {
     if (!TypeName().empty()) GetNode().SetName(TypeName());
 }

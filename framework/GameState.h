@@ -6,7 +6,7 @@
 namespace Dorvek {
 
 class GameState : public Base {
-public:
+  public:
     // Starts the hide animation of every show/hide element in this state; returns the longest of
     // their durations in seconds (0 when there are none).
     virtual float PreClose();

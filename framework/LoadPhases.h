@@ -9,14 +9,14 @@
 namespace Dorvek {
 
 enum class LoadPhase {
-    AfterCodeLoaded = 1,    // logging, localization tables
-    BeforeSplash = 2,       // account record, Game.OnInitialize
-    BeforeFirstScene = 3,   // remote configuration
-    AfterFirstScene = 4,    // the "Loader" object, the loading popup, profile, audio, HTTP
+    AfterCodeLoaded = 1,   // logging, localization tables
+    BeforeSplash = 2,      // account record, Game.OnInitialize
+    BeforeFirstScene = 3,  // remote configuration
+    AfterFirstScene = 4,   // the "Loader" object, the loading popup, profile, audio, HTTP
 };
 
 class LoadPhases {
-public:
+  public:
     static void Register(LoadPhase phase, std::function<void()> hook, const char* owner);
     // Runs every hook of `phase` (each separately; one that throws is logged).
     static void Run(LoadPhase phase);
@@ -36,5 +36,6 @@ struct LoadHookRegistrar {
 #define DORVEK_LOAD_HOOK_CONCAT2(a, b) a##b
 #define DORVEK_LOAD_HOOK_CONCAT(a, b) DORVEK_LOAD_HOOK_CONCAT2(a, b)
 // DORVEK_LOAD_HOOK(LoadPhase::BeforeSplash, "Account", [] { ... });
-#define DORVEK_LOAD_HOOK(phase, owner, fn) \
-    static const ::Dorvek::LoadHookRegistrar DORVEK_LOAD_HOOK_CONCAT(dorvekLoadHook_, __LINE__)(phase, fn, owner)
+#define DORVEK_LOAD_HOOK(phase, owner, fn)                                                                 \
+    static const ::Dorvek::LoadHookRegistrar DORVEK_LOAD_HOOK_CONCAT(dorvekLoadHook_, __LINE__)(phase, fn, \
+                                                                                                owner)

@@ -30,11 +30,21 @@ DORVEK_LOAD_HOOK(LoadPhase::AfterFirstScene, "Loader", [] { Loader::CreateLoader
 void Loader::AddAction(std::int32_t order, std::function<engine::Task<>()> action) {
     S().actions.push_back({order, std::move(action)});
 }
-const std::optional<std::string>& Loader::Caption() { return S().caption; }
-void Loader::SetCaption(std::optional<std::string> caption) { S().caption = std::move(caption); }
-engine::Event<>& Loader::OnLoadCompleted() { return S().onLoadCompleted; }
-const std::vector<Loader::OrderedAction>& Loader::Actions() { return S().actions; }
-bool Loader::Completed() { return S().completed; }
+const std::optional<std::string>& Loader::Caption() {
+    return S().caption;
+}
+void Loader::SetCaption(std::optional<std::string> caption) {
+    S().caption = std::move(caption);
+}
+engine::Event<>& Loader::OnLoadCompleted() {
+    return S().onLoadCompleted;
+}
+const std::vector<Loader::OrderedAction>& Loader::Actions() {
+    return S().actions;
+}
+bool Loader::Completed() {
+    return S().completed;
+}
 
 void Loader::CreateLoaderObject() {
     auto node = engine::Node::Create("Loader");
@@ -54,7 +64,9 @@ void Loader::OnCreate() {
     engine::Time::SetTimeScale(1.0f);
 }
 
-void Loader::OnStart() { StartRoutine(RunActions()); }
+void Loader::OnStart() {
+    StartRoutine(RunActions());
+}
 
 engine::Task<> Loader::RunActions() {
     // The run works on the list as registered before it began; later registrations are never run.

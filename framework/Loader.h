@@ -18,7 +18,7 @@
 namespace Dorvek {
 
 class Loader : public engine::Component {
-public:
+  public:
     struct OrderedAction {
         std::int32_t order = 0;
         std::function<engine::Task<>()> action;
@@ -40,7 +40,7 @@ public:
     void OnCreate() override;
     void OnStart() override;
 
-private:
+  private:
     engine::Task<> RunActions();
 };
 

@@ -35,7 +35,9 @@ void ShowContent(GameState& popup, int index) {
 }
 
 // Rounds to whole milliseconds, halves to even, as the start-up timing is specified in milliseconds.
-double WholeMilliseconds(double seconds) { return std::nearbyint(seconds * 1000.0) / 1000.0; }
+double WholeMilliseconds(double seconds) {
+    return std::nearbyint(seconds * 1000.0) / 1000.0;
+}
 
 engine::Task<> HideAfterStartup() {
     co_await engine::WaitSeconds(0.1);
@@ -66,9 +68,15 @@ void Loading::Hide() {
     }
 }
 
-GameState* Loading::Instance() { return S().instance.Get(); }
-int Loading::Count() { return S().count; }
-void Loading::SetUpdateRequiredQuery(std::function<bool()> query) { S().updateRequired = std::move(query); }
+GameState* Loading::Instance() {
+    return S().instance.Get();
+}
+int Loading::Count() {
+    return S().count;
+}
+void Loading::SetUpdateRequiredQuery(std::function<bool()> query) {
+    S().updateRequired = std::move(query);
+}
 
 bool Loading::UpdateRequired() {
     try {

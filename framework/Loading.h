@@ -10,7 +10,7 @@ namespace Dorvek {
 class GameState;
 
 class Loading {
-public:
+  public:
     // contentIndex 0: the full start-up screen; 1: the small waiting indicator for server requests.
     static void Show(int contentIndex);
     static void Hide();

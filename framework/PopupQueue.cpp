@@ -31,7 +31,9 @@ void PopupQueue::Add(float delay, std::function<void()> callback) {
     S().commands.push_back({delay, std::move(callback)});
 }
 
-const std::vector<PopupQueue::Command>& PopupQueue::Commands() { return S().commands; }
+const std::vector<PopupQueue::Command>& PopupQueue::Commands() {
+    return S().commands;
+}
 
 void PopupQueue::ResetForTests() {
     S().commands.clear();

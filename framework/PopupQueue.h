@@ -10,7 +10,7 @@
 namespace Dorvek {
 
 class PopupQueue {
-public:
+  public:
     struct Command {
         float delay = 0.0f;
         std::function<void()> func;
@@ -18,7 +18,7 @@ public:
 
     // Runs the queue from the persistent "PopupQueue" object (made on first use).
     class QueueRunner : public engine::Component {
-    public:
+      public:
         void OnUpdate() override;
         float delayCounter = 0.0f;
     };

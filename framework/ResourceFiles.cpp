@@ -9,7 +9,8 @@ namespace {
 bool StartsWithIgnoreCase(const std::string& text, const std::string& prefix) {
     if (prefix.size() > text.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
             return false;
     }
     return true;
@@ -30,7 +31,8 @@ std::vector<ResourceFiles::File> ResourceFiles::FindAll(const std::string& dire,
     return FindAll(dire, subfolders, nullptr);
 }
 
-std::vector<ResourceFiles::File> ResourceFiles::FindAll(const std::string& dire, bool subfolders, const Match& match) {
+std::vector<ResourceFiles::File> ResourceFiles::FindAll(const std::string& dire, bool subfolders,
+                                                        const Match& match) {
     std::vector<File> out;
     ResourceFiles* index = Instance();
     if (!index) return out;

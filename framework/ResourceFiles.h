@@ -12,7 +12,7 @@
 namespace Dorvek {
 
 class ResourceFiles : public StaticConfig<ResourceFiles> {
-public:
+  public:
     static constexpr const char* kAssetName = "ResourceFiles";
 
     struct File {

@@ -18,7 +18,7 @@
 namespace Dorvek {
 
 class StaticConfigBase {
-public:
+  public:
     virtual ~StaticConfigBase() = default;
     // Called once right after the asset is loaded.
     virtual void OnInitialize() {}
@@ -28,7 +28,7 @@ public:
 
 template <typename T, typename D = T>
 class StaticConfig : public StaticConfigBase {
-public:
+  public:
     // The loaded asset, or nullptr when it is missing or unreadable (logged).
     static T* Instance() {
         auto& inst = Slot();
@@ -71,7 +71,7 @@ public:
     // Replaces the loaded asset (tests) or forgets it (nullptr) so the next Instance reloads.
     static void SetInstanceForTests(std::unique_ptr<T> asset) { Slot() = std::move(asset); }
 
-private:
+  private:
     static std::unique_ptr<T>& Slot() {
         static std::unique_ptr<T> instance;
         return instance;

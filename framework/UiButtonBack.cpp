@@ -15,7 +15,9 @@ std::function<void()>& BackSound() {
 
 DORVEK_COMPONENT(UiButtonBack);
 
-void UiButtonBack::SetBackSound(std::function<void()> play) { BackSound() = std::move(play); }
+void UiButtonBack::SetBackSound(std::function<void()> play) {
+    BackSound() = std::move(play);
+}
 
 void UiButtonBack::OnStart() {
     if (auto* button = GetNode().GetComponent<engine::Button>()) {

@@ -14,12 +14,12 @@ class Button;
 namespace Dorvek {
 
 class UiButtonBack : public engine::Component {
-public:
+  public:
     void OnStart() override;
     void OnDestroy() override;
     static void SetBackSound(std::function<void()> play);
 
-private:
+  private:
     void Clicked();
     engine::Handle<engine::Button> button_;
     engine::EventToken token_ = 0;

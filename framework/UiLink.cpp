@@ -9,9 +9,13 @@
 
 namespace Dorvek {
 
-engine::RectTransform* UiLink::RectOf(engine::Node& node) { return node.GetComponent<engine::RectTransform>(); }
+engine::RectTransform* UiLink::RectOf(engine::Node& node) {
+    return node.GetComponent<engine::RectTransform>();
+}
 
-float UiLink::HideAll(engine::Node& root) { return UiShowHide::HideAll(root); }
+float UiLink::HideAll(engine::Node& root) {
+    return UiShowHide::HideAll(root);
+}
 
 void UiLink::AttachToCanvas(engine::Node& screen) {
     if (RectOf(screen) == nullptr) return;

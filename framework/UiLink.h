@@ -10,7 +10,7 @@ class RectTransform;
 namespace Dorvek {
 
 class UiLink {
-public:
+  public:
     static engine::RectTransform* RectOf(engine::Node& node);
     // Starts every show/hide element's hide animation under `root`; the longest duration in seconds.
     static float HideAll(engine::Node& root);

@@ -48,7 +48,8 @@ engine::Task<> Game::StartGame() {
     if (PlayInfo::player) {
         PlayInfo::player->meta.name = Account::Nickname();
         // The realtime layer's own player lives as long as the process; the handle does not own it.
-        PlayInfo::player->net = std::shared_ptr<Dorvek::Network::NetPlayer>(std::shared_ptr<void>(), &Dorvek::Network::Radio::Player());
+        PlayInfo::player->net = std::shared_ptr<Dorvek::Network::NetPlayer>(
+            std::shared_ptr<void>(), &Dorvek::Network::Radio::Player());
     }
     PlayScenes::LoadGarage();
     GameManager::OpenState("State_Main", false);
@@ -61,13 +62,16 @@ void Game::OnCreate() {
     if (GetNode().GetComponent<TimeManager>() == nullptr) GetNode().AddComponent<TimeManager>();
 }
 
-void Game::OnStart() { StartRoutine(SyncClock()); }
+void Game::OnStart() {
+    StartRoutine(SyncClock());
+}
 
 engine::Task<> Game::SyncClock() {
     for (;;) {
         // Before the first ping reply the server clock reads 0; passing that on would store an offset of
         // minus the whole epoch and break every timer until the next sync.
-        if (std::int64_t server = Dorvek::Network::Radio::ServerTime(); server > 0) TimeManager::SyncTimer(server);
+        if (std::int64_t server = Dorvek::Network::Radio::ServerTime(); server > 0)
+            TimeManager::SyncTimer(server);
         co_await engine::WaitRealtime(1.0);
     }
 }

@@ -10,7 +10,7 @@
 namespace game {
 
 class Game : public Dorvek::GameManager {
-public:
+  public:
     // Load phase 2.
     static void OnInitialize();
     // The first-session grant: 20 gold, 2000 money and car 0.
@@ -21,7 +21,7 @@ public:
     void OnCreate() override;
     void OnStart() override;
 
-private:
+  private:
     engine::Task<> SyncClock();
 };
 

@@ -80,12 +80,18 @@ std::optional<Json> Assets::ReadJson(const std::string& path) {
     }
 }
 
-const std::vector<std::filesystem::path>& Assets::Roots() { return A().roots; }
-void Assets::AddRoot(const std::filesystem::path& root) { A().roots.push_back(root); }
+const std::vector<std::filesystem::path>& Assets::Roots() {
+    return A().roots;
+}
+void Assets::AddRoot(const std::filesystem::path& root) {
+    A().roots.push_back(root);
+}
 void Assets::SetRoots(std::vector<std::filesystem::path> roots) {
     A().roots = std::move(roots);
     A().textCache.clear();
 }
-void Assets::ClearCache() { A().textCache.clear(); }
+void Assets::ClearCache() {
+    A().textCache.clear();
+}
 
 }  // namespace engine

@@ -15,7 +15,7 @@
 namespace engine {
 
 class Assets {
-public:
+  public:
     // The file for `path`, trying the exact name then the extensions .json, .txt, .png, .ogg, .wav, .obj
     // in every root in order; nothing when absent. Paths that climb out of a root ("..") are refused.
     static std::optional<std::filesystem::path> Resolve(const std::string& path);

@@ -20,7 +20,8 @@ std::string FileName(const std::string& path) {
 
 void ApplyNodeFields(Node& node, const Json& entry) {
     if (!entry.is_object()) return;
-    if (auto it = entry.find("name"); it != entry.end() && it->is_string()) node.SetName(it->get<std::string>());
+    if (auto it = entry.find("name"); it != entry.end() && it->is_string())
+        node.SetName(it->get<std::string>());
     if (auto it = entry.find("layer"); it != entry.end()) {
         if (it->is_string()) {
             int layer = Layers::NameToLayer(it->get<std::string>());
@@ -63,7 +64,8 @@ std::shared_ptr<Node> BuildEntry(const Json& entry, Node* parent, Build& b, int 
             innerLinker.SetRoot(node.get());
             innerLinker.RunDeferred();
             ApplyNodeFields(*node, entry);
-            if (auto a = entry.find("active"); a != entry.end() && a->is_boolean()) node->SetActive(a->get<bool>());
+            if (auto a = entry.find("active"); a != entry.end() && a->is_boolean())
+                node->SetActive(a->get<bool>());
         }
         return node;
     }
@@ -80,7 +82,8 @@ std::shared_ptr<Node> BuildNode(const Json& entry, Node* parent, const std::stri
     auto node = Node::Create(name, parent);
     ApplyNodeFields(*node, entry);
     // Inactive nodes are built inactive, so their components are created but not enabled.
-    if (auto a = entry.find("active"); a != entry.end() && a->is_boolean() && !a->get<bool>()) node->SetActive(false);
+    if (auto a = entry.find("active"); a != entry.end() && a->is_boolean() && !a->get<bool>())
+        node->SetActive(false);
 
     if (auto comps = entry.find("components"); comps != entry.end() && comps->is_array()) {
         for (const Json& c : *comps) {
@@ -95,7 +98,8 @@ std::shared_ptr<Node> BuildNode(const Json& entry, Node* parent, const std::stri
                 Log::Error("[Template] " + b.path + ": unknown component type " + type);
                 continue;
             }
-            if (auto e = c.find("enabled"); e != c.end() && e->is_boolean()) component->SetEnabled(e->get<bool>());
+            if (auto e = c.find("enabled"); e != c.end() && e->is_boolean())
+                component->SetEnabled(e->get<bool>());
             Component* raw = component.get();
             node->Attach(std::move(component), ti, true);
             try {
@@ -113,8 +117,9 @@ std::shared_ptr<Node> BuildNode(const Json& entry, Node* parent, const std::stri
 }  // namespace
 
 Template::Template(std::string path, Json root) : path_(std::move(path)), root_(std::move(root)) {
-    name_ = root_.is_object() && root_.contains("name") && root_["name"].is_string() ? root_["name"].get<std::string>()
-                                                                                       : FileName(path_);
+    name_ = root_.is_object() && root_.contains("name") && root_["name"].is_string()
+                ? root_["name"].get<std::string>()
+                : FileName(path_);
 }
 
 std::shared_ptr<const Template> Template::Load(const std::string& path) {
@@ -186,7 +191,9 @@ glm::vec4 JsonColor(const Json& j, glm::vec4 fallback) {
         if (s.size() != 6 && s.size() != 8) return fallback;
         for (char ch : s)
             if (!std::isxdigit(static_cast<unsigned char>(ch))) return fallback;
-        auto byte = [&](int i) { return std::stoi(s.substr(static_cast<std::size_t>(i) * 2, 2), nullptr, 16) / 255.0f; };
+        auto byte = [&](int i) {
+            return std::stoi(s.substr(static_cast<std::size_t>(i) * 2, 2), nullptr, 16) / 255.0f;
+        };
         return {byte(0), byte(1), byte(2), s.size() == 8 ? byte(3) : 1.0f};
     }
     if (!j.is_array() || j.size() < 3) return fallback;

@@ -20,7 +20,7 @@
 namespace engine {
 
 class Template {
-public:
+  public:
     Template(std::string path, Json root);
     const std::string& Path() const { return path_; }
     // The root node's name (the template's file name when the entry has none).
@@ -30,7 +30,7 @@ public:
     // Loads (cached) "path" through Assets; nullptr when missing or malformed (logged).
     static std::shared_ptr<const Template> Load(const std::string& path);
 
-private:
+  private:
     std::string path_;
     std::string name_;
     Json root_;
@@ -38,7 +38,7 @@ private:
 
 // Resolves references inside one instantiation.
 class TemplateLinker {
-public:
+  public:
     explicit TemplateLinker(Node* root) : root_(root) {}
     void SetRoot(Node* root) { root_ = root; }
     // The node at `path` from the template root; nullptr when absent.
@@ -52,7 +52,7 @@ public:
     void Defer(std::function<void()> fn) { deferred_.push_back(std::move(fn)); }
     void RunDeferred();
 
-private:
+  private:
     Node* root_;
     std::vector<std::function<void()>> deferred_;
 };

@@ -27,8 +27,8 @@ std::string NewUuid() {
     std::string s;
     for (int i = 0; i < 32; ++i) {
         int v = hex(gen);
-        if (i == 12) v = 4;                  // version 4
-        if (i == 16) v = 8 | (v & 3);        // variant 10xx
+        if (i == 12) v = 4;            // version 4
+        if (i == 16) v = 8 | (v & 3);  // variant 10xx
         if (i == 8 || i == 12 || i == 16 || i == 20) s += '-';
         s += digits[v];
     }
@@ -49,8 +49,12 @@ std::string Device::UniqueIdentifier() {
     return id;
 }
 
-std::string Device::ApplicationIdentifier() { return identifier_; }
-std::string Device::ProductName() { return productName_; }
+std::string Device::ApplicationIdentifier() {
+    return identifier_;
+}
+std::string Device::ProductName() {
+    return productName_;
+}
 void Device::SetApplicationIdentity(const std::string& identifier, const std::string& productName) {
     identifier_ = identifier;
     productName_ = productName;
@@ -62,7 +66,9 @@ std::string Device::Model() {
     return std::string("desktop-") + host;
 }
 
-int Device::SystemMemoryMb() { return SDL_GetSystemRAM(); }
+int Device::SystemMemoryMb() {
+    return SDL_GetSystemRAM();
+}
 
 int Device::TimeZoneOffsetMinutes() {
     std::time_t now = std::time(nullptr);
@@ -73,13 +79,22 @@ int Device::TimeZoneOffsetMinutes() {
 
 void Device::SetNeverSleep(bool never) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (never) SDL_DisableScreenSaver(); else SDL_EnableScreenSaver();
+        if (never)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
     }
 }
 
-void Device::Quit() { quit_ = true; }
-bool Device::QuitRequested() { return quit_; }
-void Device::ClearQuitRequest() { quit_ = false; }
+void Device::Quit() {
+    quit_ = true;
+}
+bool Device::QuitRequested() {
+    return quit_;
+}
+void Device::ClearQuitRequest() {
+    quit_ = false;
+}
 
 void Device::OpenUrl(const std::string& url) {
     Log::Info("[Device] Open " + url);

@@ -7,7 +7,7 @@
 namespace engine {
 
 class Device {
-public:
+  public:
     // Desktop: a random UUID made on first use and kept as "device-id" in the data folder.
     static std::string UniqueIdentifier();
     // Reverse-domain application identifier and the product name shown to players.

@@ -25,13 +25,25 @@ Loop& L() {
 }
 }  // namespace
 
-void Engine::Init() { L().fixedAccumulator = 0.0; }
+void Engine::Init() {
+    L().fixedAccumulator = 0.0;
+}
 
-void Engine::SetPlatform(std::unique_ptr<Platform> platform) { L().platform = std::move(platform); }
-Platform* Engine::GetPlatform() { return L().platform.get(); }
-bool Engine::Headless() { return L().platform == nullptr; }
-Event<float>& Engine::OnPhysicsStep() { return L().onPhysicsStep; }
-Event<>& Engine::OnBeforeRender() { return L().onBeforeRender; }
+void Engine::SetPlatform(std::unique_ptr<Platform> platform) {
+    L().platform = std::move(platform);
+}
+Platform* Engine::GetPlatform() {
+    return L().platform.get();
+}
+bool Engine::Headless() {
+    return L().platform == nullptr;
+}
+Event<float>& Engine::OnPhysicsStep() {
+    return L().onPhysicsStep;
+}
+Event<>& Engine::OnBeforeRender() {
+    return L().onBeforeRender;
+}
 
 void Engine::Step(float realDeltaSeconds) {
     Loop& l = L();
@@ -81,7 +93,8 @@ void Engine::Run() {
         if (dt > 0.25f) dt = 0.25f;
         Step(dt);
         if (L().platform) {
-            L().platform->WaitForNextFrame(std::chrono::duration<double>(now - start).count(), Time::TargetFrameRate());
+            L().platform->WaitForNextFrame(std::chrono::duration<double>(now - start).count(),
+                                           Time::TargetFrameRate());
         } else if (Time::TargetFrameRate() > 0) {
             auto next = now + std::chrono::duration<double>(1.0 / Time::TargetFrameRate());
             std::this_thread::sleep_until(next);

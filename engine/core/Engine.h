@@ -24,7 +24,7 @@
 namespace engine {
 
 class Engine {
-public:
+  public:
     // Prepares the loop. Without a platform the engine is headless.
     static void Init();
     static void SetPlatform(std::unique_ptr<Platform> platform);

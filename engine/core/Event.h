@@ -18,7 +18,7 @@ using EventToken = std::uint64_t;
 
 template <typename... Args>
 class Event {
-public:
+  public:
     using Handler = std::function<void(Args...)>;
 
     EventToken Add(Handler handler) {
@@ -31,13 +31,19 @@ public:
             if ((*it)->token != token || !(*it)->alive) continue;
             (*it)->alive = false;
             // While a call is running the entry stays where it is (it may be the one running).
-            if (depth_ > 0) dirty_ = true; else entries_.erase(it);
+            if (depth_ > 0)
+                dirty_ = true;
+            else
+                entries_.erase(it);
             return;
         }
     }
     void Clear() {
         for (auto& e : entries_) e->alive = false;
-        if (depth_ > 0) dirty_ = true; else entries_.clear();
+        if (depth_ > 0)
+            dirty_ = true;
+        else
+            entries_.clear();
     }
     std::size_t Count() const {
         std::size_t n = 0;
@@ -66,7 +72,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Entry {
         EventToken token;
         Handler handler;

@@ -9,7 +9,7 @@
 namespace engine {
 
 class Files {
-public:
+  public:
     // The file's bytes, or nothing when it is missing or unreadable (no log: callers decide).
     static std::optional<std::string> Read(const std::filesystem::path& path);
     // Writes a temporary file beside `path`, flushes it to disk and renames it over `path`, so a

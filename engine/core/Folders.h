@@ -8,7 +8,7 @@
 namespace engine {
 
 class Folders {
-public:
+  public:
     static std::filesystem::path Data();
     static std::filesystem::path Cache();
     // Replaces both folders for the rest of the process (tests use a fresh temporary pair).

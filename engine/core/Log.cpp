@@ -31,10 +31,14 @@ LogState& State() {
 
 const char* LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
@@ -93,8 +97,14 @@ void Log::Unsubscribe(std::uint64_t id) {
     std::erase_if(s.subscribers, [id](const Entry& e) { return e.id == id; });
 }
 
-void Log::SetMinimumLevel(LogLevel level) { State().minimum = static_cast<int>(level); }
-LogLevel Log::MinimumLevel() { return static_cast<LogLevel>(State().minimum.load()); }
-void Log::SetConsoleOutput(bool enabled) { State().console = enabled; }
+void Log::SetMinimumLevel(LogLevel level) {
+    State().minimum = static_cast<int>(level);
+}
+LogLevel Log::MinimumLevel() {
+    return static_cast<LogLevel>(State().minimum.load());
+}
+void Log::SetConsoleOutput(bool enabled) {
+    State().console = enabled;
+}
 
 }  // namespace engine

@@ -17,7 +17,7 @@ enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 const char* LogLevelName(LogLevel level);
 
 class Log {
-public:
+  public:
     using Subscriber = std::function<void(LogLevel, const std::string&)>;
 
     static void Write(LogLevel level, std::string_view message);

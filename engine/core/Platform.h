@@ -6,7 +6,7 @@
 namespace engine {
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
     // Reads window, key, mouse and touch events into engine::Input; called first in every frame.
     virtual void PollEvents() = 0;

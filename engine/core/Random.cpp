@@ -11,8 +11,9 @@ struct State {
     State() {
         // Tests print the seed they run with and pass it here, so a failure replays exactly.
         const char* env = std::getenv("DORVEK_TEST_SEED");
-        seed = env && *env ? std::strtoull(env, nullptr, 10)
-                           : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        seed = env && *env
+                   ? std::strtoull(env, nullptr, 10)
+                   : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         gen.seed(seed);
     }
 };
@@ -26,7 +27,9 @@ void Random::Seed(std::uint64_t seed) {
     S().seed = seed;
     S().gen.seed(seed);
 }
-std::uint64_t Random::CurrentSeed() { return S().seed; }
+std::uint64_t Random::CurrentSeed() {
+    return S().seed;
+}
 int Random::Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
     std::uniform_int_distribution<int> d(minInclusive, maxExclusive - 1);
@@ -37,7 +40,11 @@ float Random::Range(float minInclusive, float maxInclusive) {
     std::uniform_real_distribution<float> d(minInclusive, maxInclusive);
     return d(S().gen);
 }
-float Random::Value01() { return Range(0.0f, 1.0f); }
-std::mt19937_64& Random::Generator() { return S().gen; }
+float Random::Value01() {
+    return Range(0.0f, 1.0f);
+}
+std::mt19937_64& Random::Generator() {
+    return S().gen;
+}
 
 }  // namespace engine

@@ -8,7 +8,7 @@
 namespace engine {
 
 class Random {
-public:
+  public:
     static void Seed(std::uint64_t seed);
     static std::uint64_t CurrentSeed();
     // Uniform in [minInclusive, maxExclusive); returns minInclusive when the range is empty.

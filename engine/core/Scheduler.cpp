@@ -41,17 +41,25 @@ SchedulerState& S() {
 Queue& QueueOf(Scheduler::Kind kind) {
     auto& s = S();
     switch (kind) {
-        case Scheduler::Kind::NextFrame: return s.nextFrame;
-        case Scheduler::Kind::GameTime: return s.gameTime;
-        case Scheduler::Kind::RealTime: return s.realTime;
-        case Scheduler::Kind::Until: return s.until;
-        case Scheduler::Kind::EndOfFrame: return s.endOfFrame;
-        case Scheduler::Kind::PhysicsStep: return s.physics;
+        case Scheduler::Kind::NextFrame:
+            return s.nextFrame;
+        case Scheduler::Kind::GameTime:
+            return s.gameTime;
+        case Scheduler::Kind::RealTime:
+            return s.realTime;
+        case Scheduler::Kind::Until:
+            return s.until;
+        case Scheduler::Kind::EndOfFrame:
+            return s.endOfFrame;
+        case Scheduler::Kind::PhysicsStep:
+            return s.physics;
     }
     return s.nextFrame;
 }
 
-bool Alive(const Wait& w) { return !w.state || w.state->alive; }
+bool Alive(const Wait& w) {
+    return !w.state || w.state->alive;
+}
 
 // Resumes every wait of the queue for which `due` holds; the others stay for a later pass.
 template <typename Due>
@@ -75,8 +83,12 @@ void Drain(Queue& q, Due due) {
 
 }  // namespace
 
-double SchedulerGameNow() { return Time::GameTime(); }
-double SchedulerRealNow() { return Time::RealtimeSinceStartup(); }
+double SchedulerGameNow() {
+    return Time::GameTime();
+}
+double SchedulerRealNow() {
+    return Time::RealtimeSinceStartup();
+}
 
 void detail::PromiseBase::ReportRootFailure(std::exception_ptr e, RoutineState* state) {
     try {
@@ -110,8 +122,12 @@ void Scheduler::RunFrameRoutines() {
     });
 }
 
-void Scheduler::RunEndOfFrame() { Drain(S().endOfFrame, [](const Wait&) { return true; }); }
-void Scheduler::RunPhysicsStep() { Drain(S().physics, [](const Wait&) { return true; }); }
+void Scheduler::RunEndOfFrame() {
+    Drain(S().endOfFrame, [](const Wait&) { return true; });
+}
+void Scheduler::RunPhysicsStep() {
+    Drain(S().physics, [](const Wait&) { return true; });
+}
 
 void Scheduler::CollectFreeTasks() {
     auto& tasks = S().freeTasks;

@@ -16,7 +16,9 @@ struct Store {
 };
 std::optional<Store> store_;
 
-std::filesystem::path FilePath() { return Folders::Data() / "settings.json"; }
+std::filesystem::path FilePath() {
+    return Folders::Data() / "settings.json";
+}
 
 Store& Get() {
     if (!store_) {
@@ -75,7 +77,9 @@ std::string Settings::GetString(const std::string& key, const std::string& defau
     if (it == v.end() || !it->is_string()) return defaultValue;
     return it->get<std::string>();
 }
-bool Settings::HasKey(const std::string& key) { return Get().values.contains(key); }
+bool Settings::HasKey(const std::string& key) {
+    return Get().values.contains(key);
+}
 void Settings::DeleteKey(const std::string& key) {
     Get().values.erase(key);
     Get().dirty = true;
@@ -88,6 +92,8 @@ void Settings::Save() {
     Store& s = Get();
     if (Files::WriteAtomic(FilePath(), s.values.dump(2))) s.dirty = false;
 }
-void Settings::Reload() { store_.reset(); }
+void Settings::Reload() {
+    store_.reset();
+}
 
 }  // namespace engine

@@ -9,7 +9,7 @@
 namespace engine {
 
 class Settings {
-public:
+  public:
     static void SetInt(const std::string& key, int value);
     static void SetFloat(const std::string& key, float value);
     static void SetString(const std::string& key, const std::string& value);

@@ -21,8 +21,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace engine {
@@ -91,7 +91,7 @@ struct TaskPromise;
 
 template <typename T = void>
 class [[nodiscard]] Task {
-public:
+  public:
     using promise_type = detail::TaskPromise<T>;
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -116,7 +116,7 @@ public:
 
     auto operator co_await() && noexcept { return detail::TaskAwaiter<promise_type, T>{handle_}; }
 
-private:
+  private:
     void Destroy() {
         if (handle_) {
             handle_.destroy();
@@ -138,14 +138,16 @@ struct TaskPromise : PromiseBase {
 };
 template <>
 struct TaskPromise<void> : PromiseBase {
-    Task<void> get_return_object() { return Task<void>(std::coroutine_handle<TaskPromise>::from_promise(*this)); }
+    Task<void> get_return_object() {
+        return Task<void>(std::coroutine_handle<TaskPromise>::from_promise(*this));
+    }
     void return_void() {}
 };
 }  // namespace detail
 
 // The scheduler behind the awaitables. Owned by the frame loop; one per process.
 class Scheduler {
-public:
+  public:
     enum class Kind { NextFrame, GameTime, RealTime, Until, EndOfFrame, PhysicsStep };
     static void Add(Kind kind, std::coroutine_handle<> h, std::shared_ptr<RoutineState> state, double at,
                     std::function<bool()> until = {});
@@ -232,7 +234,7 @@ void WaitRealtime::await_suspend(std::coroutine_handle<P> h) {
 // Free-standing tasks (start-up actions, polling waits): they resume on the main thread and live
 // until they finish. Returns the task's state; `alive = false` on it stops the task.
 class Tasks {
-public:
+  public:
     static std::shared_ptr<RoutineState> Run(Task<> task, std::string owner = "task");
     // Stops and frees every free task (tests, shutdown).
     static void StopAll();

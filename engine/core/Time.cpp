@@ -18,17 +18,39 @@ struct Clock {
 Clock clock_;
 }  // namespace
 
-float Time::DeltaTime() { return clock_.inFixedStep ? clock_.fixedDelta : clock_.delta; }
-float Time::UnscaledDeltaTime() { return clock_.unscaledDelta; }
-double Time::GameTime() { return clock_.gameTime; }
-double Time::RealtimeSinceStartup() { return clock_.realTime; }
-float Time::TimeScale() { return clock_.scale; }
-void Time::SetTimeScale(float scale) { clock_.scale = std::max(0.0f, scale); }
-float Time::FixedDeltaTime() { return clock_.fixedDelta; }
-void Time::SetFixedDeltaTime(float seconds) { clock_.fixedDelta = std::max(0.0005f, seconds); }
-long long Time::FrameCount() { return clock_.frames; }
-int Time::TargetFrameRate() { return clock_.targetFps; }
-void Time::SetTargetFrameRate(int fps) { clock_.targetFps = fps; }
+float Time::DeltaTime() {
+    return clock_.inFixedStep ? clock_.fixedDelta : clock_.delta;
+}
+float Time::UnscaledDeltaTime() {
+    return clock_.unscaledDelta;
+}
+double Time::GameTime() {
+    return clock_.gameTime;
+}
+double Time::RealtimeSinceStartup() {
+    return clock_.realTime;
+}
+float Time::TimeScale() {
+    return clock_.scale;
+}
+void Time::SetTimeScale(float scale) {
+    clock_.scale = std::max(0.0f, scale);
+}
+float Time::FixedDeltaTime() {
+    return clock_.fixedDelta;
+}
+void Time::SetFixedDeltaTime(float seconds) {
+    clock_.fixedDelta = std::max(0.0005f, seconds);
+}
+long long Time::FrameCount() {
+    return clock_.frames;
+}
+int Time::TargetFrameRate() {
+    return clock_.targetFps;
+}
+void Time::SetTargetFrameRate(int fps) {
+    clock_.targetFps = fps;
+}
 
 void Time::BeginFrame(float unscaledDeltaSeconds) {
     clock_.unscaledDelta = std::max(0.0f, unscaledDeltaSeconds);
@@ -38,7 +60,11 @@ void Time::BeginFrame(float unscaledDeltaSeconds) {
     clock_.frames++;
 }
 
-void Time::SetInFixedStep(bool inStep) { clock_.inFixedStep = inStep; }
-void Time::Reset() { clock_ = Clock{}; }
+void Time::SetInFixedStep(bool inStep) {
+    clock_.inFixedStep = inStep;
+}
+void Time::Reset() {
+    clock_ = Clock{};
+}
 
 }  // namespace engine

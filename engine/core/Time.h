@@ -5,7 +5,7 @@
 namespace engine {
 
 class Time {
-public:
+  public:
     // Game seconds of the current frame (scaled); inside a physics step, the fixed step length.
     static float DeltaTime();
     // Real seconds of the current frame, unaffected by the time scale.

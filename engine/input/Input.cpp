@@ -20,20 +20,44 @@ struct State {
     glm::vec2 screen{1280.0f, 720.0f};
 };
 State s_;
-std::size_t K(Key k) { return std::min(static_cast<std::size_t>(k), kKeys - 1); }
+std::size_t K(Key k) {
+    return std::min(static_cast<std::size_t>(k), kKeys - 1);
+}
 }  // namespace
 
-bool Input::GetKey(Key key) { return s_.keys[K(key)]; }
-bool Input::GetKeyDown(Key key) { return s_.down[K(key)]; }
-bool Input::GetKeyUp(Key key) { return s_.up[K(key)]; }
-glm::vec2 Input::MousePosition() { return s_.mouse; }
-bool Input::GetMouseButton(int b) { return b >= 0 && b < 3 && s_.buttons[static_cast<std::size_t>(b)]; }
-bool Input::GetMouseButtonDown(int b) { return b >= 0 && b < 3 && s_.buttonsDown[static_cast<std::size_t>(b)]; }
-bool Input::GetMouseButtonUp(int b) { return b >= 0 && b < 3 && s_.buttonsUp[static_cast<std::size_t>(b)]; }
-float Input::MouseScrollDelta() { return s_.scroll; }
-const std::vector<Touch>& Input::Touches() { return s_.touches; }
-const std::string& Input::TextTyped() { return s_.text; }
-glm::vec2 Input::ScreenSize() { return s_.screen; }
+bool Input::GetKey(Key key) {
+    return s_.keys[K(key)];
+}
+bool Input::GetKeyDown(Key key) {
+    return s_.down[K(key)];
+}
+bool Input::GetKeyUp(Key key) {
+    return s_.up[K(key)];
+}
+glm::vec2 Input::MousePosition() {
+    return s_.mouse;
+}
+bool Input::GetMouseButton(int b) {
+    return b >= 0 && b < 3 && s_.buttons[static_cast<std::size_t>(b)];
+}
+bool Input::GetMouseButtonDown(int b) {
+    return b >= 0 && b < 3 && s_.buttonsDown[static_cast<std::size_t>(b)];
+}
+bool Input::GetMouseButtonUp(int b) {
+    return b >= 0 && b < 3 && s_.buttonsUp[static_cast<std::size_t>(b)];
+}
+float Input::MouseScrollDelta() {
+    return s_.scroll;
+}
+const std::vector<Touch>& Input::Touches() {
+    return s_.touches;
+}
+const std::string& Input::TextTyped() {
+    return s_.text;
+}
+glm::vec2 Input::ScreenSize() {
+    return s_.screen;
+}
 
 void Input::BeginFrame() {
     s_.down.fill(false);
@@ -43,7 +67,9 @@ void Input::BeginFrame() {
     s_.scroll = 0.0f;
     s_.text.clear();
     // Ended touches are reported for one frame; moving ones read as stationary until moved again.
-    std::erase_if(s_.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    std::erase_if(s_.touches, [](const Touch& t) {
+        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    });
     for (auto& t : s_.touches) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = glm::vec2(0.0f);
@@ -56,7 +82,9 @@ void Input::SetKey(Key key, bool down) {
     if (!down && s_.keys[k]) s_.up[k] = true;
     s_.keys[k] = down;
 }
-void Input::SetMousePosition(glm::vec2 p) { s_.mouse = p; }
+void Input::SetMousePosition(glm::vec2 p) {
+    s_.mouse = p;
+}
 void Input::SetMouseButton(int b, bool down) {
     if (b < 0 || b >= 3) return;
     auto i = static_cast<std::size_t>(b);
@@ -64,7 +92,9 @@ void Input::SetMouseButton(int b, bool down) {
     if (!down && s_.buttons[i]) s_.buttonsUp[i] = true;
     s_.buttons[i] = down;
 }
-void Input::AddScroll(float d) { s_.scroll += d; }
+void Input::AddScroll(float d) {
+    s_.scroll += d;
+}
 void Input::SetTouch(const Touch& touch) {
     for (auto& t : s_.touches) {
         if (t.fingerId == touch.fingerId) {
@@ -76,8 +106,14 @@ void Input::SetTouch(const Touch& touch) {
     }
     s_.touches.push_back(touch);
 }
-void Input::AddText(const std::string& utf8) { s_.text += utf8; }
-void Input::SetScreenSize(glm::vec2 pixels) { s_.screen = pixels; }
-void Input::Reset() { s_ = State{}; }
+void Input::AddText(const std::string& utf8) {
+    s_.text += utf8;
+}
+void Input::SetScreenSize(glm::vec2 pixels) {
+    s_.screen = pixels;
+}
+void Input::Reset() {
+    s_ = State{};
+}
 
 }  // namespace engine

@@ -10,8 +10,40 @@
 namespace engine {
 
 enum class Key {
-    Unknown, Escape, Back, Return, Backspace, Delete, Tab, Space, Left, Right, Up, Down, Home, End,
-    W, A, S, D, Q, E, R, F, C, H, N, LeftShift, RightShift, LeftCtrl, RightCtrl, F1, F2, F3, F12, Count
+    Unknown,
+    Escape,
+    Back,
+    Return,
+    Backspace,
+    Delete,
+    Tab,
+    Space,
+    Left,
+    Right,
+    Up,
+    Down,
+    Home,
+    End,
+    W,
+    A,
+    S,
+    D,
+    Q,
+    E,
+    R,
+    F,
+    C,
+    H,
+    N,
+    LeftShift,
+    RightShift,
+    LeftCtrl,
+    RightCtrl,
+    F1,
+    F2,
+    F3,
+    F12,
+    Count
 };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
@@ -24,14 +56,14 @@ struct Touch {
 };
 
 class Input {
-public:
+  public:
     static bool GetKey(Key key);
     static bool GetKeyDown(Key key);  // went down this frame
     static bool GetKeyUp(Key key);    // went up this frame
     // The platform's back action: Escape on desktop, the back button on Android.
     static bool BackPressed() { return GetKeyDown(Key::Escape) || GetKeyDown(Key::Back); }
 
-    static glm::vec2 MousePosition();   // pixels, origin bottom left
+    static glm::vec2 MousePosition();        // pixels, origin bottom left
     static bool GetMouseButton(int button);  // 0 left, 1 right, 2 middle
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButtonUp(int button);

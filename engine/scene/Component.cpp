@@ -11,9 +11,15 @@ const std::string kNoName;
 
 Component::~Component() = default;
 
-Transform& Component::GetTransform() const { return node_->GetTransform(); }
-const std::string& Component::Name() const { return node_ ? node_->Name() : kNoName; }
-const std::string& Component::TypeName() const { return typeName_ ? *typeName_ : kNoName; }
+Transform& Component::GetTransform() const {
+    return node_->GetTransform();
+}
+const std::string& Component::Name() const {
+    return node_ ? node_->Name() : kNoName;
+}
+const std::string& Component::TypeName() const {
+    return typeName_ ? *typeName_ : kNoName;
+}
 
 bool Component::IsActiveAndEnabled() const {
     return !destroyed_ && enabled_ && node_ != nullptr && node_->ActiveInHierarchy();
@@ -26,7 +32,10 @@ void Component::SetEnabled(bool enabled) {
     if (enabled) {
         live_ = true;
         World::CallSafely(this, "OnEnable", &Component::OnEnable);
-        if (!started_) World::ComponentNeedsStart(this); else World::ComponentBecameLive(this);
+        if (!started_)
+            World::ComponentNeedsStart(this);
+        else
+            World::ComponentBecameLive(this);
     } else if (live_) {
         live_ = false;
         World::CallSafely(this, "OnDisable", &Component::OnDisable);

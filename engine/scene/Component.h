@@ -29,7 +29,7 @@ struct Collision;
 using RoutineId = std::uint64_t;
 
 class Component : public std::enable_shared_from_this<Component> {
-public:
+  public:
     Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -85,7 +85,7 @@ public:
     // references to other nodes/components of the same template once the whole tree exists.
     virtual void ReadFields(const Json& fields, TemplateLinker& linker) {}
 
-private:
+  private:
     friend class Node;
     friend class World;
     friend struct WorldAccess;
@@ -99,7 +99,7 @@ private:
     bool enabled_ = true;
     bool created_ = false;  // OnCreate has run
     bool started_ = false;
-    bool live_ = false;     // OnEnable has run and OnDisable has not since
+    bool live_ = false;  // OnEnable has run and OnDisable has not since
     bool destroyed_ = false;
     bool queuedForStart_ = false;
     bool inLiveList_ = false;  // has an entry in the World's live list (possibly a stale one)

@@ -26,7 +26,9 @@ std::shared_ptr<Component> ComponentRegistry::Create(const std::string& name, st
     return it->second.second();
 }
 
-bool ComponentRegistry::Has(const std::string& name) { return R().byName.count(name) > 0; }
+bool ComponentRegistry::Has(const std::string& name) {
+    return R().byName.count(name) > 0;
+}
 
 const std::string* ComponentRegistry::NameOf(std::type_index type) {
     auto it = R().byType.find(type);

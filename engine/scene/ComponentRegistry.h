@@ -12,7 +12,7 @@ namespace engine {
 class Component;
 
 class ComponentRegistry {
-public:
+  public:
     using Factory = std::function<std::shared_ptr<Component>()>;
     static void Register(const std::string& name, std::type_index type, Factory factory);
     // nullptr for an unknown name; `type` receives the created type.

@@ -8,7 +8,7 @@ namespace engine {
 
 template <typename T>
 class Handle {
-public:
+  public:
     Handle() = default;
     Handle(std::nullptr_t) {}
     Handle(const std::shared_ptr<T>& target) : target_(target) {}
@@ -27,7 +27,7 @@ public:
     void Reset() { target_.reset(); }
     const std::weak_ptr<T>& Weak() const { return target_; }
 
-private:
+  private:
     std::weak_ptr<T> target_;
 };
 

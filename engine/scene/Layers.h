@@ -7,7 +7,7 @@
 namespace engine {
 
 class Layers {
-public:
+  public:
     static constexpr int Default = 0;
     static constexpr int Props = 1;
     static constexpr int Detachables = 2;

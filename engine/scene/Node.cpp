@@ -49,7 +49,10 @@ void Node::PropagateActive(bool becameActive) {
         if (becameActive && !c->live_) {
             c->live_ = true;
             World::CallSafely(c.get(), "OnEnable", &Component::OnEnable);
-            if (!c->started_) World::ComponentNeedsStart(c.get()); else World::ComponentBecameLive(c.get());
+            if (!c->started_)
+                World::ComponentNeedsStart(c.get());
+            else
+                World::ComponentBecameLive(c.get());
         } else if (!becameActive && c->live_) {
             c->live_ = false;
             World::CallSafely(c.get(), "OnDisable", &Component::OnDisable);

@@ -16,7 +16,7 @@
 namespace engine {
 
 class Node : public std::enable_shared_from_this<Node> {
-public:
+  public:
     // Creates a node under `parent` (nullptr: a root of the loaded scene).
     static std::shared_ptr<Node> Create(const std::string& name, Node* parent = nullptr);
     ~Node();
@@ -42,7 +42,9 @@ public:
     void SetParent(Node* parent, bool worldPositionStays = true);
     const std::vector<std::shared_ptr<Node>>& Children() const { return children_; }
     std::size_t ChildCount() const { return children_.size(); }
-    Node* Child(std::size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
+    Node* Child(std::size_t index) const {
+        return index < children_.size() ? children_[index].get() : nullptr;
+    }
     // A descendant by "a/b/c" path of child names; nullptr when absent.
     Node* Find(const std::string& path) const;
     // The first descendant (depth first, self included) with this name.
@@ -102,7 +104,7 @@ public:
     // subtree that was attached with deferCreate.
     void CreateDeferredComponents();
 
-private:
+  private:
     friend class World;
     friend struct WorldAccess;
     friend void DontDestroyOnLoad(Node* node);

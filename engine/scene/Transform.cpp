@@ -15,7 +15,9 @@ void Transform::SetLocalEulerDegrees(const glm::vec3& degrees) {
     localRotation_ = glm::normalize(qy * qx * qz);
 }
 
-glm::vec3 Transform::LocalEulerDegrees() const { return glm::degrees(glm::eulerAngles(localRotation_)); }
+glm::vec3 Transform::LocalEulerDegrees() const {
+    return glm::degrees(glm::eulerAngles(localRotation_));
+}
 
 glm::mat4 Transform::LocalMatrix() const {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
@@ -30,9 +32,13 @@ glm::mat4 Transform::LocalToWorld() const {
     return m;
 }
 
-glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+glm::mat4 Transform::WorldToLocal() const {
+    return glm::inverse(LocalToWorld());
+}
 
-glm::vec3 Transform::Position() const { return glm::vec3(LocalToWorld()[3]); }
+glm::vec3 Transform::Position() const {
+    return glm::vec3(LocalToWorld()[3]);
+}
 
 glm::quat Transform::Rotation() const {
     glm::quat q = localRotation_;
@@ -48,12 +54,14 @@ glm::vec3 Transform::LossyScale() const {
 
 void Transform::SetPosition(const glm::vec3& worldPosition) {
     Node* p = owner_.Parent();
-    localPosition_ = p ? glm::vec3(p->GetTransform().WorldToLocal() * glm::vec4(worldPosition, 1.0f)) : worldPosition;
+    localPosition_ =
+        p ? glm::vec3(p->GetTransform().WorldToLocal() * glm::vec4(worldPosition, 1.0f)) : worldPosition;
 }
 
 void Transform::SetRotation(const glm::quat& worldRotation) {
     Node* p = owner_.Parent();
-    localRotation_ = glm::normalize(p ? glm::inverse(p->GetTransform().Rotation()) * worldRotation : worldRotation);
+    localRotation_ =
+        glm::normalize(p ? glm::inverse(p->GetTransform().Rotation()) * worldRotation : worldRotation);
 }
 
 void Transform::SetPositionAndRotation(const glm::vec3& worldPosition, const glm::quat& worldRotation) {
@@ -61,9 +69,15 @@ void Transform::SetPositionAndRotation(const glm::vec3& worldPosition, const glm
     SetRotation(worldRotation);
 }
 
-glm::vec3 Transform::Forward() const { return glm::normalize(Rotation() * glm::vec3(0, 0, 1)); }
-glm::vec3 Transform::Right() const { return glm::normalize(Rotation() * glm::vec3(1, 0, 0)); }
-glm::vec3 Transform::Up() const { return glm::normalize(Rotation() * glm::vec3(0, 1, 0)); }
+glm::vec3 Transform::Forward() const {
+    return glm::normalize(Rotation() * glm::vec3(0, 0, 1));
+}
+glm::vec3 Transform::Right() const {
+    return glm::normalize(Rotation() * glm::vec3(1, 0, 0));
+}
+glm::vec3 Transform::Up() const {
+    return glm::normalize(Rotation() * glm::vec3(0, 1, 0));
+}
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
     return glm::vec3(LocalToWorld() * glm::vec4(local, 1.0f));
@@ -71,7 +85,9 @@ glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
     return glm::vec3(WorldToLocal() * glm::vec4(world, 1.0f));
 }
-glm::vec3 Transform::TransformDirection(const glm::vec3& local) const { return Rotation() * local; }
+glm::vec3 Transform::TransformDirection(const glm::vec3& local) const {
+    return Rotation() * local;
+}
 glm::vec3 Transform::InverseTransformDirection(const glm::vec3& world) const {
     return glm::inverse(Rotation()) * world;
 }

@@ -10,7 +10,7 @@ namespace engine {
 class Node;
 
 class Transform {
-public:
+  public:
     explicit Transform(Node& owner) : owner_(owner) {}
 
     const glm::vec3& LocalPosition() const { return localPosition_; }
@@ -47,7 +47,7 @@ public:
 
     Node& GetNode() const { return owner_; }
 
-private:
+  private:
     Node& owner_;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};

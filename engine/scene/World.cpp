@@ -40,7 +40,9 @@ WorldState& W() {
     return w;
 }
 
-bool Callable(const Component* c) { return c->IsActiveAndEnabled(); }
+bool Callable(const Component* c) {
+    return c->IsActiveAndEnabled();
+}
 
 void DestroyComponentInternal(Component* c, bool detach);
 
@@ -100,7 +102,8 @@ void DestroyTree(Node* node, bool detach) {
     if (detach) {
         Node* parent = WorldAccess::Parent(node);
         if (parent != nullptr) {
-            std::erase_if(WorldAccess::Children(parent), [node](const std::shared_ptr<Node>& p) { return p.get() == node; });
+            std::erase_if(WorldAccess::Children(parent),
+                          [node](const std::shared_ptr<Node>& p) { return p.get() == node; });
         } else {
             World::DetachRoot(node);
         }
@@ -125,7 +128,9 @@ void Sweep() {
 
 }  // namespace
 
-const std::vector<std::shared_ptr<Node>>& World::Roots() { return W().roots; }
+const std::vector<std::shared_ptr<Node>>& World::Roots() {
+    return W().roots;
+}
 
 Node* World::FindNode(const std::string& name) {
     for (auto& root : W().roots)
@@ -151,7 +156,9 @@ void World::LoadScene(const std::string& name) {
     OnSceneLoaded.Invoke(name, "[World] OnSceneLoaded");
 }
 
-const std::string& World::ActiveSceneName() { return W().sceneName; }
+const std::string& World::ActiveSceneName() {
+    return W().sceneName;
+}
 
 std::size_t World::ComponentCount() {
     std::size_t n = 0;
@@ -214,9 +221,15 @@ void CallLive(const char* what, void (Component::*fn)()) {
 }
 }  // namespace
 
-void World::FixedUpdateAll() { CallLive("OnFixedUpdate", &Component::OnFixedUpdate); }
-void World::UpdateAll() { CallLive("OnUpdate", &Component::OnUpdate); }
-void World::LateUpdateAll() { CallLive("OnLateUpdate", &Component::OnLateUpdate); }
+void World::FixedUpdateAll() {
+    CallLive("OnFixedUpdate", &Component::OnFixedUpdate);
+}
+void World::UpdateAll() {
+    CallLive("OnUpdate", &Component::OnUpdate);
+}
+void World::LateUpdateAll() {
+    CallLive("OnLateUpdate", &Component::OnLateUpdate);
+}
 
 void World::ProcessDestroyQueue() {
     WorldState& w = W();
@@ -265,7 +278,9 @@ void World::Clear() {
     W().sceneName.clear();
 }
 
-void World::AddRoot(std::shared_ptr<Node> node) { W().roots.push_back(std::move(node)); }
+void World::AddRoot(std::shared_ptr<Node> node) {
+    W().roots.push_back(std::move(node));
+}
 
 void World::DetachRoot(Node* node) {
     std::erase_if(W().roots, [node](const std::shared_ptr<Node>& p) { return p.get() == node; });
@@ -293,8 +308,12 @@ void World::QueueDestroy(Component* component, float delaySeconds) {
         {{}, component->weak_from_this(), Time::GameTime() + std::max(0.0f, delaySeconds)});
 }
 
-void World::DestroyNow(Node* node) { DestroyTree(node, true); }
-void World::DestroyNow(Component* component) { DestroyComponentInternal(component, true); }
+void World::DestroyNow(Node* node) {
+    DestroyTree(node, true);
+}
+void World::DestroyNow(Component* component) {
+    DestroyComponentInternal(component, true);
+}
 void World::BuryRoutine(Task<> task) {
     W().deadRoutines.push_back(std::move(task));
     W().needsSweep = true;

@@ -12,7 +12,7 @@
 namespace engine {
 
 class World {
-public:
+  public:
     static const std::vector<std::shared_ptr<Node>>& Roots();
     // The first active node with this name (roots first, then depth first); nullptr when none.
     static Node* FindNode(const std::string& name);

@@ -30,7 +30,9 @@ void Popup_Loading::SetUpdateRequiredQuery(std::function<bool()> query) {
     Loading::SetUpdateRequiredQuery(std::move(query));
 }
 
-bool Popup_Loading::UpdateRequired() { return Loading::UpdateRequired(); }
+bool Popup_Loading::UpdateRequired() {
+    return Loading::UpdateRequired();
+}
 
 Localization::LocalTextUi* Popup_Loading::captionLabel() const {
     auto c = caption_.lock();

@@ -7,6 +7,8 @@ namespace game {
 
 DORVEK_COMPONENT(State_Main);
 
-void State_Main::OnStart() { Dorvek::UiShowHide::ShowAll(GetNode()); }
+void State_Main::OnStart() {
+    Dorvek::UiShowHide::ShowAll(GetNode());
+}
 
 }  // namespace game

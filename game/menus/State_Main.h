@@ -7,7 +7,7 @@
 namespace game {
 
 class State_Main : public Dorvek::GameState {
-public:
+  public:
     // Plays the show animation of every panel, as every screen does when it starts.
     void OnStart() override;
 };

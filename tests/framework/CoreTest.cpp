@@ -19,9 +19,10 @@ TEST(CoreTest, GameNameIsTheLastIdentifierPartElseTheProductName) {
         const char* product;
         const char* expected;
     };
-    for (Case c : {Case{"ir.dorvek.cargame", "Dorvek Car Game", "cargame"}, Case{"ir.dorvek.cargame.", "X", "cargame"},
-                   Case{"...", "Dorvek Car Game", "dorvekcargame"}, Case{"", " My  Game ", "mygame"},
-                   Case{"single", "X", "single"}}) {
+    for (Case c :
+         {Case{"ir.dorvek.cargame", "Dorvek Car Game", "cargame"}, Case{"ir.dorvek.cargame.", "X", "cargame"},
+          Case{"...", "Dorvek Car Game", "dorvekcargame"}, Case{"", " My  Game ", "mygame"},
+          Case{"single", "X", "single"}}) {
         EXPECT_EQ(Core::GetGameName(c.identifier, c.product), c.expected) << c.identifier;
     }
 }
@@ -42,7 +43,8 @@ TEST(CoreTest, IdentityDerivesFromTheDeviceIdentifierAndTheSaltAndKeyTexts) {
     EXPECT_EQ(Core::OnlineDomain().rfind("http://127.0.0.1:", 0), 0u);
     EXPECT_EQ(Core::OnlineDomain().back(), '/');
     // Hex digits are upper case, never lower case.
-    for (char ch : core.deviceId) EXPECT_TRUE((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F')) << core.deviceId;
+    for (char ch : core.deviceId)
+        EXPECT_TRUE((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F')) << core.deviceId;
 
     // The device keeps its identity across runs: the identifier is stored once.
     std::string first = core.deviceId;
@@ -58,8 +60,9 @@ TEST(CoreTest, TheCipherAddsTheKeyBytewiseAndRoundTrips) {
     ASSERT_EQ(enc.size(), data.size());
     const auto& key = Core::CryptoKey();
     for (std::size_t i = 0; i < data.size(); ++i)
-        EXPECT_EQ(static_cast<unsigned char>(enc[i]),
-                  static_cast<unsigned char>((static_cast<unsigned char>(data[i]) + key[i % key.size()]) % 256));
+        EXPECT_EQ(
+            static_cast<unsigned char>(enc[i]),
+            static_cast<unsigned char>((static_cast<unsigned char>(data[i]) + key[i % key.size()]) % 256));
     EXPECT_EQ(Core::Decrypt(enc), data);
 }
 

@@ -27,7 +27,7 @@ DORVEK_COMPONENT(Popup_R);
 DORVEK_COMPONENT(State_Missing);
 
 class GameManagerTest : public dorvek::test::ScreenFixture {
-protected:
+  protected:
     std::string Current() {
         GameState* s = GameManager::CurrentState();
         return s ? s->GetNode().Name() : "";

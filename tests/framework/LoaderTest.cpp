@@ -38,7 +38,7 @@ TEST_F(LoaderTest, ActionsRunSortedOneAfterAnotherAndAThrowDoesNotStopStartup) {
     Loader::OnLoadCompleted().Add([&] { ++completed; });
     Loader::CreateLoaderObject();
     Frames(2);
-    EXPECT_EQ(order, (std::vector<int>{10, 20}));  // one action a frame: each is awaited
+    EXPECT_EQ(order, (std::vector<int>{10, 20}));                  // one action a frame: each is awaited
     Loader::AddAction(1, [&order] { return Record(&order, 1); });  // too late: never run
     Frames(10);
     EXPECT_EQ(order, (std::vector<int>{10, 20, 50, 100, 5000}));
@@ -129,9 +129,12 @@ TEST_F(LoaderTest, DelayCallRunsOnGameTimeAndNeverAfterItsComponentDies) {
 
 TEST(LoadPhasesTest, HooksRunByPhaseAndAThrowingHookIsLogged) {
     std::vector<int> ran;
-    Dorvek::LoadPhases::Register(Dorvek::LoadPhase::BeforeFirstScene, [&] { ran.push_back(3); }, "test");
-    Dorvek::LoadPhases::Register(Dorvek::LoadPhase::BeforeSplash, [] { throw std::runtime_error("hook"); }, "test");
-    Dorvek::LoadPhases::Register(Dorvek::LoadPhase::BeforeSplash, [&] { ran.push_back(2); }, "test");
+    Dorvek::LoadPhases::Register(
+        Dorvek::LoadPhase::BeforeFirstScene, [&] { ran.push_back(3); }, "test");
+    Dorvek::LoadPhases::Register(
+        Dorvek::LoadPhase::BeforeSplash, [] { throw std::runtime_error("hook"); }, "test");
+    Dorvek::LoadPhases::Register(
+        Dorvek::LoadPhase::BeforeSplash, [&] { ran.push_back(2); }, "test");
     Dorvek::LoadPhases::Run(Dorvek::LoadPhase::BeforeSplash);
     Dorvek::LoadPhases::Run(Dorvek::LoadPhase::BeforeFirstScene);
     EXPECT_EQ(ran, (std::vector<int>{2, 3}));

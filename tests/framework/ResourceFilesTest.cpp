@@ -12,7 +12,7 @@ ResourceFiles::File F(const std::string& dire, const std::string& name, std::vec
 }
 
 class ResourceFilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto index = std::make_unique<ResourceFiles>();
         index->files = {F("Game/Cars/", "M_Pars_3_900", {3, 900}, {"M", "Pars"}),
@@ -34,7 +34,8 @@ protected:
 TEST_F(ResourceFilesTest, FolderQueriesSortByIdAndTreatTheTrailingSlashAlike) {
     EXPECT_EQ(Names(ResourceFiles::FindAll("Game/Cars", false)),
               (std::vector<std::string>{"Readme", "G_Tir_1_20", "M_Pars_3_900"}));
-    EXPECT_EQ(Names(ResourceFiles::FindAll("Game/Cars/", false)), Names(ResourceFiles::FindAll("Game/Cars", false)));
+    EXPECT_EQ(Names(ResourceFiles::FindAll("Game/Cars/", false)),
+              Names(ResourceFiles::FindAll("Game/Cars", false)));
     EXPECT_EQ(ResourceFiles::FindAll("Game/Cars", false).front().Id(), -1);
     // Recursive queries reach subfolders and ignore letter case; flat ones are exact.
     EXPECT_EQ(Names(ResourceFiles::FindAll("Game/Cars", true)),
@@ -43,9 +44,11 @@ TEST_F(ResourceFilesTest, FolderQueriesSortByIdAndTreatTheTrailingSlashAlike) {
 }
 
 TEST_F(ResourceFilesTest, MatchFiltersAndFindKeepsIndexOrder) {
-    auto priced = ResourceFiles::FindAll("Game/Cars", false, [](const ResourceFiles::File& f) { return f.ids.size() > 1; });
+    auto priced = ResourceFiles::FindAll("Game/Cars", false,
+                                         [](const ResourceFiles::File& f) { return f.ids.size() > 1; });
     EXPECT_EQ(Names(priced), (std::vector<std::string>{"G_Tir_1_20", "M_Pars_3_900"}));
-    const auto* first = ResourceFiles::Find("Game/Cars", false, [](const ResourceFiles::File& f) { return !f.ids.empty(); });
+    const auto* first =
+        ResourceFiles::Find("Game/Cars", false, [](const ResourceFiles::File& f) { return !f.ids.empty(); });
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->name, "M_Pars_3_900");  // unsorted: the first in the index
     EXPECT_EQ(ResourceFiles::Find("Nowhere", true, nullptr), nullptr);
@@ -55,7 +58,8 @@ TEST(ResourceIndexTest, TheBuiltIndexCarriesTagsAndIdsFromFileNames) {
     ResourceFiles::SetInstanceForTests(nullptr);
     ResourceFiles* index = ResourceFiles::Instance();
     ASSERT_NE(index, nullptr) << "the build writes Configs/ResourceFiles into the generated assets";
-    const auto* core = ResourceFiles::Find("Configs", false, [](const ResourceFiles::File& f) { return f.name == "Core"; });
+    const auto* core =
+        ResourceFiles::Find("Configs", false, [](const ResourceFiles::File& f) { return f.name == "Core"; });
     ASSERT_NE(core, nullptr);
     EXPECT_EQ(core->path, "Configs/Core");
     EXPECT_EQ(core->tags, (std::vector<std::string>{"Core"}));

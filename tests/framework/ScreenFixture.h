@@ -19,14 +19,15 @@
 namespace dorvek::test {
 
 class ScreenFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetWorld();
         root_ = engine::Folders::Cache() / ("screens-" + std::to_string(counter_++));
         std::filesystem::create_directories(root_ / "States");
         saved_ = engine::Assets::Roots();
         engine::Assets::SetRoots({root_});
-        for (const char* name : {"State_A", "State_B", "State_C", "Popup_P", "Popup_Q", "Popup_R", "Popup_Loading"})
+        for (const char* name :
+             {"State_A", "State_B", "State_C", "Popup_P", "Popup_Q", "Popup_R", "Popup_Loading"})
             Template(name);
     }
     void TearDown() override {

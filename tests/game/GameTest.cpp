@@ -9,7 +9,7 @@
 namespace {
 
 class GameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Engine::Reset();
         Dorvek::Loader::ResetForTests();

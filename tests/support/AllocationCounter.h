@@ -14,11 +14,11 @@ namespace dorvek::test {
 inline thread_local long long allocationCount = 0;
 
 class AllocationScope {
-public:
+  public:
     AllocationScope() : start_(allocationCount) {}
     long long Count() const { return allocationCount - start_; }
 
-private:
+  private:
     long long start_;
 };
 }  // namespace dorvek::test
@@ -33,7 +33,15 @@ void* operator new[](std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdint>
 #include <string>
-
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -25,7 +24,8 @@ int main(int argc, char** argv) {
     ::setenv("DORVEK_ASSETS_DIR", DORVEK_SOURCE_DIR "/assets", 0);
 #endif
     // engine::Random and the seeded simulators read the seed from the environment on first use.
-    std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    std::uint64_t seed =
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     if (const char* s = std::getenv("DORVEK_TEST_SEED")) seed = std::strtoull(s, nullptr, 10);
     ::setenv("DORVEK_TEST_SEED", std::to_string(seed).c_str(), 1);
     std::printf("test seed: %llu (set DORVEK_TEST_SEED to replay)\n", static_cast<unsigned long long>(seed));

@@ -42,10 +42,14 @@ int main(int argc, char** argv) {
     bool justWithId = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--assets" && i + 1 < argc) assets = argv[++i];
-        else if (a == "--output" && i + 1 < argc) output = argv[++i];
-        else if (a == "--just-files-with-id") justWithId = true;
-        else return Usage();
+        if (a == "--assets" && i + 1 < argc)
+            assets = argv[++i];
+        else if (a == "--output" && i + 1 < argc)
+            output = argv[++i];
+        else if (a == "--just-files-with-id")
+            justWithId = true;
+        else
+            return Usage();
     }
     if (assets.empty() || output.empty()) return Usage();
     std::error_code ec;
@@ -55,7 +59,8 @@ int main(int argc, char** argv) {
     }
 
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(assets, ec); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(assets, ec); it != fs::recursive_directory_iterator();
+         ++it) {
         if (!it->is_regular_file()) continue;
         fs::path rel = fs::relative(it->path(), assets);
         bool hidden = false;
@@ -65,9 +70,8 @@ int main(int argc, char** argv) {
         if (rel.generic_string() == "Configs/ResourceFiles.json") continue;
         files.push_back(rel);
     }
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        return a.generic_string() < b.generic_string();
-    });
+    std::sort(files.begin(), files.end(),
+              [](const fs::path& a, const fs::path& b) { return a.generic_string() < b.generic_string(); });
 
     Json list = Json::array();
     for (auto& rel : files) {
@@ -80,7 +84,10 @@ int main(int argc, char** argv) {
             std::size_t end = name.find('_', start);
             std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
             if (!part.empty()) {
-                if (IsNumber(part)) ids.push_back(std::stoi(part)); else tags.push_back(part);
+                if (IsNumber(part))
+                    ids.push_back(std::stoi(part));
+                else
+                    tags.push_back(part);
             }
             if (end == std::string::npos) break;
             start = end + 1;

@@ -14,7 +14,7 @@
 namespace {
 
 class Label : public engine::Component {
-public:
+  public:
     std::string text;
     engine::Handle<engine::Node> target;
     bool targetSeenAtCreate = false;
@@ -30,7 +30,7 @@ public:
 DORVEK_COMPONENT(Label);
 
 class TemplateTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Engine::Reset();
         root = engine::Folders::Cache() / "assets-test";
@@ -77,7 +77,8 @@ TEST_F(TemplateTest, ATemplateBecomesATreeWithFieldsAndLinkedReferences) {
 
 TEST_F(TemplateTest, NestedTemplatesAndHostileFilesDoNotBreakLoading) {
     Write("States/Inner.json", R"({ "name": "Inner", "components": [ { "type": "Label", "text": "in" } ] })");
-    Write("States/Outer.json", R"({ "name": "Outer", "children": [ { "template": "States/Inner", "name": "Placed" } ] })");
+    Write("States/Outer.json",
+          R"({ "name": "Outer", "children": [ { "template": "States/Inner", "name": "Placed" } ] })");
     Write("States/Loop.json", R"({ "name": "Loop", "children": [ { "template": "States/Loop" } ] })");
     Write("States/Torn.json", R"({ "name": "Torn", "children": [ )");
     auto outer = engine::Instantiate("States/Outer");

@@ -13,7 +13,7 @@ namespace {
 std::vector<std::string> trace;
 
 class Recorder : public engine::Component {
-public:
+  public:
     void OnCreate() override { trace.push_back("create"); }
     void OnEnable() override { trace.push_back("enable"); }
     void OnStart() override {
@@ -49,7 +49,7 @@ public:
 };
 
 class FrameLoopTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Engine::Reset();
         trace.clear();
@@ -74,8 +74,8 @@ TEST_F(FrameLoopTest, OneFrameRunsEveryPhaseInTheDocumentedOrder) {
     trace.clear();
     engine::Engine::Step(0.02f);
     // A routine waiting for the next frame, started in the first frame, resumes only in this one.
-    EXPECT_EQ(trace, (std::vector<std::string>{"fixed", "physics", "afterphysics", "update", "routine", "late",
-                                               "render", "endofframe"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"fixed", "physics", "afterphysics", "update", "routine",
+                                               "late", "render", "endofframe"}));
 
     trace.clear();
     engine::Destroy(node.get());

@@ -13,7 +13,7 @@
 namespace {
 
 class TaskTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { engine::Engine::Reset(); }
     void TearDown() override { engine::Engine::Reset(); }
 };
@@ -63,7 +63,7 @@ TEST_F(TaskTest, AFailingRootIsLoggedAndTheLoopGoesOn) {
 }
 
 class Owner : public engine::Component {
-public:
+  public:
     int* ticks = nullptr;
     engine::Task<> Tick() {
         for (;;) {
@@ -143,7 +143,9 @@ TEST(EventTest, EverySubscriberRunsEvenWhenOneThrowsOrUnsubscribes) {
 
 namespace {
 
-engine::Task<> TakesShared(std::shared_ptr<int> p) { co_await engine::NextFrame(); }
+engine::Task<> TakesShared(std::shared_ptr<int> p) {
+    co_await engine::NextFrame();
+}
 engine::Task<> TakesFunction(std::function<void()> f) {
     co_await engine::NextFrame();
     f();

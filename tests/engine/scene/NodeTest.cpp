@@ -11,7 +11,7 @@ namespace {
 std::vector<std::string> events;
 
 class Probe : public engine::Component {
-public:
+  public:
     std::string tag = "p";
     void OnCreate() override { events.push_back(tag + ".create"); }
     void OnEnable() override { events.push_back(tag + ".enable"); }
@@ -22,12 +22,12 @@ public:
 };
 
 class LateProbe : public Probe {
-public:
+  public:
     LateProbe() { tag = "late"; }
 };
 
 class Spawner : public engine::Component {
-public:
+  public:
     void OnUpdate() override {
         if (spawned) return;
         spawned = true;
@@ -38,12 +38,12 @@ public:
 };
 
 class Thrower : public engine::Component {
-public:
+  public:
     void OnUpdate() override { throw std::runtime_error("update failed"); }
 };
 
 class SceneTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Engine::Reset();
         events.clear();
@@ -118,7 +118,8 @@ TEST_F(SceneTest, DestroyingOneComponentKeepsTheNodeAndItsOtherComponents) {
     engine::Destroy(a);
     engine::Engine::Step(0.016f);
     engine::Engine::Step(0.016f);
-    EXPECT_EQ(events, (std::vector<std::string>{"a.update", "b.update", "a.disable", "a.destroy", "b.update"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"a.update", "b.update", "a.disable", "a.destroy", "b.update"}));
     EXPECT_EQ(node->Components().size(), 1u);
 }
 
