@@ -12,42 +12,17 @@
 #include "engine/core/Json.h"
 #include "framework/Core.h"
 #include "framework/storage/SecurePrefs.h"
+#include "tests/support/ToolRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-};
-
-std::string Quote(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) {
-        if (c == '\'') {
-            q += "'\\''";
-        } else {
-            q += c;
-        }
-    }
-    return q + "'";
-}
+using dorvek::test::ToolRun;
 
 // Standard output only; standard error goes to `errFile` when given.
 ToolRun Tool(const std::vector<std::string>& args, const fs::path& errFile = "/dev/null") {
-    std::string command = Quote(std::string(DORVEK_BINARY_DIR) + "/dorvek-tool");
-    for (const auto& a : args) command += " " + Quote(a);
-    command += " 2>" + Quote(errFile.string());
-    ToolRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof(buf), pipe)) > 0) run.out.append(buf, n);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return dorvek::test::RunTool(args, errFile.string());
 }
 
 class DorvekToolTest : public ::testing::Test {

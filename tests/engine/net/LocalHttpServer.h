@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "tests/support/FreePort.h"
 
 #include <atomic>
 #include <cctype>
@@ -64,17 +65,7 @@ class LocalHttpServer {
     int RequestCount() const { return count_; }
 
     // A port that nothing listens on (bound and closed again).
-    static int UnusedPort() {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        ::close(fd);
-        return ntohs(addr.sin_port);
-    }
+    static int UnusedPort() { return dorvek::test::FreeTcpPort(); }
 
   private:
     void Serve() {

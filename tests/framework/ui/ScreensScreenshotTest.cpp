@@ -21,38 +21,11 @@
 #include "framework/ui/Popup_Loading.h"
 #include "framework/ui/UiShowHide.h"
 
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
+#include "tests/support/Screenshot.h"
 
 namespace {
 
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;
-    bool Load(const std::string& path) {
-        int n = 0;
-        unsigned char* d = stbi_load(path.c_str(), &w, &h, &n, 3);
-        if (!d) return false;
-        px.assign(d, d + std::size_t(w) * h * 3);
-        stbi_image_free(d);
-        return true;
-    }
-    // Pixels inside a canvas-unit rectangle (origin bottom left) that differ from the rectangle's
-    // median-ish background by a clear margin: the text's ink.
-    int Ink(const engine::Rect& r, float scale, const glm::vec4& textColor) const {
-        const int x0 = std::max(0, int(r.x * scale)), x1 = std::min(w, int((r.x + r.width) * scale));
-        const int y0 = std::max(0, int(r.y * scale)), y1 = std::min(h, int((r.y + r.height) * scale));
-        int ink = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const unsigned char* p = &px[(std::size_t(h - 1 - y) * w + x) * 3];
-                const float d = std::abs(p[0] / 255.0f - textColor.r) +
-                                std::abs(p[1] / 255.0f - textColor.g) + std::abs(p[2] / 255.0f - textColor.b);
-                if (d < 0.25f) ++ink;
-            }
-        return ink;
-    }
-};
+using Shot = dorvek::test::Screenshot;
 
 bool IsPresentationForm(char32_t c) {
     return (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);

@@ -16,36 +16,18 @@
 #include "game/menus/Popup_Confirm.h"
 #include "game/menus/Popup_Reward.h"
 
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
+#include "tests/support/Screenshot.h"
 
 namespace {
 
-int InkIn(const std::vector<unsigned char>& px, int w, int h, const engine::Rect& r, float scale,
-          glm::vec4 color) {
-    int ink = 0;
-    for (int y = std::max(0, int(r.y * scale)); y < std::min(h, int((r.y + r.height) * scale)); ++y)
-        for (int x = std::max(0, int(r.x * scale)); x < std::min(w, int((r.x + r.width) * scale)); ++x) {
-            const unsigned char* p = &px[(std::size_t(h - 1 - y) * w + x) * 3];
-            if (std::abs(p[0] / 255.0f - color.r) + std::abs(p[1] / 255.0f - color.g) +
-                    std::abs(p[2] / 255.0f - color.b) <
-                0.25f)
-                ++ink;
-        }
-    return ink;
-}
-
 void Check(engine::Node& root, const std::string& path, float scale) {
-    int w = 0, h = 0, n = 0;
-    unsigned char* d = stbi_load(path.c_str(), &w, &h, &n, 3);
-    ASSERT_NE(d, nullptr);
-    std::vector<unsigned char> px(d, d + std::size_t(w) * h * 3);
-    stbi_image_free(d);
+    dorvek::test::Screenshot shot;
+    ASSERT_TRUE(shot.Load(path));
     for (auto* t : root.GetComponentsInChildren<engine::Text>()) {
         if (t->GetText().empty()) continue;
         SCOPED_TRACE(t->GetNode().Name());
         EXPECT_EQ(t->MissingGlyphs(), 0);
-        EXPECT_GT(InkIn(px, w, h, t->GetRectTransform()->WorldRect(), scale, t->Color()), 20);
+        EXPECT_GT(shot.Ink(t->GetRectTransform()->WorldRect(), scale, t->Color()), 20);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tests/support/FreePort.h"
 
 #include <atomic>
 #include <chrono>
@@ -44,15 +45,7 @@ inline fs::path MakeTempDir(const std::string& prefix) {
 }
 
 inline int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
+    return dorvek::test::FreeTcpPort();
 }
 
 // A PostgreSQL server from the Debian package in a temporary folder, run as "nobody" when we are root

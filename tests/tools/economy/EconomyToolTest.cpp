@@ -10,26 +10,18 @@
 
 #include "game/cars/CarsConfig.h"
 #include "game/cars/Factory.h"
+#include "tests/support/ToolRun.h"
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-};
+using dorvek::test::ToolRun;
 
+// `args` split on spaces, as a shell would split these simple command lines.
 ToolRun Tool(const std::string& args) {
-    const std::string command =
-        "'" + std::string(DORVEK_BINARY_DIR) + "/dorvek-tool' " + args + " 2>/dev/null";
-    ToolRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof(buf), pipe)) > 0) run.out.append(buf, n);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    std::vector<std::string> words;
+    std::istringstream in(args);
+    for (std::string w; in >> w;) words.push_back(w);
+    return dorvek::test::RunTool(words);
 }
 
 std::vector<std::vector<std::string>> Table(const std::string& text) {
