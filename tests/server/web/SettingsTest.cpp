@@ -41,7 +41,7 @@ TEST(WebSettings, FlagsAndConfigText) {
         EXPECT_FALSE(ParseServerArguments(args, error)) << args[0];
         EXPECT_FALSE(error.empty());
     }
-    EXPECT_FALSE(dorvek::web::ApplyConfigText(fromFile, "listen 1.2.3.4:5\n", error));
+    EXPECT_FALSE(dorvek::web::ApplyConfigText(fromFile, "listen 127.0.0.2:5\n", error));
 }
 
 }  // namespace
