@@ -47,9 +47,7 @@ engine::Task<> Game::StartGame() {
     co_await engine::WaitSeconds(0.1);
     if (PlayInfo::player) {
         PlayInfo::player->meta.name = Account::Nickname();
-        // The realtime layer's own player lives as long as the process; the handle does not own it.
-        PlayInfo::player->net = std::shared_ptr<Dorvek::Network::NetPlayer>(
-            std::shared_ptr<void>(), &Dorvek::Network::Radio::Player());
+        PlayInfo::player->net = Dorvek::Network::Radio::PlayerShared();
     }
     PlayScenes::LoadGarage();
     GameManager::OpenState("State_Main", false);

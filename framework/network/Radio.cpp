@@ -49,6 +49,9 @@ Internal::Messenger& Radio::GetMessenger() {
 NetPlayer& Radio::Player() {
     return *S().myPlayer;
 }
+std::shared_ptr<NetPlayer> Radio::PlayerShared() {
+    return S().myPlayer;
+}
 std::shared_ptr<NetPlayer> Radio::GetPlayer(int index) {
     if (index < 0 || index >= maxPlayers) return nullptr;
     return S().players[static_cast<std::size_t>(index)];

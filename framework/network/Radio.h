@@ -52,6 +52,8 @@ class Radio : public engine::Component {
     static void SendReliable(Target target, const BufferWriter& data, std::int8_t otherId = -1);
 
     static NetPlayer& Player();
+    // The same player as shared ownership, for records that keep it (the game's local player).
+    static std::shared_ptr<NetPlayer> PlayerShared();
     // The table entry for `index` (0..15), or nullptr.
     static std::shared_ptr<NetPlayer> GetPlayer(int index);
     static std::uint32_t Token();
