@@ -180,10 +180,13 @@ std::shared_ptr<Mesh> Mesh::FromObj(const std::string& text, const std::string& 
         if (tag == "v") {
             glm::vec3 p;
             ls >> p.x >> p.y >> p.z;
+            // OBJ files are right-handed, our world is left-handed: mirror X (and the winding below).
+            p.x = -p.x;
             pos.push_back(p);
         } else if (tag == "vn") {
             glm::vec3 n;
             ls >> n.x >> n.y >> n.z;
+            n.x = -n.x;
             nor.push_back(n);
         } else if (tag == "vt") {
             glm::vec2 t;
@@ -221,7 +224,7 @@ std::shared_ptr<Mesh> Mesh::FromObj(const std::string& text, const std::string& 
                 face.push_back(it->second);
             }
             for (std::size_t k = 2; k < face.size(); ++k) {
-                m->indices.insert(m->indices.end(), {face[0], face[k - 1], face[k]});
+                m->indices.insert(m->indices.end(), {face[0], face[k], face[k - 1]});
                 if (!m->subMeshes.empty()) m->subMeshes.back().indexCount += 3;
             }
         }

@@ -42,6 +42,19 @@ TEST(Mesh, ObjTextWithSubmeshesAndBadFaces) {
     EXPECT_EQ(engine::Mesh::FromObj("v 0 0 0\nf 1 2 9\n", "bad"), nullptr);
 }
 
+// OBJ files are right-handed; imported into our left-handed world a face must still wind around its
+// own normal (so it is drawn from the side it faces) and keep its shape, mirrored across X.
+TEST(Mesh, ObjImportMirrorsIntoTheLeftHandedWorld) {
+    auto m = engine::Mesh::FromObj("v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n", "tri");
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->indices.size(), 3u);
+    const glm::vec3 a = m->positions[m->indices[0]], b = m->positions[m->indices[1]],
+                    c = m->positions[m->indices[2]];
+    EXPECT_GT(glm::dot(glm::cross(b - a, c - a), m->normals[m->indices[0]]), 0.0f);
+    float minX = std::min({a.x, b.x, c.x});
+    EXPECT_FLOAT_EQ(minX, -1.0f);
+}
+
 TEST(Material, NamedPropertiesWithFallbacksAndJson) {
     auto m = engine::Material::FromJson(engine::Json::parse(R"({"shader": "CarPaint",
         "colors": {"_ColorA": [1, 0, 0, 1], "_VinylColor": [0, 0, 1, 0.5]}, "floats": {"_BlendDest": 1},
