@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/Event.h"
 #include "framework/network/BufferReader.h"
 #include "framework/network/BufferWriter.h"
 #include "framework/network/NetworkTypes.h"
-#include "framework/network/PayloadEvent.h"
 
 namespace Dorvek::Network {
+
+// One call per received payload; raising it allocates nothing.
+using PayloadEvent = engine::Event<const std::uint8_t*, std::uint8_t>;
 
 class NetPlayer {
   public:
