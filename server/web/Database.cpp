@@ -47,6 +47,9 @@ std::vector<std::string> SchemaStatements(const std::string& idColumn) {
         " updated_at BIGINT NOT NULL,"
         " PRIMARY KEY (league, period, account_id))",
         "CREATE INDEX IF NOT EXISTS league_scores_by_score ON league_scores (league, period, score)",
+        // The leaderboard's own order, so a page is read off the index instead of sorting the period.
+        "CREATE INDEX IF NOT EXISTS league_scores_ranked ON league_scores"
+        " (league, period, score DESC, updated_at, account_id)",
         "CREATE INDEX IF NOT EXISTS league_scores_by_account ON league_scores (account_id, league, period)",
         "CREATE TABLE IF NOT EXISTS server_secrets (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
     };
