@@ -11,9 +11,9 @@ namespace game {
 
 struct RemoteModel {
     struct Socials {
-        // Support contacts are settings of the release; the development values point nowhere real.
-        std::string email = "support@dorvek.invalid";
-        std::string telegram = "https://dorvek.invalid/channel";
+        // Support contacts come with the release's remote configuration; until then there are none.
+        std::string email;
+        std::string telegram;
     };
     struct ServerInfo {
         std::string realtimeAddress = "127.0.0.1:36000";
