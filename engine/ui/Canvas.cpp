@@ -23,16 +23,11 @@ std::vector<Canvas*>& Registry() {
 }  // namespace
 
 engine::Camera* Canvas::Camera() const {
-    auto c = cameraRef_.lock();
-    if (!c || c->IsDestroyed()) return nullptr;
-    return static_cast<engine::Camera*>(c.get());
+    return cameraRef_.Get();
 }
 
 void Canvas::SetCamera(engine::Camera* camera) {
-    if (camera)
-        cameraRef_ = camera->shared_from_this();
-    else
-        cameraRef_.reset();
+    cameraRef_ = HandleOf(camera);
 }
 
 float Canvas::ScaleFactorFor(glm::vec2 screen) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/scene/Component.h"
+#include "engine/scene/Handle.h"
 
 namespace engine {
 
@@ -58,8 +59,7 @@ class Canvas : public Component {
 
   private:
     engine::RenderMode renderMode_ = engine::RenderMode::ScreenSpaceOverlay;
-    engine::Camera* camera_ = nullptr;
-    std::weak_ptr<Component> cameraRef_;
+    Handle<engine::Camera> cameraRef_;
     glm::vec2 referenceResolution_{1280.0f, 720.0f};
     float match_ = 0.5f;
     int sortingOrder_ = 0;

@@ -35,21 +35,16 @@ void PopCodePoint(std::string& s) {
 }  // namespace
 
 Text* InputField::TextComponent() const {
-    auto c = textComponent_.lock();
-    return c && !c->IsDestroyed() ? static_cast<Text*>(c.get()) : nullptr;
+    return textComponent_.Get();
 }
 
 void InputField::SetTextComponent(Text* t) {
-    if (t)
-        textComponent_ = t->shared_from_this();
-    else
-        textComponent_.reset();
+    textComponent_ = HandleOf(t);
     Refresh();
 }
 
 Text* InputField::Placeholder() const {
-    auto c = placeholder_.lock();
-    return c && !c->IsDestroyed() ? static_cast<Text*>(c.get()) : nullptr;
+    return placeholder_.Get();
 }
 
 void InputField::SetTextWithoutNotify(const std::string& value) {
@@ -200,9 +195,9 @@ void InputField::ReadFields(const Json& f, TemplateLinker& linker) {
     std::string placeholderPath = f.value("placeholder", std::string());
     linker.Defer([this, textPath, placeholderPath, &linker] {
         if (!textPath.empty())
-            if (auto* t = linker.FindComponent<Text>(textPath)) textComponent_ = t->shared_from_this();
+            if (auto* t = linker.FindComponent<Text>(textPath)) textComponent_ = HandleOf(t);
         if (!placeholderPath.empty())
-            if (auto* p = linker.FindComponent<Text>(placeholderPath)) placeholder_ = p->shared_from_this();
+            if (auto* p = linker.FindComponent<Text>(placeholderPath)) placeholder_ = HandleOf(p);
         Refresh();
     });
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/Event.h"
+#include "engine/scene/Handle.h"
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/Selectable.h"
 
@@ -53,8 +54,8 @@ class InputField : public Selectable, public IPointerClickHandler {
     void Refresh();
     bool Accept(char32_t c) const;
     std::string text_;
-    std::weak_ptr<Component> textComponent_;
-    std::weak_ptr<Component> placeholder_;
+    Handle<Text> textComponent_;
+    Handle<Text> placeholder_;
     int characterLimit_ = 0;
     ContentType contentType_ = ContentType::Standard;
     LineType lineType_ = LineType::SingleLine;

@@ -15,25 +15,17 @@ namespace engine {
 DORVEK_COMPONENT(ScrollRect);
 
 RectTransform* ScrollRect::Content() const {
-    auto c = content_.lock();
-    return c && !c->IsDestroyed() ? static_cast<RectTransform*>(c.get()) : nullptr;
+    return content_.Get();
 }
 void ScrollRect::SetContent(RectTransform* content) {
-    if (content)
-        content_ = content->shared_from_this();
-    else
-        content_.reset();
+    content_ = HandleOf(content);
 }
 RectTransform* ScrollRect::Viewport() const {
-    auto c = viewport_.lock();
-    if (c && !c->IsDestroyed()) return static_cast<RectTransform*>(c.get());
+    if (RectTransform* v = viewport_.Get()) return v;
     return GetNode().GetComponent<RectTransform>();
 }
 void ScrollRect::SetViewport(RectTransform* viewport) {
-    if (viewport)
-        viewport_ = viewport->shared_from_this();
-    else
-        viewport_.reset();
+    viewport_ = HandleOf(viewport);
 }
 
 // Range of the content's anchored position per axis that keeps the viewport covered.

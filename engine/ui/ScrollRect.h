@@ -7,6 +7,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Handle.h"
 #include "engine/ui/PointerEvents.h"
 
 namespace engine {
@@ -43,8 +44,8 @@ class ScrollRect : public Component, public IDragHandler, public IScrollHandler 
   private:
     void MoveBy(glm::vec2 deltaUnits);
     glm::vec2 Clamp(glm::vec2 position) const;
-    std::weak_ptr<Component> content_;
-    std::weak_ptr<Component> viewport_;
+    Handle<RectTransform> content_;
+    Handle<RectTransform> viewport_;
     glm::vec2 velocity_{0.0f};
     bool dragging_ = false;
     Event<glm::vec2> onValueChanged_;

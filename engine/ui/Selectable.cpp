@@ -11,16 +11,11 @@ bool Selectable::IsInteractable() const {
 }
 
 Graphic* Selectable::TargetGraphic() const {
-    auto c = target_.lock();
-    if (!c || c->IsDestroyed()) return nullptr;
-    return static_cast<Graphic*>(c.get());
+    return target_.Get();
 }
 
 void Selectable::SetTargetGraphic(Graphic* g) {
-    if (g)
-        target_ = g->shared_from_this();
-    else
-        target_.reset();
+    target_ = HandleOf(g);
 }
 
 void Selectable::OnCreate() {

@@ -5,6 +5,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/scene/Handle.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/PointerEvents.h"
 
@@ -51,7 +52,7 @@ class Selectable : public Component,
     bool pressed_ = false;
     bool hovered_ = false;
     ColorBlock colors_;
-    std::weak_ptr<Component> target_;
+    Handle<Graphic> target_;
 };
 
 }  // namespace engine

@@ -12,31 +12,26 @@ DORVEK_COMPONENT(Toggle);
 DORVEK_COMPONENT(ToggleGroup);
 
 Graphic* Toggle::Checkmark() const {
-    auto c = checkmark_.lock();
-    return c && !c->IsDestroyed() ? static_cast<Graphic*>(c.get()) : nullptr;
+    return checkmark_.Get();
 }
 
 void Toggle::SetCheckmark(Graphic* g) {
-    if (g)
-        checkmark_ = g->shared_from_this();
-    else
-        checkmark_.reset();
+    checkmark_ = HandleOf(g);
     Apply();
 }
 
 ToggleGroup* Toggle::Group() const {
-    auto c = group_.lock();
-    return c && !c->IsDestroyed() ? static_cast<ToggleGroup*>(c.get()) : nullptr;
+    return group_.Get();
 }
 
 void Toggle::SetGroup(ToggleGroup* group) {
     if (ToggleGroup* old = Group()) old->Unregister(this);
     if (group) {
-        group_ = group->shared_from_this();
+        group_ = HandleOf(group);
         group->Register(this);
         if (isOn_) group->NotifyOn(this);
     } else {
-        group_.reset();
+        group_.Reset();
     }
 }
 
@@ -81,7 +76,7 @@ void Toggle::ReadFields(const Json& f, TemplateLinker& linker) {
     std::string group = f.value("group", std::string());
     linker.Defer([this, graphic, group, &linker] {
         if (!graphic.empty())
-            if (auto* g = linker.FindComponent<Graphic>(graphic)) checkmark_ = g->shared_from_this();
+            if (auto* g = linker.FindComponent<Graphic>(graphic)) checkmark_ = HandleOf(g);
         if (!group.empty())
             if (auto* g = linker.FindComponent<ToggleGroup>(group)) SetGroup(g);
         Apply();

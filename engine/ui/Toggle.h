@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "engine/scene/Handle.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine {
@@ -31,8 +32,8 @@ class Toggle : public Selectable, public IPointerClickHandler {
   private:
     void Apply();
     bool isOn_ = false;
-    std::weak_ptr<Component> checkmark_;
-    std::weak_ptr<Component> group_;
+    Handle<Graphic> checkmark_;
+    Handle<ToggleGroup> group_;
     Event<bool> onValueChanged_;
 };
 
