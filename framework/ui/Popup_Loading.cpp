@@ -15,16 +15,6 @@ namespace Dorvek {
 
 DORVEK_COMPONENT(Popup_Loading);
 
-namespace {
-engine::Node* Lock(const std::weak_ptr<engine::Node>& w) {
-    auto p = w.lock();
-    return p && !p->IsDestroyed() ? p.get() : nullptr;
-}
-std::weak_ptr<engine::Node> WeakNode(engine::Node* n) {
-    return n ? std::weak_ptr<engine::Node>(n->shared_from_this()) : std::weak_ptr<engine::Node>();
-}
-}  // namespace
-
 // The flag has one home, Loading, which also needs it to keep the popup up.
 void Popup_Loading::SetUpdateRequiredQuery(std::function<bool()> query) {
     Loading::SetUpdateRequiredQuery(std::move(query));
@@ -35,21 +25,19 @@ bool Popup_Loading::UpdateRequired() {
 }
 
 Localization::LocalTextUi* Popup_Loading::captionLabel() const {
-    auto c = caption_.lock();
-    return c && !c->IsDestroyed() ? static_cast<Localization::LocalTextUi*>(c.get()) : nullptr;
+    return caption_.Get();
 }
 engine::Node* Popup_Loading::contents() const {
-    return Lock(contents_);
+    return contents_.Get();
 }
 engine::Node* Popup_Loading::defaultObject() const {
-    return Lock(default_);
+    return default_.Get();
 }
 engine::Node* Popup_Loading::updateObject() const {
-    return Lock(update_);
+    return update_.Get();
 }
 engine::Button* Popup_Loading::updateButton() const {
-    auto c = updateButton_.lock();
-    return c && !c->IsDestroyed() ? static_cast<engine::Button*>(c.get()) : nullptr;
+    return updateButton_.Get();
 }
 
 void Popup_Loading::Setup(int contentIndex) {
@@ -85,12 +73,12 @@ void Popup_Loading::ReadFields(const engine::Json& f, engine::TemplateLinker& li
                 update = path("updateObject"), button = path("updateButton");
     linker.Defer([=, this, &linker] {
         if (auto* c = linker.FindComponent<Localization::LocalTextUi>(caption))
-            caption_ = c->shared_from_this();
-        if (!contents.empty()) contents_ = WeakNode(linker.FindNode(contents));
-        if (!def.empty()) default_ = WeakNode(linker.FindNode(def));
-        if (!update.empty()) update_ = WeakNode(linker.FindNode(update));
+            caption_ = engine::HandleOf(c);
+        if (!contents.empty()) contents_ = engine::HandleOf(linker.FindNode(contents));
+        if (!def.empty()) default_ = engine::HandleOf(linker.FindNode(def));
+        if (!update.empty()) update_ = engine::HandleOf(linker.FindNode(update));
         if (auto* b = button.empty() ? nullptr : linker.FindComponent<engine::Button>(button))
-            updateButton_ = b->shared_from_this();
+            updateButton_ = engine::HandleOf(b);
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "engine/scene/Handle.h"
 #include "framework/GameState.h"
 
 namespace engine {
@@ -42,9 +43,9 @@ class Popup_Loading : public GameState {
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
 
   private:
-    std::weak_ptr<engine::Component> caption_;
-    std::weak_ptr<engine::Node> contents_, default_, update_;
-    std::weak_ptr<engine::Component> updateButton_;
+    engine::Handle<Localization::LocalTextUi> caption_;
+    engine::Handle<engine::Node> contents_, default_, update_;
+    engine::Handle<engine::Button> updateButton_;
     std::uint64_t clickToken_ = 0;
 };
 

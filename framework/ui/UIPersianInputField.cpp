@@ -15,13 +15,11 @@ namespace Dorvek::Localization {
 DORVEK_COMPONENT(UIPersianInputField);
 
 engine::InputField* UIPersianInputField::inputField() const {
-    auto c = field_.lock();
-    return c && !c->IsDestroyed() ? static_cast<engine::InputField*>(c.get()) : nullptr;
+    return field_.Get();
 }
 
 engine::Text* UIPersianInputField::inputText() const {
-    auto c = clone_.lock();
-    return c && !c->IsDestroyed() ? static_cast<engine::Text*>(c.get()) : nullptr;
+    return clone_.Get();
 }
 
 void UIPersianInputField::OnCreate() {
@@ -33,7 +31,7 @@ void UIPersianInputField::OnCreate() {
         SetEnabled(false);
         return;
     }
-    field_ = field->shared_from_this();
+    field_ = engine::HandleOf(field);
     engine::Node& sourceNode = source->GetNode();
     auto cloneNode = engine::Node::Create(sourceNode.Name() + " Persian", sourceNode.Parent());
     cloneNode->SetLayer(sourceNode.Layer());
@@ -52,7 +50,7 @@ void UIPersianInputField::OnCreate() {
     clone->SetLineSpacing(source->LineSpacing());
     clone->SetColor(source->Color());
     clone->SetRaycastTarget(false);
-    clone_ = clone->shared_from_this();
+    clone_ = engine::HandleOf(clone);
     // The field still edits the logical text; only its own display is hidden.
     source->SetColor(glm::vec4(0.0f));
     token_ = field->OnValueChanged().Add([this](const std::string& v) { OnInputTextChanged(v); });

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/scene/Component.h"
+#include "engine/scene/Handle.h"
 
 namespace engine {
 class InputField;
@@ -26,8 +27,8 @@ class UIPersianInputField : public engine::Component {
     void OnDestroy() override;
 
   private:
-    std::weak_ptr<engine::Component> field_;
-    std::weak_ptr<engine::Component> clone_;
+    engine::Handle<engine::InputField> field_;
+    engine::Handle<engine::Text> clone_;
     std::uint64_t token_ = 0;
 };
 

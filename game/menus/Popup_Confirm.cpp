@@ -13,26 +13,17 @@ namespace game {
 
 DORVEK_COMPONENT(Popup_Confirm);
 
-namespace {
-template <typename T>
-T* LockAs(const std::weak_ptr<engine::Component>& w) {
-    auto c = w.lock();
-    return c && !c->IsDestroyed() ? static_cast<T*>(c.get()) : nullptr;
-}
-}  // namespace
-
 Dorvek::Localization::LocalTextUi* Popup_Confirm::descLabel() const {
-    return LockAs<Dorvek::Localization::LocalTextUi>(desc_);
+    return desc_.Get();
 }
 engine::Button* Popup_Confirm::okButton() const {
-    return LockAs<engine::Button>(ok_);
+    return ok_.Get();
 }
 engine::Button* Popup_Confirm::cancelButton() const {
-    return LockAs<engine::Button>(cancel_);
+    return cancel_.Get();
 }
 engine::Node* Popup_Confirm::characters() const {
-    auto n = characters_.lock();
-    return n && !n->IsDestroyed() ? n.get() : nullptr;
+    return characters_.Get();
 }
 
 Popup_Confirm* Popup_Confirm::Setup(bool displayOk, bool displayCancel, Callback callback) {
@@ -108,11 +99,11 @@ void Popup_Confirm::ReadFields(const engine::Json& f, engine::TemplateLinker& li
                       chars = f.value("characters", std::string());
     linker.Defer([=, this, &linker] {
         if (auto* d = linker.FindComponent<Dorvek::Localization::LocalTextUi>(desc))
-            desc_ = d->shared_from_this();
-        if (auto* b = linker.FindComponent<engine::Button>(ok)) ok_ = b->shared_from_this();
-        if (auto* b = linker.FindComponent<engine::Button>(cancel)) cancel_ = b->shared_from_this();
+            desc_ = engine::HandleOf(d);
+        if (auto* b = linker.FindComponent<engine::Button>(ok)) ok_ = engine::HandleOf(b);
+        if (auto* b = linker.FindComponent<engine::Button>(cancel)) cancel_ = engine::HandleOf(b);
         if (!chars.empty())
-            if (auto* n = linker.FindNode(chars)) characters_ = n->shared_from_this();
+            if (auto* n = linker.FindNode(chars)) characters_ = engine::HandleOf(n);
     });
 }
 

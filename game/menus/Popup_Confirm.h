@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/Handle.h"
 #include "framework/GameState.h"
 
 namespace engine {
@@ -51,8 +52,9 @@ class Popup_Confirm : public Dorvek::GameState {
 
   private:
     Callback callbackFunc_;
-    std::weak_ptr<engine::Component> desc_, ok_, cancel_;
-    std::weak_ptr<engine::Node> characters_;
+    engine::Handle<Dorvek::Localization::LocalTextUi> desc_;
+    engine::Handle<engine::Button> ok_, cancel_;
+    engine::Handle<engine::Node> characters_;
     std::uint64_t okToken_ = 0, cancelToken_ = 0;
     bool closed_ = false;
 };
