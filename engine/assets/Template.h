@@ -48,6 +48,14 @@ class TemplateLinker {
         Node* n = FindNode(path);
         return n ? n->GetComponent<T>() : nullptr;
     }
+    // The same as handles; empty for an empty path, a missing node or a node without a T.
+    Handle<Node> NodeAt(const std::string& path) const {
+        return path.empty() ? Handle<Node>() : HandleOf(FindNode(path));
+    }
+    template <typename T>
+    Handle<T> ComponentAt(const std::string& path) const {
+        return path.empty() ? Handle<T>() : HandleOf(FindComponent<T>(path));
+    }
     // Runs `fn` after every node and component of the tree exists and has read its fields.
     void Defer(std::function<void()> fn) { deferred_.push_back(std::move(fn)); }
     void RunDeferred();

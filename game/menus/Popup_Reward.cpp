@@ -16,50 +16,38 @@ namespace game {
 
 DORVEK_COMPONENT(Popup_Reward);
 
-namespace {
-engine::Node* LockNode(const std::weak_ptr<engine::Node>& w) {
-    auto n = w.lock();
-    return n && !n->IsDestroyed() ? n.get() : nullptr;
-}
-template <typename T>
-T* LockAs(const std::weak_ptr<engine::Component>& w) {
-    auto c = w.lock();
-    return c && !c->IsDestroyed() ? static_cast<T*>(c.get()) : nullptr;
-}
-}  // namespace
-
 engine::Node* Popup_Reward::titles() const {
-    return LockNode(titles_);
+    return titles_.Get();
 }
 engine::Node* Popup_Reward::coins() const {
-    return LockNode(coins_);
+    return coins_.Get();
 }
 engine::Node* Popup_Reward::gems() const {
-    return LockNode(gems_);
+    return gems_.Get();
 }
 engine::Node* Popup_Reward::keys() const {
-    return LockNode(keys_);
+    return keys_.Get();
 }
 engine::Node* Popup_Reward::score() const {
-    return LockNode(score_);
+    return score_.Get();
 }
 Dorvek::Localization::LocalTextUi* Popup_Reward::rankLabel() const {
-    return LockAs<Dorvek::Localization::LocalTextUi>(rankLabel_);
+    return rankLabel_.Get();
 }
 Dorvek::Localization::LocalTextUi* Popup_Reward::LeagueLabel() const {
-    return LockAs<Dorvek::Localization::LocalTextUi>(leagueLabel_);
+    return leagueLabel_.Get();
 }
 engine::Text* Popup_Reward::coinsLabel() const {
-    return LockAs<engine::Text>(coinsLabel_);
+    return coinsLabel_.Get();
 }
 engine::Text* Popup_Reward::gemsLabel() const {
-    return LockAs<engine::Text>(gemsLabel_);
+    return gemsLabel_.Get();
 }
 engine::Text* Popup_Reward::keysLabel() const {
-    return LockAs<engine::Text>(keysLabel_);
+    return keysLabel_.Get();
 }
 engine::Text* Popup_Reward::scoreLabel() const {
-    return LockAs<engine::Text>(scoreLabel_);
+    return scoreLabel_.Get();
 }
 
 void Popup_Reward::SetupTitles(int rank) {
@@ -90,7 +78,7 @@ void Popup_Reward::SetupValue(engine::Node* row, engine::Text* label, int amount
         return;
     }
     row->SetActive(true);
-    if (label) StartRoutine(CountUp(label->shared_from_this(), amount));
+    if (label) StartRoutine(CountUp(engine::HandleOf(label), amount));
 }
 
 void Popup_Reward::SetupValues(int coinsValue, int gemsValue, int keysValue, int scoreValue) {
@@ -100,14 +88,14 @@ void Popup_Reward::SetupValues(int coinsValue, int gemsValue, int keysValue, int
     SetupValue(score(), scoreLabel(), scoreValue);
 }
 
-engine::Task<> Popup_Reward::CountUp(std::weak_ptr<engine::Component> labelRef, int amount) {
-    auto* first = LockAs<engine::Text>(labelRef);
+engine::Task<> Popup_Reward::CountUp(engine::Handle<engine::Text> labelRef, int amount) {
+    auto* first = labelRef.Get();
     if (!first) co_return;
     const std::string format = first->GetText();
     float t = 0.0f;
     while (true) {
         co_await engine::EndOfFrame();
-        auto* label = LockAs<engine::Text>(labelRef);
+        auto* label = labelRef.Get();
         if (!label || t >= 1.0f) break;
         t += engine::Time::DeltaTime();
         // Halves round to even, so the count lands exactly on the amount at t = 1.
@@ -128,26 +116,17 @@ void Popup_Reward::ReadFields(const engine::Json& f, engine::TemplateLinker& lin
                       coinsL = p("coinsLabel"), gemsL = p("gemsLabel"), keysL = p("keysLabel"),
                       scoreL = p("scoreLabel");
     linker.Defer([=, this, &linker] {
-        auto node = [&](const std::string& path) {
-            engine::Node* n = path.empty() ? nullptr : linker.FindNode(path);
-            return n ? std::weak_ptr<engine::Node>(n->shared_from_this()) : std::weak_ptr<engine::Node>();
-        };
-        auto comp = [&]<typename T>(const std::string& path, T*) {
-            T* c = path.empty() ? nullptr : linker.FindComponent<T>(path);
-            return c ? std::weak_ptr<engine::Component>(c->shared_from_this())
-                     : std::weak_ptr<engine::Component>();
-        };
-        titles_ = node(titles);
-        coins_ = node(coins);
-        gems_ = node(gems);
-        keys_ = node(keys);
-        score_ = node(score);
-        rankLabel_ = comp(rank, static_cast<Dorvek::Localization::LocalTextUi*>(nullptr));
-        leagueLabel_ = comp(league, static_cast<Dorvek::Localization::LocalTextUi*>(nullptr));
-        coinsLabel_ = comp(coinsL, static_cast<engine::Text*>(nullptr));
-        gemsLabel_ = comp(gemsL, static_cast<engine::Text*>(nullptr));
-        keysLabel_ = comp(keysL, static_cast<engine::Text*>(nullptr));
-        scoreLabel_ = comp(scoreL, static_cast<engine::Text*>(nullptr));
+        titles_ = linker.NodeAt(titles);
+        coins_ = linker.NodeAt(coins);
+        gems_ = linker.NodeAt(gems);
+        keys_ = linker.NodeAt(keys);
+        score_ = linker.NodeAt(score);
+        rankLabel_ = linker.ComponentAt<Dorvek::Localization::LocalTextUi>(rank);
+        leagueLabel_ = linker.ComponentAt<Dorvek::Localization::LocalTextUi>(league);
+        coinsLabel_ = linker.ComponentAt<engine::Text>(coinsL);
+        gemsLabel_ = linker.ComponentAt<engine::Text>(gemsL);
+        keysLabel_ = linker.ComponentAt<engine::Text>(keysL);
+        scoreLabel_ = linker.ComponentAt<engine::Text>(scoreL);
     });
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/scene/Handle.h"
 #include "framework/GameState.h"
 
 namespace engine {
@@ -45,11 +46,11 @@ class Popup_Reward : public Dorvek::GameState {
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
 
   private:
-    engine::Task<> CountUp(std::weak_ptr<engine::Component> label, int amount);
+    engine::Task<> CountUp(engine::Handle<engine::Text> label, int amount);
     void SetupValue(engine::Node* row, engine::Text* label, int amount);
-    std::weak_ptr<engine::Node> titles_, coins_, gems_, keys_, score_;
-    std::weak_ptr<engine::Component> rankLabel_, leagueLabel_, coinsLabel_, gemsLabel_, keysLabel_,
-        scoreLabel_;
+    engine::Handle<engine::Node> titles_, coins_, gems_, keys_, score_;
+    engine::Handle<Dorvek::Localization::LocalTextUi> rankLabel_, leagueLabel_;
+    engine::Handle<engine::Text> coinsLabel_, gemsLabel_, keysLabel_, scoreLabel_;
 };
 
 }  // namespace game
