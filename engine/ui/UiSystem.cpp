@@ -32,9 +32,9 @@ struct Pointer {
     bool down = false;
     glm::vec2 position{0.0f};
     glm::vec2 pressPosition{0.0f};
-    std::weak_ptr<Node> press;
-    std::weak_ptr<Node> drag;
-    std::weak_ptr<Node> hover;
+    Handle<Node> press;
+    Handle<Node> drag;
+    Handle<Node> hover;
     bool dragging = false;
     bool eligibleForClick = false;
 };
@@ -43,7 +43,7 @@ struct State {
     std::vector<Entry> entries;
     std::vector<Canvas*> layers;
     std::vector<Pointer> pointers;
-    std::weak_ptr<Component> focused;
+    Handle<InputField> focused;
     long long lastUpdateFrame = -1;
     long long lastLayoutFrame = -1;
 };
@@ -175,14 +175,6 @@ std::vector<I*> HandlersOn(Node* n) {
     return found;
 }
 
-std::weak_ptr<Node> Weak(Node* n) {
-    return n ? std::weak_ptr<Node>(n->shared_from_this()) : std::weak_ptr<Node>();
-}
-Node* Lock(const std::weak_ptr<Node>& w) {
-    auto p = w.lock();
-    return p && !p->IsDestroyed() ? p.get() : nullptr;
-}
-
 Node* HitNode(glm::vec2 screen) {
     Graphic* g = UiSystem::Raycast(screen);
     return g ? &g->GetNode() : nullptr;
@@ -194,7 +186,7 @@ PointerEventData MakeData(const Pointer& p, glm::vec2 delta) {
     d.position = p.position;
     d.pressPosition = p.pressPosition;
     d.delta = delta;
-    d.pressedNode = Lock(p.press);
+    d.pressedNode = p.press.Get();
     d.dragging = p.dragging;
     return d;
 }
@@ -210,9 +202,9 @@ void PressPointer(Pointer& p, glm::vec2 pos) {
     // A press outside the field being edited ends the edit.
     if (InputField* f = UiSystem::Focused(); f && (!pressNode || &f->GetNode() != pressNode))
         UiSystem::SetFocus(nullptr);
-    p.press = Weak(pressNode);
+    p.press = HandleOf(pressNode);
     p.eligibleForClick = pressNode != nullptr;
-    p.drag = Weak(FindHandlers<IDragHandler>(hit).first);
+    p.drag = HandleOf(FindHandlers<IDragHandler>(hit).first);
     PointerEventData d = MakeData(p, glm::vec2(0.0f));
     d.hoveredNode = hit;
     for (auto* h : HandlersOn<IPointerDownHandler>(pressNode)) h->OnPointerDown(d);
@@ -222,16 +214,16 @@ void MovePointer(Pointer& p, glm::vec2 pos) {
     const glm::vec2 delta = pos - p.position;
     p.position = pos;
     if (!p.down) return;
-    Node* dragNode = Lock(p.drag);
+    Node* dragNode = p.drag.Get();
     if (!dragNode) return;
     if (!p.dragging && glm::length(pos - p.pressPosition) >= kDragThreshold) {
         p.dragging = true;
         PointerEventData d = MakeData(p, delta);
-        Node* pressNode = Lock(p.press);
+        Node* pressNode = p.press.Get();
         if (pressNode && pressNode != dragNode) {
             // The drag takes the pointer over: the pressed control is released without a click.
             for (auto* h : HandlersOn<IPointerUpHandler>(pressNode)) h->OnPointerUp(d);
-            p.press.reset();
+            p.press.Reset();
             p.eligibleForClick = false;
         }
         for (auto* h : HandlersOn<IDragHandler>(dragNode)) h->OnBeginDrag(d);
@@ -245,7 +237,7 @@ void MovePointer(Pointer& p, glm::vec2 pos) {
 void ReleasePointer(Pointer& p, glm::vec2 pos, bool canceled) {
     MovePointer(p, pos);
     p.down = false;
-    Node* pressNode = Lock(p.press);
+    Node* pressNode = p.press.Get();
     Node* hit = HitNode(pos);
     PointerEventData d = MakeData(p, glm::vec2(0.0f));
     d.hoveredNode = hit;
@@ -258,10 +250,10 @@ void ReleasePointer(Pointer& p, glm::vec2 pos, bool canceled) {
             for (auto* h : HandlersOn<IPointerClickHandler>(pressNode)) h->OnPointerClick(d);
     }
     if (p.dragging)
-        if (Node* dragNode = Lock(p.drag))
+        if (Node* dragNode = p.drag.Get())
             for (auto* h : HandlersOn<IDragHandler>(dragNode)) h->OnEndDrag(d);
-    p.press.reset();
-    p.drag.reset();
+    p.press.Reset();
+    p.drag.Reset();
     p.dragging = false;
 }
 
@@ -276,12 +268,12 @@ Pointer& PointerFor(int id) {
 void UpdateHover(Pointer& p) {
     Node* hit = HitNode(p.position);
     Node* target = FindHandlers<IPointerEnterHandler>(hit).first;
-    Node* old = Lock(p.hover);
+    Node* old = p.hover.Get();
     if (target == old) return;
     PointerEventData d = MakeData(p, glm::vec2(0.0f));
     for (auto* h : HandlersOn<IPointerEnterHandler>(old)) h->OnPointerExit(d);
     for (auto* h : HandlersOn<IPointerEnterHandler>(target)) h->OnPointerEnter(d);
-    p.hover = Weak(target);
+    p.hover = HandleOf(target);
 }
 
 void ProcessPointers() {
@@ -372,18 +364,17 @@ void UiSystem::Tap(glm::vec2 screen) {
 }
 
 InputField* UiSystem::Focused() {
-    auto c = S().focused.lock();
-    if (!c || c->IsDestroyed() || !c->IsActiveAndEnabled()) return nullptr;
-    return static_cast<InputField*>(c.get());
+    InputField* field = S().focused.Get();
+    return field && field->IsActiveAndEnabled() ? field : nullptr;
 }
 
 void UiSystem::SetFocus(InputField* field) {
     InputField* old = Focused();
     if (old == field) return;
-    S().focused.reset();
+    S().focused.Reset();
     if (old) old->OnFocusLost();
     if (field) {
-        S().focused = field->shared_from_this();
+        S().focused = HandleOf(field);
         field->OnFocusGained();
     }
 }
@@ -393,7 +384,7 @@ void UiSystem::ResetForTests() {
     s.entries.clear();
     s.layers.clear();
     s.pointers.clear();
-    s.focused.reset();
+    s.focused.Reset();
     s.lastUpdateFrame = -1;
     s.lastLayoutFrame = -1;
 }
