@@ -138,22 +138,18 @@ void LocalText::ReadFields(const engine::Json& f, engine::TemplateLinker&) {
 // ---- LocalTextUi -----------------------------------------------------------------------------------
 
 engine::Text* LocalTextUi::displayText() const {
-    auto c = displayText_.lock();
-    return c && !c->IsDestroyed() ? static_cast<engine::Text*>(c.get()) : nullptr;
+    return displayText_.Get();
 }
 
 void LocalTextUi::SetDisplayText(engine::Text* text) {
-    if (text)
-        displayText_ = text->shared_from_this();
-    else
-        displayText_.reset();
+    displayText_ = engine::HandleOf(text);
 }
 
 void LocalTextUi::OnCreate() {
     LocalText::OnCreate();
     if (!displayText()) SetDisplayText(GetNode().GetComponent<engine::Text>());
     if (auto* rt = GetNode().GetComponent<engine::RectTransform>()) {
-        sizeSource_ = rt->shared_from_this();
+        sizeSource_ = engine::HandleOf(rt);
         sizeToken_ = rt->OnSizeChanged().Add([this] {
             // A size change of the rectangle re-wraps the text; a disabled text is refreshed too.
             if (!IsDestroyed() && GetNode().ActiveInHierarchy()) Display();
@@ -162,8 +158,8 @@ void LocalTextUi::OnCreate() {
 }
 
 void LocalTextUi::OnDestroy() {
-    if (auto c = sizeSource_.lock(); c && sizeToken_)
-        static_cast<engine::RectTransform*>(c.get())->OnSizeChanged().Remove(sizeToken_);
+    // A rectangle destroyed first took its event (and our subscription) with it.
+    if (auto* rt = sizeSource_.Get(); rt && sizeToken_) rt->OnSizeChanged().Remove(sizeToken_);
 }
 
 void LocalTextUi::Display() {
@@ -286,16 +282,12 @@ void LocalTextUi::ReadFields(const engine::Json& f, engine::TemplateLinker& link
 // ---- LocalTextMesh ---------------------------------------------------------------------------------
 
 engine::TextMesh* LocalTextMesh::displayText() const {
-    auto c = displayText_.lock();
-    if (c && !c->IsDestroyed()) return static_cast<engine::TextMesh*>(c.get());
+    if (engine::TextMesh* text = displayText_.Get()) return text;
     return GetNode().GetComponent<engine::TextMesh>();
 }
 
 void LocalTextMesh::SetDisplayText(engine::TextMesh* text) {
-    if (text)
-        displayText_ = text->shared_from_this();
-    else
-        displayText_.reset();
+    displayText_ = engine::HandleOf(text);
 }
 
 void LocalTextMesh::Display() {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/scene/Handle.h"
 #include "engine/ui/TextGenerator.h"
 #include "framework/Base.h"
 
@@ -79,7 +80,7 @@ class LocalTextUi : public LocalText {
 
   private:
     void SetTextAndWrap(std::string text);
-    std::weak_ptr<engine::Component> displayText_;
+    engine::Handle<engine::Text> displayText_;
     engine::TextGenerationSettings settings_;
     engine::TextGenerator generator_;
     std::vector<std::string> linesCache_;
@@ -87,7 +88,7 @@ class LocalTextUi : public LocalText {
     std::vector<std::string_view> words_;
     std::vector<float> wordWidths_;
     std::string wrapped_;
-    std::weak_ptr<engine::Component> sizeSource_;
+    engine::Handle<engine::RectTransform> sizeSource_;
     engine::EventToken sizeToken_ = 0;
 };
 
@@ -102,7 +103,7 @@ class LocalTextMesh : public LocalText {
     void Display() override;
 
   private:
-    std::weak_ptr<engine::Component> displayText_;
+    engine::Handle<engine::TextMesh> displayText_;
 };
 
 // Alignment helpers for texts shown in either direction.
