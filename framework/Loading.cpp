@@ -9,6 +9,7 @@
 #include "framework/GameManager.h"
 #include "framework/LoadPhases.h"
 #include "framework/Loader.h"
+#include "framework/ui/Popup_Loading.h"
 
 namespace Dorvek {
 namespace {
@@ -20,18 +21,6 @@ struct LoadingState {
 LoadingState& S() {
     static LoadingState s;
     return s;
-}
-
-// The popup's contents are the children of its "Content" node (or of its root when it has none):
-// exactly the one asked for is shown.
-void ShowContent(GameState& popup, int index) {
-    engine::Node* content = popup.GetNode().Find("Content");
-    if (content == nullptr) content = &popup.GetNode();
-    for (std::size_t i = 0; i < content->ChildCount(); ++i) {
-        engine::Node* child = content->Child(i);
-        if (child->Name() == "Update") continue;  // the update panel is the configuration's to show
-        child->SetActive(static_cast<int>(i) == index);
-    }
 }
 
 // Rounds to whole milliseconds, halves to even, as the start-up timing is specified in milliseconds.
@@ -52,10 +41,10 @@ DORVEK_LOAD_HOOK(LoadPhase::AfterFirstScene, "Loading", [] { Loading::AttachToSt
 void Loading::Show(int contentIndex) {
     S().count++;
     if (S().instance) return;
-    GameState* popup = GameManager::OpenPopup("Popup_Loading");
+    auto* popup = GameManager::OpenPopup<Popup_Loading>();
     if (popup == nullptr) return;
-    ShowContent(*popup, contentIndex);
-    S().instance = engine::HandleOf(popup);
+    popup->Setup(contentIndex);
+    S().instance = engine::HandleOf<GameState>(popup);
 }
 
 void Loading::Hide() {

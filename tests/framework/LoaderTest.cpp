@@ -12,11 +12,6 @@ namespace {
 using Dorvek::Loader;
 using Dorvek::Loading;
 
-struct Popup_Loading : Dorvek::GameState {
-    void Back() override {}  // the loading popup ignores the back key
-};
-DORVEK_COMPONENT(Popup_Loading);
-
 class LoaderTest : public dorvek::test::ScreenFixture {};
 
 engine::Task<> Record(std::vector<int>* order, int n) {

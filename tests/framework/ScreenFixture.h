@@ -48,7 +48,7 @@ class ScreenFixture : public ::testing::Test {
     void Template(const std::string& name) {
         std::ofstream(root_ / "States" / (name + ".json"))
             << R"({ "name": ")" << name << R"(", "components": [ { "type": ")" << name
-            << R"(" } ], "children": [ { "name": "Content", "children": [ { "name": "Full" }, { "name": "Small" } ] } ] })";
+            << R"(", "contents": "Content" } ], "children": [ { "name": "Content", "children": [ { "name": "Full" }, { "name": "Small" } ] } ] })";
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine::Engine::Step(1.0f / 60.0f);
