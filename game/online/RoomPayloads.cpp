@@ -85,7 +85,8 @@ std::string CarModelProblem(const CarModel& model) {
     const CarUpgrades& u = model.upgrades;
     const int maxLevel = CarsConfig::MaxLevel();
     for (int level : {int{u.acceleration}, int{u.handling}, int{u.speed}, int{u.brake}, int{u.nitros}})
-        if (level > maxLevel) return "upgrade level " + std::to_string(level) + " above " + std::to_string(maxLevel);
+        if (level > maxLevel)
+            return "upgrade level " + std::to_string(level) + " above " + std::to_string(maxLevel);
     if (static_cast<std::uint16_t>(u.options) > 0xFF || static_cast<std::uint16_t>(u.driveMode) > 0xFF)
         return "unknown car options";
     if (!Factory::Wheels::Exist(model.customization.wheelId))
@@ -126,7 +127,10 @@ bool WriteInPlaying(BufferWriter& w, const Motion& m) {
 }
 
 void WriteChat(BufferWriter& w, std::uint8_t category, std::uint8_t id) {
-    w.Reset().AppendByte(static_cast<std::uint8_t>(RadioMessageType::ChatId)).AppendByte(category).AppendByte(id);
+    w.Reset()
+        .AppendByte(static_cast<std::uint8_t>(RadioMessageType::ChatId))
+        .AppendByte(category)
+        .AppendByte(id);
 }
 
 std::string ReadName(BufferReader& r) {
@@ -202,12 +206,14 @@ std::optional<RadioMessageType> Validate(std::span<const std::uint8_t> payload, 
                     why = "moving both ways";
                     return std::nullopt;
                 }
-                if (!ShortsInRange(payload, 3, 3) || !ShortsInRange(payload, 9, 4) || !ShortsInRange(payload, 17, 3)) {
+                if (!ShortsInRange(payload, 3, 3) || !ShortsInRange(payload, 9, 4) ||
+                    !ShortsInRange(payload, 17, 3)) {
                     why = "motion outside the quantisation range";
                     return std::nullopt;
                 }
                 const Motion m = ReadInPlaying(r);
-                const float norm = glm::length(glm::vec4(m.rotation.x, m.rotation.y, m.rotation.z, m.rotation.w));
+                const float norm =
+                    glm::length(glm::vec4(m.rotation.x, m.rotation.y, m.rotation.z, m.rotation.w));
                 if (norm < 0.9f || norm > 1.1f) {
                     why = "rotation is not a unit quaternion";
                     return std::nullopt;

@@ -108,7 +108,8 @@ TEST_F(RoomPayloadsTest, ByteFormsAsOnTheWire) {
 
 TEST_F(RoomPayloadsTest, OurOwnUnrepresentableMotionIsNotSent) {
     BufferWriter w(64);
-    for (const glm::vec3 position : {glm::vec3(1000.1f, 0, 0), glm::vec3(0, NAN, 0), glm::vec3(0, 0, -INFINITY)}) {
+    for (const glm::vec3 position :
+         {glm::vec3(1000.1f, 0, 0), glm::vec3(0, NAN, 0), glm::vec3(0, 0, -INFINITY)}) {
         P::Motion m;
         m.position = position;
         EXPECT_FALSE(P::WriteInPlaying(w, m));
@@ -177,23 +178,29 @@ TEST_F(RoomPayloadsTest, EveryBadPayloadIsRefusedWithItsReason) {
         {"wheel beyond the catalogue", carModel(1, 0, 250), "wheel id 250"},
         {"motion short", shortened(motion), "instead of 23"},
         {"motion long", lengthened(motion), "instead of 23"},
-        {"motion steering both ways", [&] {
+        {"motion steering both ways",
+         [&] {
              auto p = motion;
              p[1] = P::Steer_Left | P::Steer_Right;
              return p;
-         }(), "steering both ways"},
-        {"motion both directions", [&] {
+         }(),
+         "steering both ways"},
+        {"motion both directions",
+         [&] {
              auto p = motion;
              p[1] = P::Direction_Forward | P::Direction_Backward;
              return p;
-         }(), "moving both ways"},
+         }(),
+         "moving both ways"},
         {"position at -32768", withShort(motion, 3, -32768), "quantisation range"},
         {"velocity at -32768", withShort(motion, 21, -32768), "quantisation range"},
-        {"rotation all zero", [&] {
+        {"rotation all zero",
+         [&] {
              auto p = motion;
              std::fill(p.begin() + 9, p.begin() + 17, 0);
              return p;
-         }(), "not a unit quaternion"},
+         }(),
+         "not a unit quaternion"},
         {"rotation twice too long", withShort(motion, 15, 32767), "not a unit quaternion"},
         {"chat line outside the table", {20, 9, 1}, "chat line 9_1 does not exist"},
         {"chat short", {20, 1}, "instead of 3"},
