@@ -240,15 +240,22 @@ void Messenger::LeaveRoom(LeaveCallback callback) {
 
 void Messenger::SendUnreliable(Target target, const BufferWriter& data, std::int8_t targetId) {
     if (!Ready()) return;
-    const int size = static_cast<std::uint8_t>(data.Length() & 0xFF);
-    transmitter_.SendMessageUnreliable(target, data.Bytes().data(), size, targetId);
+    // The whole length goes down: the transport refuses an oversized payload instead of a cut one.
+    transmitter_.SendMessageUnreliable(target, data.Bytes().data(), data.Length(), targetId);
 }
 
 void Messenger::SendReliable(std::int8_t targetId, const BufferWriter& data) {
     if (!Ready()) return;
-    const int size = static_cast<std::uint8_t>(data.Length() & 0xFF);
-    transmitter_.SendMessageReliable(targetId, data.Bytes().data(), size, kReliableRetryCount,
+    transmitter_.SendMessageReliable(targetId, data.Bytes().data(), data.Length(), kReliableRetryCount,
                                      kReliableRetryDelay);
+}
+
+void Messenger::ForgetSender(int index) {
+    if (Reliable* reliable = transmitter_.GetReliable()) reliable->ForgetSender(index);
+}
+
+void Messenger::ForgetAllSenders() {
+    if (Reliable* reliable = transmitter_.GetReliable()) reliable->ForgetAllSenders();
 }
 
 }  // namespace Dorvek::Network::Internal

@@ -54,9 +54,13 @@ class Messenger {
                   RoomsCallback callback);
     void JoinRoom(std::int16_t roomIndex, JoinCallback callback);
     void LeaveRoom(LeaveCallback callback);
-    // The first Length() bytes of `data`; its length travels as one byte.
+    // The first Length() bytes of `data`; more than 235 are refused with the layer's error.
     void SendUnreliable(Target target, const BufferWriter& data, std::int8_t targetId);
     void SendReliable(std::int8_t targetId, const BufferWriter& data);
+
+    // Seat `index` changed hands (or every seat did): see Reliable::ForgetSender.
+    void ForgetSender(int index);
+    void ForgetAllSenders();
 
     bool Started() const { return clientInfo_.device.has_value(); }
     bool Loggedin() const { return clientInfo_.token != 0; }

@@ -1,6 +1,7 @@
 #include "framework/network/Reliable.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/core/Log.h"
 
@@ -18,6 +19,20 @@ Reliable::Reliable(Socket& socket, const Endpoint& serverAddress, ClientInfo& cl
     // Both queues together never hold more than the pool's objects, so they never grow later.
     readyMessages_.reserve(kPoolSize);
     sendingMessages_.reserve(kPoolSize);
+}
+
+std::uint8_t Reliable::AckNumber(int targetIndex) const {
+    if (targetIndex < 0 || targetIndex >= protocol::kMaxReliableSenders) return 0;
+    return ackNumbers_[static_cast<std::size_t>(targetIndex)];
+}
+
+void Reliable::ForgetSender(int sender) {
+    if (sender < 0 || sender >= protocol::kMaxReliableSenders) return;
+    acksCache_[static_cast<std::size_t>(sender)] = sender == deliveringSender_ ? deliveringAck_ : -1;
+}
+
+void Reliable::ForgetAllSenders() {
+    for (int i = 0; i < protocol::kMaxReliableSenders; ++i) ForgetSender(i);
 }
 
 bool Reliable::IsSendingTo(std::int8_t targetIndex) const {
@@ -45,7 +60,12 @@ void Reliable::SendReliable(std::int8_t targetIndex, const std::uint8_t* data, i
         engine::Log::Error("[Network] [Reliable] Data length must be lees that 235 byes");
         return;
     }
-    ackNumber_ = static_cast<std::uint8_t>(ackNumber_ == 255 ? 1 : ackNumber_ + 1);
+    if (targetIndex < 0 || targetIndex >= protocol::kMaxReliableSenders) {
+        engine::Log::Error(std::string(logName) + " No such player index: " + std::to_string(targetIndex));
+        return;
+    }
+    std::uint8_t& ackNumber = ackNumbers_[static_cast<std::size_t>(targetIndex)];
+    ackNumber = static_cast<std::uint8_t>(ackNumber == 255 ? 1 : ackNumber + 1);
 
     ReliableMessage& message = messagePool_.Peek();
     if (message.queued) {
@@ -56,7 +76,7 @@ void Reliable::SendReliable(std::int8_t targetIndex, const std::uint8_t* data, i
     }
     message.delayTime = 0.0f;
     message.maxDelayTime = retryDelay;
-    message.ack = ackNumber_;
+    message.ack = ackNumber;
     message.retryCount = retryCount;
     message.targetIndex = targetIndex;
     message.buffer.Reset()
@@ -137,7 +157,16 @@ void Reliable::ReceivedReliable(Error error, std::int8_t sender, BufferReader& r
     if (last == ack) return;
     last = ack;
     const std::uint8_t dataSize = receivedBuffer.ReadByte();
-    if (onReceivedMessage_) onReceivedMessage_(Error::NoError, sender, receivedBuffer, dataSize);
+    if (!onReceivedMessage_) return;
+    deliveringSender_ = sender;
+    deliveringAck_ = ack;
+    try {
+        onReceivedMessage_(Error::NoError, sender, receivedBuffer, dataSize);
+    } catch (...) {
+        deliveringSender_ = deliveringAck_ = -1;
+        throw;
+    }
+    deliveringSender_ = deliveringAck_ = -1;
 }
 
 void Reliable::ReceivedRelied(Error error, std::int8_t sender, BufferReader& receivedBuffer) {

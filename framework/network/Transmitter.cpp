@@ -72,7 +72,16 @@ void Transmitter::SendRequestToServer(MessageType messageType, const std::uint8_
             break;
         }
     }
-    if (slot == nullptr) slot = &requestsPool_->Peek();
+    // Otherwise the next free slot in turn: a slot still waiting for its reply keeps its request.
+    for (int tries = 0; slot == nullptr && tries < requestsPool_->Count(); ++tries) {
+        RequestMessage& candidate = requestsPool_->Peek();
+        if (candidate.type == MessageType::None) slot = &candidate;
+    }
+    if (slot == nullptr) {
+        engine::Log::Error(std::string(logName) +
+                           " Every request slot waits for a reply; dropped Type:" + TypeText(messageType));
+        return;
+    }
 
     slot->callback = std::move(callback);
     slot->type = messageType;

@@ -38,7 +38,8 @@ class Transmitter {
 
     // Sends `dataSize` bytes of `data` (a whole datagram) now and every `retryDelay` seconds until a
     // reply of the same type arrives. A pending request of that type is replaced; its callback is
-    // then never called.
+    // then never called. Otherwise the next free slot carries it; requests of other types that still
+    // wait are never displaced (with all slots waiting the request is logged and dropped).
     void SendRequestToServer(MessageType messageType, const std::uint8_t* data, int dataSize,
                              float retryDelay, RequestMessage::Callback callback);
     // One Unreliable datagram, sent once at once.

@@ -98,6 +98,27 @@ TEST_F(TransmitterTest, SecondRequestOfATypeReplacesTheFirstAndGetsTheReply) {
     EXPECT_EQ(transmitter->PendingRequests(), 0);
 }
 
+TEST_F(TransmitterTest, ANewRequestNeverTakesASlotThatStillWaitsForItsReply) {
+    Start();
+    // A Join waits unanswered while pings come and go well past the pool's 32 slots.
+    int joins = 0, pings = 0;
+    Request(MessageType::Join, {30, 1}, [&](Error, BufferReader&) { ++joins; });
+    for (int i = 0; i < 3 * Transmitter::kRequestSlots; ++i) {
+        Request(MessageType::Ping, {1}, [&](Error, BufferReader&) { ++pings; });
+        socket->Push(ServerDatagram(MessageType::Ping, 0));
+        transmitter->Update(0.016f);
+    }
+    EXPECT_EQ(pings, 3 * Transmitter::kRequestSlots);
+    EXPECT_EQ(transmitter->PendingRequests(), 1);
+    socket->ClearSent();
+    transmitter->Update(1.0f);
+    ASSERT_EQ(socket->SentCount(), 1);  // the Join is still repeated
+    EXPECT_EQ(socket->TakeSent().Vec(), (std::vector<std::uint8_t>{30, 1}));
+    socket->Push(ServerDatagram(MessageType::Join, 0));
+    transmitter->Update(0.016f);
+    EXPECT_EQ(joins, 1);
+}
+
 TEST_F(TransmitterTest, RepliesAreRoutedByTypeAndLoggedExceptPing) {
     Start();
     nettest::LogRecorder log;
