@@ -26,7 +26,8 @@ void EffectsPass::Init() {
     plain_ = std::make_shared<Material>("Unlit");
     text_ = std::make_shared<Material>("Unlit");
     // The atlas lives for the run; the material only points at it.
-    text_->SetTexture("_MainTex", std::shared_ptr<Texture>(std::shared_ptr<Texture>(), &UiAtlas::Get().GetTexture()));
+    text_->SetTexture("_MainTex",
+                      std::shared_ptr<Texture>(std::shared_ptr<Texture>(), &UiAtlas::Get().GetTexture()));
 }
 
 void EffectsPass::Push(glm::vec3 p, glm::vec2 uv, glm::vec4 c) {

@@ -58,8 +58,9 @@ void MeshPass::Collect(const CameraFrame& f, Programs& programs) {
         for (std::size_t s = 0; s < mesh->SubMeshCount(); ++s) {
             const Material* m = mats.empty() ? nullptr : mats[std::min(s, mats.size() - 1)].get();
             const int shader = m ? m->ShaderId() : programs.StandardId();
-            const Item it{shader, m, mesh, std::uint32_t(s), m ? m->RenderQueue() : Material::kQueueGeometry, d,
-                          poseIndex};
+            const Item it{
+                shader, m,        mesh, std::uint32_t(s), m ? m->RenderQueue() : Material::kQueueGeometry,
+                d,      poseIndex};
             (m && m->IsTransparent() ? transparent_ : opaque_).push_back(it);
         }
     }
@@ -89,8 +90,9 @@ void MeshPass::Collect(const CameraFrame& f, Programs& programs) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances_.data());
 }
 
-void MeshPass::Draw(std::vector<Item>& items, std::size_t instanceBase, bool transparent, const CameraFrame& f,
-                    Programs& programs, std::vector<unsigned>& stamps, FrameStats& stats) {
+void MeshPass::Draw(std::vector<Item>& items, std::size_t instanceBase, bool transparent,
+                    const CameraFrame& f, Programs& programs, std::vector<unsigned>& stamps,
+                    FrameStats& stats) {
     static const Material fallback("Standard");
     int currentShader = -2;
     const Material* currentMaterial = nullptr;

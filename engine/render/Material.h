@@ -60,8 +60,12 @@ class Material {
         return GetColor(PropertyToId(p), fallback);
     }
     void SetFloat(const std::string& p, float v) { SetFloat(PropertyToId(p), v); }
-    float GetFloat(const std::string& p, float fallback = 0.0f) const { return GetFloat(PropertyToId(p), fallback); }
-    void SetTexture(const std::string& p, std::shared_ptr<Texture> t) { SetTexture(PropertyToId(p), std::move(t)); }
+    float GetFloat(const std::string& p, float fallback = 0.0f) const {
+        return GetFloat(PropertyToId(p), fallback);
+    }
+    void SetTexture(const std::string& p, std::shared_ptr<Texture> t) {
+        SetTexture(PropertyToId(p), std::move(t));
+    }
     std::shared_ptr<Texture> GetTexture(const std::string& p) const { return GetTexture(PropertyToId(p)); }
     void SetTextureScale(const std::string& p, glm::vec2 s) { SetTextureScale(PropertyToId(p), s); }
     glm::vec2 GetTextureScale(const std::string& p) const { return GetTextureScale(PropertyToId(p)); }

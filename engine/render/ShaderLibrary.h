@@ -49,8 +49,8 @@ struct ShaderSource {
     std::string vertex;    // empty: the standard vertex stage
     std::string fragment;  // body after the common block
     std::vector<ShaderProperty> properties;
-    int renderQueue = 2000;   // the queue a material takes when it picks this shader
-    bool cullBack = true;     // false draws both faces (thin glass)
+    int renderQueue = 2000;  // the queue a material takes when it picks this shader
+    bool cullBack = true;    // false draws both faces (thin glass)
 };
 
 class ShaderLibrary {

@@ -34,7 +34,9 @@ TEST(ShaderLibrary, RegistersNamedProgramsAndRefusesBadOnes) {
         bool ok;
     };
     const Case cases[] = {
-        {"valid", {"TestValid", "", kGlowFs, {{"_GlowColor", Kind::Color}, {"_GlowPower", Kind::Float}}}, true},
+        {"valid",
+         {"TestValid", "", kGlowFs, {{"_GlowColor", Kind::Color}, {"_GlowPower", Kind::Float}}},
+         true},
         {"no name", {"", "", kGlowFs, {}}, false},
         {"no fragment", {"TestNoFragment", "", "", {}}, false},
         {"property without underscore", {"TestBadProp", "", kGlowFs, {{"GlowColor", Kind::Color}}}, false},
@@ -77,7 +79,10 @@ TEST(ShaderLibrary, DrawsCustomProgramsSubmeshesGlassAndInstances) {
     ASSERT_NE(platform, nullptr);
     engine::Engine::SetPlatform(std::move(platform));
     ASSERT_TRUE(engine::ShaderLibrary::Register(
-        {"TestGlow", "", kGlowFs, {{"_GlowColor", Kind::Color}, {"_GlowPower", Kind::Float, glm::vec4(1.0f)}}}));
+        {"TestGlow",
+         "",
+         kGlowFs,
+         {{"_GlowColor", Kind::Color}, {"_GlowPower", Kind::Float, glm::vec4(1.0f)}}}));
 
     auto camNode = engine::Node::Create("Camera");
     auto* cam = camNode->AddComponent<engine::Camera>();
@@ -88,7 +93,8 @@ TEST(ShaderLibrary, DrawsCustomProgramsSubmeshesGlassAndInstances) {
 
     // One quad mesh with two submeshes: the left half glows green, the right half is plain unlit blue.
     auto mesh = std::make_shared<engine::Mesh>();
-    mesh->positions = {{-2, -1, 0}, {0, -1, 0}, {0, 1, 0}, {-2, 1, 0}, {0, -1, 0}, {2, -1, 0}, {2, 1, 0}, {0, 1, 0}};
+    mesh->positions = {{-2, -1, 0}, {0, -1, 0}, {0, 1, 0}, {-2, 1, 0},
+                       {0, -1, 0},  {2, -1, 0}, {2, 1, 0}, {0, 1, 0}};
     mesh->indices = {0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6};
     mesh->subMeshes = {{0, 6}, {6, 6}};
     auto glow = std::make_shared<engine::Material>("TestGlow");
