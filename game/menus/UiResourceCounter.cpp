@@ -6,6 +6,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Time.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
 #include "engine/ui/Text.h"
 #include "framework/localization/Extensions.h"
 

@@ -24,7 +24,7 @@ class UiResourceCounter : public Dorvek::Base, public IResourceCounter {
     void OnEnable() override;
     void OnDisable() override;
     void OnUpdate() override;
-    // "currency" (1 gold, 2 money, 3 keys), "text": path.
+    // "currency" (1 gold, 2 money, 3 keys), "text": path from this node to the label (default: its own).
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
 
   private:

@@ -102,12 +102,14 @@ def dot(name, color="#ff3b30", pos=(-4, -4), size=22, active=True):
 
 
 def counter(name, currency, icon, color, pos, portrait_pos):
-    return node(name, rect("top-right", pos, (190, 56), {"anchoredPosition": list(portrait_pos)}) + [
-        image(PANEL, 28, outline=EDGE), {"type": "UiResourceCounter", "currency": currency, "text": f"TopBar/{name}/Amount"}], [
-        node("IconBack", rect("right", (-6, 0), (46, 46)) + [image(color, 23, raycast=False)],
-             [label("Icon", "stretch", (0, 0), (0, 0), value=icon, size=28)]),
-        label("Amount", "stretch", (-25, 0), (-70, 0), value="0", size=28),
-    ])
+    # One chip widget for every balance; a placement says which currency and where.
+    return {"template": "Widgets/CurrencyChip", "name": name, "overrides": {
+        "": {"components": {"RectTransform": {"anchoredPosition": list(pos)},
+                            "OrientationLayout": {"portrait": {"anchoredPosition": list(portrait_pos)}},
+                            "UiResourceCounter": {"currency": currency}}},
+        "IconBack": {"components": {"Image": {"color": color}}},
+        "IconBack/Icon": {"components": {"Text": {"text": icon}}},
+        "Amount": {"components": {"Text": {"text": "0"}}}}}
 
 
 def top_bar(title_key=None, back=True, settings=False):
