@@ -15,7 +15,7 @@
 #include "engine/scene/Node.h"
 #include "framework/audio/AudioManager.h"
 #include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlayScenes.h"
+#include "game/gameplay/PlaySession.h"
 #include "game/garage/GarageCamera.h"
 #include "game/profile/Profile.h"
 
@@ -43,36 +43,30 @@ void Garage::OnCreate() {
     }
     // The garage outlives scene loads, like the screens over it.
     if (!GetNode().Parent()) engine::DontDestroyOnLoad(&GetNode());
-    PlayScenes::loadGarage = [] { Garage::Load(); };
-    PlayScenes::unloadGarage = [] { Garage::Unload(); };
+    if (PlaySession* session = PlaySession::Active()) session->SetGarage(this);
 }
 
 void Garage::OnDestroy() {
     if (instance != this) return;
     instance = nullptr;
-    PlayScenes::loadGarage = nullptr;
-    PlayScenes::unloadGarage = nullptr;
+    if (PlaySession* session = PlaySession::Active(); session && session->Garage() == this)
+        session->SetGarage(nullptr);
 }
 
 void Garage::Load() {
     Dorvek::AudioManager::PlayMusic("Menu", 0.6f);
-    if (!instance) {
-        engine::Log::Error("[Garage] no garage in the scene; nothing to load");
-        return;
-    }
-    if (auto* n = instance->camerasParent.Get()) n->SetActive(true);
-    if (auto* n = instance->additionalLights.Get()) n->SetActive(true);
-    engine::RenderSettings::AmbientColor() = instance->ambientColor;
-    engine::RenderSettings::FogColor() = instance->fogColor;
-    engine::RenderSettings::FogDensity() = instance->fogDensity;
+    if (auto* n = camerasParent.Get()) n->SetActive(true);
+    if (auto* n = additionalLights.Get()) n->SetActive(true);
+    engine::RenderSettings::AmbientColor() = ambientColor;
+    engine::RenderSettings::FogColor() = fogColor;
+    engine::RenderSettings::FogDensity() = fogDensity;
     Clear();
     SelectCar(Profile::Car::Current());
 }
 
 void Garage::Unload() {
-    if (!instance) return;
-    if (auto* n = instance->camerasParent.Get()) n->SetActive(false);
-    if (auto* n = instance->additionalLights.Get()) n->SetActive(false);
+    if (auto* n = camerasParent.Get()) n->SetActive(false);
+    if (auto* n = additionalLights.Get()) n->SetActive(false);
 }
 
 void Garage::Clear() {
@@ -91,7 +85,8 @@ engine::Node* Garage::LocalCar() {
 void Garage::SelectCar(const CarModelPtr& model) {
     if (!model || !instance || !PlayInfo::player) return;
     Player& player = *PlayInfo::player;
-    const int shown = PlayerCars::carId ? PlayerCars::carId(player) : -1;
+    PlaySession* session = PlaySession::Active();
+    const int shown = session ? session->CarId(player) : -1;
     if (shown >= 0 && shown == model->id) return;
     Clear();
     // Only the latest request builds: browsing quickly must not stack cars on the stand.
@@ -136,10 +131,9 @@ CarModelPtr Garage::ShownModel() {
 }
 
 void Garage::CreateOtherCar(Player& player) {
-    if (!instance) return;
     player.DestroyCar();
     engine::Node* parent = nullptr;
-    for (auto& slot : instance->otherCarParents) {
+    for (auto& slot : otherCarParents) {
         engine::Node* s = slot.Get();
         if (!s) continue;
         const bool empty = std::none_of(s->Children().begin(), s->Children().end(),

@@ -2,7 +2,8 @@
 // Garage: the 3D showroom behind the menus. It shows the local player's selected car on its stand,
 // parks the cars of other players of the room in their slots, and blends the rendering camera towards
 // the viewpoint the current screen asks for. The scene lives for the whole process; Load and Unload
-// switch its cameras and lights on and off around play sessions. One per process (`instance`).
+// switch its cameras and lights on and off around play sessions (it plugs itself into the play session
+// as its IGarage). One per process (`instance`).
 
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "engine/scene/Handle.h"
 #include "framework/Base.h"
 #include "game/cars/CarModel.h"
+#include "game/gameplay/IGarage.h"
 
 namespace engine {
 class Camera;
@@ -24,7 +26,7 @@ namespace game {
 class GarageCamera;
 class Player;
 
-class Garage : public Dorvek::Base {
+class Garage : public Dorvek::Base, public IGarage {
   public:
     engine::Handle<engine::Node> carParent;
     std::vector<engine::Handle<engine::Node>> otherCarParents;
@@ -42,8 +44,10 @@ class Garage : public Dorvek::Base {
     static engine::Event<CarModelPtr>& OnSelectCar();
 
     // Menu music, cameras and lights on, and the profile's current car on the stand.
-    static void Load();
-    static void Unload();
+    void Load() override;
+    void Unload() override;
+    // Parks a remote player's car (in the garage) in the first free slot, or at the top level.
+    void CreateOtherCar(Player& player) override;
     // Destroys the local player's car, if it has one.
     static void Clear();
     // Shows `model` on the stand; nothing when that car id is already there. The car is built 0.1 s
@@ -51,8 +55,6 @@ class Garage : public Dorvek::Base {
     static void SelectCar(const CarModelPtr& model);
     // Makes the viewpoint named `id` the active one; an unknown name leaves none active.
     static void SetCamera(const std::string& id);
-    // Parks a remote player's car (in the garage) in the first free slot, or at the top level.
-    static void CreateOtherCar(Player& player);
     // The local car's root node on the stand, or nullptr.
     static engine::Node* LocalCar();
     // Switches the head lights of the car on the stand.

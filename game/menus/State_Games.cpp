@@ -9,7 +9,7 @@
 #include "framework/ui/UiShowHide.h"
 #include "game/gameplay/GameLogic_FreeDrive.h"
 #include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlayScenes.h"
+#include "game/gameplay/PlaySession.h"
 #include "game/garage/Garage.h"
 #include "game/menus/Popup_Confirm.h"
 #include "game/menus/TemplateRefs.h"
@@ -22,7 +22,8 @@ DORVEK_COMPONENT(State_WatchOthers);
 using Dorvek::GameManager;
 
 void State_Games::StartFreeDrive() {
-    if (!PlayScenes::openPlaying) {
+    PlaySession* session = PlaySession::Active();
+    if (!session || !session->Playground()) {
         // Without a playground there is nowhere to drive: stay in the menus rather than unload the garage.
         engine::Log::Info("[State_Games] free drive needs the playground, which is not part of this build");
         return;
