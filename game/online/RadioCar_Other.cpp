@@ -33,6 +33,7 @@ void RadioCar_Other::SetOwner(const PlayerPtr& owner) {
 }
 
 void RadioCar_Other::OnDestroy() {
+    RadioCar::OnDestroy();
     if (subscribedTo_) subscribedTo_->OnReceived().Remove(token_);
     subscribedTo_.reset();
 }
