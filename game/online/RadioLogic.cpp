@@ -137,7 +137,8 @@ void RadioLogic::Connect() {
     // The remote configuration names the server; DORVEK_REALTIME_ADDRESS points a development or
     // test game at another one (like DORVEK_ONLINE_DOMAIN for the web server).
     std::string address = Config::RemoteData().serverInfo.realtimeAddress;
-    if (const char* over = std::getenv("DORVEK_REALTIME_ADDRESS"); over != nullptr && *over != '\0') address = over;
+    if (const char* over = std::getenv("DORVEK_REALTIME_ADDRESS"); over != nullptr && *over != '\0')
+        address = over;
     Radio::Connect(address, std::span(bytes, device.size()));
 }
 
@@ -229,7 +230,7 @@ void RadioLogic::RadioOnPlayerDestroyed(const std::shared_ptr<NetPlayer>& netPla
 void RadioLogic::OnPlayerReceived(const PlayerPtr& player, const std::uint8_t* bytes, std::uint8_t size) {
     const std::span<const std::uint8_t> payload(bytes, size);
     std::string why;
-    const auto type = RoomPayloads::Validate(payload, RoomPayloads::Checks{&RadioChatLogic::ChatExist}, why);
+    const auto type = RoomPayloads::Validate(payload, RoomPayloads::GameChecks(), why);
     const int index = player->net ? player->net->Id() : -1;
     if (!type) {
         ++dropped;

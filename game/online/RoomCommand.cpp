@@ -55,7 +55,8 @@ engine::Task<> Room(Dorvek::ScriptCall& call) {
 
 }  // namespace
 
-DORVEK_SCRIPT_COMMAND(Room, "room", "", 0, 0,
-                      "prints the realtime room and its players (id, name, car, position, garage or playground) as JSON");
+DORVEK_SCRIPT_COMMAND(
+    Room, "room", "", 0, 0,
+    "prints the realtime room and its players (id, name, car, position, garage or playground) as JSON");
 
 }  // namespace game

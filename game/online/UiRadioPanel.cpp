@@ -22,7 +22,8 @@ DORVEK_COMPONENT(UiRadioPanel);
 // The panel, its chat box and the chat line overlay sit on their own canvas over every screen, in
 // the garage and in the playground alike, for the life of the game.
 DORVEK_LOAD_HOOK(Dorvek::LoadPhase::AfterFirstScene, "UiRadioPanel", [] {
-    if (auto panel = engine::Instantiate(std::string(UiRadioPanel::kTemplate))) engine::DontDestroyOnLoad(panel.get());
+    if (auto panel = engine::Instantiate(std::string(UiRadioPanel::kTemplate)))
+        engine::DontDestroyOnLoad(panel.get());
 });
 
 namespace {
