@@ -32,7 +32,8 @@ std::uint32_t MissionCheckpoint::Allowance(MissionType mission) {
 bool MissionCheckpoint::Count(PlayerStats& stats, MissionType checkpointMission, std::int32_t number) {
     if (checkpointMission != stats.mission) return false;
     // Unsigned on purpose: a checkpoint behind the count wraps to a huge step and never counts.
-    const std::uint32_t step = static_cast<std::uint32_t>(number) - static_cast<std::uint32_t>(stats.checkpoints);
+    const std::uint32_t step =
+        static_cast<std::uint32_t>(number) - static_cast<std::uint32_t>(stats.checkpoints);
     if (step > Allowance(checkpointMission)) return false;
     stats.checkpoints = number;
     return true;

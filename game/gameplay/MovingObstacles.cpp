@@ -38,7 +38,8 @@ void Hammer::ReadFields(const engine::Json& f, engine::TemplateLinker&) {
 }
 
 glm::vec3 Hammer::AnglesAt(double seconds) const {
-    const double swing = static_cast<double>(radius) * std::sin(static_cast<double>(offset) + seconds * speed);
+    const double swing =
+        static_cast<double>(radius) * std::sin(static_cast<double>(offset) + seconds * speed);
     return glm::vec3(static_cast<float>(swing), 90.0f, 0.0f);
 }
 

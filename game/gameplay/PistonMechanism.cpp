@@ -51,8 +51,9 @@ void PistonMechanism::ReadFields(const engine::Json& f, engine::TemplateLinker& 
         }
     }
     auto path = [&f](const char* key) { return f.value(key, std::string()); };
-    linker.Defer([this, &linker, audio = path("pistonAudio"), tubePath = path("tube"), gatePath = path("gate"),
-                  fwd = path("forward"), bwd = path("backward"), zone = path("zone")] {
+    linker.Defer([this, &linker, audio = path("pistonAudio"), tubePath = path("tube"),
+                  gatePath = path("gate"), fwd = path("forward"), bwd = path("backward"),
+                  zone = path("zone")] {
         pistonAudio = linker.ComponentAt<engine::AudioSource>(audio);
         tube = linker.NodeAt(tubePath);
         gate = linker.ComponentAt<engine::RigidBody>(gatePath);

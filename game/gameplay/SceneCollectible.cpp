@@ -21,7 +21,8 @@ void SceneCollectible::ReadFields(const engine::Json& f, engine::TemplateLinker&
     if (toggle.empty()) return;
     linker.Defer([this, &linker, toggle] {
         toggle_ = linker.NodeAt(toggle);
-        if (!toggle_) engine::Log::Error("[Playground] collectible " + Name() + ": no node \"" + toggle + "\"");
+        if (!toggle_)
+            engine::Log::Error("[Playground] collectible " + Name() + ": no node \"" + toggle + "\"");
     });
 }
 

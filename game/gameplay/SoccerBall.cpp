@@ -1,7 +1,7 @@
 #include "game/gameplay/SoccerBall.h"
 
-#include "engine/audio/AudioSource.h"
 #include "engine/assets/Template.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/ComponentRegistry.h"
