@@ -19,8 +19,9 @@ void SceneCollectible::ReadFields(const engine::Json& f, engine::TemplateLinker&
     rebornTime = std::max(0, f.value("rebornTime", rebornTime));
     const std::string toggle = f.value("toggle", std::string());
     if (toggle.empty()) return;
-    linker.Defer([this, &linker, toggle] {
-        toggle_ = linker.NodeAt(toggle);
+    // The path is below the coin's own node, so one coin template fits anywhere.
+    linker.Defer([this, toggle] {
+        toggle_ = engine::HandleOf(GetNode().Find(toggle));
         if (!toggle_)
             engine::Log::Error("[Playground] collectible " + Name() + ": no node \"" + toggle + "\"");
     });

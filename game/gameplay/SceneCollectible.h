@@ -1,8 +1,8 @@
 #pragma once
 // A coin lying in the playground. A car that drives through it collects it (see OnCollected), after
 // which it stays collected for `rebornTime` seconds and then comes back. The scene wires what being
-// collected looks like: `onCollected` and `onReburn`, and the template field "toggle" names a node that
-// is hidden while the coin is collected.
+// collected looks like: `onCollected` and `onReburn`, and the template field "toggle" names a node below the
+// coin that is hidden while it is collected.
 
 #include <cstdint>
 
