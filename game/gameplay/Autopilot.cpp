@@ -78,6 +78,8 @@ void Autopilot::Follow(std::vector<glm::vec3> waypoints, const Options& options)
     waypoints_ = std::move(waypoints);
     options_ = options;
     index_ = 0;
+    holding_ = false;
+    start_ = GetTransform().Position();
     arrived_ = waypoints_.empty();
     active_ = !waypoints_.empty();
     stuckSeconds_ = backOutSeconds_ = flippedSeconds_ = 0.0f;
@@ -85,7 +87,14 @@ void Autopilot::Follow(std::vector<glm::vec3> waypoints, const Options& options)
 
 void Autopilot::Stop() {
     active_ = false;
+    holding_ = true;
     Apply(Inputs{0.0f, 0.0f, 0.0f, 1.0f, 0.0f});
+}
+
+void Autopilot::Release() {
+    active_ = false;
+    holding_ = false;
+    Apply(Inputs{});
 }
 
 bool Autopilot::IsDriving(const engine::Node& car) {
@@ -108,9 +117,14 @@ void Autopilot::Apply(const Inputs& in) {
 }
 
 void Autopilot::OnFixedUpdate() {
-    if (!active_) return;
     engine::CarController* car = Car();
     if (car == nullptr) return;
+    if (holding_ && !active_) {
+        // Stand still: brake while rolling (at rest the pedal would reverse), hand brake on.
+        Apply(Inputs{0.0f, car->Speed() > 2.0f ? 1.0f : 0.0f, 0.0f, 1.0f, 0.0f});
+        return;
+    }
+    if (!active_) return;
     const float dt = engine::Time::FixedDeltaTime();
     const glm::vec3 pos = GetTransform().Position();
     const glm::quat rot = GetTransform().Rotation();
@@ -120,11 +134,14 @@ void Autopilot::OnFixedUpdate() {
     while (index_ < waypoints_.size()) {
         const glm::vec3 target = waypoints_[index_];
         bool reached = glm::length(target - pos) < options_.arriveRadius;
-        if (!reached && index_ + 1 < waypoints_.size() && index_ > 0) {
-            // Passed the waypoint's plane along the route without touching its circle.
-            const glm::vec3 dir = glm::normalize(waypoints_[index_ + 1] - waypoints_[index_ - 1]);
-            reached = glm::dot(pos - target, dir) > 0.0f &&
-                      glm::length(target - pos) < options_.arriveRadius * 1.3f;
+        if (!reached) {
+            // Passed the waypoint along the route just beside its circle: circling back for it would
+            // be worse than going on.
+            const glm::vec3 from = index_ > 0 ? waypoints_[index_ - 1] : start_;
+            const glm::vec3 d = target - from;
+            if (glm::length(d) > 1e-3f)
+                reached = glm::dot(pos - target, glm::normalize(d)) > 0.0f &&
+                          glm::length(target - pos) < options_.arriveRadius * 1.6f;
         }
         if (!reached) break;
         ++index_;

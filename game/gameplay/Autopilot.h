@@ -48,7 +48,10 @@ class Autopilot : public engine::Component {
 
     void DriveTo(const glm::vec3& target, const Options& options = {});
     void Follow(std::vector<glm::vec3> waypoints, const Options& options = {});
+    // Brakes to a standstill and holds the car there.
     void Stop();
+    // Lets go of every pedal and stops driving.
+    void Release();
 
     // The car this autopilot drives, if `node` is (in) one that has an active autopilot.
     static bool IsDriving(const engine::Node& car);
@@ -67,7 +70,9 @@ class Autopilot : public engine::Component {
     std::vector<glm::vec3> waypoints_;
     Options options_;
     std::size_t index_ = 0;
+    glm::vec3 start_{0.0f};
     bool active_ = false;
+    bool holding_ = false;
     bool arrived_ = false;
     float stuckSeconds_ = 0.0f;
     float backOutSeconds_ = 0.0f;

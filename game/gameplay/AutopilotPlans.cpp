@@ -152,15 +152,21 @@ engine::Task<> AutopilotTask::Ball() {
         // Come round behind the ball, on the side the car is on, then line up and shoot through it.
         const float onSide = glm::dot(car - b, side) >= 0.0f ? 1.0f : -1.0f;
         std::vector<glm::vec3> path;
-        if (glm::dot(car - b, d) > -8.0f) path.push_back(b - d * 6.0f + side * (12.0f * onSide));
-        path.push_back(b - d * 28.0f + side * (4.0f * onSide));
-        path.push_back(b - d * 16.0f);
-        path.push_back(b + d * 12.0f);
+        const float behind = glm::dot(car - b, d), across = glm::dot(car - b, side);
+        if (behind > -8.0f || std::abs(across) > 10.0f) {
+            // Not lined up: come round behind the ball on the car's side first.
+            if (behind > -8.0f) path.push_back(b - d * 6.0f + side * (12.0f * onSide));
+            path.push_back(b - d * 26.0f + side * (4.0f * onSide));
+            path.push_back(b - d * 17.0f);
+        }
+        path.push_back(b - d * 9.0f);
+        path.push_back(b);
+        path.push_back(b + d * 14.0f);
         Autopilot::Options o;
-        o.maxSpeedKmh = 75.0f;
-        o.cornerSpeedKmh = 30.0f;
+        o.maxSpeedKmh = 60.0f;
+        o.cornerSpeedKmh = 25.0f;
         o.finalSpeedKmh = 60.0f;
-        o.arriveRadius = 3.5f;
+        o.arriveRadius = 3.0f;
         Pilot().Follow(path, o);
         co_await Until(Pilot(), 25.0);
         // Give the ball time to roll in, or to be put back.
@@ -178,10 +184,11 @@ engine::Task<> AutopilotTask::Basket() {
         const auto& station = routes.baskets.front();
         const glm::vec3 to = FlatDirection(station.launch, station.hoop);
         Autopilot::Options o;
-        o.maxSpeedKmh = 40.0f;
-        o.cornerSpeedKmh = 20.0f;
-        o.arriveRadius = 1.5f;
-        Pilot().Follow({station.launch - to * 30.0f, station.launch - to * 14.0f, station.launch}, o);
+        o.maxSpeedKmh = 35.0f;
+        o.cornerSpeedKmh = 15.0f;
+        o.arriveRadius = 2.0f;
+        Pilot().Follow({station.launch - to * 34.0f, station.launch - to * 18.0f, station.launch - to * 1.5f},
+                       o);
         co_await Until(Pilot(), 40.0);
         // Wait on the plate for the piston.
         const double end = engine::Time::GameTime() + 12.0;

@@ -30,7 +30,9 @@ void MissionIndicator::ReadFields(const engine::Json& f, engine::TemplateLinker&
     missionType = ReadMissionType(f, "missionType", missionType);
     numberOfShow = f.value("numberOfShow", numberOfShow);
     const std::string path = f.value("indicator", std::string());
-    linker.Defer([this, &linker, path] { indicator = linker.NodeAt(path); });
+    // The marker is a node below the indicator.
+    linker.Defer(
+        [this, path] { indicator = engine::HandleOf(path.empty() ? nullptr : GetNode().Find(path)); });
 }
 
 void MissionIndicator::OnEnable() {

@@ -50,18 +50,26 @@ void PistonMechanism::ReadFields(const engine::Json& f, engine::TemplateLinker& 
             engine::Log::Error("[Playground] piston " + Name() + ": bad gateMovement: " + e.what());
         }
     }
+    // Paths name nodes below the piston, so one piston template fits anywhere in a scene.
     auto path = [&f](const char* key) { return f.value(key, std::string()); };
-    linker.Defer([this, &linker, audio = path("pistonAudio"), tubePath = path("tube"),
-                  gatePath = path("gate"), fwd = path("forward"), bwd = path("backward"),
-                  zone = path("zone")] {
-        pistonAudio = linker.ComponentAt<engine::AudioSource>(audio);
-        tube = linker.NodeAt(tubePath);
-        gate = linker.ComponentAt<engine::RigidBody>(gatePath);
-        forward = linker.ComponentAt<engine::ParticleSystem>(fwd);
-        backward = linker.ComponentAt<engine::ParticleSystem>(bwd);
+    linker.Defer([this, audio = path("pistonAudio"), tubePath = path("tube"), gatePath = path("gate"),
+                  fwd = path("forward"), bwd = path("backward"), zone = path("zone")] {
+        auto below = [this](const std::string& p) { return p.empty() ? nullptr : GetNode().Find(p); };
+        auto component = [&below]<typename T>(const std::string& p, T*) {
+            engine::Node* n = below(p);
+            return engine::HandleOf(n ? n->GetComponent<T>() : nullptr);
+        };
+        pistonAudio = component(audio, static_cast<engine::AudioSource*>(nullptr));
+        tube = engine::HandleOf(below(tubePath));
+        gate = component(gatePath, static_cast<engine::RigidBody*>(nullptr));
+        forward = component(fwd, static_cast<engine::ParticleSystem*>(nullptr));
+        backward = component(bwd, static_cast<engine::ParticleSystem*>(nullptr));
         if (gate) impulser = engine::HandleOf(gate->GetNode().GetComponent<PistonImpulser>());
+        if (!gate)
+            engine::Log::Error("[Playground] piston " + Name() + ": no gate body at \"" + gatePath + "\"");
         // The zone is a child trigger; its listener forwards the cars waiting in it.
-        if (auto* listener = linker.FindComponent<TriggerListener>(zone)) {
+        engine::Node* zoneNode = below(zone);
+        if (auto* listener = zoneNode ? zoneNode->GetComponent<TriggerListener>() : nullptr) {
             engine::Handle<PistonMechanism> self = engine::HandleOf(this);
             Subscribe(listener->onStay, [self](engine::Collider& other) {
                 if (auto* p = self.Get()) p->OnChildTriggerStay(other);

@@ -59,7 +59,8 @@ std::int32_t SceneCollectible_Resources::PointsFor(Type type, std::uint16_t amou
 
 void SceneCollectible_Resources::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
     SceneCollectible::ReadFields(f, linker);
-    const std::string t = f.value("type", std::string("Money"));
+    // "type" names the component in a template, so the coin's kind has its own key.
+    const std::string t = f.value("kind", std::string("Money"));
     if (t == "Gold")
         type = Type::Gold;
     else if (t == "Jeton")

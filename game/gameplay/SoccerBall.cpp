@@ -19,9 +19,14 @@ DORVEK_COMPONENT(SoccerBall);
 void SoccerBall::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
     const std::string car = f.value("carImpactSound", std::string());
     const std::string object = f.value("objectImpactSound", std::string());
-    linker.Defer([this, &linker, car, object] {
-        carImpactSound = linker.ComponentAt<engine::AudioSource>(car);
-        objectImpactSound = linker.ComponentAt<engine::AudioSource>(object);
+    // The sound sources are nodes below the ball.
+    linker.Defer([this, car, object] {
+        auto source = [this](const std::string& p) {
+            engine::Node* n = p.empty() ? nullptr : GetNode().Find(p);
+            return engine::HandleOf(n ? n->GetComponent<engine::AudioSource>() : nullptr);
+        };
+        carImpactSound = source(car);
+        objectImpactSound = source(object);
     });
 }
 

@@ -19,6 +19,7 @@
 #include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/PlaygroundRoutes.h"
 #include "game/gameplay/RoomLink.h"
+#include "game/gameplay/SoccerBall.h"
 #include "game/profile/Profile.h"
 
 namespace game {
@@ -66,6 +67,13 @@ class PlayabilityTest : public ::testing::Test {
     bool RunUntil(double seconds, F done) {
         for (double t = 0; t < seconds; t += 0.5) {
             engine::Engine::Advance(0.5, 0.02f);
+            if (getenv("PG_TRACE") && Playground::LocalCar()) {
+                auto p = Playground::LocalCar()->GetTransform().Position();
+                auto* ball = Playground::instance()->GetNode().GetComponentInChildren<SoccerBall>();
+                auto b = ball ? ball->GetTransform().Position() : glm::vec3(0);
+                std::printf("t=%.1f car (%.1f %.1f %.1f) %.0f km/h ball (%.1f %.1f %.1f)\n", t, p.x, p.y, p.z,
+                            Playground::LocalCar()->Speed(), b.x, b.y, b.z);
+            }
             if (done()) return true;
         }
         return false;
