@@ -14,7 +14,10 @@ bool Number(const std::string& text, T& out) {
 
 const char* Usage() {
     return "usage: dorvek [--headless] [--frames N] [--screenshot FILE.png] [--quit-after SECONDS]\n"
-           "              [--size WIDTHxHEIGHT] [--drive-test] [--dump-tree]\n";
+           "              [--size WIDTHxHEIGHT] [--drive-test] [--dump-tree]\n"
+           "              [--exec \"CMD; CMD; ...\"] [--exec-file FILE]\n"
+           "  --exec runs script commands once start-up has finished (\"--exec help\" lists them);\n"
+           "  a failing command ends the game with exit code 3.\n";
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -49,6 +52,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
                     !Number(v.substr(x + 1), o.height) || o.width < 64 || o.height < 64)
                     o.error = "--size takes WIDTHxHEIGHT";
             }
+        } else if (a == "--exec") {
+            value(o.exec);
+        } else if (a == "--exec-file") {
+            value(o.execFile);
         } else if (a == "--dump-tree") {
             o.dumpTree = true;
         } else if (a == "--drive-test") {
@@ -62,6 +69,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     if (o.error.empty() && !o.screenshot.empty() && !o.quitAfterSeconds)
         o.error = "--screenshot needs --quit-after";
+    if (o.error.empty() && !o.exec.empty() && !o.execFile.empty())
+        o.error = "--exec and --exec-file exclude each other";
     return o;
 }
 
