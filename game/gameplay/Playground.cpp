@@ -10,6 +10,8 @@
 #include "framework/audio/AudioManager.h"
 #include "game/gameplay/CarOwner.h"
 #include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/PlaySession.h"
+#include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/SpawnPoint.h"
 
 namespace game {
@@ -35,9 +37,14 @@ engine::Event<>& Playground::OnFixedUpdateEvent() {
 void Playground::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
     const std::string cars = f.value("carsParent", std::string());
     const std::string camera = f.value("carCamera", std::string());
-    linker.Defer([this, &linker, cars, camera] {
-        carsParent = linker.NodeAt(cars);
-        carCamera = linker.ComponentAt<engine::ChaseCamera>(camera);
+    const std::string mapPath = f.value("map", std::string());
+    // Paths below the playground's own node.
+    linker.Defer([this, cars, camera, mapPath] {
+        auto below = [this](const std::string& p) { return p.empty() ? nullptr : GetNode().Find(p); };
+        carsParent = engine::HandleOf(below(cars));
+        engine::Node* cam = below(camera);
+        carCamera = engine::HandleOf(cam ? cam->GetComponent<engine::ChaseCamera>() : nullptr);
+        map = engine::HandleOf(below(mapPath));
     });
 }
 
@@ -45,10 +52,14 @@ void Playground::OnCreate() {
     Instance() = engine::HandleOf(this);
     if (!carsParent) carsParent = engine::HandleOf(engine::Node::Create("Cars", &GetNode()).get());
     if (auto* cam = carCamera.Get()) cam->GetNode().SetActive(false);
+    if (auto* m = map.Get()) m->SetActive(false);
+    if (PlaySession* session = PlaySession::Active()) session->SetPlayground(this);
 }
 
 void Playground::OnDestroy() {
     if (Instance().Get() == this) Instance() = {};
+    if (PlaySession* session = PlaySession::Active())
+        if (session->Playground() == this) session->SetPlayground(nullptr);
 }
 
 void Playground::OnFixedUpdate() {
@@ -67,24 +78,24 @@ engine::CarController* Playground::LocalCar() {
 }
 
 void Playground::Load() {
-    Playground* p = instance();
-    if (p == nullptr) {
-        engine::Log::Error("[Playground] Load without a playground scene");
-        return;
-    }
+    loaded_ = true;
+    if (auto* m = map.Get()) m->SetActive(true);
     Dorvek::AudioManager::PlayMusic("Game", 0.15f);
     engine::CarController* car = LocalCar();
-    if (auto* cam = p->carCamera.Get()) {
+    if (car == nullptr && PlayInfo::player) car = PlaygroundCars::Create(PlayInfo::player);
+    if (auto* cam = carCamera.Get()) {
         cam->GetNode().SetActive(true);
         cam->SetTarget(car ? &car->GetNode() : nullptr);
+        cam->Snap();
     }
     if (car != nullptr) MoveToSpawnPoint(*car);
 }
 
 void Playground::Unload() {
+    loaded_ = false;
     Clear();
-    if (Playground* p = instance())
-        if (auto* cam = p->carCamera.Get()) cam->GetNode().SetActive(false);
+    if (auto* cam = carCamera.Get()) cam->GetNode().SetActive(false);
+    if (auto* m = map.Get()) m->SetActive(false);
 }
 
 void Playground::Clear() {
@@ -113,10 +124,13 @@ void Playground::MoveToSpawnPoint(engine::CarController& car) {
     car.SetCanControl(true);
 }
 
-bool Playground::CreateOtherCar(Player& player) {
-    Playground* p = instance();
-    if (p == nullptr || !player.CreateCar(p->carsParent.Get())) return false;
-    return true;
+void Playground::CreateOtherCar(Player& player) {
+    // The session's players are shared; find this one's pointer so the car keeps its owner.
+    for (const auto& p : PlayInfo::players)
+        if (p.get() == &player) {
+            if (engine::CarController* car = PlaygroundCars::Create(p)) car->SetCanControl(true);
+            return;
+        }
 }
 
 }  // namespace game

@@ -1,10 +1,13 @@
 #pragma once
-// The playground scene's root: the parent of every car in it and the chase camera. Loaded once with the
-// scene and switched on and off by Load and Unload at the start and end of each play session.
+// The playground scene's root: the parent of every car in it, the chase camera and the map. Loaded once
+// with the game's scene and switched on and off by Load and Unload at the start and end of each play
+// session (the map and the camera are inactive in between, so the garage sees none of it). It plugs
+// itself into the play session while it exists.
 
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
+#include "game/gameplay/IPlayground.h"
 
 namespace engine {
 class CarController;
@@ -16,26 +19,29 @@ namespace game {
 
 class Player;
 
-class Playground : public engine::Component {
+class Playground : public engine::Component, public IPlayground {
   public:
     engine::Handle<engine::Node> carsParent;
     engine::Handle<engine::ChaseCamera> carCamera;
+    engine::Handle<engine::Node> map;
 
     static Playground* instance();
     // Raised inside every physics step: objects run their resets there.
     static engine::Event<>& OnFixedUpdateEvent();
 
-    // Starts a session: the game music, the chase camera on the local car, the car at its spawn point.
-    static void Load();
-    // Clear, then the chase camera off.
-    static void Unload();
+    // Starts a session: the map on, the game music, the local player's car built (when it has none),
+    // the chase camera on it and the car at its spawn point.
+    void Load() override;
+    // Clear, then the chase camera and the map off.
+    void Unload() override;
+    // A remote player's car: built under the cars parent, drivable.
+    void CreateOtherCar(Player& player) override;
+    bool Loaded() const { return loaded_; }
     // The camera loses its target and every car of the playground is destroyed.
     static void Clear();
     static void ChangeCamera();
     // Puts `car` under the cars parent, at a spawn point of the local player's mission, drivable.
     static void MoveToSpawnPoint(engine::CarController& car);
-    // A remote player's car: built under the cars parent, drivable.
-    static bool CreateOtherCar(Player& player);
     // The local player's car controller, or nullptr.
     static engine::CarController* LocalCar();
 
@@ -43,6 +49,9 @@ class Playground : public engine::Component {
     void OnDestroy() override;
     void OnFixedUpdate() override;
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
+
+  private:
+    bool loaded_ = false;
 };
 
 }  // namespace game

@@ -61,7 +61,7 @@ def export(assets):
          "castShadows": False}, {"type": "Skybox"}]}
     scene = {
         "name": "Playground",
-        "components": [{"type": "Playground", "carsParent": "Cars", "carCamera": "CarCamera"},
+        "components": [{"type": "Playground", "carsParent": "Cars", "carCamera": "CarCamera", "map": "Map"},
                        {"type": "GameMissionLogic"}, {"type": "MissionSounds"}],
         "children": [
             {"name": "Cars"},
@@ -69,12 +69,14 @@ def export(assets):
              "components": [{"type": "Camera", "main": True, "depth": 1, "far": 2600, "near": 0.3,
                              "fieldOfView": 60, "clear": "Skybox", "background": [0.55, 0.75, 0.95, 1]},
                             {"type": "ChaseCamera"}, {"type": "AudioListener"}]},
-            {"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "intensity": 1.0}]},
-            sky,
-            {"name": "Static", "children": static},
-            {"name": "Decor", "components": [{"type": "DetailCuller", "distance": 260}], "children": decor},
-            {"name": "SpawnPoints", "children": m.spawns},
-            {"name": "Missions", "children": m.nodes},
+            {"name": "Map", "children": [
+                {"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "intensity": 1.0}]},
+                sky,
+                {"name": "Static", "children": static},
+                {"name": "Decor", "components": [{"type": "DetailCuller", "distance": 260}], "children": decor},
+                {"name": "SpawnPoints", "children": m.spawns},
+                {"name": "Missions", "children": m.nodes},
+            ]},
         ],
     }
     write_json(os.path.join(assets, "Scenes", "Playground.json"), scene)

@@ -11,16 +11,18 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
 #include "engine/vehicle/CarController.h"
+#include "game/account/TimeManager.h"
 #include "game/gameplay/Autopilot.h"
 #include "game/gameplay/AutopilotPlans.h"
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/PlaySession.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/PlaygroundRoutes.h"
-#include "game/gameplay/RoomLink.h"
 #include "game/gameplay/SoccerBall.h"
 #include "game/profile/Profile.h"
+#include "tests/game/gameplay/PlaySessionFakes.h"
 
 namespace game {
 namespace {
@@ -31,20 +33,23 @@ class PlayabilityTest : public ::testing::Test {
         engine::Engine::Init();
         PlayInfo::ResetForTests();
         GameMissionLogic::ResetForTests();
-        RoomLink::ResetForTests();
+        TimeManager::ResetForTests();
+        TimeManager::SetDeviceClockForTests([this] { return clock; });
         Profile::ResetForTests();
-        RoomLink::roomId = [] { return 0; };
-        RoomLink::serverSeconds = [this] { return clock; };
-        RoomLink::sendToOthers = [](const Dorvek::Network::BufferWriter&) {};
+        session = std::make_unique<PlaySession>();
+        auto room = std::make_unique<test::FakeRoom>();
+        session->SetRoomChannel(std::move(room));
         scene = engine::Instantiate("Scenes/Playground");
         ASSERT_TRUE(scene);
         ASSERT_NE(Playground::instance(), nullptr);
+        ASSERT_EQ(session->Playground(), Playground::instance());
     }
     void TearDown() override {
         engine::Engine::Reset();
+        session.reset();
         GameMissionLogic::ResetForTests();
         PlayInfo::ResetForTests();
-        RoomLink::ResetForTests();
+        TimeManager::ResetForTests();
         Profile::ResetForTests();
     }
 
@@ -57,8 +62,8 @@ class PlayabilityTest : public ::testing::Test {
         ASSERT_EQ(PlayInfo::player->stats.mission, type);
     }
     engine::CarController* SpawnCar() {
-        engine::CarController* car = PlaygroundCars::Create(PlayInfo::player);
-        Playground::Load();
+        session->LoadPlayground();
+        engine::CarController* car = Playground::LocalCar();
         engine::Engine::Advance(1.0, 0.02f);
         return car;
     }
@@ -81,6 +86,7 @@ class PlayabilityTest : public ::testing::Test {
 
     std::int64_t clock = 1950LL * 1000;
     std::shared_ptr<engine::Node> scene;
+    std::unique_ptr<PlaySession> session;
 };
 
 TEST_F(PlayabilityTest, EveryRoadIsDrivenToItsLastCheckpoint) {
@@ -105,7 +111,7 @@ TEST_F(PlayabilityTest, EveryRoadIsDrivenToItsLastCheckpoint) {
                     pilot->WaypointIndex(), pilot->BackOuts(), car->GetTransform().Position().x,
                     car->GetTransform().Position().y, car->GetTransform().Position().z);
         EXPECT_TRUE(reached) << name;
-        engine::Destroy(&car->GetNode());
+        session->UnloadPlayground();
         engine::Engine::Advance(0.1, 0.02f);
     }
 }
@@ -136,7 +142,7 @@ TEST_F(PlayabilityTest, TheAutopilotScoresInEveryArenaMission) {
         std::printf("%s: %.0f s, statistic %.2f, at (%.1f %.1f %.1f)\n", c.task,
                     engine::Time::GameTime() - begin, c.stat(PlayInfo::player->stats), p.x, p.y, p.z);
         EXPECT_TRUE(scored) << c.task;
-        engine::Destroy(&car->GetNode());
+        session->UnloadPlayground();
         engine::Engine::Advance(0.1, 0.02f);
     }
 }
