@@ -14,7 +14,7 @@ bool Number(const std::string& text, T& out) {
 
 const char* Usage() {
     return "usage: dorvek [--headless] [--frames N] [--screenshot FILE.png] [--quit-after SECONDS]\n"
-           "              [--size WIDTHxHEIGHT] [--drive-test] [--dump-tree]\n";
+           "              [--size WIDTHxHEIGHT] [--drive-test] [--dump-tree] [--gles]\n";
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -49,6 +49,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
                     !Number(v.substr(x + 1), o.height) || o.width < 64 || o.height < 64)
                     o.error = "--size takes WIDTHxHEIGHT";
             }
+        } else if (a == "--gles") {
+            o.gles = true;
         } else if (a == "--dump-tree") {
             o.dumpTree = true;
         } else if (a == "--drive-test") {

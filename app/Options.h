@@ -19,6 +19,8 @@ struct Options {
     bool dumpTree = false;
     int width = 1280;
     int height = 720;
+    // Open an OpenGL ES 3.0 context instead of desktop GL (also the "graphics_gles" setting).
+    bool gles = false;
     bool help = false;
     std::string error;  // non-empty when the command line is wrong
 };

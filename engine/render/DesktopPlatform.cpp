@@ -109,8 +109,9 @@ class DesktopPlatform final : public Platform {
             return false;
         }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, o.gles ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            o.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         if (o.msaaSamples > 0) {
@@ -135,13 +136,19 @@ class DesktopPlatform final : public Platform {
         }
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) {
-            Log::Error(std::string("[Render] Cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
+            Log::Error(std::string("[Render] Cannot create an ") +
+                       (o.gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " context: " + SDL_GetError());
             return false;
         }
         SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
-        Log::Info(std::string("[Render] OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
+        Log::Info(std::string(epoxy_is_desktop_gl() ? "[Render] OpenGL " : "[Render] ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
                   " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        if (!renderer_.Init()) Log::Warning("[Render] The renderer reported a GL error while starting");
+        if (o.gles && !epoxy_is_desktop_gl() && epoxy_gl_version() < 30) {
+            Log::Error("[Render] The driver gave OpenGL ES " + std::to_string(epoxy_gl_version() / 10) + "." +
+                       std::to_string(epoxy_gl_version() % 10) + "; the renderer needs 3.0");
+            return false;
+        }
+        if (!renderer_.Init(!epoxy_is_desktop_gl())) Log::Warning("[Render] The renderer reported a GL error while starting");
         UpdateScreenSize();
         SDL_StopTextInput();
         AudioDevice::Open();

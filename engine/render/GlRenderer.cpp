@@ -144,15 +144,22 @@ void GlRenderer::RenderFrame(int width, int height) {
 }
 
 bool GlRenderer::ReadPixels(int width, int height, std::vector<unsigned char>& rgb) {
-    std::vector<unsigned char> raw(std::size_t(width) * std::size_t(height) * 3);
+    // RGBA bytes are the one read format every GL and GLES context must offer.
+    std::vector<unsigned char> raw(std::size_t(width) * std::size_t(height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     if (glGetError() != GL_NO_ERROR) return false;
-    rgb.resize(raw.size());
-    const std::size_t row = std::size_t(width) * 3;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&rgb[std::size_t(y) * row], &raw[std::size_t(height - 1 - y) * row], row);
+    rgb.resize(std::size_t(width) * std::size_t(height) * 3);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* src = &raw[std::size_t(height - 1 - y) * std::size_t(width) * 4];
+        unsigned char* dst = &rgb[std::size_t(y) * std::size_t(width) * 3];
+        for (int x = 0; x < width; ++x) {
+            dst[x * 3] = src[x * 4];
+            dst[x * 3 + 1] = src[x * 4 + 1];
+            dst[x * 3 + 2] = src[x * 4 + 2];
+        }
+    }
     return true;
 }
 
