@@ -38,7 +38,12 @@ struct RenderStats {
     std::size_t uiDrawCalls = 0;
     std::size_t triangles = 0;
     std::size_t meshInstances = 0;
+    std::size_t framesDrawn = 0;  // since the window opened
+    std::size_t framesKept = 0;   // unchanged, so left on screen
 };
 RenderStats LastRenderStats();
+
+// Draw every frame even when it would look like the last one (measurements of the old behaviour).
+void SetRedrawEveryFrame(bool always);
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FrameSignature.h"
 #include "engine/render/GlEffectsPass.h"
 #include "engine/render/GlMeshPass.h"
 #include "engine/render/GlPrograms.h"
@@ -116,14 +117,24 @@ bool GlRenderer::Init(bool es) {
     return glGetError() == GL_NO_ERROR;
 }
 
-void GlRenderer::RenderFrame(int width, int height) {
+bool GlRenderer::RenderFrame(int width, int height, bool force) {
     auto& I = *impl_;
+    Camera::AllSorted(I.cameras);
+    I.ui.Build();
+    const std::uint64_t signature = FrameSignature(I.cameras, I.ui.Batch(), width, height);
+    const double now = Time::RealtimeSinceStartup();
+    if (!force && signature == lastSignature_ && now - lastDrawTime_ < 1.0 && now >= lastDrawTime_) {
+        ++framesKept_;
+        return false;
+    }
+    lastSignature_ = signature;
+    lastDrawTime_ = now;
+    ++framesDrawn_;
     I.stats = gl::FrameStats{};
     I.programs.Sync();
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    Camera::AllSorted(I.cameras);
     if (I.cameras.empty()) {
         glClearColor(0.08f, 0.09f, 0.13f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -141,6 +152,7 @@ void GlRenderer::RenderFrame(int width, int height) {
     stats_.uiDrawCalls = I.stats.uiDrawCalls;
     stats_.triangles = I.stats.triangles;
     stats_.meshInstances = I.stats.instances;
+    return true;
 }
 
 bool GlRenderer::ReadPixels(int width, int height, std::vector<unsigned char>& rgb) {
