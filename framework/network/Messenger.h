@@ -7,6 +7,7 @@
 // The reply callbacks are kept here, one per request type, so a steady ping allocates nothing.
 // Main thread only; owned by Radio.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,13 +87,14 @@ class Messenger {
 
   private:
     bool Ready() const { return Started() && Loggedin(); }
-    void AppendClientHeader(MessageType type);
-    void Send(MessageType type);
+    // Encodes the request and hands it to the transport, which repeats it until answered.
+    template <typename Request>
+    void SendRequest(const Request& request, RequestMessage::Callback callback);
     std::string SessionText() const;
 
     ClientInfo clientInfo_;
     Transmitter transmitter_;
-    BufferWriter sendBuffer_{256};
+    std::array<std::uint8_t, dorvek::protocol::kMaxDatagramSize> requestBytes_{};
     Flag flag_ = Flag::Nothing;
     std::int64_t serverTime_ = 0;
     dorvek::protocol::ChecksumKey checksumKey_ = dorvek::protocol::kDevelopmentChecksumKey;

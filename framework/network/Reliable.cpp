@@ -79,16 +79,13 @@ void Reliable::SendReliable(std::int8_t targetIndex, const std::uint8_t* data, i
     message.ack = ackNumber;
     message.retryCount = retryCount;
     message.targetIndex = targetIndex;
-    message.buffer.Reset()
-        .AppendByte(static_cast<std::uint8_t>(MessageType::Reliable))
-        .AppendUint(clientInfo_.token)
-        .AppendShort(clientInfo_.id)
-        .AppendShort(clientInfo_.room)
-        .AppendSbyte(clientInfo_.index)
-        .AppendSbyte(targetIndex)
-        .AppendByte(message.ack)
-        .AppendByte(static_cast<std::uint8_t>(dataSize))
-        .AppendBytes({data, static_cast<std::size_t>(dataSize)}, dataSize);
+    protocol::ReliableRequest request;
+    request.header = HeaderOf(clientInfo_);
+    request.target = targetIndex;
+    request.ack = message.ack;
+    request.payload = {data, static_cast<std::size_t>(dataSize)};
+    const int length = protocol::Encode(request, sendBytes_);
+    message.buffer.Reset().AppendBytes(sendBytes_, length);
     message.queued = true;
 
     // A message still waiting for this player (its predecessor was acknowledged during this frame's
@@ -135,33 +132,25 @@ void Reliable::Update(float elapsedTime) {
     }
 }
 
-void Reliable::ReceivedReliable(Error error, std::int8_t sender, BufferReader& receivedBuffer) {
-    if (error != Error::NoError) {
-        if (onReceivedMessage_) onReceivedMessage_(error, 0, receivedBuffer, 0);
-        return;
-    }
-    if (sender < 0 || sender >= protocol::kMaxReliableSenders) return;
-    const std::uint8_t ack = receivedBuffer.ReadByte();
+void Reliable::ReceivedReliable(const protocol::ReliableRelay& message) {
+    if (message.sender < 0 || message.sender >= protocol::kMaxReliableSenders) return;
     // Every copy is acknowledged, so a lost acknowledgement is repaired by the next retransmission.
-    sendBuffer_.Reset()
-        .AppendByte(static_cast<std::uint8_t>(MessageType::Relied))
-        .AppendUint(clientInfo_.token)
-        .AppendShort(clientInfo_.id)
-        .AppendShort(clientInfo_.room)
-        .AppendSbyte(clientInfo_.index)
-        .AppendSbyte(sender)
-        .AppendByte(ack);
-    socket_.Send(serverAddress_, sendBuffer_.Bytes(), sendBuffer_.Length());
+    protocol::ReliedRequest relied;
+    relied.header = HeaderOf(clientInfo_);
+    relied.sender = message.sender;
+    relied.ack = message.ack;
+    socket_.Send(serverAddress_, sendBytes_, protocol::Encode(relied, sendBytes_));
 
-    int& last = acksCache_[static_cast<std::size_t>(sender)];
-    if (last == ack) return;
-    last = ack;
-    const std::uint8_t dataSize = receivedBuffer.ReadByte();
+    int& last = acksCache_[static_cast<std::size_t>(message.sender)];
+    if (last == message.ack) return;
+    last = message.ack;
     if (!onReceivedMessage_) return;
-    deliveringSender_ = sender;
-    deliveringAck_ = ack;
+    payload_.Reset(message.payload);
+    deliveringSender_ = message.sender;
+    deliveringAck_ = message.ack;
     try {
-        onReceivedMessage_(Error::NoError, sender, receivedBuffer, dataSize);
+        onReceivedMessage_(Error::NoError, message.sender, payload_,
+                           static_cast<std::uint8_t>(message.payload.size()));
     } catch (...) {
         deliveringSender_ = deliveringAck_ = -1;
         throw;
@@ -169,14 +158,9 @@ void Reliable::ReceivedReliable(Error error, std::int8_t sender, BufferReader& r
     deliveringSender_ = deliveringAck_ = -1;
 }
 
-void Reliable::ReceivedRelied(Error error, std::int8_t sender, BufferReader& receivedBuffer) {
-    if (error != Error::NoError) {
-        if (onReceivedMessage_) onReceivedMessage_(error, 0, receivedBuffer, 0);
-        return;
-    }
-    const std::uint8_t ack = receivedBuffer.ReadByte();
+void Reliable::ReceivedRelied(const protocol::ReliedRelay& message) {
     for (auto it = sendingMessages_.begin(); it != sendingMessages_.end(); ++it) {
-        if ((*it)->ack == ack && (*it)->targetIndex == sender) {
+        if ((*it)->ack == message.ack && (*it)->targetIndex == message.sender) {
             (*it)->queued = false;
             sendingMessages_.erase(it);
             return;

@@ -21,6 +21,7 @@
 #include "framework/network/NetworkTypes.h"
 #include "framework/network/Pool.h"
 #include "framework/network/Socket.h"
+#include "server/common/Messages.h"
 
 namespace Dorvek::Network::Internal {
 
@@ -40,9 +41,9 @@ class Reliable {
                       float retryDelay);
     // Per-frame work: promotion of waiting messages, then retransmission timers.
     void Update(float elapsedTime);
-    // Handlers for server datagrams of type 41 and 42; the reader stands after the two header bytes.
-    void ReceivedReliable(Error error, std::int8_t sender, BufferReader& receivedBuffer);
-    void ReceivedRelied(Error error, std::int8_t sender, BufferReader& receivedBuffer);
+    // Handlers for the decoded server datagrams of type 41 and 42 (the transport handles their errors).
+    void ReceivedReliable(const dorvek::protocol::ReliableRelay& message);
+    void ReceivedRelied(const dorvek::protocol::ReliedRelay& message);
 
     // The number given to the last message sent to `targetIndex` (0 before the first).
     std::uint8_t AckNumber(int targetIndex) const;
@@ -64,7 +65,9 @@ class Reliable {
     const Endpoint& serverAddress_;
     ClientInfo& clientInfo_;
     const ReceivedMessageHandler& onReceivedMessage_;
-    BufferWriter sendBuffer_{dorvek::protocol::kMaxDatagramSize};
+    std::array<std::uint8_t, dorvek::protocol::kMaxDatagramSize> sendBytes_{};
+    // Attached to each delivered payload in place.
+    BufferReader payload_;
     std::array<std::uint8_t, dorvek::protocol::kMaxReliableSenders> ackNumbers_{};
     std::array<int, dorvek::protocol::kMaxReliableSenders> acksCache_;
     // The sender and number of the message being handed up, -1 outside a delivery.

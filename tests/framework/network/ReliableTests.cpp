@@ -98,10 +98,7 @@ TEST_F(ReliableTest, AMessageSentBetweenAnAckAndThePromotionWaitsItsTurn) {
     Send(2, 'b');
     SentReliable();
     // The ack is handled while the socket is drained; a handler then sends before Update promotes.
-    const std::uint8_t ack[] = {1};
-    BufferReader reader;
-    reader.Reset(ack);
-    reliable().ReceivedRelied(Error::NoError, 2, reader);
+    reliable().ReceivedRelied(dorvek::protocol::ReliedRelay{2, 1});
     Send(2, 'c');
     EXPECT_EQ(SentReliable(), Sent{});
     transmitter->Update(0.5f);
