@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,7 +84,9 @@ class MenuTest : public ::testing::Test {
         Dorvek::Localization::LocalKit::OnRuntimeInitialize();
         Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
         session_ = std::make_unique<PlaySession>();
-        session_->SetCarAssembly(std::make_unique<RecordingAssembly>(looks, upgradeLog, builtIds));
+        auto assembly = std::make_unique<RecordingAssembly>(looks, upgradeLog, builtIds);
+        assembly_ = assembly.get();
+        session_->SetCarAssembly(std::move(assembly));
         garage_ = engine::Instantiate("Scenes/Garage");
         ASSERT_NE(Garage::instance, nullptr);
         canvasNode_ = engine::Node::Create("GameCanvas");
@@ -125,6 +128,7 @@ class MenuTest : public ::testing::Test {
     std::vector<CarUpgrades> upgradeLog;
     std::vector<int> builtIds;
     std::unique_ptr<PlaySession> session_;
+    RecordingAssembly* assembly_ = nullptr;
     std::shared_ptr<engine::Node> garage_;
     std::shared_ptr<engine::Node> canvasNode_;
 };
