@@ -21,8 +21,9 @@ using dorvek::test::ShellQuote;
 
 // Car 1 costs 6000 money; two levels of speed and of acceleration open customization; then the second
 // solid paint (id 22) and the second vinyl texture.
+// The room panel shows itself on a first session for a few seconds: the script waits it out.
 const char* const kShopScript = R"(wait-for State_Main 40
-wait 1.5
+wait 7
 profile earn money 60000
 tap State_Main/NextButton
 wait 1.5
