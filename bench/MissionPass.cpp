@@ -6,10 +6,20 @@
 
 #include "engine/core/Log.h"
 #include "game/gameplay/GameMissionLogic.h"
+#include "game/gameplay/IRoomChannel.h"
 #include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/RoomLink.h"
+#include "game/gameplay/PlaySession.h"
 
 namespace {
+
+class QuietRoom : public game::IRoomChannel {
+  public:
+    int PlayerId() const override { return 0; }
+    int RoomId() const override { return 0; }
+    void SendToOthers(const Dorvek::Network::BufferWriter& w) override {
+        benchmark::DoNotOptimize(w.Length());
+    }
+};
 
 void SetUpRoom(int players) {
     game::PlayInfo::ResetForTests();
@@ -20,14 +30,13 @@ void SetUpRoom(int players) {
         p->stats.score = static_cast<float>((i * 37) % 50) + 0.25f;
         game::PlayInfo::players.push_back(p);
     }
-    game::RoomLink::sendToOthers = [](const Dorvek::Network::BufferWriter& w) {
-        benchmark::DoNotOptimize(w.Length());
-    };
 }
 
 void BM_MissionPass16Players(benchmark::State& state) {
     engine::Log::SetConsoleOutput(false);
     SetUpRoom(16);
+    game::PlaySession session;
+    session.SetRoomChannel(std::make_unique<QuietRoom>());
     game::GameMissionLogic logic;
     // Second 1790 of the cycle is inside the Drift competition; the first pass enters it.
     logic.UpdateMission(1790, 0);
@@ -41,7 +50,6 @@ void BM_MissionPass16Players(benchmark::State& state) {
     }
     game::PlayInfo::ResetForTests();
     game::GameMissionLogic::ResetForTests();
-    game::RoomLink::ResetForTests();
 }
 BENCHMARK(BM_MissionPass16Players);
 

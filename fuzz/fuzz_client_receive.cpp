@@ -1,6 +1,8 @@
 // Fuzzes the client's receive path: datagrams "from the server" reach a logged-in messenger that has
 // a request of every type pending and reliable messages in flight, and are routed through the
-// transport, the reliable layer and the session replies. Nothing may crash or read past its arrays.
+// transport, the reliable layer and the session replies. Nothing may crash or read past its arrays,
+// and a datagram that is not a whole server message of its type (or an error) changes nothing: no
+// callback, no delivery, no acknowledgement.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "framework/network/BufferWriter.h"
 #include "framework/network/Messenger.h"
 #include "framework/network/Socket.h"
+#include "server/common/Messages.h"
 #include "server/common/Protocol.h"
 
 namespace protocol = dorvek::protocol;
@@ -27,6 +30,7 @@ class FeedSocket : public Socket {
   public:
     std::vector<std::vector<std::uint8_t>> inbox;
     std::size_t next = 0;
+    std::size_t sent = 0;
 
   protected:
     bool BindPort(std::uint16_t) override { return bound_ = true; }
@@ -34,6 +38,7 @@ class FeedSocket : public Socket {
     bool IsBound() const override { return bound_; }
     bool SendTo(const Endpoint&, const std::uint8_t*, int size) override {
         if (size <= 0 || size > protocol::kMaxDatagramSize) __builtin_trap();
+        ++sent;
         return true;
     }
     int ReceiveFrom(std::uint8_t* buffer, int capacity, Endpoint* from) override {
@@ -74,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(copy, bytes.data() + start, take);
         ++relayed;
     });
+    int answered = 0;
 
     // Log in with a genuine reply so every request type can be pending.
     messenger.Login(nullptr);
@@ -86,25 +92,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     socket->inbox.emplace_back(reply, reply + sizeof reply);
     messenger.Update(0.016f);
 
-    messenger.SendPing([](Error, std::int64_t) {});
-    messenger.GetRooms(0, 50, true, [](Error, std::uint8_t n, const std::vector<std::uint8_t>& rooms) {
-        if (rooms.size() != n) __builtin_trap();
-    });
-    messenger.JoinRoom(-1, [](Error, std::int16_t, std::int8_t) {});
+    auto request = [&] {
+        messenger.SendPing([&](Error, std::int64_t) { ++answered; });
+        messenger.GetRooms(0, 50, true, [&](Error, std::uint8_t n, const std::vector<std::uint8_t>& rooms) {
+            if (rooms.size() != n) __builtin_trap();
+            ++answered;
+        });
+        messenger.JoinRoom(-1, [&](Error, std::int16_t, std::int8_t) { ++answered; });
+    };
+    request();
     BufferWriter payload(64);
     payload.AppendByte(20).AppendByte(1);
     for (int i = 0; i < 4; ++i) messenger.SendReliable(static_cast<std::int8_t>(i), payload);
 
-    // Chunks of the input are datagrams: a length byte, then that many bytes.
+    // Chunks of the input are datagrams: a length byte, then that many bytes. Each is received alone,
+    // so what it changed can be told apart.
     std::size_t at = 0;
+    int chunk = 0;
     while (at < size) {
         const std::size_t length = std::min<std::size_t>(data[at], size - at - 1);
         socket->inbox.emplace_back(data + at + 1, data + at + 1 + length);
+        const bool whole = protocol::IsWellFormedServerDatagram(protocol::Datagram(data + at + 1, length));
         at += 1 + length;
-        if (socket->inbox.size() % 4 == 0) {
+        const int answeredBefore = answered, relayedBefore = relayed;
+        const std::size_t sentBefore = socket->sent;
+        messenger.Update(0.0f);
+        if (!whole && (answered != answeredBefore || relayed != relayedBefore || socket->sent != sentBefore))
+            __builtin_trap();
+        if (++chunk % 4 == 0) {
             messenger.Update(0.3f);
             if (!messenger.Loggedin()) messenger.Login(nullptr);
             messenger.LeaveRoom(nullptr);
+            request();
         }
     }
     messenger.Update(0.3f);

@@ -1,12 +1,14 @@
 // Fuzzes the realtime server's datagram handler with sequences of datagrams from a few addresses.
 // A chunk may be stamped with the token and id of a live session, so the fuzzer reaches the
-// authenticated paths (rooms, relays) too. Checked on every output: never over 512 bytes, and a
-// reply to a sender without a valid session is never larger than what it sent.
+// authenticated paths (rooms, relays) too. Checked on every output: never over 512 bytes, a reply to a
+// sender without a valid session is never larger than what it sent, and a datagram that does not
+// decode as its type (shorter than its header, a length that disagrees) gets no output at all.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "server/common/Messages.h"
 #include "server/common/Protocol.h"
 #include "server/realtime/Core.h"
 
@@ -14,6 +16,38 @@ namespace protocol = dorvek::protocol;
 using dorvek::realtime::Address;
 
 namespace {
+
+template <typename M>
+bool DecodesAs(protocol::Datagram d) {
+    M m;
+    return protocol::Decode(d, m);
+}
+
+// Whether the datagram is a whole request of its type, by the shared codec.
+bool IsWholeRequest(protocol::Datagram d) {
+    switch (protocol::TypeOf(d)) {
+        case protocol::MessageType::Login:
+            return DecodesAs<protocol::LoginRequest>(d);
+        case protocol::MessageType::Logout:
+            return DecodesAs<protocol::LogoutRequest>(d);
+        case protocol::MessageType::Ping:
+            return DecodesAs<protocol::PingRequest>(d);
+        case protocol::MessageType::Rooms:
+            return DecodesAs<protocol::RoomsRequest>(d);
+        case protocol::MessageType::Join:
+            return DecodesAs<protocol::JoinRequest>(d);
+        case protocol::MessageType::Leave:
+            return DecodesAs<protocol::LeaveRequest>(d);
+        case protocol::MessageType::Unreliable:
+            return DecodesAs<protocol::UnreliableRequest>(d);
+        case protocol::MessageType::Reliable:
+            return DecodesAs<protocol::ReliableRequest>(d);
+        case protocol::MessageType::Relied:
+            return DecodesAs<protocol::ReliedRequest>(d);
+        default:
+            return false;
+    }
+}
 
 struct Known {
     Address address;
@@ -74,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.Clear();
         core.Handle(datagram, static_cast<int>(length), from, out);
         if (out.Count() > dorvek::realtime::Core::kMaxOutputsPerDatagram) __builtin_trap();
+        if (out.Count() > 0 && !IsWholeRequest(protocol::Datagram(datagram, length))) __builtin_trap();
         for (int i = 0; i < out.Count(); ++i) {
             if (out[i].size > protocol::kMaxDatagramSize || out[i].size < protocol::kServerHeaderSize)
                 __builtin_trap();

@@ -1,5 +1,7 @@
 #include "game/Game.h"
 
+#include <memory>
+
 #include "engine/core/Device.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -14,7 +16,7 @@
 #include "game/account/TimeManager.h"
 #include "game/cars/Factory.h"
 #include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlayScenes.h"
+#include "game/gameplay/PlaySession.h"
 #include "game/profile/Profile.h"
 #include "game/profile/PurchaseLogic.h"
 
@@ -24,7 +26,24 @@ DORVEK_COMPONENT(Game);
 
 DORVEK_LOAD_HOOK(Dorvek::LoadPhase::BeforeSplash, "Game", [] { Game::OnInitialize(); });
 
+namespace {
+std::unique_ptr<PlaySession>& SessionSlot() {
+    static std::unique_ptr<PlaySession> session;
+    return session;
+}
+}  // namespace
+
+PlaySession& Game::Session() {
+    auto& session = SessionSlot();
+    // The room channel and the league records come with the session (the realtime facade and the web
+    // API). The garage, the playground and the room logic plug themselves in while they exist; the car
+    // assembly is plugged in here, with the session's creation.
+    if (!session) session = std::make_unique<PlaySession>();
+    return *session;
+}
+
 void Game::OnInitialize() {
+    Session();
     engine::Device::SetNeverSleep(true);
     engine::Time::SetTargetFrameRate(60);
     Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
@@ -49,7 +68,8 @@ engine::Task<> Game::StartGame() {
         PlayInfo::player->meta.name = Account::Nickname();
         PlayInfo::player->net = Dorvek::Network::Radio::PlayerShared();
     }
-    PlayScenes::LoadGarage();
+    // The garage component plugs itself into the session when the scene that holds it is created.
+    Session().LoadGarage();
     GameManager::OpenState("State_Main", false);
 }
 

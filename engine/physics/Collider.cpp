@@ -27,8 +27,7 @@ void Collider::OnDisable() {
 }
 
 void Collider::Rebuild() {
-    internal_->dirty = true;
-    physics_detail::MarkDirty();
+    physics_detail::MarkDirty(this);
 }
 
 void Collider::SetTrigger(bool trigger) {

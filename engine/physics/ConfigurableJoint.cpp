@@ -23,8 +23,7 @@ void ConfigurableJoint::OnDisable() {
 }
 
 void ConfigurableJoint::Rebuild() {
-    internal_->dirty = true;
-    physics_detail::MarkDirty();
+    physics_detail::MarkDirty(this);
 }
 
 glm::vec3 ConfigurableJoint::CurrentAngles() const {

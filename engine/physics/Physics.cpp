@@ -106,8 +106,19 @@ struct WorldState {
     std::vector<Collider*> colliders;
     std::vector<RigidBody*> bodies;
     std::vector<ConfigurableJoint*> joints;
+    // Structure work waiting for the next build. Only what changed is looked at, so adding or removing
+    // a car costs the same whatever else the world holds.
+    std::vector<Collider*> queuedColliders;
+    std::vector<RigidBody*> queuedBodies;
+    std::vector<ConfigurableJoint*> queuedJoints;
+    // Joints that could not be built because a body of theirs is missing; retried when bodies are built.
+    std::vector<ConfigurableJoint*> waitingJoints;
+    std::vector<Collider*> resolving;
+    std::vector<RigidBody*> building;
+    std::vector<ConfigurableJoint*> joining;
+    std::vector<Collider*> solid;
     bool dirty = true;
-    bool building = false;
+    bool inBuild = false;
     bool stepping = false;
     bool dispatching = false;  // reports are running: bodies must not be rebuilt under them
     long long syncedFrame = -1;
@@ -164,6 +175,46 @@ int MaskOf(int layer) {
 template <typename T>
 void EraseValue(std::vector<T*>& v, T* p) {
     v.erase(std::remove(v.begin(), v.end(), p), v.end());
+}
+
+void Queue(Collider* c) {
+    auto& ci = c->Internal();
+    ci.dirty = true;
+    if (!ci.queued) {
+        ci.queued = true;
+        W().queuedColliders.push_back(c);
+    }
+    W().dirty = true;
+}
+
+void Queue(RigidBody* b) {
+    auto& bi = b->Internal();
+    bi.dirty = true;
+    if (!bi.queued) {
+        bi.queued = true;
+        W().queuedBodies.push_back(b);
+    }
+    W().dirty = true;
+}
+
+void Queue(ConfigurableJoint* j) {
+    auto& ji = j->Internal();
+    ji.dirty = true;
+    if (!ji.queued) {
+        ji.queued = true;
+        W().queuedJoints.push_back(j);
+    }
+    W().dirty = true;
+}
+
+// Every registered collider on `node` and below it.
+template <typename F>
+void ForEachColliderBelow(Node& node, F&& f) {
+    for (auto& comp : node.Components()) {
+        auto* c = dynamic_cast<Collider*>(comp.get());
+        if (c && !c->IsDestroyed() && c->Internal().registered) f(c);
+    }
+    for (std::size_t i = 0; i < node.ChildCount(); ++i) ForEachColliderBelow(*node.Child(i), f);
 }
 
 btTransform MakeTransform(const glm::vec3& p, const glm::quat& r) {
@@ -268,25 +319,26 @@ void PurgePairs(const void* a, const void* b = nullptr) {
     }
 }
 
-void DestroyJoint(JointInternal& j) {
-    if (j.constraint) {
-        W().world.removeConstraint(j.constraint.get());
-        j.constraint.reset();
+void DestroyJoint(ConfigurableJoint& j) {
+    auto& ji = j.Internal();
+    if (ji.constraint) {
+        W().world.removeConstraint(ji.constraint.get());
+        ji.constraint.reset();
     }
-    j.builtA = j.builtB = nullptr;
+    if (ji.builtA) EraseValue(ji.builtA->Internal().joints, &j);
+    if (ji.builtB) EraseValue(ji.builtB->Internal().joints, &j);
+    ji.builtA = ji.builtB = nullptr;
 }
 
 void DestroyBody(RigidBodyInternal& in) {
     auto& w = W();
+    // Constraints on a removed body must go first; they are built again with the body (or wait for it).
+    while (!in.joints.empty()) {
+        ConfigurableJoint* j = in.joints.back();
+        DestroyJoint(*j);
+        Queue(j);
+    }
     if (in.body) {
-        // Constraints on a removed body must go first.
-        for (auto* j : w.joints) {
-            auto& ji = j->Internal();
-            if (ji.builtA == in.body.get() || ji.builtB == in.body.get()) {
-                DestroyJoint(ji);
-                ji.dirty = true;
-            }
-        }
         w.world.removeRigidBody(in.body.get());
         in.body.reset();
     }
@@ -397,15 +449,19 @@ void BuildBody(RigidBody& rb, RigidBodyInternal& in, const std::vector<Collider*
     in.pendingVelocity = in.pendingAngularVelocity = glm::vec3(0.0f);
 }
 
-void BuildJoint(ConfigurableJoint& j) {
+// False when the joint waits for a body: its own is not built (then it holds nothing), or its connected
+// one is not (then it holds its body against the world until that one is built).
+bool BuildJoint(ConfigurableJoint& j) {
     auto& w = W();
     auto& ji = j.Internal();
-    DestroyJoint(ji);
+    DestroyJoint(j);
     auto* selfBody = j.GetNode().GetComponent<RigidBody>();
-    if (!selfBody || !selfBody->Internal().body) return;
+    if (!selfBody || !selfBody->Internal().registered || !selfBody->Internal().body) return false;
     btRigidBody* a = selfBody->Internal().body.get();
     RigidBody* other = j.connectedBody.Get();
-    btRigidBody* b = other && other->Internal().body ? other->Internal().body.get() : nullptr;
+    btRigidBody* b = other && other->Internal().registered && other->Internal().body
+                         ? other->Internal().body.get()
+                         : nullptr;
 
     // The joint frame: x along `axis`, y along `secondaryAxis`, both from the node's local space.
     glm::vec3 x = glm::length(j.axis) > 1e-6f ? glm::normalize(j.axis) : glm::vec3(1, 0, 0);
@@ -474,59 +530,86 @@ void BuildJoint(ConfigurableJoint& j) {
         c->getTranslationalLimitMotor()->m_restitution = bounce;
     }
     w.world.addConstraint(c, !j.enableCollision);
-    ji.builtA = a;
-    ji.builtB = b;
+    ji.builtA = selfBody;
+    ji.builtB = b ? other : nullptr;
+    selfBody->Internal().joints.push_back(&j);
+    if (ji.builtB && ji.builtB != selfBody) ji.builtB->Internal().joints.push_back(&j);
     ji.dirty = false;
+    return other == nullptr || b != nullptr;
 }
 
+// Tells a collider that carries its own object (scenery or trigger) how its owner moves.
+void RefreshCarrier(ColliderInternal& ci) {
+    ci.proxy.body = ci.owner;
+    ci.proxy.movable = ci.owner && ci.owner->Type() != BodyType::Static;
+    ci.proxy.dynamic = ci.owner && ci.owner->Type() == BodyType::Dynamic;
+}
+
+// Applies the queued structure changes: resolves the queued colliders' owners, builds the bodies whose
+// parts changed, then the joints that lost or wait for their bodies. Nothing else is touched.
 void Build() {
     auto& w = W();
-    if (!w.dirty || w.building || w.dispatching) return;
-    w.building = true;
+    if (!w.dirty || w.inBuild || w.dispatching) return;
+    w.inBuild = true;
     w.dirty = false;
 
-    // Which body does each collider belong to now?
-    for (Collider* c : w.colliders) {
+    // Which body does each queued collider belong to now?
+    w.resolving.swap(w.queuedColliders);
+    for (Collider* c : w.resolving) {
         auto& ci = c->Internal();
+        ci.queued = false;
+        if (!ci.registered) continue;
         RigidBody* owner = FindOwner(c);
-        if (owner != ci.owner || ci.dirty) {
-            if (ci.owner) ci.owner->Internal().dirty = true;
-            if (owner) owner->Internal().dirty = true;
+        if (owner != ci.owner) {
+            if (ci.owner) {
+                EraseValue(ci.owner->Internal().owned, c);
+                Queue(ci.owner);
+            }
+            if (owner) owner->Internal().owned.push_back(c);
             ci.owner = owner;
-            ci.childIndex = -1;
-            bool standalone = c->IsTrigger() || owner == nullptr;
-            if (standalone)
-                BuildStandalone(*c, ci);
-            else
-                RemoveStandalone(ci);
-            ci.dirty = false;
         }
+        if (owner) Queue(owner);
+        ci.childIndex = -1;
+        if (c->IsTrigger() || owner == nullptr)
+            BuildStandalone(*c, ci);
+        else
+            RemoveStandalone(ci);
+        RefreshCarrier(ci);
+        ci.dirty = false;
     }
+    w.resolving.clear();
+
     bool anyBodyBuilt = false;
-    std::vector<Collider*> list;
-    for (RigidBody* rb : w.bodies) {
+    w.building.swap(w.queuedBodies);
+    for (RigidBody* rb : w.building) {
         auto& bi = rb->Internal();
-        list.clear();
-        for (Collider* c : w.colliders)
-            if (c->Internal().owner == rb && !c->IsTrigger()) list.push_back(c);
-        if (bi.dirty || !bi.body || list != bi.colliders) {
-            BuildBody(*rb, bi, list);
-            anyBodyBuilt = true;
+        bi.queued = false;
+        if (!bi.registered) continue;
+        w.solid.clear();
+        for (Collider* c : bi.owned) {
+            if (!c->IsTrigger()) w.solid.push_back(c);
+            if (c->Internal().object) RefreshCarrier(c->Internal());
         }
+        BuildBody(*rb, bi, w.solid);
+        anyBodyBuilt = true;
     }
-    // Triggers carried by bodies learn whether their body moves.
-    for (Collider* c : w.colliders) {
-        auto& ci = c->Internal();
-        if (!ci.object) continue;
-        ci.proxy.body = ci.owner;
-        ci.proxy.movable = ci.owner && ci.owner->Type() != BodyType::Static;
-        ci.proxy.dynamic = ci.owner && ci.owner->Type() == BodyType::Dynamic;
+    w.building.clear();
+
+    if (anyBodyBuilt) {
+        for (ConfigurableJoint* j : w.waitingJoints) Queue(j);
+        w.waitingJoints.clear();
     }
-    for (ConfigurableJoint* j : w.joints) {
+    w.joining.swap(w.queuedJoints);
+    for (ConfigurableJoint* j : w.joining) {
         auto& ji = j->Internal();
-        if (ji.dirty || anyBodyBuilt || !ji.constraint) BuildJoint(*j);
+        ji.queued = false;
+        if (!ji.registered) continue;
+        if (!BuildJoint(*j)) w.waitingJoints.push_back(j);
     }
-    w.building = false;
+    w.joining.clear();
+    // Building a joint never queues more work; building a body queues only the joints handled above.
+    w.dirty = !w.queuedColliders.empty() || !w.queuedBodies.empty() || !w.queuedJoints.empty();
+    w.inBuild = false;
 }
 
 void RefreshFilter(btCollisionObject* o, PhysicsObject& p, int layer) {
@@ -846,10 +929,9 @@ void Register(Collider* c) {
     auto& ci = c->Internal();
     if (ci.registered) return;
     ci.registered = true;
-    ci.dirty = true;
     ci.owner = nullptr;
     w.colliders.push_back(c);
-    w.dirty = true;
+    Queue(c);
 }
 
 void Unregister(Collider* c) {
@@ -858,11 +940,17 @@ void Unregister(Collider* c) {
     if (!ci.registered) return;
     ci.registered = false;
     EraseValue(w.colliders, c);
+    if (ci.queued) {
+        EraseValue(w.queuedColliders, c);
+        ci.queued = false;
+    }
     RemoveStandalone(ci);
-    if (ci.owner) ci.owner->Internal().dirty = true;
+    if (ci.owner) {
+        EraseValue(ci.owner->Internal().owned, c);
+        Queue(ci.owner);
+    }
     ci.owner = nullptr;
     PurgePairs(c, &ci.proxy);
-    w.dirty = true;
 }
 
 void Register(RigidBody* b) {
@@ -870,10 +958,10 @@ void Register(RigidBody* b) {
     auto& bi = b->Internal();
     if (bi.registered) return;
     bi.registered = true;
-    bi.dirty = true;
     w.bodies.push_back(b);
-    // Colliders below it may have been scenery until now; Build re-resolves every owner.
-    w.dirty = true;
+    Queue(b);
+    // Colliders below it may have been scenery or parts of a body higher up until now.
+    ForEachColliderBelow(b->GetNode(), [](Collider* c) { Queue(c); });
 }
 
 void Unregister(RigidBody* b) {
@@ -882,26 +970,26 @@ void Unregister(RigidBody* b) {
     if (!bi.registered) return;
     bi.registered = false;
     EraseValue(w.bodies, b);
+    if (bi.queued) {
+        EraseValue(w.queuedBodies, b);
+        bi.queued = false;
+    }
     DestroyBody(bi);
     bi.colliders.clear();
     PurgePairs(b, &bi.proxy);
-    for (Collider* c : w.colliders) {
-        auto& ci = c->Internal();
-        if (ci.owner != b) continue;
-        ci.owner = nullptr;  // the body may be freed before the next build
-        ci.dirty = true;
+    for (Collider* c : bi.owned) {
+        c->Internal().owner = nullptr;  // the body may be freed before the next build
+        Queue(c);
     }
-    w.dirty = true;
+    bi.owned.clear();
 }
 
 void Register(ConfigurableJoint* j) {
-    auto& w = W();
     auto& ji = j->Internal();
     if (ji.registered) return;
     ji.registered = true;
-    ji.dirty = true;
-    w.joints.push_back(j);
-    w.dirty = true;
+    W().joints.push_back(j);
+    Queue(j);
 }
 
 void Unregister(ConfigurableJoint* j) {
@@ -910,11 +998,22 @@ void Unregister(ConfigurableJoint* j) {
     if (!ji.registered) return;
     ji.registered = false;
     EraseValue(w.joints, j);
-    DestroyJoint(ji);
+    if (ji.queued) {
+        EraseValue(w.queuedJoints, j);
+        ji.queued = false;
+    }
+    EraseValue(w.waitingJoints, j);
+    DestroyJoint(*j);
 }
 
-void MarkDirty() {
-    W().dirty = true;
+void MarkDirty(Collider* c) {
+    if (c->Internal().registered) Queue(c);
+}
+void MarkDirty(RigidBody* b) {
+    if (b->Internal().registered) Queue(b);
+}
+void MarkDirty(ConfigurableJoint* j) {
+    if (j->Internal().registered) Queue(j);
 }
 void EnsureBuilt() {
     Build();
@@ -1025,6 +1124,10 @@ void Physics::SyncTransforms() {
     Build();
     PreStep();
     w.world.updateAabbs();
+}
+
+void Physics::ApplyStructureChanges() {
+    if (!W().stepping) Build();
 }
 
 void Physics::Step(float dt) {

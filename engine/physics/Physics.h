@@ -5,8 +5,10 @@
 // trigger exits/enters/stays and collision exits/enters/stays to the components of the nodes involved.
 //
 // Bodies and colliders join the world when their components are enabled and leave when disabled; the
-// world sorts out which colliders make up which body lazily, before the next step or query. Moving a
-// node of a body by its Transform teleports the body (velocities kept), as editors and tools expect.
+// world sorts out which colliders make up which body lazily, before the next step or query, looking
+// only at what changed (a collider's body is the nearest enabled body at or above its node when the
+// collider or that body joins; reparenting a node with colliders afterwards needs Collider::Rebuild). Moving
+// a node of a body by its Transform teleports the body (velocities kept), as editors and tools expect.
 //
 // Layers: each object collides according to the matrix over engine::Layers (every pair collides by
 // default). A body's layer is its own node's; a collider without a body (static or trigger) uses its
@@ -56,6 +58,9 @@ class Physics {
     // Applies pending structure changes and node moves without stepping. Queries do this themselves once
     // per frame and per step; call it after moving nodes by hand when a query in the same frame must see it.
     static void SyncTransforms();
+    // Applies pending structure changes only (bodies, shapes and joints that were added, removed or
+    // changed); their cost depends on what changed, not on what the world holds.
+    static void ApplyStructureChanges();
 
     // Counts for tests and the debug overlay.
     static int BodyCount();

@@ -28,6 +28,7 @@ struct PhysicsObject {
 
 struct ColliderInternal {
     bool registered = false;
+    bool queued = false;  // waits in the world's list of colliders to resolve
     RigidBody* owner = nullptr;
     int childIndex = -1;  // position in the owner's compound shape
     bool dirty = true;
@@ -43,9 +44,15 @@ struct ColliderInternal {
 struct RigidBodyInternal {
     bool registered = false;
     bool dirty = true;
+    bool queued = false;  // waits in the world's list of bodies to build
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
+    // The solid colliders of the built compound, in child order.
     std::vector<Collider*> colliders;
+    // Every collider this body owns (triggers too), in the order they joined it.
+    std::vector<Collider*> owned;
+    // The built joints that hold this body (on either side).
+    std::vector<ConfigurableJoint*> joints;
     PhysicsObject proxy;
     // The node pose the world last wrote or read; a different pose means someone moved the node.
     glm::vec3 lastPosition{0.0f};
@@ -64,9 +71,10 @@ struct RigidBodyInternal {
 struct JointInternal {
     bool registered = false;
     bool dirty = true;
+    bool queued = false;  // waits in the world's list of joints to build
     std::unique_ptr<btGeneric6DofConstraint> constraint;
-    btRigidBody* builtA = nullptr;
-    btRigidBody* builtB = nullptr;
+    RigidBody* builtA = nullptr;
+    RigidBody* builtB = nullptr;
 };
 
 namespace physics_detail {
@@ -76,7 +84,10 @@ void Register(RigidBody* b);
 void Unregister(RigidBody* b);
 void Register(ConfigurableJoint* j);
 void Unregister(ConfigurableJoint* j);
-void MarkDirty();
+// A changed shape, body or joint: it is rebuilt before the next step or query.
+void MarkDirty(Collider* c);
+void MarkDirty(RigidBody* b);
+void MarkDirty(ConfigurableJoint* j);
 // Builds pending bodies and shapes now.
 void EnsureBuilt();
 btDiscreteDynamicsWorld& World();

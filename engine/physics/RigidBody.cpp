@@ -54,8 +54,7 @@ void RigidBody::OnDisable() {
 void RigidBody::SetType(BodyType type) {
     if (type_ == type) return;
     type_ = type;
-    internal_->dirty = true;
-    physics_detail::MarkDirty();
+    physics_detail::MarkDirty(this);
 }
 
 void RigidBody::SetMass(float kg) {
@@ -70,8 +69,7 @@ void RigidBody::SetMass(float kg) {
 
 void RigidBody::SetCenterOfMass(const glm::vec3& local) {
     centerOfMass_ = local;
-    internal_->dirty = true;
-    physics_detail::MarkDirty();
+    physics_detail::MarkDirty(this);
 }
 
 glm::vec3 RigidBody::WorldCenterOfMass() const {

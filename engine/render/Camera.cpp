@@ -28,9 +28,17 @@ Camera* Camera::Main() {
 }
 
 std::vector<Camera*> Camera::AllSorted() {
-    std::vector<Camera*> out = Registry();
-    std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth_ < b->depth_; });
+    std::vector<Camera*> out;
+    AllSorted(out);
     return out;
+}
+
+void Camera::AllSorted(std::vector<Camera*>& out) {
+    out.assign(Registry().begin(), Registry().end());
+    // Insertion sort: stable like std::stable_sort but without its scratch buffer, and there are few cameras.
+    for (std::size_t i = 1; i < out.size(); ++i)
+        for (std::size_t j = i; j > 0 && out[j]->depth_ < out[j - 1]->depth_; --j)
+            std::swap(out[j], out[j - 1]);
 }
 
 void Camera::OnEnable() {

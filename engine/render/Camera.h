@@ -24,6 +24,8 @@ class Camera : public Component {
     static Camera* Main();
     // Every enabled camera, sorted by depth (ascending).
     static std::vector<Camera*> AllSorted();
+    // The same into `out`, which keeps its capacity (the renderer calls this every frame).
+    static void AllSorted(std::vector<Camera*>& out);
 
     bool IsMain() const { return main_; }
     void SetMain(bool main) { main_ = main; }

@@ -299,4 +299,11 @@ bool SaveScreenshot(const std::string& pngPath) {
     return p->Screenshot(pngPath);
 }
 
+RenderStats LastRenderStats() {
+    auto* p = dynamic_cast<DesktopPlatform*>(Engine::GetPlatform());
+    if (!p) return {};
+    const GlRenderer::Stats& s = p->Renderer().LastStats();
+    return {s.drawCalls, s.uiDrawCalls, s.triangles, s.meshInstances};
+}
+
 }  // namespace engine

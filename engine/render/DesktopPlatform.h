@@ -3,6 +3,7 @@
 // PollEvents feeds engine::Input (keys, mouse, text input, touches and multi-touch), Render draws the
 // 3D scene and then the UI, WaitForNextFrame holds the target frame rate.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -27,5 +28,14 @@ std::unique_ptr<Platform> CreateDesktopPlatform(const DesktopOptions& options);
 // Draws the current frame again and writes it as a PNG (RGB, top row first). False when no desktop
 // platform is set (headless), the frame cannot be read or the file cannot be written (logged).
 bool SaveScreenshot(const std::string& pngPath);
+
+// Draw calls, triangles and mesh instances of the last drawn frame; all zero when headless.
+struct RenderStats {
+    std::size_t drawCalls = 0;
+    std::size_t uiDrawCalls = 0;
+    std::size_t triangles = 0;
+    std::size_t meshInstances = 0;
+};
+RenderStats LastRenderStats();
 
 }  // namespace engine

@@ -1,16 +1,13 @@
 #pragma once
-// The OpenGL 3.3 core renderer behind the desktop platform. Only created once a GL context exists;
-// nothing else in the engine touches GL. Shaders are written in the GLSL ES 3.00 subset so the phone
-// build can use them with a "#version 300 es" header; here "#version 330 core" is prepended.
-// A frame: every camera by depth (opaque front to back, then the transparent queue back to front,
-// then lines and particles), then the UI canvases in one or a few batches.
+// The OpenGL renderer behind the desktop platform: GL 3.3 core on desktop, OpenGL ES 3.0 on phones and
+// with --gles. Only created once a GL context exists; nothing else in the engine touches GL. Shaders are
+// written in the GLSL ES 3.00 subset and get their #version line when compiled (see ShaderLibrary).
+// A frame is a few short passes: per camera by depth the opaque meshes (instanced), the transparent
+// meshes (back to front), lines, particles and 3D text; then the UI canvases in one or a few batches.
+// Every buffer is kept between frames, so a steady frame allocates nothing.
 
-#include <cstddef>
 #include <memory>
-#include <string>
 #include <vector>
-
-#include "engine/ui/UiBatch.h"
 
 namespace engine {
 
@@ -20,11 +17,13 @@ class GlRenderer {
         std::size_t drawCalls = 0;
         std::size_t uiDrawCalls = 0;
         std::size_t triangles = 0;
+        std::size_t meshInstances = 0;  // meshes drawn, several per instanced draw
     };
 
     GlRenderer();
     ~GlRenderer();
-    bool Init();
+    // `es`: the context is OpenGL ES 3.0 (shaders get "#version 300 es").
+    bool Init(bool es = false);
     // Draws the whole frame into the default framebuffer of `width` x `height` pixels.
     void RenderFrame(int width, int height);
     // Reads the default framebuffer (RGB, top row first).
@@ -38,7 +37,6 @@ class GlRenderer {
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Stats stats_;
-    UiBatch uiBatch_;
 };
 
 }  // namespace engine

@@ -28,11 +28,18 @@ void LineRenderer::OnDisable() {
 }
 
 std::vector<glm::vec3> LineRenderer::WorldPositions() const {
-    if (useWorldSpace) return positions;
     std::vector<glm::vec3> out;
-    out.reserve(positions.size());
-    for (const auto& p : positions) out.push_back(GetTransform().TransformPoint(p));
+    WorldPositions(out);
     return out;
+}
+
+void LineRenderer::WorldPositions(std::vector<glm::vec3>& out) const {
+    out.clear();
+    if (useWorldSpace) {
+        out.insert(out.end(), positions.begin(), positions.end());
+        return;
+    }
+    for (const auto& p : positions) out.push_back(GetTransform().TransformPoint(p));
 }
 
 void LineRenderer::ReadFields(const Json& f, TemplateLinker&) {

@@ -23,6 +23,8 @@ class LineRenderer : public Component {
     std::size_t PositionCount() const { return positions.size(); }
     // The points in world space.
     std::vector<glm::vec3> WorldPositions() const;
+    // The same into `out` (cleared first), so a caller that keeps the vector allocates nothing per frame.
+    void WorldPositions(std::vector<glm::vec3>& out) const;
 
     static const std::vector<LineRenderer*>& All();
     void OnEnable() override;

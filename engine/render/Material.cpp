@@ -1,5 +1,6 @@
 #include "engine/render/Material.h"
 
+#include <algorithm>
 #include <map>
 
 #include "engine/assets/Assets.h"
@@ -8,35 +9,114 @@
 
 namespace engine {
 
+namespace {
+const PropertyId kColor = PropertyToId("_Color");
+}
+
 Material::Material(std::string shader) {
-    SetShader(std::move(shader));
+    SetShader(shader);
+}
+
+std::shared_ptr<Material> Material::Clone() const {
+    auto m = std::make_shared<Material>(*this);
+    m->gpu.reset();
+    m->gpuVersion = 0;
+    return m;
 }
 
 void Material::SetShader(const std::string& shader) {
     shader_ = shader;
-    if (shader == "Transparent" || shader == "Particle" || shader == "Shadow")
-        renderQueue_ = std::max(renderQueue_, kQueueTransparent);
+    shaderId_ = ShaderLibrary::Find(shader);
+    shaderRevision_ = ShaderLibrary::Revision();
+    if (shaderId_ >= 0) {
+        const int queue = ShaderLibrary::Get(shaderId_).renderQueue;
+        if (queue >= kQueueTransparent) renderQueue_ = std::max(renderQueue_, queue);
+    }
+    ++version_;
 }
 
-glm::vec4 Material::GetColor(const std::string& p, glm::vec4 fallback) const {
-    auto it = colors_.find(p);
-    return it == colors_.end() ? fallback : it->second;
+int Material::ShaderId() const {
+    // A program registered after this material was made (a module loading late) is picked up here.
+    if (shaderId_ < 0 && shaderRevision_ != ShaderLibrary::Revision()) {
+        shaderId_ = ShaderLibrary::Find(shader_);
+        shaderRevision_ = ShaderLibrary::Revision();
+    }
+    return shaderId_;
 }
-float Material::GetFloat(const std::string& p, float fallback) const {
-    auto it = floats_.find(p);
-    return it == floats_.end() ? fallback : it->second;
+
+void Material::SetColor(PropertyId id, const glm::vec4& color) {
+    ++version_;
+    for (auto& e : colors_)
+        if (e.id == id) {
+            e.value = color;
+            return;
+        }
+    colors_.push_back({id, color});
 }
-std::shared_ptr<Texture> Material::GetTexture(const std::string& p) const {
-    auto it = textures_.find(p);
-    return it == textures_.end() ? nullptr : it->second;
+glm::vec4 Material::GetColor(PropertyId id, glm::vec4 fallback) const {
+    const auto* v = Find(colors_, id);
+    return v ? *v : fallback;
 }
-glm::vec2 Material::GetTextureScale(const std::string& p) const {
-    auto it = textureScales_.find(p);
-    return it == textureScales_.end() ? glm::vec2(1.0f) : it->second;
+void Material::SetFloat(PropertyId id, float value) {
+    ++version_;
+    for (auto& e : floats_)
+        if (e.id == id) {
+            e.value = value;
+            return;
+        }
+    floats_.push_back({id, value});
 }
-glm::vec2 Material::GetTextureOffset(const std::string& p) const {
-    auto it = textureOffsets_.find(p);
-    return it == textureOffsets_.end() ? glm::vec2(0.0f) : it->second;
+float Material::GetFloat(PropertyId id, float fallback) const {
+    const auto* v = Find(floats_, id);
+    return v ? *v : fallback;
+}
+Material::TextureSlot& Material::TextureEntry(PropertyId id) {
+    ++version_;
+    for (auto& e : textures_)
+        if (e.id == id) return e.value;
+    textures_.push_back({id, TextureSlot{}});
+    return textures_.back().value;
+}
+void Material::SetTexture(PropertyId id, std::shared_ptr<Texture> texture) {
+    TextureEntry(id).texture = std::move(texture);
+}
+const std::shared_ptr<Texture>& Material::GetTexture(PropertyId id) const {
+    static const std::shared_ptr<Texture> none;
+    const auto* t = Find(textures_, id);
+    return t ? t->texture : none;
+}
+void Material::SetTextureScale(PropertyId id, glm::vec2 scale) {
+    TextureEntry(id).scale = scale;
+}
+glm::vec2 Material::GetTextureScale(PropertyId id) const {
+    const auto* t = Find(textures_, id);
+    return t ? t->scale : glm::vec2(1.0f);
+}
+void Material::SetTextureOffset(PropertyId id, glm::vec2 offset) {
+    TextureEntry(id).offset = offset;
+}
+glm::vec2 Material::GetTextureOffset(PropertyId id) const {
+    const auto* t = Find(textures_, id);
+    return t ? t->offset : glm::vec2(0.0f);
+}
+bool Material::HasColor(PropertyId id) const {
+    return Find(colors_, id) != nullptr;
+}
+bool Material::HasFloat(PropertyId id) const {
+    return Find(floats_, id) != nullptr;
+}
+bool Material::HasTexture(PropertyId id) const {
+    const auto* t = Find(textures_, id);
+    return t && t->texture;
+}
+const Material::TextureSlot* Material::FindTexture(PropertyId id) const {
+    return Find(textures_, id);
+}
+glm::vec4 Material::Color() const {
+    return GetColor(kColor);
+}
+void Material::SetColor(const glm::vec4& c) {
+    SetColor(kColor, c);
 }
 
 std::shared_ptr<Material> Material::FromJson(const Json& j, const std::string& name) {

@@ -32,7 +32,9 @@ void TextMesh::OnDisable() {
 void TextMesh::BuildQuads(std::vector<Quad>& out) const {
     Font* f = font ? font : Font::Default();
     if (!f || text.empty()) return;
-    std::u32string cps;
+    // Kept between calls: drawing a label every frame must not allocate.
+    thread_local std::u32string cps;
+    cps.clear();
     DecodeUtf8(text, cps);
     const float unit = characterSize / float(pixelSize);
     float width = 0.0f;

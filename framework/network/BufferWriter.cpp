@@ -30,8 +30,13 @@ BufferWriter& BufferWriter::AppendBytes(std::span<const std::uint8_t> value, int
 }
 
 BufferWriter& BufferWriter::AppendString(std::string_view value) {
-    // The length byte holds the count modulo 256 and only that many bytes count, as peers expect.
-    const int kept = static_cast<int>(value.size() % 256);
+    int kept = static_cast<int>(value.size() < 255 ? value.size() : 255);
+    if (kept < static_cast<int>(value.size())) {
+        // Step back over continuation bytes (10xxxxxx) to the lead byte of the character that would
+        // be split, and cut before it; the cut may only fall on a character boundary.
+        while (kept > 0 && (static_cast<std::uint8_t>(value[static_cast<std::size_t>(kept)]) & 0xC0) == 0x80)
+            --kept;
+    }
     if (kept + 1 > Capacity() - length_)
         throw BufferError("BufferWriter::AppendString: append past the capacity");
     bytes_[static_cast<std::size_t>(length_)] = static_cast<std::uint8_t>(kept);

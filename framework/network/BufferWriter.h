@@ -61,7 +61,8 @@ class BufferWriter {
         return Append(std::span<const T>(src), length);
     }
 
-    // One length byte (the UTF-8 byte count modulo 256), then that many bytes of the text.
+    // One length byte, then the UTF-8 bytes of the text. A text longer than 255 bytes keeps its first
+    // 255 bytes, less the start of a character the cut would split, so the peer reads valid UTF-8.
     BufferWriter& AppendString(std::string_view value);
 
     // Each component times `precision`, rounded half to even, as a signed 16-bit integer.

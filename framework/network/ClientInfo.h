@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "server/common/Messages.h"
 #include "server/common/Protocol.h"
 
 namespace Dorvek::Network::Internal {
@@ -21,5 +22,10 @@ struct ClientInfo {
     // Player index in the room; -1 (0xFF on the wire) when in no room.
     std::int8_t index = -1;
 };
+
+// The header every session datagram opens with, as the wire codec takes it.
+inline dorvek::protocol::ClientHeader HeaderOf(const ClientInfo& info) {
+    return {info.token, info.id, info.room, info.index};
+}
 
 }  // namespace Dorvek::Network::Internal

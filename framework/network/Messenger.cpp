@@ -63,13 +63,11 @@ std::string Messenger::SessionText() const {
            " Room:" + std::to_string(clientInfo_.room) + " Index:" + std::to_string(clientInfo_.index);
 }
 
-void Messenger::AppendClientHeader(MessageType type) {
-    sendBuffer_.Reset()
-        .AppendByte(static_cast<std::uint8_t>(type))
-        .AppendUint(clientInfo_.token)
-        .AppendShort(clientInfo_.id)
-        .AppendShort(clientInfo_.room)
-        .AppendSbyte(clientInfo_.index);
+template <typename Request>
+void Messenger::SendRequest(const Request& request, RequestMessage::Callback callback) {
+    const int length = protocol::Encode(request, requestBytes_);
+    transmitter_.SendRequestToServer(Request::kType, requestBytes_.data(), length, kRequestRetryDelay,
+                                     std::move(callback));
 }
 
 void Messenger::Start(std::span<const std::uint8_t> devicebytes, const Endpoint& serverAddress,
@@ -100,155 +98,145 @@ void Messenger::Login(LoginCallback callback) {
         if (callback) callback(Error::NoError);
         return;
     }
-    sendBuffer_.Reset()
-        .AppendByte(static_cast<std::uint8_t>(MessageType::Login))
-        .AppendBytes(*clientInfo_.device, protocol::kDeviceIdSize);
-    sendBuffer_.AppendUint(ComputeChecksum(sendBuffer_.Bytes().data(), sendBuffer_.Length()));
+    protocol::LoginRequest request;
+    request.device = *clientInfo_.device;
     engine::Log::Info(std::string(logName) + " Login " + DeviceText(clientInfo_));
     loginCallback_ = std::move(callback);
-    transmitter_.SendRequestToServer(
-        MessageType::Login, sendBuffer_.Bytes().data(), sendBuffer_.Length(), kRequestRetryDelay,
-        [this](Error error, BufferReader& reply) {
-            LoginCallback cb = std::move(loginCallback_);
-            loginCallback_ = nullptr;
-            Error result = error;
-            if (error == Error::NoError) {
-                const std::uint32_t token = reply.ReadUint();
-                const std::int16_t id = reply.ReadShort();
-                const std::int16_t room = reply.ReadShort();
-                const std::int8_t index = reply.ReadSbyte();
-                const std::uint32_t checksum = reply.ReadUint();
-                if (checksum == ComputeChecksum(reply.Bytes().data(), protocol::kLoginReplyChecksummed)) {
-                    clientInfo_.token = token;
-                    clientInfo_.id = id;
-                    clientInfo_.room = room;
-                    clientInfo_.index = index;
-                } else {
-                    result = Error::Invalid;
-                }
+    SendRequest(protocol::Seal(request, checksumKey_), [this](Error error, BufferReader& reply) {
+        LoginCallback cb = std::move(loginCallback_);
+        loginCallback_ = nullptr;
+        Error result = error;
+        if (error == Error::NoError) {
+            protocol::LoginReply m;
+            if (protocol::Decode(reply.Bytes(), m) && protocol::IsSealed(m, checksumKey_)) {
+                clientInfo_.token = m.token;
+                clientInfo_.id = m.id;
+                clientInfo_.room = m.room;
+                clientInfo_.index = m.index;
+            } else {
+                result = Error::Invalid;
             }
-            if (cb) cb(result);
-            engine::Log::Info(std::string(logName) + " Login response " + SessionText());
-        });
+        }
+        if (cb) cb(result);
+        engine::Log::Info(std::string(logName) + " Login response " + SessionText());
+    });
 }
 
 void Messenger::Logout() {
     if (!Ready()) return;
-    AppendClientHeader(MessageType::Logout);
-    sendBuffer_.AppendUint(ComputeChecksum(sendBuffer_.Bytes().data(), sendBuffer_.Length()));
-    transmitter_.SendRequestToServer(MessageType::Logout, sendBuffer_.Bytes().data(), sendBuffer_.Length(),
-                                     kRequestRetryDelay, nullptr);
+    protocol::LogoutRequest request;
+    request.header = HeaderOf(clientInfo_);
+    SendRequest(protocol::Seal(request, checksumKey_), nullptr);
 }
 
 void Messenger::SendPing(PingCallback callback) {
     if (!Ready()) return;
-    AppendClientHeader(MessageType::Ping);
-    sendBuffer_.AppendLong(clientClock_());
+    protocol::PingRequest request;
+    request.header = HeaderOf(clientInfo_);
+    request.clientTime = clientClock_();
     pingCallback_ = std::move(callback);
-    transmitter_.SendRequestToServer(
-        MessageType::Ping, sendBuffer_.Bytes().data(), sendBuffer_.Length(), kRequestRetryDelay,
-        [this](Error error, BufferReader& reply) {
-            PingCallback cb = std::move(pingCallback_);
-            pingCallback_ = nullptr;
-            std::int64_t pingTime = 0;
-            // An error reply carries no body: what the array holds there is left
-            // from earlier datagrams and must not become the server clock.
-            if (error == Error::NoError) {
-                const std::int64_t echoed = reply.ReadLong();
-                serverTime_ = reply.ReadLong();
-                flag_ = static_cast<Flag>(reply.ReadByte());
-                // A hostile echo must not overflow the difference; it wraps instead.
-                pingTime = static_cast<std::int64_t>(static_cast<std::uint64_t>(clientClock_()) -
-                                                     static_cast<std::uint64_t>(echoed));
-            }
-            if (cb) cb(error, pingTime);
-        });
+    SendRequest(request, [this](Error error, BufferReader& reply) {
+        PingCallback cb = std::move(pingCallback_);
+        pingCallback_ = nullptr;
+        std::int64_t pingTime = 0;
+        protocol::PingReply m;
+        // An error reply carries no body, and a short reply is no reply: neither may set the clock.
+        if (error == Error::NoError && !protocol::Decode(reply.Bytes(), m)) error = Error::Invalid;
+        if (error == Error::NoError) {
+            serverTime_ = m.serverTime;
+            flag_ = static_cast<Flag>(m.flag);
+            // A hostile echo must not overflow the difference; it wraps instead.
+            pingTime = static_cast<std::int64_t>(static_cast<std::uint64_t>(clientClock_()) -
+                                                 static_cast<std::uint64_t>(m.clientTime));
+        }
+        if (cb) cb(error, pingTime);
+    });
 }
 
 void Messenger::GetRooms(std::int16_t startRoomIndex, std::uint8_t count, bool excludeFullRooms,
                          RoomsCallback callback) {
     if (!Ready()) return;
-    sendBuffer_.Reset()
-        .AppendByte(static_cast<std::uint8_t>(MessageType::Rooms))
-        .AppendUint(clientInfo_.token)
-        .AppendShort(clientInfo_.id)
-        .AppendByte(excludeFullRooms ? 1 : 0)
-        .AppendShort(startRoomIndex)
-        .AppendByte(count);
+    protocol::RoomsRequest request;
+    request.token = clientInfo_.token;
+    request.id = clientInfo_.id;
+    request.excludeFull = excludeFullRooms;
+    request.first = startRoomIndex;
+    request.count = count;
     roomsCallback_ = std::move(callback);
-    transmitter_.SendRequestToServer(MessageType::Rooms, sendBuffer_.Bytes().data(), sendBuffer_.Length(),
-                                     kRequestRetryDelay, [this](Error error, BufferReader& reply) {
-                                         RoomsCallback cb = std::move(roomsCallback_);
-                                         roomsCallback_ = nullptr;
-                                         rooms_.clear();
-                                         std::uint8_t n = 0;
-                                         if (error == Error::NoError) {
-                                             n = reply.ReadByte();
-                                             rooms_.resize(n);
-                                             reply.ReadBytes(rooms_, n);
-                                         }
-                                         if (cb) cb(error, n, rooms_);
-                                     });
+    SendRequest(request, [this](Error error, BufferReader& reply) {
+        RoomsCallback cb = std::move(roomsCallback_);
+        roomsCallback_ = nullptr;
+        rooms_.clear();
+        protocol::RoomsReply m;
+        if (error == Error::NoError && !protocol::Decode(reply.Bytes(), m)) error = Error::Invalid;
+        if (error == Error::NoError) rooms_.assign(m.players.begin(), m.players.begin() + m.count);
+        if (cb) cb(error, static_cast<std::uint8_t>(rooms_.size()), rooms_);
+    });
 }
 
 void Messenger::JoinRoom(std::int16_t roomIndex, JoinCallback callback) {
     if (!Ready()) return;
     engine::Log::Info(std::string(logName) + " Join to " + std::to_string(roomIndex) + " " + SessionText());
-    sendBuffer_.Reset()
-        .AppendByte(static_cast<std::uint8_t>(MessageType::Join))
-        .AppendUint(clientInfo_.token)
-        .AppendShort(clientInfo_.id)
-        .AppendShort(roomIndex);
+    protocol::JoinRequest request;
+    request.token = clientInfo_.token;
+    request.id = clientInfo_.id;
+    request.room = roomIndex;
     joinCallback_ = std::move(callback);
     joinWanted_ = roomIndex;
-    transmitter_.SendRequestToServer(MessageType::Join, sendBuffer_.Bytes().data(), sendBuffer_.Length(),
-                                     kRequestRetryDelay, [this](Error error, BufferReader& reply) {
-                                         JoinCallback cb = std::move(joinCallback_);
-                                         joinCallback_ = nullptr;
-                                         std::int16_t room = -1;
-                                         std::int8_t index = -1;
-                                         if (error == Error::NoError) {
-                                             room = reply.ReadShort();
-                                             index = reply.ReadSbyte();
-                                             clientInfo_.room = room;
-                                             clientInfo_.index = index;
-                                             flag_ = static_cast<Flag>(reply.ReadByte());
-                                         }
-                                         if (cb) cb(error, room, index);
-                                         engine::Log::Info(std::string(logName) + " Join to " +
-                                                           std::to_string(joinWanted_) + " response " +
-                                                           SessionText());
-                                     });
+    SendRequest(request, [this](Error error, BufferReader& reply) {
+        JoinCallback cb = std::move(joinCallback_);
+        joinCallback_ = nullptr;
+        std::int16_t room = -1;
+        std::int8_t index = -1;
+        protocol::JoinReply m;
+        if (error == Error::NoError && !protocol::Decode(reply.Bytes(), m)) error = Error::Invalid;
+        if (error == Error::NoError) {
+            room = m.room;
+            index = m.index;
+            clientInfo_.room = room;
+            clientInfo_.index = index;
+            flag_ = static_cast<Flag>(m.flag);
+        }
+        if (cb) cb(error, room, index);
+        engine::Log::Info(std::string(logName) + " Join to " + std::to_string(joinWanted_) + " response " +
+                          SessionText());
+    });
 }
 
 void Messenger::LeaveRoom(LeaveCallback callback) {
     if (!Ready()) return;
     engine::Log::Info(std::string(logName) + " Leave " + SessionText());
-    AppendClientHeader(MessageType::Leave);
+    protocol::LeaveRequest request;
+    request.header = HeaderOf(clientInfo_);
     leaveCallback_ = std::move(callback);
-    transmitter_.SendRequestToServer(
-        MessageType::Leave, sendBuffer_.Bytes().data(), sendBuffer_.Length(), kRequestRetryDelay,
-        [this](Error error, BufferReader&) {
-            LeaveCallback cb = std::move(leaveCallback_);
-            leaveCallback_ = nullptr;
-            clientInfo_.room = -1;
-            clientInfo_.index = -1;
-            if (cb) cb(error);
-            engine::Log::Info(std::string(logName) + " Leave response " + SessionText());
-        });
+    SendRequest(request, [this](Error error, BufferReader&) {
+        LeaveCallback cb = std::move(leaveCallback_);
+        leaveCallback_ = nullptr;
+        clientInfo_.room = -1;
+        clientInfo_.index = -1;
+        if (cb) cb(error);
+        engine::Log::Info(std::string(logName) + " Leave response " + SessionText());
+    });
 }
 
 void Messenger::SendUnreliable(Target target, const BufferWriter& data, std::int8_t targetId) {
     if (!Ready()) return;
-    const int size = static_cast<std::uint8_t>(data.Length() & 0xFF);
-    transmitter_.SendMessageUnreliable(target, data.Bytes().data(), size, targetId);
+    // The whole length goes down: the transport refuses an oversized payload instead of a cut one.
+    transmitter_.SendMessageUnreliable(target, data.Bytes().data(), data.Length(), targetId);
 }
 
 void Messenger::SendReliable(std::int8_t targetId, const BufferWriter& data) {
     if (!Ready()) return;
-    const int size = static_cast<std::uint8_t>(data.Length() & 0xFF);
-    transmitter_.SendMessageReliable(targetId, data.Bytes().data(), size, kReliableRetryCount,
+    transmitter_.SendMessageReliable(targetId, data.Bytes().data(), data.Length(), kReliableRetryCount,
                                      kReliableRetryDelay);
+}
+
+void Messenger::ForgetSender(int index) {
+    if (Reliable* reliable = transmitter_.GetReliable()) reliable->ForgetSender(index);
+}
+
+void Messenger::ForgetAllSenders() {
+    if (Reliable* reliable = transmitter_.GetReliable()) reliable->ForgetAllSenders();
 }
 
 }  // namespace Dorvek::Network::Internal

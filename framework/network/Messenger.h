@@ -7,6 +7,7 @@
 // The reply callbacks are kept here, one per request type, so a steady ping allocates nothing.
 // Main thread only; owned by Radio.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,9 +55,13 @@ class Messenger {
                   RoomsCallback callback);
     void JoinRoom(std::int16_t roomIndex, JoinCallback callback);
     void LeaveRoom(LeaveCallback callback);
-    // The first Length() bytes of `data`; its length travels as one byte.
+    // The first Length() bytes of `data`; more than 235 are refused with the layer's error.
     void SendUnreliable(Target target, const BufferWriter& data, std::int8_t targetId);
     void SendReliable(std::int8_t targetId, const BufferWriter& data);
+
+    // Seat `index` changed hands (or every seat did): see Reliable::ForgetSender.
+    void ForgetSender(int index);
+    void ForgetAllSenders();
 
     bool Started() const { return clientInfo_.device.has_value(); }
     bool Loggedin() const { return clientInfo_.token != 0; }
@@ -82,13 +87,14 @@ class Messenger {
 
   private:
     bool Ready() const { return Started() && Loggedin(); }
-    void AppendClientHeader(MessageType type);
-    void Send(MessageType type);
+    // Encodes the request and hands it to the transport, which repeats it until answered.
+    template <typename Request>
+    void SendRequest(const Request& request, RequestMessage::Callback callback);
     std::string SessionText() const;
 
     ClientInfo clientInfo_;
     Transmitter transmitter_;
-    BufferWriter sendBuffer_{256};
+    std::array<std::uint8_t, dorvek::protocol::kMaxDatagramSize> requestBytes_{};
     Flag flag_ = Flag::Nothing;
     std::int64_t serverTime_ = 0;
     dorvek::protocol::ChecksumKey checksumKey_ = dorvek::protocol::kDevelopmentChecksumKey;

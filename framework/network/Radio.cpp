@@ -182,15 +182,27 @@ void Radio::Login(std::function<void()> onSuccess) {
     if (onSuccess) s.followUps.push_back(std::move(onSuccess));
     if (s.logingin) return;
     s.logingin = true;
-    s.messenger->Login([](Error error) {
+    // After Expired the messenger still holds the room it was in; the new login's reply says
+    // whether the server kept it (a restarted server has forgotten every room).
+    const bool wasInRoom = RoomId() >= 0;
+    s.messenger->Login([wasInRoom](Error error) {
         S().logingin = false;
         if (ErrorExist(error, nullptr)) return;
         S().aliveTime = RealNow();
         auto followUps = std::move(S().followUps);
         S().followUps.clear();
         for (auto& f : followUps) f();
+        // A new session: whoever sits in the room now is new to this one, so no seat's earlier
+        // numbers may suppress their messages.
+        S().messenger->ForgetAllSenders();
         // The server put the client back into its room.
-        if (PlayerId() >= 0) AddPlayer(PlayerId());
+        if (PlayerId() >= 0) {
+            AddPlayer(PlayerId());
+        } else if (wasInRoom) {
+            // It did not: take a seat again at once rather than staying out of every room.
+            engine::Log::Info("[Network] [Radio] Back in no room after a new login; joining again");
+            JoinRoom(-1);
+        }
     });
 }
 
@@ -227,6 +239,8 @@ void Radio::JoinRoom(std::int16_t roomIndex, JoinCallback callback) {
     if (instance_ == nullptr || RoomId() >= 0) return;
     S().messenger->JoinRoom(roomIndex, [=](Error error, std::int16_t roomId, std::int8_t playerId) {
         if (ErrorExist(error, [=] { JoinRoom(roomIndex, callback); })) return;
+        // Every seat of the new room is someone new to us.
+        S().messenger->ForgetAllSenders();
         if (callback) callback(roomId, playerId);
         AddPlayer(playerId);
     });
@@ -300,6 +314,8 @@ std::shared_ptr<NetPlayer> Radio::AddPlayer(std::int8_t id) {
             if (other == s.myPlayer) other.reset();
     }
     std::shared_ptr<NetPlayer> player = id == PlayerId() ? s.myPlayer : std::make_shared<NetPlayer>();
+    // A new player took the seat: its numbering has nothing to do with the previous occupant's.
+    if (player != s.myPlayer) s.messenger->ForgetSender(id);
     entry = player;
     player->SetId(id);
     OnPlayerConnected.Invoke(player, "[Network] [Radio] OnPlayerConnected");
@@ -311,6 +327,8 @@ void Radio::RemovePlayer(int index) {
     if (!entry) return;
     std::shared_ptr<NetPlayer> player = std::move(entry);
     entry.reset();
+    // Whoever takes the seat next is someone new.
+    S().messenger->ForgetSender(index);
     OnPlayerDestroyed.Invoke(player, "[Network] [Radio] OnPlayerDestroyed");
 }
 

@@ -1,6 +1,7 @@
 #include "framework/network/Reliable.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/core/Log.h"
 
@@ -18,6 +19,20 @@ Reliable::Reliable(Socket& socket, const Endpoint& serverAddress, ClientInfo& cl
     // Both queues together never hold more than the pool's objects, so they never grow later.
     readyMessages_.reserve(kPoolSize);
     sendingMessages_.reserve(kPoolSize);
+}
+
+std::uint8_t Reliable::AckNumber(int targetIndex) const {
+    if (targetIndex < 0 || targetIndex >= protocol::kMaxReliableSenders) return 0;
+    return ackNumbers_[static_cast<std::size_t>(targetIndex)];
+}
+
+void Reliable::ForgetSender(int sender) {
+    if (sender < 0 || sender >= protocol::kMaxReliableSenders) return;
+    acksCache_[static_cast<std::size_t>(sender)] = sender == deliveringSender_ ? deliveringAck_ : -1;
+}
+
+void Reliable::ForgetAllSenders() {
+    for (int i = 0; i < protocol::kMaxReliableSenders; ++i) ForgetSender(i);
 }
 
 bool Reliable::IsSendingTo(std::int8_t targetIndex) const {
@@ -45,7 +60,12 @@ void Reliable::SendReliable(std::int8_t targetIndex, const std::uint8_t* data, i
         engine::Log::Error("[Network] [Reliable] Data length must be lees that 235 byes");
         return;
     }
-    ackNumber_ = static_cast<std::uint8_t>(ackNumber_ == 255 ? 1 : ackNumber_ + 1);
+    if (targetIndex < 0 || targetIndex >= protocol::kMaxReliableSenders) {
+        engine::Log::Error(std::string(logName) + " No such player index: " + std::to_string(targetIndex));
+        return;
+    }
+    std::uint8_t& ackNumber = ackNumbers_[static_cast<std::size_t>(targetIndex)];
+    ackNumber = static_cast<std::uint8_t>(ackNumber == 255 ? 1 : ackNumber + 1);
 
     ReliableMessage& message = messagePool_.Peek();
     if (message.queued) {
@@ -56,19 +76,16 @@ void Reliable::SendReliable(std::int8_t targetIndex, const std::uint8_t* data, i
     }
     message.delayTime = 0.0f;
     message.maxDelayTime = retryDelay;
-    message.ack = ackNumber_;
+    message.ack = ackNumber;
     message.retryCount = retryCount;
     message.targetIndex = targetIndex;
-    message.buffer.Reset()
-        .AppendByte(static_cast<std::uint8_t>(MessageType::Reliable))
-        .AppendUint(clientInfo_.token)
-        .AppendShort(clientInfo_.id)
-        .AppendShort(clientInfo_.room)
-        .AppendSbyte(clientInfo_.index)
-        .AppendSbyte(targetIndex)
-        .AppendByte(message.ack)
-        .AppendByte(static_cast<std::uint8_t>(dataSize))
-        .AppendBytes({data, static_cast<std::size_t>(dataSize)}, dataSize);
+    protocol::ReliableRequest request;
+    request.header = HeaderOf(clientInfo_);
+    request.target = targetIndex;
+    request.ack = message.ack;
+    request.payload = {data, static_cast<std::size_t>(dataSize)};
+    const int length = protocol::Encode(request, sendBytes_);
+    message.buffer.Reset().AppendBytes(sendBytes_, length);
     message.queued = true;
 
     // A message still waiting for this player (its predecessor was acknowledged during this frame's
@@ -115,39 +132,35 @@ void Reliable::Update(float elapsedTime) {
     }
 }
 
-void Reliable::ReceivedReliable(Error error, std::int8_t sender, BufferReader& receivedBuffer) {
-    if (error != Error::NoError) {
-        if (onReceivedMessage_) onReceivedMessage_(error, 0, receivedBuffer, 0);
-        return;
-    }
-    if (sender < 0 || sender >= protocol::kMaxReliableSenders) return;
-    const std::uint8_t ack = receivedBuffer.ReadByte();
+void Reliable::ReceivedReliable(const protocol::ReliableRelay& message) {
+    if (message.sender < 0 || message.sender >= protocol::kMaxReliableSenders) return;
     // Every copy is acknowledged, so a lost acknowledgement is repaired by the next retransmission.
-    sendBuffer_.Reset()
-        .AppendByte(static_cast<std::uint8_t>(MessageType::Relied))
-        .AppendUint(clientInfo_.token)
-        .AppendShort(clientInfo_.id)
-        .AppendShort(clientInfo_.room)
-        .AppendSbyte(clientInfo_.index)
-        .AppendSbyte(sender)
-        .AppendByte(ack);
-    socket_.Send(serverAddress_, sendBuffer_.Bytes(), sendBuffer_.Length());
+    protocol::ReliedRequest relied;
+    relied.header = HeaderOf(clientInfo_);
+    relied.sender = message.sender;
+    relied.ack = message.ack;
+    socket_.Send(serverAddress_, sendBytes_, protocol::Encode(relied, sendBytes_));
 
-    int& last = acksCache_[static_cast<std::size_t>(sender)];
-    if (last == ack) return;
-    last = ack;
-    const std::uint8_t dataSize = receivedBuffer.ReadByte();
-    if (onReceivedMessage_) onReceivedMessage_(Error::NoError, sender, receivedBuffer, dataSize);
+    int& last = acksCache_[static_cast<std::size_t>(message.sender)];
+    if (last == message.ack) return;
+    last = message.ack;
+    if (!onReceivedMessage_) return;
+    payload_.Reset(message.payload);
+    deliveringSender_ = message.sender;
+    deliveringAck_ = message.ack;
+    try {
+        onReceivedMessage_(Error::NoError, message.sender, payload_,
+                           static_cast<std::uint8_t>(message.payload.size()));
+    } catch (...) {
+        deliveringSender_ = deliveringAck_ = -1;
+        throw;
+    }
+    deliveringSender_ = deliveringAck_ = -1;
 }
 
-void Reliable::ReceivedRelied(Error error, std::int8_t sender, BufferReader& receivedBuffer) {
-    if (error != Error::NoError) {
-        if (onReceivedMessage_) onReceivedMessage_(error, 0, receivedBuffer, 0);
-        return;
-    }
-    const std::uint8_t ack = receivedBuffer.ReadByte();
+void Reliable::ReceivedRelied(const protocol::ReliedRelay& message) {
     for (auto it = sendingMessages_.begin(); it != sendingMessages_.end(); ++it) {
-        if ((*it)->ack == ack && (*it)->targetIndex == sender) {
+        if ((*it)->ack == message.ack && (*it)->targetIndex == message.sender) {
             (*it)->queued = false;
             sendingMessages_.erase(it);
             return;

@@ -2,8 +2,12 @@
 // Reliable: player-to-player delivery with acknowledgement and retransmission through the server.
 // Stop-and-wait per addressed player: one message in flight per target, the next only after the
 // previous was acknowledged or given up, so a player gets our messages in the order we sent them.
-// Every copy received is acknowledged; each message is delivered once. Made by the transport at each
-// start and driven by its per-frame update; shares its socket, endpoint and ClientInfo.
+// Every copy received is acknowledged; each message is delivered once. Ack numbers run 1..255 per
+// addressed player, so two consecutive messages to one player never carry the same number however
+// many went to others in between. The receiver's per-seat duplicate cache is forgotten whenever the
+// seat changes hands (ForgetSender), so a newcomer's first message is never taken for a copy of the
+// previous occupant's last one. Made by the transport at each start and driven by its per-frame
+// update; shares its socket, endpoint and ClientInfo.
 // No allocation per message: 128 message objects with their buffers are made at construction.
 
 #include <array>
@@ -17,6 +21,7 @@
 #include "framework/network/NetworkTypes.h"
 #include "framework/network/Pool.h"
 #include "framework/network/Socket.h"
+#include "server/common/Messages.h"
 
 namespace Dorvek::Network::Internal {
 
@@ -30,16 +35,23 @@ class Reliable {
              const ReceivedMessageHandler& onReceivedMessage);
 
     // Queues `dataSize` bytes of `data` (copied at once) for player `targetIndex` and sends at once
-    // when nothing is in flight to that player. Payloads above 235 bytes are logged and dropped.
+    // when nothing is in flight to that player. Payloads above 235 bytes and targets outside 0..63
+    // are logged and dropped.
     void SendReliable(std::int8_t targetIndex, const std::uint8_t* data, int dataSize, int retryCount,
                       float retryDelay);
     // Per-frame work: promotion of waiting messages, then retransmission timers.
     void Update(float elapsedTime);
-    // Handlers for server datagrams of type 41 and 42; the reader stands after the two header bytes.
-    void ReceivedReliable(Error error, std::int8_t sender, BufferReader& receivedBuffer);
-    void ReceivedRelied(Error error, std::int8_t sender, BufferReader& receivedBuffer);
+    // Handlers for the decoded server datagrams of type 41 and 42 (the transport handles their errors).
+    void ReceivedReliable(const dorvek::protocol::ReliableRelay& message);
+    void ReceivedRelied(const dorvek::protocol::ReliedRelay& message);
 
-    std::uint8_t AckNumber() const { return ackNumber_; }
+    // The number given to the last message sent to `targetIndex` (0 before the first).
+    std::uint8_t AckNumber(int targetIndex) const;
+    // The seat `sender` changed hands (a new player took it, or its player reconnected): its next
+    // message is new whatever its number. Called while that sender's message is being delivered, the
+    // number being delivered stays remembered so its retransmissions are still recognised.
+    void ForgetSender(int sender);
+    void ForgetAllSenders();
     const std::vector<ReliableMessage*>& ReadyMessages() const { return readyMessages_; }
     const std::vector<ReliableMessage*>& SendingMessages() const { return sendingMessages_; }
     int AcksCache(int sender) const { return acksCache_[static_cast<std::size_t>(sender)]; }
@@ -53,9 +65,14 @@ class Reliable {
     const Endpoint& serverAddress_;
     ClientInfo& clientInfo_;
     const ReceivedMessageHandler& onReceivedMessage_;
-    BufferWriter sendBuffer_{dorvek::protocol::kMaxDatagramSize};
-    std::uint8_t ackNumber_ = 0;
+    std::array<std::uint8_t, dorvek::protocol::kMaxDatagramSize> sendBytes_{};
+    // Attached to each delivered payload in place.
+    BufferReader payload_;
+    std::array<std::uint8_t, dorvek::protocol::kMaxReliableSenders> ackNumbers_{};
     std::array<int, dorvek::protocol::kMaxReliableSenders> acksCache_;
+    // The sender and number of the message being handed up, -1 outside a delivery.
+    int deliveringSender_ = -1;
+    int deliveringAck_ = -1;
     std::vector<ReliableMessage*> readyMessages_;
     std::vector<ReliableMessage*> sendingMessages_;
     Pool<ReliableMessage> messagePool_{kPoolSize};

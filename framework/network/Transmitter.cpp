@@ -72,7 +72,16 @@ void Transmitter::SendRequestToServer(MessageType messageType, const std::uint8_
             break;
         }
     }
-    if (slot == nullptr) slot = &requestsPool_->Peek();
+    // Otherwise the next free slot in turn: a slot still waiting for its reply keeps its request.
+    for (int tries = 0; slot == nullptr && tries < requestsPool_->Count(); ++tries) {
+        RequestMessage& candidate = requestsPool_->Peek();
+        if (candidate.type == MessageType::None) slot = &candidate;
+    }
+    if (slot == nullptr) {
+        engine::Log::Error(std::string(logName) +
+                           " Every request slot waits for a reply; dropped Type:" + TypeText(messageType));
+        return;
+    }
 
     slot->callback = std::move(callback);
     slot->type = messageType;
@@ -106,16 +115,11 @@ void Transmitter::SendMessageUnreliable(Target targetType, const std::uint8_t* d
             target = static_cast<std::uint8_t>(otherIndex);
             break;
     }
-    sendBuffer_.Reset()
-        .AppendByte(static_cast<std::uint8_t>(MessageType::Unreliable))
-        .AppendUint(clientInfo_->token)
-        .AppendShort(clientInfo_->id)
-        .AppendShort(clientInfo_->room)
-        .AppendSbyte(clientInfo_->index)
-        .AppendByte(target)
-        .AppendByte(static_cast<std::uint8_t>(dataSize))
-        .AppendBytes({data, static_cast<std::size_t>(dataSize)}, dataSize);
-    socket_->Send(serverAddress_, sendBuffer_.Bytes(), sendBuffer_.Length());
+    protocol::UnreliableRequest request;
+    request.header = HeaderOf(*clientInfo_);
+    request.target = target;
+    request.payload = {data, static_cast<std::size_t>(dataSize)};
+    socket_->Send(serverAddress_, sendBytes_, protocol::Encode(request, sendBytes_));
 }
 
 void Transmitter::SendMessageReliable(std::int8_t targetIndex, const std::uint8_t* data, int dataSize,
@@ -154,26 +158,28 @@ void Transmitter::Update(float elapsedTime) {
 }
 
 void Transmitter::Dispatch(int length) {
-    (void)length;
-    BufferReader& reader = receivedBuffer_.Reset();
-    const auto type = static_cast<MessageType>(reader.ReadByte());
+    // Everything below reads this datagram's own bytes and no further: the receive array still holds
+    // earlier, longer datagrams past `length`.
+    const protocol::Datagram datagram(receivedBuffer_.OwnBytes().data(), static_cast<std::size_t>(length));
+    protocol::ServerHeader header;
+    if (!protocol::IsWellFormedServerDatagram(datagram) || !protocol::Decode(datagram, header)) {
+        // A reply cut short is no reply: the request it would answer stays pending and is repeated.
+        engine::Log::Debug(std::string(logName) + " Dropped a malformed datagram of " +
+                           std::to_string(length) + " bytes");
+        return;
+    }
+    const MessageType type = header.type;
     if (type == MessageType::None) return;
-    const std::int8_t sender = reader.ReadSbyte();
-    const Error error = sender < 0 ? static_cast<Error>(sender) : Error::NoError;
+    const Error error = header.GetError();
     // The session must log in again; the facade notices the missing token.
     if (error == Error::Expired) clientInfo_->token = 0;
+    BufferReader& reader = datagram_.Reset(datagram);
 
     switch (type) {
-        case MessageType::Unreliable: {
-            const std::uint8_t dataSize = reader.ReadByte();
-            if (onReceivedMessage_) onReceivedMessage_(error, sender, reader, dataSize);
-            return;
-        }
+        case MessageType::Unreliable:
         case MessageType::Reliable:
-            reliable_->ReceivedReliable(error, sender, reader);
-            return;
         case MessageType::Relied:
-            reliable_->ReceivedRelied(error, sender, reader);
+            DispatchRelay(type, header, datagram);
             return;
         default:
             break;
@@ -191,10 +197,43 @@ void Transmitter::Dispatch(int length) {
     // Moved out first: the callback may send a new request that reuses this very slot.
     RequestMessage::Callback callback = std::move(slot->callback);
     slot->callback = nullptr;
-    if (callback) callback(error, reader);
+    if (callback) callback(error, reader.Reset(datagram));
     if (type != MessageType::Ping)
         engine::Log::Info(std::string(logName) + " Received request from server Type:" + TypeText(type) +
                           " Error:" + ErrorText(error));
+}
+
+void Transmitter::DispatchRelay(MessageType type, const protocol::ServerHeader& header,
+                                protocol::Datagram datagram) {
+    if (header.IsError()) {
+        // An error carries no body; the facade acts on the code alone.
+        const std::int8_t sender = type == MessageType::Unreliable ? header.senderOrError : 0;
+        if (onReceivedMessage_)
+            onReceivedMessage_(header.GetError(), sender,
+                               datagram_.Reset(datagram.subspan(protocol::kServerHeaderSize)), 0);
+        return;
+    }
+    switch (type) {
+        case MessageType::Unreliable: {
+            protocol::UnreliableRelay relay;
+            if (protocol::Decode(datagram, relay) && onReceivedMessage_)
+                onReceivedMessage_(Error::NoError, relay.sender, datagram_.Reset(relay.payload),
+                                   static_cast<std::uint8_t>(relay.payload.size()));
+            return;
+        }
+        case MessageType::Reliable: {
+            protocol::ReliableRelay relay;
+            if (protocol::Decode(datagram, relay)) reliable_->ReceivedReliable(relay);
+            return;
+        }
+        case MessageType::Relied: {
+            protocol::ReliedRelay relay;
+            if (protocol::Decode(datagram, relay)) reliable_->ReceivedRelied(relay);
+            return;
+        }
+        default:
+            return;
+    }
 }
 
 }  // namespace Dorvek::Network::Internal

@@ -6,6 +6,7 @@
 // No allocation per datagram: the send and receive arrays, the 32 request slots and the reliable
 // layer's pools are made at Start() and reused. Main thread only.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "framework/network/Pool.h"
 #include "framework/network/Reliable.h"
 #include "framework/network/Socket.h"
+#include "server/common/Messages.h"
 
 namespace Dorvek::Network::Internal {
 
@@ -38,7 +40,8 @@ class Transmitter {
 
     // Sends `dataSize` bytes of `data` (a whole datagram) now and every `retryDelay` seconds until a
     // reply of the same type arrives. A pending request of that type is replaced; its callback is
-    // then never called.
+    // then never called. Otherwise the next free slot carries it; requests of other types that still
+    // wait are never displaced (with all slots waiting the request is logged and dropped).
     void SendRequestToServer(MessageType messageType, const std::uint8_t* data, int dataSize,
                              float retryDelay, RequestMessage::Callback callback);
     // One Unreliable datagram, sent once at once.
@@ -57,13 +60,17 @@ class Transmitter {
 
   private:
     void Dispatch(int length);
+    void DispatchRelay(MessageType type, const dorvek::protocol::ServerHeader& header,
+                       dorvek::protocol::Datagram datagram);
 
     std::unique_ptr<Socket> socket_;
     ClientInfo* clientInfo_ = nullptr;
     Endpoint serverAddress_;
     std::unique_ptr<Pool<RequestMessage>> requestsPool_;
-    BufferWriter sendBuffer_{dorvek::protocol::kMaxDatagramSize};
+    std::array<std::uint8_t, dorvek::protocol::kMaxDatagramSize> sendBytes_{};
     BufferReader receivedBuffer_{dorvek::protocol::kMaxDatagramSize};
+    // Attached to the received datagram, or to a relayed payload, in place: reads stop at its end.
+    BufferReader datagram_;
     std::unique_ptr<Reliable> reliable_;
     ReceivedMessageHandler onReceivedMessage_;
 };

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/PlaySession.h"
 #include "game/profile/RewardLogic.h"
 
 namespace game {
@@ -44,7 +45,12 @@ void GameLogic_League::OnNextMission(const GameMission& /*next*/) {
     if (points <= 0) return;
     auto it = infos.find(currentLeague);
     if (it == infos.end()) return;
-    LeagueLink::setScore(currentLeague, it->second.score, points, LeagueLink::salt(), [](bool, int) {});
+    PlaySession* session = PlaySession::Active();
+    if (session == nullptr) {
+        engine::Log::Error("[League] no play session: the league points are not posted");
+        return;
+    }
+    session->League().SetScore(currentLeague, it->second.score, points, [](bool, int) {});
     // The cached standing moves at once; a failed post is not retried.
     it->second.score += points;
 }
@@ -55,15 +61,22 @@ void GameLogic_League::GetLeagueInfo(const std::string& name,
         if (callback) callback(true, it->second);
         return;
     }
-    LeagueLink::showLoading(true);
-    LeagueLink::getInfo(name, [name, callback](bool success, const LeagueInfo& info) {
+    PlaySession* session = PlaySession::Active();
+    if (session == nullptr) {
+        engine::Log::Error("[League] no play session: cannot request the league " + name);
+        if (callback) callback(false, LeagueInfo{});
+        return;
+    }
+    session->ShowLoading(true);
+    session->League().GetInfo(name, [name, callback](bool success, const LeagueInfo& info) {
+        PlaySession* current = PlaySession::Active();
         if (success) {
             infos[name] = info;
-        } else {
-            LeagueLink::showMessage("internet_failed");
+        } else if (current != nullptr) {
+            current->ShowMessage("internet_failed");
         }
         if (callback) callback(success, info);
-        LeagueLink::showLoading(false);
+        if (current != nullptr) current->ShowLoading(false);
     });
 }
 

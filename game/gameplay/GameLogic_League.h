@@ -8,7 +8,7 @@
 
 #include "engine/core/Event.h"
 #include "game/gameplay/GameLogic_FreeDrive.h"
-#include "game/gameplay/LeagueLink.h"
+#include "game/gameplay/ILeagueService.h"
 
 namespace game {
 

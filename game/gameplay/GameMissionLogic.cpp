@@ -2,8 +2,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "game/account/TimeManager.h"
 #include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/RoomLink.h"
+#include "game/gameplay/PlaySession.h"
 
 namespace game {
 
@@ -117,12 +118,20 @@ void GameMissionLogic::SendStats() {
     if (!PlayInfo::player) return;
     buffer.Reset().AppendByte(StatsMessageType);
     PlayInfo::player->stats.WriteToBuffer(buffer);
-    if (RoomLink::sendToOthers) RoomLink::sendToOthers(buffer);
+    if (PlaySession* session = PlaySession::Active()) {
+        session->SendToOthers(buffer);
+    } else {
+        engine::Log::Error("[GameMissionLogic] no play session: the scores are not sent");
+    }
+}
+
+void GameMissionLogic::UpdateMissionNow() {
+    const PlaySession* session = PlaySession::Active();
+    UpdateMission(TimeManager::ServerSeconds(), session != nullptr ? session->RoomId() : -1);
 }
 
 void GameMissionLogic::Pass() {
-    UpdateMission(RoomLink::serverSeconds ? RoomLink::serverSeconds() : 0,
-                  RoomLink::roomId ? RoomLink::roomId() : -1);
+    UpdateMissionNow();
     SendStats();
     if (const GameMission* current = Shared().current) {
         Shared().remainedTime = current->Duration + current->StartTime - localMissionTime;
@@ -132,8 +141,7 @@ void GameMissionLogic::Pass() {
 void GameMissionLogic::OnCreate() {
     totalMissionTime = CycleSeconds();
     try {
-        UpdateMission(RoomLink::serverSeconds ? RoomLink::serverSeconds() : 0,
-                      RoomLink::roomId ? RoomLink::roomId() : -1);
+        UpdateMissionNow();
     } catch (const std::exception& e) {
         engine::Log::Exception("[GameMissionLogic] First mission update failed", e);
     }

@@ -47,7 +47,9 @@ class GameMissionLogic : public engine::Component {
     void UpdateMission(std::int64_t serverSeconds, int roomId);
     // Sends the Stats message: the type byte, then the local player's mission byte and score.
     void SendStats();
-    // UpdateMission with the room link's clock and room, SendStats, then RemainedTime.
+    // UpdateMission at the server clock in the play session's room (outside a room without one).
+    void UpdateMissionNow();
+    // UpdateMissionNow, SendStats, then RemainedTime.
     void Pass();
 
     void OnCreate() override;

@@ -1,44 +1,40 @@
 #include "game/gameplay/Player.h"
 
+#include "engine/core/Log.h"
 #include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/PlaySession.h"
 
 namespace game {
 
-std::function<bool(Player&, engine::Node*)> PlayerCars::create;
-std::function<void(Player&)> PlayerCars::destroy;
-std::function<void(Player&)> PlayerCars::perform;
-std::function<int(const Player&)> PlayerCars::carId;
-std::function<void(Player&, int)> PlayerCars::build;
-
-void PlayerCars::ResetForTests() {
-    create = nullptr;
-    destroy = nullptr;
-    perform = nullptr;
-    carId = nullptr;
-    build = nullptr;
+namespace {
+PlaySession* Session(const char* what) {
+    PlaySession* session = PlaySession::Active();
+    if (session == nullptr) engine::Log::Error(std::string("[Player] no play session: cannot ") + what);
+    return session;
 }
+}  // namespace
 
 bool Player::CreateCar(engine::Node* parent) {
     if (!carModel || carModel->id < 0) return false;
-    DestroyCar();
-    return PlayerCars::create ? PlayerCars::create(*this, parent) : false;
+    PlaySession* session = Session("build a car");
+    return session != nullptr && session->CreateCar(*this, parent);
 }
 
 void Player::DestroyCar() {
-    if (PlayerCars::destroy) PlayerCars::destroy(*this);
+    if (PlaySession* session = Session("destroy a car")) session->DestroyCar(*this);
 }
 
 void Player::PerformModelToCar() {
-    if (PlayerCars::perform) PlayerCars::perform(*this);
+    if (PlaySession* session = Session("apply a car model")) session->PerformModelToCar(*this);
 }
 
 bool Player::ValidateCar(int messageType) {
     if (!carModel || carModel->id < 0 || this == PlayInfo::player.get()) return false;
-    const int existing = PlayerCars::carId ? PlayerCars::carId(*this) : -1;
+    PlaySession* session = Session("check a remote car");
+    if (session == nullptr) return true;
+    const int existing = session->CarId(*this);
     if (existing >= 0 && existing == carModel->id) return true;
-    if ((messageType == InPlaying || messageType == InGarage) && PlayerCars::build) {
-        PlayerCars::build(*this, messageType);
-    }
+    session->CreateOtherCar(*this, messageType);
     return true;
 }
 

@@ -2,13 +2,14 @@
 
 #include "framework/network/BufferReader.h"
 #include "framework/network/BufferWriter.h"
-#include "game/gameplay/RoomLink.h"
+#include "game/gameplay/PlaySession.h"
 
 namespace game {
 
 std::string PlayerMeta::Name() const {
     if (!name.empty()) return name;
-    return "player_" + std::to_string(RoomLink::playerId ? RoomLink::playerId() : -1);
+    const PlaySession* session = PlaySession::Active();
+    return "player_" + std::to_string(session != nullptr ? session->PlayerId() : -1);
 }
 
 void PlayerMeta::WriteToBuffer(Dorvek::Network::BufferWriter& writer) const {

@@ -24,28 +24,6 @@ std::string HexPrefix(const std::uint8_t* bytes, int n) {
     return s;
 }
 
-// The exact length a request of this type must have; -1 for types that are not requests of fixed size.
-int FixedSize(MessageType type) {
-    switch (type) {
-        case MessageType::Ping:
-            return protocol::kPingRequestSize;
-        case MessageType::Login:
-            return protocol::kLoginRequestSize;
-        case MessageType::Logout:
-            return protocol::kLogoutRequestSize;
-        case MessageType::Rooms:
-            return protocol::kRoomsRequestSize;
-        case MessageType::Join:
-            return protocol::kJoinRequestSize;
-        case MessageType::Leave:
-            return protocol::kLeaveRequestSize;
-        case MessageType::Relied:
-            return protocol::kReliedRequestSize;
-        default:
-            return -1;
-    }
-}
-
 }  // namespace
 
 std::string Counters::ToString() const {
@@ -125,12 +103,7 @@ Outgoing* Core::Begin(Outbox& out, const Address& to) {
 }
 
 void Core::Reply(Outbox& out, const Address& to, MessageType type, Error error) {
-    Outgoing* o = Begin(out, to);
-    if (o == nullptr) return;
-    o->bytes[0] = static_cast<std::uint8_t>(type);
-    o->bytes[1] = static_cast<std::uint8_t>(static_cast<std::int8_t>(error));
-    o->size = protocol::kServerHeaderSize;
-    ++counters_.replies;
+    Send(out, to, protocol::EmptyReply{type, error}, counters_.replies);
 }
 
 int Core::RoomPlayers(int room) const {
@@ -195,120 +168,201 @@ void Core::Sweep() {
     }
 }
 
-void Core::Handle(const std::uint8_t* data, int size, const Address& from, Outbox& out) {
-    ++counters_.received;
-    if (data == nullptr || size < 1 || size > protocol::kMaxDatagramSize ||
-        !protocol::IsKnownMessageType(data[0])) {
-        ++counters_.malformed;
-        return;
-    }
-    const auto type = static_cast<MessageType>(data[0]);
-
-    // Length first: every later read stays inside the datagram.
-    const int fixed = FixedSize(type);
-    if (fixed >= 0) {
-        if (size != fixed) {
-            ++counters_.malformed;
-            return;
-        }
-    } else {
-        const int header =
-            type == MessageType::Unreliable ? protocol::kUnreliableHeaderSize : protocol::kReliableHeaderSize;
-        if (size < header || data[header - 1] > protocol::kMaxPayloadSize ||
-            size != header + data[header - 1]) {
-            ++counters_.malformed;
-            return;
-        }
-    }
-
-    if (type == MessageType::Login) {
-        HandleLogin(data, from, out);
-        return;
-    }
-    if (type == MessageType::Logout &&
-        protocol::ReadU32(data + 10) != protocol::ComputeChecksum(data, 10, config_.checksumKey)) {
-        ++counters_.malformed;
-        return;
-    }
-
-    const std::uint32_t token = protocol::ReadU32(data + 1);
-    const std::int16_t id = protocol::ReadI16(data + 5);
+Core::Session* Core::Authenticate(std::uint32_t token, std::int16_t id, MessageType type, const Address& from,
+                                  Outbox& out) {
     if (token == 0 || id < 0 || id >= config_.maxSessions ||
         !sessions_[static_cast<std::size_t>(id)].active ||
         sessions_[static_cast<std::size_t>(id)].token != token) {
         ++counters_.expired;
         if (AllowUnauthenticated(from)) Reply(out, from, type, Error::Expired);
+        return nullptr;
+    }
+    return &sessions_[static_cast<std::size_t>(id)];
+}
+
+void Core::Heard(std::int16_t id, const Address& from) {
+    Session& s = sessions_[static_cast<std::size_t>(id)];
+    s.lastSeen = now_;
+    if (s.address == from) return;
+    // At most one line per session every 10 s: a sender flipping addresses must not flood the log.
+    if (now_ - s.lastMoveLogged >= 10.0) {
+        s.lastMoveLogged = now_;
+        Log("moved " + Describe(id) + " to=" + from.ToString());
+    }
+    s.address = from;
+}
+
+template <typename Request>
+bool Core::DecodeRequest(const std::uint8_t* data, int size, Request& request) {
+    if (protocol::Decode(protocol::Datagram(data, static_cast<std::size_t>(size)), request)) return true;
+    ++counters_.malformed;
+    return false;
+}
+
+template <typename Message>
+void Core::Send(Outbox& out, const Address& to, const Message& message, std::uint64_t& counter) {
+    Outgoing* o = Begin(out, to);
+    if (o == nullptr) return;
+    o->size = static_cast<std::uint16_t>(protocol::Encode(message, o->bytes));
+    ++counter;
+}
+
+void Core::Handle(const std::uint8_t* data, int size, const Address& from, Outbox& out) {
+    ++counters_.received;
+    if (data == nullptr || size < 1 || size > protocol::kMaxDatagramSize) {
+        ++counters_.malformed;
         return;
     }
-
-    Session& s = sessions_[static_cast<std::size_t>(id)];
-    const bool relay =
-        type == MessageType::Unreliable || type == MessageType::Reliable || type == MessageType::Relied;
-    if (relay) {
-        // No one speaks for another player: the room and index claimed must be this session's own.
-        const std::int16_t room = protocol::ReadI16(data + 7);
-        const auto index = static_cast<std::int8_t>(data[9]);
-        if (s.room < 0 || room != s.room || index != s.index) {
-            ++counters_.rejected;
-            return;
-        }
-    }
-    s.lastSeen = now_;
-    if (s.address != from) {
-        // At most one line per session every 10 s: a sender flipping addresses must not flood the log.
-        if (now_ - s.lastMoveLogged >= 10.0) {
-            s.lastMoveLogged = now_;
-            Log("moved " + Describe(id) + " to=" + from.ToString());
-        }
-        s.address = from;
-    }
-
+    // Each request is decoded whole, length first, before anything acts on it.
+    const auto type = static_cast<MessageType>(data[0]);
     switch (type) {
-        case MessageType::Ping: {
-            Outgoing* o = Begin(out, from);
-            if (o == nullptr) return;
-            o->bytes[0] = static_cast<std::uint8_t>(MessageType::Ping);
-            o->bytes[1] = 0;
-            std::memcpy(o->bytes.data() + 2, data + 10, 8);  // the client's time, echoed unread
-            protocol::WriteI64(o->bytes.data() + 10, unixNow_);
-            o->bytes[18] = FlagOf(s);
-            o->size = protocol::kPingReplySize;
-            ++counters_.replies;
+        case MessageType::Login: {
+            protocol::LoginRequest m;
+            if (DecodeRequest(data, size, m)) HandleLogin(m, from, out);
             return;
         }
-        case MessageType::Logout:
+        case MessageType::Logout: {
+            protocol::LogoutRequest m;
+            if (!DecodeRequest(data, size, m)) return;
+            if (!protocol::IsSealed(m, config_.checksumKey)) {
+                ++counters_.malformed;
+                return;
+            }
+            if (Authenticate(m.header.token, m.header.id, type, from, out) == nullptr) return;
+            Heard(m.header.id, from);
             ++counters_.logouts;
             Reply(out, from, type, Error::NoError);
-            EndSession(id, "logout");
+            EndSession(m.header.id, "logout");
             return;
-        case MessageType::Rooms:
-            HandleRooms(data, out);
+        }
+        case MessageType::Ping: {
+            protocol::PingRequest m;
+            if (!DecodeRequest(data, size, m)) return;
+            Session* s = Authenticate(m.header.token, m.header.id, type, from, out);
+            if (s == nullptr) return;
+            Heard(m.header.id, from);
+            protocol::PingReply reply;
+            reply.clientTime = m.clientTime;  // echoed unread
+            reply.serverTime = unixNow_;
+            reply.flag = FlagOf(*s);
+            Send(out, from, reply, counters_.replies);
             return;
-        case MessageType::Join:
-            HandleJoin(id, protocol::ReadI16(data + 7), out);
+        }
+        case MessageType::Rooms: {
+            protocol::RoomsRequest m;
+            if (!DecodeRequest(data, size, m)) return;
+            if (Authenticate(m.token, m.id, type, from, out) == nullptr) return;
+            Heard(m.id, from);
+            HandleRooms(m, out);
             return;
-        case MessageType::Leave:
+        }
+        case MessageType::Join: {
+            protocol::JoinRequest m;
+            if (!DecodeRequest(data, size, m)) return;
+            if (Authenticate(m.token, m.id, type, from, out) == nullptr) return;
+            Heard(m.id, from);
+            HandleJoin(m.id, m.room, out);
+            return;
+        }
+        case MessageType::Leave: {
+            protocol::LeaveRequest m;
+            if (!DecodeRequest(data, size, m)) return;
+            Session* s = Authenticate(m.header.token, m.header.id, type, from, out);
+            if (s == nullptr) return;
+            Heard(m.header.id, from);
             // Leaving is idempotent, so a repeated request after a lost reply still gets NoError.
-            if (s.room >= 0) {
+            if (s->room >= 0) {
                 ++counters_.leaves;
-                Log("leave " + Describe(id));
-                Unseat(id);
+                Log("leave " + Describe(m.header.id));
+                Unseat(m.header.id);
             }
             Reply(out, from, type, Error::NoError);
             return;
+        }
+        case MessageType::Unreliable: {
+            protocol::UnreliableRequest m;
+            if (!DecodeRequest(data, size, m)) return;
+            const Session* s = AuthenticateSeated(m.header, type, from, out);
+            if (s == nullptr) return;
+            protocol::UnreliableRelay relay;
+            relay.sender = s->index;
+            relay.payload = m.payload;
+            if (m.target == protocol::kTargetAllByte || m.target == protocol::kTargetOtherByte) {
+                for (int i = 0; i < protocol::kMaxPlayersPerRoom; ++i)
+                    if (m.target == protocol::kTargetAllByte || i != s->index) RelayTo(*s, i, relay, out);
+            } else if (m.target < protocol::kMaxPlayersPerRoom) {
+                RelayTo(*s, m.target, relay, out);
+            } else {
+                ++counters_.rejected;
+            }
+            return;
+        }
+        case MessageType::Reliable: {
+            protocol::ReliableRequest m;
+            if (!DecodeRequest(data, size, m)) return;
+            const Session* s = AuthenticateSeated(m.header, type, from, out);
+            if (s == nullptr) return;
+            protocol::ReliableRelay relay;
+            relay.sender = s->index;
+            relay.ack = m.ack;
+            relay.payload = m.payload;
+            RelayToOne(*s, m.target, relay, out);
+            return;
+        }
+        case MessageType::Relied: {
+            protocol::ReliedRequest m;
+            if (!DecodeRequest(data, size, m)) return;
+            const Session* s = AuthenticateSeated(m.header, type, from, out);
+            if (s == nullptr) return;
+            protocol::ReliedRelay relay;
+            relay.sender = s->index;
+            relay.ack = m.ack;
+            RelayToOne(*s, m.sender, relay, out);
+            return;
+        }
         default:
-            HandleRelay(id, data, size, out);
+            ++counters_.malformed;
             return;
     }
 }
 
-void Core::HandleLogin(const std::uint8_t* data, const Address& from, Outbox& out) {
-    if (protocol::ReadU32(data + 33) != protocol::ComputeChecksum(data, 33, config_.checksumKey)) {
+const Core::Session* Core::AuthenticateSeated(const protocol::ClientHeader& header, MessageType type,
+                                              const Address& from, Outbox& out) {
+    const Session* s = Authenticate(header.token, header.id, type, from, out);
+    if (s == nullptr) return nullptr;
+    // No one speaks for another player: the room and index claimed must be this session's own.
+    if (s->room < 0 || header.room != s->room || header.index != s->index) {
+        ++counters_.rejected;
+        return nullptr;
+    }
+    Heard(header.id, from);
+    return s;
+}
+
+template <typename Relay>
+void Core::RelayTo(const Session& from, int index, const Relay& relay, Outbox& out) {
+    const std::int16_t to =
+        rooms_[static_cast<std::size_t>(from.room)].seats[static_cast<std::size_t>(index)];
+    if (to < 0) return;
+    Send(out, sessions_[static_cast<std::size_t>(to)].address, relay, counters_.relayed);
+}
+
+template <typename Relay>
+void Core::RelayToOne(const Session& from, std::int8_t target, const Relay& relay, Outbox& out) {
+    if (target < 0 || target >= protocol::kMaxPlayersPerRoom) {
+        ++counters_.rejected;
+        return;
+    }
+    RelayTo(from, target, relay, out);
+}
+
+void Core::HandleLogin(const protocol::LoginRequest& request, const Address& from, Outbox& out) {
+    if (!protocol::IsSealed(request, config_.checksumKey)) {
         ++counters_.badLogins;
         if (AllowUnauthenticated(from)) Reply(out, from, MessageType::Login, Error::Invalid);
         return;
     }
-    const std::string device(reinterpret_cast<const char*>(data + 1), protocol::kDeviceIdSize);
+    const std::string device(reinterpret_cast<const char*>(request.device.data()), request.device.size());
     std::int16_t id;
     auto known = devices_.find(device);
     if (known != devices_.end()) {
@@ -335,50 +389,33 @@ void Core::HandleLogin(const std::uint8_t* data, const Address& from, Outbox& ou
         s.token = NewToken();
         s.address = from;
         s.lastSeen = now_;
-        std::memcpy(s.device.data(), data + 1, protocol::kDeviceIdSize);
+        s.device = request.device;
         devices_.emplace(device, id);
         ++activeSessions_;
         ++counters_.logins;
         Log("login " + Describe(id));
     }
     const Session& s = sessions_[static_cast<std::size_t>(id)];
-    Outgoing* o = Begin(out, from);
-    if (o == nullptr) return;
-    std::uint8_t* b = o->bytes.data();
-    b[0] = static_cast<std::uint8_t>(MessageType::Login);
-    b[1] = 0;
-    protocol::WriteU32(b + 2, s.token);
-    protocol::WriteI16(b + 6, id);
-    protocol::WriteI16(b + 8, s.room);
-    b[10] = static_cast<std::uint8_t>(s.index);
-    protocol::WriteU32(b + 11,
-                       protocol::ComputeChecksum(b, protocol::kLoginReplyChecksummed, config_.checksumKey));
-    o->size = protocol::kLoginReplySize;
-    ++counters_.replies;
+    protocol::LoginReply reply;
+    reply.token = s.token;
+    reply.id = id;
+    reply.room = s.room;
+    reply.index = s.index;
+    Send(out, from, protocol::Seal(reply, config_.checksumKey), counters_.replies);
 }
 
-void Core::HandleRooms(const std::uint8_t* data, Outbox& out) {
-    const Address to = sessions_[static_cast<std::size_t>(protocol::ReadI16(data + 5))].address;
-    const bool excludeFull = data[7] != 0;
-    const int first = protocol::ReadI16(data + 8);
-    const int wanted = data[10];
-    Outgoing* o = Begin(out, to);
-    if (o == nullptr) return;
-    o->bytes[0] = static_cast<std::uint8_t>(MessageType::Rooms);
-    o->bytes[1] = 0;
-    int n = 0;
-    for (int i = 0; i < wanted; ++i) {
-        const int room = first + i;
+void Core::HandleRooms(const protocol::RoomsRequest& request, Outbox& out) {
+    const Address to = sessions_[static_cast<std::size_t>(request.id)].address;
+    protocol::RoomsReply reply;
+    for (int i = 0; i < request.count; ++i) {
+        const int room = request.first + i;
         if (room < 0 || room >= RoomCount()) break;
         int players = rooms_[static_cast<std::size_t>(room)].players;
         // A full room reads as empty when full rooms are excluded, so entry i still means room first+i.
-        if (excludeFull && players >= protocol::kMaxPlayersPerRoom) players = 0;
-        o->bytes[static_cast<std::size_t>(3 + n)] = static_cast<std::uint8_t>(players);
-        ++n;
+        if (request.excludeFull && players >= protocol::kMaxPlayersPerRoom) players = 0;
+        reply.players[reply.count++] = static_cast<std::uint8_t>(players);
     }
-    o->bytes[2] = static_cast<std::uint8_t>(n);
-    o->size = static_cast<std::uint16_t>(protocol::kRoomsReplyHeaderSize + n);
-    ++counters_.replies;
+    Send(out, to, reply, counters_.replies);
 }
 
 void Core::HandleJoin(std::int16_t id, std::int16_t wanted, Outbox& out) {
@@ -421,55 +458,11 @@ void Core::HandleJoin(std::int16_t id, std::int16_t wanted, Outbox& out) {
         ++counters_.joins;
         Log("join " + Describe(id));
     }
-    Outgoing* o = Begin(out, to);
-    if (o == nullptr) return;
-    o->bytes[0] = static_cast<std::uint8_t>(MessageType::Join);
-    o->bytes[1] = 0;
-    protocol::WriteI16(o->bytes.data() + 2, s.room);
-    o->bytes[4] = static_cast<std::uint8_t>(s.index);
-    o->bytes[5] = FlagOf(s);
-    o->size = protocol::kJoinReplySize;
-    ++counters_.replies;
-}
-
-void Core::HandleRelay(std::int16_t id, const std::uint8_t* data, int size, Outbox& out) {
-    const Session& s = sessions_[static_cast<std::size_t>(id)];
-    const Room& room = rooms_[static_cast<std::size_t>(s.room)];
-    const auto type = static_cast<MessageType>(data[0]);
-    const std::uint8_t target = data[10];
-
-    auto sendTo = [&](int index, const std::uint8_t* body, int bodySize) {
-        const std::int16_t to = room.seats[static_cast<std::size_t>(index)];
-        if (to < 0) return;
-        Outgoing* o = Begin(out, sessions_[static_cast<std::size_t>(to)].address);
-        if (o == nullptr) return;
-        o->bytes[0] = static_cast<std::uint8_t>(type);
-        o->bytes[1] = static_cast<std::uint8_t>(s.index);
-        std::memcpy(o->bytes.data() + 2, body, static_cast<std::size_t>(bodySize));
-        o->size = static_cast<std::uint16_t>(2 + bodySize);
-        ++counters_.relayed;
-    };
-
-    if (type == MessageType::Unreliable) {
-        // Body: n and the payload, as received.
-        const std::uint8_t* body = data + 11;
-        const int bodySize = size - 11;
-        if (target == protocol::kTargetAllByte || target == protocol::kTargetOtherByte) {
-            for (int i = 0; i < protocol::kMaxPlayersPerRoom; ++i)
-                if (target == protocol::kTargetAllByte || i != s.index) sendTo(i, body, bodySize);
-        } else if (target < protocol::kMaxPlayersPerRoom) {
-            sendTo(target, body, bodySize);
-        } else {
-            ++counters_.rejected;
-        }
-        return;
-    }
-    if (target >= protocol::kMaxPlayersPerRoom) {
-        ++counters_.rejected;
-        return;
-    }
-    // Reliable: ack, n, payload. Relied: the acknowledged ack number.
-    sendTo(target, data + 11, size - 11);
+    protocol::JoinReply reply;
+    reply.room = s.room;
+    reply.index = s.index;
+    reply.flag = FlagOf(s);
+    Send(out, to, reply, counters_.replies);
 }
 
 }  // namespace dorvek::realtime

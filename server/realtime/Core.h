@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/common/Messages.h"
 #include "server/common/Protocol.h"
 #include "server/realtime/Address.h"
 #include "server/realtime/Config.h"
@@ -123,10 +124,25 @@ class Core {
     bool AllowUnauthenticated(const Address& from);
     void Reply(Outbox& out, const Address& to, protocol::MessageType type, protocol::Error error);
     Outgoing* Begin(Outbox& out, const Address& to);
-    void HandleLogin(const std::uint8_t* data, const Address& from, Outbox& out);
+    template <typename Request>
+    bool DecodeRequest(const std::uint8_t* data, int size, Request& request);
+    template <typename Message>
+    void Send(Outbox& out, const Address& to, const Message& message, std::uint64_t& counter);
+    // The live session a token and id name; nullptr (counted, answered Expired within the budget) if none.
+    Session* Authenticate(std::uint32_t token, std::int16_t id, protocol::MessageType type,
+                          const Address& from, Outbox& out);
+    // As Authenticate, for player messages: the session must be seated where the header says.
+    const Session* AuthenticateSeated(const protocol::ClientHeader& header, protocol::MessageType type,
+                                      const Address& from, Outbox& out);
+    // A valid datagram of the session came from `from`.
+    void Heard(std::int16_t id, const Address& from);
+    void HandleLogin(const protocol::LoginRequest& request, const Address& from, Outbox& out);
     void HandleJoin(std::int16_t id, std::int16_t wanted, Outbox& out);
-    void HandleRooms(const std::uint8_t* data, Outbox& out);
-    void HandleRelay(std::int16_t id, const std::uint8_t* data, int size, Outbox& out);
+    void HandleRooms(const protocol::RoomsRequest& request, Outbox& out);
+    template <typename Relay>
+    void RelayTo(const Session& from, int index, const Relay& relay, Outbox& out);
+    template <typename Relay>
+    void RelayToOne(const Session& from, std::int8_t target, const Relay& relay, Outbox& out);
     bool Seat(std::int16_t id, int room);
     void Unseat(std::int16_t id);
     void EndSession(std::int16_t id, const char* why);

@@ -315,6 +315,56 @@ TEST_F(PhysicsTest, DisablingABodyDropsItAndItsPairsWithoutReports) {
     EXPECT_EQ(Physics::ColliderCount(), 1);
 }
 
+TEST_F(PhysicsTest, PartsJoinAndLeaveInAnyOrder) {
+    // A collider that was scenery becomes part of a body added over it, and scenery again when the
+    // body goes.
+    Ground();
+    auto crate = Node::Create("crate");
+    crate->GetTransform().SetPosition({5, 2, 0});
+    auto* box = crate->AddComponent<BoxCollider>();
+    Steps(2);
+    EXPECT_EQ(box->AttachedRigidbody(), nullptr);
+    auto* crateBody = crate->AddComponent<RigidBody>();
+    EXPECT_EQ(box->AttachedRigidbody(), crateBody);
+    Steps(30);
+    EXPECT_LT(crate->GetTransform().Position().y, 1.0f);  // it fell onto the ground
+    engine::Destroy(crateBody);
+    Steps(1);
+    EXPECT_EQ(box->AttachedRigidbody(), nullptr);
+    EXPECT_EQ(Physics::BodyCount(), 0);
+
+    // A joint whose connected body is not there yet holds its body against the world, then takes the
+    // connected body once it joins, and the world again once it leaves.
+    auto hook = Node::Create("hook");
+    hook->GetTransform().SetPosition({0, 6, 0});
+    hook->AddComponent<SphereCollider>()->radius = 0.2f;
+    auto* hookBody = hook->AddComponent<RigidBody>();
+    hookBody->SetType(BodyType::Kinematic);
+    hook->SetActive(false);
+    auto bob = Node::Create("bob");
+    bob->GetTransform().SetPosition({0, 5, 0});
+    bob->AddComponent<SphereCollider>()->radius = 0.3f;
+    bob->AddComponent<RigidBody>();
+    auto* rope = bob->AddComponent<engine::ConfigurableJoint>();
+    rope->connectedBody = engine::HandleOf(hookBody);
+    rope->angularXMotion = rope->angularYMotion = rope->angularZMotion = engine::JointMotion::Locked;
+    Steps(20);
+    EXPECT_NEAR(bob->GetTransform().Position().y, 5.0f, 0.05f);
+    hook->SetActive(true);
+    Steps(1);
+    for (int i = 1; i <= 20; ++i) {
+        hookBody->MovePosition({0.1f * static_cast<float>(i), 6, 0});
+        Steps(1);
+    }
+    EXPECT_NEAR(bob->GetTransform().Position().x, 2.0f, 0.1f);  // it follows the hook
+    EXPECT_NEAR(bob->GetTransform().Position().y, 5.0f, 0.1f);
+    engine::Destroy(hook.get());
+    Steps(20);
+    EXPECT_NEAR(bob->GetTransform().Position().x, 2.0f, 0.1f);  // held where the hook left it
+    EXPECT_NEAR(bob->GetTransform().Position().y, 5.0f, 0.1f);
+    EXPECT_EQ(Physics::BodyCount(), 1);
+}
+
 TEST_F(PhysicsTest, TemplatesSetBodyTypeAndColliderFields) {
     engine::Template t("test/Gate", engine::Json::parse(R"({
         "name": "Gate", "layer": "Psiton",

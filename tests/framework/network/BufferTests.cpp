@@ -160,12 +160,38 @@ TEST(BufferWriter, AppendPastCapacityRaisesAndAdvancesNothing) {
     }
 }
 
-TEST(BufferWriter, LongStringKeepsByteCountModulo256) {
-    BufferWriter w(512);
-    const std::string text(300, 'x');
-    w.AppendString(text);
-    EXPECT_EQ(w.Bytes()[0], 300 % 256);
-    EXPECT_EQ(w.Length(), 300 % 256 + 1);
+TEST(BufferWriter, LongStringIsCutAt255BytesOnACharacterBoundary) {
+    const std::string persian = "\xD8\xB3";   // one two-byte letter
+    const std::string euro = "\xE2\x82\xAC";  // one three-byte sign
+    struct Case {
+        const char* name;
+        std::string text;
+        int kept;
+    };
+    const Case cases[] = {
+        {"ascii 255", std::string(255, 'x'), 255},
+        {"ascii 300", std::string(300, 'x'), 255},
+        {"ascii 256", std::string(256, 'x'), 255},
+        {"two-byte letters split at 255",
+         [&] {
+             std::string t;
+             for (int i = 0; i < 150; ++i) t += persian;
+             return t;
+         }(),
+         254},
+        {"three-byte sign ends at 255", std::string(252, 'x') + euro + "y", 255},
+        {"three-byte sign split at 255", std::string(253, 'x') + euro, 253},
+        {"three-byte sign split after its lead", std::string(254, 'x') + euro, 254},
+    };
+    for (const Case& c : cases) {
+        BufferWriter w(512);
+        w.AppendString(c.text);
+        EXPECT_EQ(w.Bytes()[0], c.kept) << c.name;
+        EXPECT_EQ(w.Length(), c.kept + 1) << c.name;
+        BufferReader r;
+        r.Reset(w.Bytes());
+        EXPECT_EQ(r.ReadString(), c.text.substr(0, static_cast<std::size_t>(c.kept))) << c.name;
+    }
 }
 
 TEST(BufferReader, ReadsBackEveryEncoding) {

@@ -172,6 +172,27 @@ TEST_F(MessengerTest, RequestLayouts) {
     EXPECT_EQ(socket->SentCount(), 0);
 }
 
+TEST_F(MessengerTest, APayloadOverTheLimitIsRefusedNeverSentCut) {
+    LogIn(0x04030201, 0x0605, 0x0807, 9);
+    nettest::LogRecorder log;
+    struct Case {
+        int length;
+        bool sent;
+    };
+    // 300 bytes once travelled as 300 mod 256 = 44: a cut message the peer took for a whole one.
+    for (const Case c : {Case{235, true}, Case{236, false}, Case{300, false}, Case{256, false}}) {
+        BufferWriter payload(512);
+        for (int i = 0; i < c.length; ++i) payload.AppendByte(static_cast<std::uint8_t>(i));
+        socket->ClearSent();
+        messenger->SendUnreliable(Target::Other, payload, 0);
+        messenger->SendReliable(2, payload);
+        EXPECT_EQ(socket->SentCount(), c.sent ? 2 : 0) << c.length;
+        for (auto& d : socket->TakeAllSent()) EXPECT_EQ(d[d[0] == 40 ? 11 : 12], c.length) << c.length;
+    }
+    EXPECT_EQ(log.CountContaining("Data length must be less than 235 bytes"), 3);
+    EXPECT_EQ(log.CountContaining("[Network] [Reliable] Data length must be lees that 235 byes"), 3);
+}
+
 TEST_F(MessengerTest, PingMeasuresTheRoundTripAndStoresClockAndFlag) {
     LogIn();
     std::int64_t ping = -1;
@@ -278,7 +299,7 @@ TEST_F(MessengerTest, SteadyTrafficAllocatesNothing) {
         const std::uint8_t relayedReliable[] = {41, 2, static_cast<std::uint8_t>(i % 255 + 1), 2, 7, 8};
         socket->PushRaw(relayedReliable, 6);
         const std::uint8_t ack[] = {42, static_cast<std::uint8_t>(i % 4),
-                                    messenger->GetTransmitter().GetReliable()->AckNumber()};
+                                    messenger->GetTransmitter().GetReliable()->AckNumber(i % 4)};
         socket->PushRaw(ack, 3);
         if (i % 60 == 30) {
             std::uint8_t pingReply[19] = {1, 0};

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "framework/network/BufferWriter.h"
+#include "server/common/Messages.h"
 #include "server/common/Protocol.h"
 
 namespace nettest {
@@ -45,6 +46,29 @@ std::vector<std::uint8_t> ServerDatagram(dorvek::protocol::MessageType type, std
 }
 inline std::vector<std::uint8_t> ServerDatagram(dorvek::protocol::MessageType type, std::int8_t sender) {
     return ServerDatagram(type, sender, [](Dorvek::Network::BufferWriter&) {});
+}
+
+// A well-formed success reply of a request type, made by the shared codec (Join: room 0, index 0).
+inline std::vector<std::uint8_t> Reply(dorvek::protocol::MessageType type) {
+    namespace protocol = dorvek::protocol;
+    std::vector<std::uint8_t> out(protocol::kMaxDatagramSize);
+    int n = 0;
+    switch (type) {
+        case protocol::MessageType::Ping:
+            n = protocol::Encode(protocol::PingReply{}, out);
+            break;
+        case protocol::MessageType::Rooms:
+            n = protocol::Encode(protocol::RoomsReply{}, out);
+            break;
+        case protocol::MessageType::Join:
+            n = protocol::Encode(protocol::JoinReply{0, 0, 0}, out);
+            break;
+        default:
+            n = protocol::Encode(protocol::EmptyReply{type, protocol::Error::NoError}, out);
+            break;
+    }
+    out.resize(static_cast<std::size_t>(n));
+    return out;
 }
 
 // A valid Login reply under the development checksum.

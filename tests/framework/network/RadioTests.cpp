@@ -276,6 +276,61 @@ TEST_F(RadioTest, TheLocalIndexIsNeverSharedWithAStaleRemotePlayer) {
     EXPECT_TRUE(Radio::GetPlayer(0)->IsOther());
 }
 
+TEST_F(RadioTest, ASeatThatChangesHandsKeepsNoDuplicateHistory) {
+    ConnectAndLogIn();
+    JoinAs(0);
+    std::vector<std::uint8_t> got;
+    Radio::OnPlayerConnected.Add([&](const std::shared_ptr<NetPlayer>& p) {
+        p->OnReceived().Add([&](const std::uint8_t* b, std::uint8_t) { got.push_back(b[0]); });
+    });
+    auto reliableFrom3 = [&](std::uint8_t ack, std::uint8_t tag) {
+        socket->Push({41, 3, ack, 1, tag});
+        Frame();
+    };
+    reliableFrom3(5, 0xA1);
+    reliableFrom3(5, 0xA1);  // a copy
+    EXPECT_EQ(got, (std::vector<std::uint8_t>{0xA1}));
+
+    // The player on seat 3 times out; whoever takes the seat next starts fresh.
+    for (int i = 0; i < 31; ++i) {
+        PingReply();
+        Seconds(1.0);
+    }
+    ASSERT_FALSE(Radio::GetPlayer(3));
+    reliableFrom3(5, 0xB2);
+    reliableFrom3(5, 0xB2);  // the newcomer's own copy is still suppressed
+    EXPECT_EQ(got, (std::vector<std::uint8_t>{0xA1, 0xB2}));
+
+    // Moving to another room: every seat holds someone new.
+    Radio::LeaveRoom();
+    socket->Push(ServerDatagram(MessageType::Leave, 0));
+    Frame();
+    JoinAs(1, 4);
+    reliableFrom3(5, 0xC3);
+    EXPECT_EQ(got, (std::vector<std::uint8_t>{0xA1, 0xB2, 0xC3}));
+}
+
+TEST_F(RadioTest, ALoginAfterARestartedServerTakesASeatAgainAtOnce) {
+    ConnectAndLogIn();
+    JoinAs(2, 7);
+    socket->ClearSent();
+    // The restarted server no longer knows the token: the next ping is answered with Expired.
+    Seconds(1.0);
+    socket->Push(ServerDatagram(MessageType::Ping, -2));
+    Frame();
+    EXPECT_EQ(CountSent(10), 1);
+    socket->Push(LoginReply(90, 1, -1, -1));  // logged in again, in no room
+    Frame();
+    EXPECT_EQ(Radio::RoomId(), -1);
+    EXPECT_EQ(CountSent(30), 1);  // joining again in the same frame
+    socket->Push(ServerDatagram(MessageType::Join, 0,
+                                [](BufferWriter& w) { w.AppendShort(0).AppendSbyte(0).AppendByte(1); }));
+    Frame();
+    EXPECT_EQ(Radio::RoomId(), 0);
+    EXPECT_EQ(Radio::PlayerId(), 0);
+    EXPECT_TRUE(Radio::GetPlayer(0) && Radio::GetPlayer(0)->IsMine());
+}
+
 TEST_F(RadioTest, DisconnectRemovesEveryPlayerAndLogsOut) {
     ConnectAndLogIn();
     JoinAs(0);

@@ -75,14 +75,14 @@ TEST_F(ReliableTest, StopAndWaitPerTargetWithPromotionOnTheAckFrame) {
     Send(2, 'b');
     Send(2, 'c');
     Send(3, 'd');
-    EXPECT_EQ(SentReliable(), (Sent{{2, 1}, {3, 4}}));  // one in flight per target, at once
+    EXPECT_EQ(SentReliable(), (Sent{{2, 1}, {3, 1}}));  // one in flight per target, numbered per target
 
     transmitter->Update(0.25f);
     EXPECT_EQ(SentReliable(), Sent{});
     // The ack for 'a' arrives: 'b' is promoted in that frame and goes out 0.5 s of frames later.
     Ack(2, 1);
     transmitter->Update(0.25f);
-    EXPECT_EQ(SentReliable(), (Sent{{3, 4}}));  // only d's timer fired
+    EXPECT_EQ(SentReliable(), (Sent{{3, 1}}));  // only d's timer fired
     EXPECT_EQ(reliable().SendingMessages().size(), 2u);
     EXPECT_EQ(reliable().ReadyMessages().size(), 1u);
     transmitter->Update(0.25f);
@@ -90,7 +90,7 @@ TEST_F(ReliableTest, StopAndWaitPerTargetWithPromotionOnTheAckFrame) {
     // 'c' waited behind 'b'; promoted in the ack frame, whose 0.5 s fill its first interval.
     Ack(2, 2);
     transmitter->Update(0.5f);
-    EXPECT_EQ(SentReliable(), (Sent{{3, 4}, {2, 3}}));
+    EXPECT_EQ(SentReliable(), (Sent{{3, 1}, {2, 3}}));
 }
 
 TEST_F(ReliableTest, AMessageSentBetweenAnAckAndThePromotionWaitsItsTurn) {
@@ -98,10 +98,7 @@ TEST_F(ReliableTest, AMessageSentBetweenAnAckAndThePromotionWaitsItsTurn) {
     Send(2, 'b');
     SentReliable();
     // The ack is handled while the socket is drained; a handler then sends before Update promotes.
-    const std::uint8_t ack[] = {1};
-    BufferReader reader;
-    reader.Reset(ack);
-    reliable().ReceivedRelied(Error::NoError, 2, reader);
+    reliable().ReceivedRelied(dorvek::protocol::ReliedRelay{2, 1});
     Send(2, 'c');
     EXPECT_EQ(SentReliable(), Sent{});
     transmitter->Update(0.5f);
@@ -124,7 +121,7 @@ TEST_F(ReliableTest, RetransmitsEveryIntervalThenGivesUpSilently) {
     Send(5, 'x');
     Send(5, 'y');
     SentReliable();
-    Ack(5, reliable().AckNumber() - 1);
+    Ack(5, reliable().AckNumber(5) - 1);
     transmissions = 0;
     for (int i = 0; i < 21; ++i) {
         transmitter->Update(0.5f);
@@ -147,12 +144,15 @@ TEST_F(ReliableTest, EveryCopyIsAcknowledgedButDeliveredOnce) {
         EXPECT_EQ(a.Vec(),
                   (std::vector<std::uint8_t>{42, 0xD0, 0xC0, 0xB0, 0xA0, 0x02, 0x01, 4, 0, 1, 3, 17}));
 
-    // A newcomer on index 3 whose first ack number equals the last one delivered is taken for a copy.
+    // Once seat 3 changed hands, its newcomer's first message is new even with the same number.
+    reliable().ForgetSender(3);
     socket->Push({41, 3, 17, 1, 0x01});
+    socket->Push({41, 3, 17, 1, 0x01});  // and its own retransmission is still a copy
     socket->Push({41, 3, 18, 1, 0x02});
     transmitter->Update(0.016f);
-    ASSERT_EQ(delivered.size(), 2u);
-    EXPECT_EQ(delivered[1].payload, (std::vector<std::uint8_t>{0x02}));
+    ASSERT_EQ(delivered.size(), 3u);
+    EXPECT_EQ(delivered[1].payload, (std::vector<std::uint8_t>{0x01}));
+    EXPECT_EQ(delivered[2].payload, (std::vector<std::uint8_t>{0x02}));
 
     // Senders outside 0..63 are ignored without an acknowledgement.
     socket->ClearSent();
@@ -160,14 +160,60 @@ TEST_F(ReliableTest, EveryCopyIsAcknowledgedButDeliveredOnce) {
     socket->Push({41, 127, 1, 0});
     transmitter->Update(0.016f);
     EXPECT_EQ(socket->SentCount(), 0);
-    EXPECT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered.size(), 3u);
 }
 
-TEST_F(ReliableTest, AckNumbersSkipZeroAndWrapAcrossTargets) {
-    for (int i = 0; i < 255; ++i) Send(static_cast<std::int8_t>(i % 8), 0);
-    EXPECT_EQ(reliable().AckNumber(), 255);
-    Send(9, 0);
-    EXPECT_EQ(reliable().AckNumber(), 1);
+TEST_F(ReliableTest, AckNumbersArePerTargetSkipZeroAndWrap) {
+    // 255 messages to others between two to player 2 no longer make the second a copy of the first.
+    Send(2, 'a');
+    for (int i = 0; i < 255; ++i) Send(static_cast<std::int8_t>(3 + i % 8), 0);
+    Send(2, 'b');
+    EXPECT_EQ(reliable().AckNumber(2), 2);
+    EXPECT_EQ(reliable().AckNumber(3), 32);
+    for (int i = 0; i < 253; ++i) Send(2, 0);
+    EXPECT_EQ(reliable().AckNumber(2), 255);
+    Send(2, 0);
+    EXPECT_EQ(reliable().AckNumber(2), 1);
+
+    // Received end to end: the two messages to one player are both delivered.
+    std::vector<std::vector<std::uint8_t>> toTwo;
+    for (auto& d : socket->TakeAllSent())
+        if (d[0] == 41 && d[10] == 2) toTwo.push_back(d.Vec());
+    ASSERT_GE(toTwo.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        std::vector<std::uint8_t> relayed{41, 2};
+        relayed.insert(relayed.end(), toTwo[static_cast<std::size_t>(i)].begin() + 11,
+                       toTwo[static_cast<std::size_t>(i)].end());
+        socket->Push(relayed);
+    }
+    transmitter->Update(0.016f);
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[0].payload, (std::vector<std::uint8_t>{'a'}));
+    EXPECT_EQ(delivered[1].payload, (std::vector<std::uint8_t>{'b'}));
+
+    // A target outside the seats is refused.
+    nettest::LogRecorder log;
+    socket->ClearSent();
+    Send(-1, 0);
+    Send(64, 0);
+    EXPECT_EQ(socket->SentCount(), 0);
+    EXPECT_EQ(log.CountContaining("No such player index"), 2);
+}
+
+TEST_F(ReliableTest, ForgettingASenderDuringItsDeliveryKeepsTheNumberBeingDelivered) {
+    // The facade forgets a seat when its first message makes a new player; that message's own
+    // retransmissions must still be recognised as copies.
+    transmitter->Start(info, kServer, [this](Error e, std::int8_t sender, BufferReader&, std::uint8_t) {
+        delivered.push_back({e, sender, {}});
+        reliable().ForgetSender(sender);
+    });
+    socket->Push({41, 6, 9, 0});
+    socket->Push({41, 6, 9, 0});
+    transmitter->Update(0.016f);
+    EXPECT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(reliable().AcksCache(6), 9);
+    reliable().ForgetAllSenders();
+    EXPECT_EQ(reliable().AcksCache(6), -1);
 }
 
 TEST_F(ReliableTest, AcknowledgementMustComeFromTheAddressedPlayer) {
@@ -188,7 +234,7 @@ TEST_F(ReliableTest, OversizedPayloadIsLoggedAndNotNumbered) {
     std::vector<std::uint8_t> big(236, 0);
     reliable().SendReliable(2, big.data(), 236, 20, 0.5f);
     EXPECT_TRUE(log.Contains("[Network] [Reliable] Data length must be lees that 235 byes"));
-    EXPECT_EQ(reliable().AckNumber(), 0);
+    EXPECT_EQ(reliable().AckNumber(2), 0);
     EXPECT_EQ(socket->SentCount(), 0);
     reliable().SendReliable(2, big.data(), 235, 20, 0.5f);
     EXPECT_EQ(socket->SentCount(), 1);

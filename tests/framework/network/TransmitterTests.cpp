@@ -91,11 +91,32 @@ TEST_F(TransmitterTest, SecondRequestOfATypeReplacesTheFirstAndGetsTheReply) {
     Request(MessageType::Join, {30, 1}, [&](Error, BufferReader&) { ++first; });
     Request(MessageType::Join, {30, 2}, [&](Error, BufferReader&) { ++second; });
     EXPECT_EQ(transmitter->PendingRequests(), 1);
-    socket->Push(ServerDatagram(MessageType::Join, 0));
+    socket->Push(nettest::Reply(MessageType::Join));
     transmitter->Update(0.016f);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(transmitter->PendingRequests(), 0);
+}
+
+TEST_F(TransmitterTest, ANewRequestNeverTakesASlotThatStillWaitsForItsReply) {
+    Start();
+    // A Join waits unanswered while pings come and go well past the pool's 32 slots.
+    int joins = 0, pings = 0;
+    Request(MessageType::Join, {30, 1}, [&](Error, BufferReader&) { ++joins; });
+    for (int i = 0; i < 3 * Transmitter::kRequestSlots; ++i) {
+        Request(MessageType::Ping, {1}, [&](Error, BufferReader&) { ++pings; });
+        socket->Push(nettest::Reply(MessageType::Ping));
+        transmitter->Update(0.016f);
+    }
+    EXPECT_EQ(pings, 3 * Transmitter::kRequestSlots);
+    EXPECT_EQ(transmitter->PendingRequests(), 1);
+    socket->ClearSent();
+    transmitter->Update(1.0f);
+    ASSERT_EQ(socket->SentCount(), 1);  // the Join is still repeated
+    EXPECT_EQ(socket->TakeSent().Vec(), (std::vector<std::uint8_t>{30, 1}));
+    socket->Push(nettest::Reply(MessageType::Join));
+    transmitter->Update(0.016f);
+    EXPECT_EQ(joins, 1);
 }
 
 TEST_F(TransmitterTest, RepliesAreRoutedByTypeAndLoggedExceptPing) {
@@ -104,25 +125,29 @@ TEST_F(TransmitterTest, RepliesAreRoutedByTypeAndLoggedExceptPing) {
     Error pingError = Error::Invalid, roomsError = Error::NoError;
     std::uint8_t firstByte = 0;
     Request(MessageType::Ping, {1}, [&](Error e, BufferReader&) { pingError = e; });
+    std::size_t replySize = 0;
     Request(MessageType::Rooms, {20}, [&](Error e, BufferReader& r) {
         roomsError = e;
-        firstByte = r.ReadByte();  // the reader stands after the two header bytes
+        // The reader holds the reply datagram, exactly as long as it was received.
+        replySize = r.Bytes().size();
+        firstByte = r.Bytes()[2];
     });
     EXPECT_TRUE(log.Contains("[Network] [Transmitter] Send request to server Type:Rooms Size:1"));
     EXPECT_FALSE(log.Contains("Type:Ping"));
 
-    socket->Push(ServerDatagram(MessageType::Ping, 0));
+    socket->Push(nettest::Reply(MessageType::Ping));
     socket->Push(ServerDatagram(MessageType::Rooms, -3, [](BufferWriter& w) { w.AppendByte(0x42); }));
     transmitter->Update(0.016f);
     EXPECT_EQ(pingError, Error::NoError);
     EXPECT_EQ(roomsError, Error::IsFull);
     EXPECT_EQ(firstByte, 0x42);
+    EXPECT_EQ(replySize, 3u);
     EXPECT_TRUE(log.Contains("[Network] [Transmitter] Received request from server Type:Rooms Error:IsFull"));
     EXPECT_FALSE(log.Contains("Type:Ping"));
 
     // A second copy of an answered reply finds no slot: ignored, not logged.
     const auto before = log.lines.size();
-    socket->Push(ServerDatagram(MessageType::Rooms, 0));
+    socket->Push(nettest::Reply(MessageType::Rooms));
     transmitter->Update(0.016f);
     EXPECT_EQ(log.lines.size(), before);
 }
@@ -177,7 +202,8 @@ TEST_F(TransmitterTest, UnreliableFramingAndDelivery) {
     EXPECT_EQ(socket->SentCount(), 0);
     EXPECT_EQ(log.lines.size(), 1u);
 
-    socket->Push({40, 6, 3, 1, 2, 3, 0xEE});
+    socket->Push({40, 6, 3, 1, 2, 3, 0xEE});  // one byte more than its length says: dropped
+    socket->Push({40, 6, 3, 1, 2, 3});
     transmitter->Update(0.016f);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].error, Error::NoError);
@@ -192,7 +218,7 @@ TEST_F(TransmitterTest, StopForgetsRequestsAndUpdateThenDoesNothing) {
     transmitter->Stop();
     EXPECT_FALSE(transmitter->Started());
     EXPECT_EQ(transmitter->PendingRequests(), 0);
-    socket->Push(ServerDatagram(MessageType::Rooms, 0));
+    socket->Push(nettest::Reply(MessageType::Rooms));
     socket->ClearSent();
     transmitter->Update(5.0f);
     EXPECT_EQ(calls, 0);
@@ -213,10 +239,69 @@ TEST_F(TransmitterTest, ACallbackMayReissueItsOwnTypeAndStopTheTransport) {
             transmitter->Stop();
         });
     });
-    socket->Push(ServerDatagram(MessageType::Join, 0));
-    socket->Push(ServerDatagram(MessageType::Join, 0));
-    socket->Push(ServerDatagram(MessageType::Join, 0));
+    socket->Push(nettest::Reply(MessageType::Join));
+    socket->Push(nettest::Reply(MessageType::Join));
+    socket->Push(nettest::Reply(MessageType::Join));
     transmitter->Update(0.016f);
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(transmitter->Started());
+}
+
+TEST_F(TransmitterTest, ADatagramShorterThanItsTypeNeverReadsTheBytesOfAnEarlierOne) {
+    namespace protocol = dorvek::protocol;
+    Start();
+    // Each shorter datagram lands in the receive array over a whole one of its type, so a reader that
+    // went past the received length would find a complete message there.
+    const std::vector<std::uint8_t> roomsReply = {20, 0, 2, 16, 3};
+    const std::vector<std::pair<MessageType, std::vector<std::uint8_t>>> replies = {
+        {MessageType::Login, nettest::LoginReply(5, 1, -1, -1)},
+        {MessageType::Ping, nettest::Reply(MessageType::Ping)},
+        {MessageType::Rooms, roomsReply},
+        {MessageType::Join, nettest::Reply(MessageType::Join)},
+        {MessageType::Leave, nettest::Reply(MessageType::Leave)},
+        {MessageType::Logout, nettest::Reply(MessageType::Logout)},
+    };
+    for (const auto& [type, full] : replies) {
+        for (std::size_t n = 1; n < full.size(); ++n) {
+            socket->Push(full);  // nothing waits for it: it only fills the array
+            transmitter->Update(0.016f);
+            int calls = 0;
+            Request(type, {static_cast<std::uint8_t>(type)}, [&](Error, BufferReader&) { ++calls; });
+            socket->PushRaw(full.data(), static_cast<int>(n));
+            transmitter->Update(0.016f);
+            EXPECT_EQ(calls, 0) << "type " << int(type) << " cut to " << n;
+            EXPECT_EQ(transmitter->PendingRequests(), 1) << "type " << int(type) << " cut to " << n;
+            socket->Push(full);
+            transmitter->Update(0.016f);
+            EXPECT_EQ(calls, 1) << "type " << int(type) << " cut to " << n;
+        }
+    }
+
+    // Relayed messages: a cut copy is neither delivered nor acknowledged.
+    const std::vector<std::vector<std::uint8_t>> relays = {{40, 2, 3, 7, 8, 9}, {41, 2, 9, 3, 7, 8, 9}};
+    for (const auto& full : relays) {
+        for (std::size_t n = 1; n < full.size(); ++n) {
+            socket->Push(full);
+            transmitter->Update(0.016f);
+            received.clear();
+            socket->ClearSent();
+            socket->PushRaw(full.data(), static_cast<int>(n));
+            transmitter->Update(0.016f);
+            EXPECT_TRUE(received.empty()) << "type " << int(full[0]) << " cut to " << n;
+            EXPECT_EQ(socket->SentCount(), 0) << "type " << int(full[0]) << " cut to " << n;
+        }
+    }
+    // An acknowledgement cut short releases nothing in flight.
+    const std::uint8_t payload[] = {1};
+    transmitter->SendMessageReliable(2, payload, 1, 20, 0.5f);
+    const std::uint8_t ack = transmitter->GetReliable()->AckNumber(2);
+    const std::vector<std::uint8_t> relied = {42, 2, ack};
+    for (std::size_t n = 1; n < relied.size(); ++n) {
+        socket->PushRaw(relied.data(), static_cast<int>(n));
+        transmitter->Update(0.016f);
+        EXPECT_EQ(transmitter->GetReliable()->SendingMessages().size(), 1u) << "relied cut to " << n;
+    }
+    socket->Push(relied);
+    transmitter->Update(0.016f);
+    EXPECT_TRUE(transmitter->GetReliable()->SendingMessages().empty());
 }

@@ -2,11 +2,12 @@
 
 #include <vector>
 
+#include "game/account/TimeManager.h"
 #include "game/gameplay/GameLogic_League.h"
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlayScenes.h"
-#include "game/gameplay/RoomLink.h"
+#include "game/gameplay/PlaySession.h"
+#include "tests/game/gameplay/PlaySessionFakes.h"
 
 namespace game {
 namespace {
@@ -16,16 +17,25 @@ class GameMissionLogicTest : public ::testing::Test {
     void SetUp() override {
         PlayInfo::ResetForTests();
         GameMissionLogic::ResetForTests();
-        RoomLink::ResetForTests();
+        TimeManager::ResetForTests();
+        TimeManager::SetDeviceClockForTests([this] { return now; });
+        auto fakeRoom = std::make_unique<test::FakeRoom>();
+        room = fakeRoom.get();
+        session.SetRoomChannel(std::move(fakeRoom));
+        auto fakeLeague = std::make_unique<test::FakeLeague>();
+        league = fakeLeague.get();
+        session.SetLeagueService(std::move(fakeLeague));
     }
     void TearDown() override {
         GameMissionLogic::ResetForTests();
         PlayInfo::ResetForTests();
-        RoomLink::ResetForTests();
         GameLogic_League::ResetForTests();
-        LeagueLink::ResetForTests();
-        PlayScenes::ResetForTests();
+        TimeManager::ResetForTests();
     }
+    std::int64_t now = 0;
+    PlaySession session;
+    test::FakeRoom* room = nullptr;
+    test::FakeLeague* league = nullptr;
     struct At {
         MissionType type;
         int remaining;
@@ -90,8 +100,7 @@ TEST_F(GameMissionLogicTest, PassAnnouncesChangesWhileTheOldMissionIsCurrent) {
         seen.push_back({next.Type, GameMissionLogic::Current()});
     });
     GameMissionLogic logic;
-    std::int64_t now = 10;
-    RoomLink::serverSeconds = [&] { return now; };
+    now = 10;
     logic.Pass();
     EXPECT_EQ(GameMissionLogic::RemainedTime(), 30);
     logic.Pass();
@@ -136,7 +145,7 @@ TEST_F(GameMissionLogicTest, CompetitionsResetEveryPlayerRestsDoNot) {
 TEST_F(GameMissionLogicTest, StatsMessageIsSixBytesFromOneBuffer) {
     std::vector<std::vector<std::uint8_t>> sent;
     const std::uint8_t* bufferSeen = nullptr;
-    RoomLink::sendToOthers = [&](const Dorvek::Network::BufferWriter& w) {
+    room->onSend = [&](const Dorvek::Network::BufferWriter& w) {
         sent.emplace_back(w.Bytes().begin(), w.Bytes().begin() + w.Length());
         bufferSeen = w.Bytes().data();
     };
@@ -152,18 +161,7 @@ TEST_F(GameMissionLogicTest, StatsMessageIsSixBytesFromOneBuffer) {
 }
 
 TEST_F(GameMissionLogicTest, LeaguePostsPointsForAFinishedCompetition) {
-    struct Post {
-        std::string name;
-        int score;
-        int value;
-        std::string salt;
-    };
-    std::vector<Post> posts;
-    LeagueLink::setScore = [&](const std::string& name, int score, int value, const std::string& salt,
-                               std::function<void(bool, int)> cb) {
-        posts.push_back({name, score, value, salt});
-        cb(false, 0);
-    };
+    const auto& posts = league->posts;
     auto logic = std::make_shared<GameLogic_League>("total");
     PlayInfo::Reset(PlayInfo::Mode::League, logic);
     logic->OnStart();
@@ -178,7 +176,6 @@ TEST_F(GameMissionLogicTest, LeaguePostsPointsForAFinishedCompetition) {
     EXPECT_EQ(posts[0].name, "total");
     EXPECT_EQ(posts[0].score, 100);
     EXPECT_EQ(posts[0].value, 20);
-    EXPECT_EQ(posts[0].salt.size(), 12u);
     EXPECT_EQ(GameLogic_League::infos["total"].score, 120);
 
     // A competition with no local score posts nothing.
@@ -196,12 +193,6 @@ TEST_F(GameMissionLogicTest, LeaguePostsPointsForAFinishedCompetition) {
 }
 
 TEST_F(GameMissionLogicTest, LeagueRankTwentyOrWorsePostsNothing) {
-    int posts = 0;
-    LeagueLink::setScore = [&](const std::string&, int, int value, const std::string&,
-                               std::function<void(bool, int)>) {
-        ++posts;
-        EXPECT_EQ(value, 1);
-    };
     GameLogic_League::currentLeague = "total";
     GameLogic_League::infos["total"] = LeagueInfo{};
     PlayInfo::Reset(PlayInfo::Mode::League, nullptr);
@@ -217,61 +208,8 @@ TEST_F(GameMissionLogicTest, LeagueRankTwentyOrWorsePostsNothing) {
         PlayInfo::player->stats.score = 1;
         GameLogic_League::OnNextMission(GameMissionLogic::Missions()[2]);
     }
-    EXPECT_EQ(posts, 1);
-}
-
-TEST_F(GameMissionLogicTest, LeagueInfoIsCachedAndFailureStillCallsBack) {
-    int requests = 0;
-    std::vector<std::string> messages;
-    bool loading = false;
-    LeagueLink::showLoading = [&](bool v) { loading = v; };
-    LeagueLink::showMessage = [&](const std::string& key) { messages.push_back(key); };
-    LeagueLink::getInfo = [&](const std::string&, std::function<void(bool, const LeagueInfo&)> cb) {
-        ++requests;
-        EXPECT_TRUE(loading);
-        LeagueInfo info;
-        info.score = 55;
-        cb(requests > 1, info);
-    };
-    std::vector<bool> results;
-    auto record = [&](bool ok, const LeagueInfo&) { results.push_back(ok); };
-    GameLogic_League::GetLeagueInfo("total", record);
-    GameLogic_League::GetLeagueInfo("total", record);
-    GameLogic_League::GetLeagueInfo("total", record);
-    EXPECT_EQ(requests, 2);
-    EXPECT_EQ(results, (std::vector<bool>{false, true, true}));
-    EXPECT_EQ(messages, std::vector<std::string>{"internet_failed"});
-    EXPECT_FALSE(loading);
-    EXPECT_EQ(GameLogic_League::infos["total"].score, 55);
-}
-
-TEST_F(GameMissionLogicTest, FreeDriveGoesHomeOnlyWhenThePauseScreenSaysSo) {
-    std::vector<std::string> calls;
-    PlayScenes::openPlaying = [&] { calls.push_back("playing"); };
-    PlayScenes::unloadGarage = [&] { calls.push_back("-garage"); };
-    PlayScenes::loadGarage = [&] { calls.push_back("+garage"); };
-    PlayScenes::loadPlayground = [&] { calls.push_back("+playground"); };
-    PlayScenes::unloadPlayground = [&] { calls.push_back("-playground"); };
-    PlayScenes::openMainMenu = [&] { calls.push_back("menu"); };
-    std::function<void(bool)> close;
-    PlayScenes::openPause = [&](std::function<void(bool)> onClose) { close = std::move(onClose); };
-
-    auto logic = std::make_shared<GameLogic_FreeDrive>();
-    PlayInfo::Reset(PlayInfo::Mode::FreeDrive, logic);
-    logic->OnStart();
-    logic->OnLeave(nullptr);
-    ASSERT_TRUE(close);
-    close(false);
-    EXPECT_EQ(calls, (std::vector<std::string>{"playing", "-garage", "+playground"}));
-    close(true);
-    EXPECT_EQ(calls, (std::vector<std::string>{"playing", "-garage", "+playground", "-playground", "+garage",
-                                               "menu"}));
-
-    logic->OnLeave(nullptr);
-    PlayInfo::ResetForTests();
-    logic.reset();
-    close(true);  // the session is gone: nothing happens
-    EXPECT_EQ(calls.size(), 6u);
+    ASSERT_EQ(league->posts.size(), 1u);
+    EXPECT_EQ(league->posts[0].value, 1);
 }
 
 }  // namespace

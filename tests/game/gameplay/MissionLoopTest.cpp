@@ -3,9 +3,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/scene/Node.h"
+#include "game/account/TimeManager.h"
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/RoomLink.h"
+#include "game/gameplay/PlaySession.h"
+#include "tests/game/gameplay/PlaySessionFakes.h"
 #include "tests/support/AllocationCounter.h"
 
 namespace game {
@@ -17,20 +19,22 @@ class MissionLoopTest : public ::testing::Test {
         engine::Engine::Init();
         PlayInfo::ResetForTests();
         GameMissionLogic::ResetForTests();
-        RoomLink::ResetForTests();
-        RoomLink::roomId = [] { return 0; };
-        RoomLink::serverSeconds = [this] { return now; };
-        RoomLink::sendToOthers = [this](const Dorvek::Network::BufferWriter& w) {
+        TimeManager::ResetForTests();
+        TimeManager::SetDeviceClockForTests([this] { return now; });
+        auto room = std::make_unique<test::FakeRoom>();
+        room->onSend = [this](const Dorvek::Network::BufferWriter& w) {
             ++sent;
             lastLength = w.Length();
         };
+        session.SetRoomChannel(std::move(room));
     }
     void TearDown() override {
         engine::Engine::Reset();
         GameMissionLogic::ResetForTests();
         PlayInfo::ResetForTests();
-        RoomLink::ResetForTests();
+        TimeManager::ResetForTests();
     }
+    PlaySession session;
     std::int64_t now = 45;
     int sent = 0;
     int lastLength = 0;

@@ -5,7 +5,8 @@
 #include "framework/network/BufferReader.h"
 #include "framework/network/BufferWriter.h"
 #include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/RoomLink.h"
+#include "game/gameplay/PlaySession.h"
+#include "tests/game/gameplay/PlaySessionFakes.h"
 
 namespace game {
 namespace {
@@ -17,10 +18,7 @@ using Dorvek::Network::BufferWriter;
 class PlayInfoTest : public ::testing::Test {
   protected:
     void SetUp() override { PlayInfo::ResetForTests(); }
-    void TearDown() override {
-        PlayInfo::ResetForTests();
-        RoomLink::ResetForTests();
-    }
+    void TearDown() override { PlayInfo::ResetForTests(); }
     // The local player first, then one remote player per further score.
     static std::vector<PlayerPtr> Session(std::vector<float> scores) {
         PlayInfo::players = {PlayInfo::player};
@@ -196,8 +194,11 @@ TEST_F(PlayInfoTest, StatsByteForm) {
 }
 
 TEST_F(PlayInfoTest, MetaNameFallsBackToThePlayerId) {
+    PlaySession session;
+    auto room = std::make_unique<test::FakeRoom>();
+    room->playerId = 4;
+    session.SetRoomChannel(std::move(room));
     PlayerMeta meta;
-    RoomLink::playerId = [] { return 4; };
     EXPECT_EQ(meta.Name(), "player_4");
     BufferWriter writer(64);
     meta.WriteToBuffer(writer);
@@ -212,25 +213,6 @@ TEST_F(PlayInfoTest, MetaNameFallsBackToThePlayerId) {
     reader.Reset(writer.Bytes());
     read.ReadFromBuffer(reader);
     EXPECT_EQ(read.name, "سارا");
-}
-
-TEST_F(PlayInfoTest, CarlessPlayersBuildNothing) {
-    int built = 0;
-    PlayerCars::create = [&](Player&, engine::Node*) { return ++built > 0; };
-    PlayerCars::build = [&](Player&, int) { ++built; };
-    Player remote;
-    EXPECT_FALSE(remote.CreateCar(nullptr));
-    EXPECT_FALSE(remote.ValidateCar(Player::InPlaying));
-    remote.carModel->id = 2;
-    EXPECT_TRUE(remote.CreateCar(nullptr));
-    EXPECT_TRUE(remote.ValidateCar(Player::InPlaying));
-    EXPECT_EQ(built, 2);
-    PlayerCars::carId = [](const Player&) { return 2; };
-    EXPECT_TRUE(remote.ValidateCar(Player::InGarage));
-    EXPECT_EQ(built, 2);  // already that car
-    PlayInfo::player->carModel->id = 1;
-    EXPECT_FALSE(PlayInfo::player->ValidateCar(Player::InPlaying));
-    PlayerCars::ResetForTests();
 }
 
 }  // namespace

@@ -268,3 +268,44 @@ TEST_F(RealtimeIntegration, ASessionDroppedByTheServerLogsInAgainAndRepeatsTheRo
     Radio::ResetForTests();
     engine::Engine::Reset();
 }
+
+TEST_F(RealtimeIntegration, AfterARestartedServerTheClientIsBackInARoomWithinTwoSeconds) {
+    engine::Engine::Reset();
+    Radio::ResetForTests();
+    const std::string address = "127.0.0.1:" + std::to_string(endpoint.port);
+    const std::vector<std::uint8_t> device(32, 'S');
+    auto step = [&] {
+        server->RunOnce(0);
+        engine::Engine::Step(0.05f);
+        server->RunOnce(0);
+    };
+    auto seatedOnServer = [&] {
+        int players = 0;
+        for (int room = 0; room < server->GetCore().RoomCount(); ++room)
+            players += server->GetCore().RoomPlayers(room);
+        return players;
+    };
+    Radio::Connect(address, device);
+    for (int i = 0; i < 20 && !Radio::IsConnected(); ++i) step();
+    Radio::JoinRoom(-1);
+    for (int i = 0; i < 40 && Radio::RoomId() < 0; ++i) step();
+    ASSERT_GE(Radio::RoomId(), 0);
+    // Whatever the phase of the once-a-second ping, nobody asks the client to join again.
+    for (int phase = 0; phase < 3; ++phase) {
+        for (int i = 0; i < 7 * phase; ++i) step();
+        server.reset();
+        server = StartServer(endpoint.port);
+        int frames = 0;
+        while (frames < 40 && seatedOnServer() == 0) {
+            step();
+            ++frames;
+        }
+        EXPECT_EQ(seatedOnServer(), 1) << "phase " << phase << ": not back in a room within 2 s";
+        for (int i = 0; i < 2; ++i) step();  // the join reply reaches the client
+        EXPECT_GE(Radio::RoomId(), 0) << "phase " << phase;
+        EXPECT_EQ(Radio::PlayerId(), 0) << "phase " << phase;
+        EXPECT_TRUE(Radio::GetPlayer(0) && Radio::GetPlayer(0)->IsMine()) << "phase " << phase;
+    }
+    Radio::ResetForTests();
+    engine::Engine::Reset();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// What every pass of one camera's drawing shares: the camera's matrices and the frame's lights, plus the
+// counters the renderer reports. Internal to the GL renderer.
+
+#include <cstddef>
+#include <glm/glm.hpp>
+
+#include "engine/render/GlPrograms.h"
+
+namespace engine {
+class Camera;
+}
+
+namespace engine::gl {
+
+struct FrameStats {
+    std::size_t drawCalls = 0;
+    std::size_t uiDrawCalls = 0;
+    std::size_t triangles = 0;
+    std::size_t instances = 0;
+};
+
+struct CameraFrame {
+    const Camera* camera = nullptr;
+    glm::mat4 viewProj{1.0f};
+    glm::vec3 eye{0.0f};
+    glm::vec3 lightDir{0.0f, 1.0f, 0.0f};
+    glm::vec3 lightColor{1.0f};
+    glm::vec3 ambient{0.2f};
+    glm::vec4 pointPos[4]{};
+    glm::vec4 pointColor[4]{};
+    int pointCount = 0;
+    glm::vec3 fogColor{0.0f};
+    float fogDensity = 0.0f;
+    float time = 0.0f;
+    unsigned stamp = 0;  // changes per camera, so each program gets the camera uniforms once
+};
+
+// Uses `program` and gives it the camera's uniforms unless it already has them for this camera.
+void UseProgram(const Program& program, const CameraFrame& frame, std::vector<unsigned>& stamps,
+                std::size_t programIndex);
+
+}  // namespace engine::gl

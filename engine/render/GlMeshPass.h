@@ -1,0 +1,51 @@
+#pragma once
+// Draws every MeshRenderer a camera sees: the opaque queue sorted by program, material and mesh so that
+// repeated meshes (wheels, pins, coins) go out as one instanced draw, then the transparent queue by
+// render queue and back to front, consecutive equal draws instanced too. Buffers are kept between
+// frames: a steady frame allocates nothing. Internal to the GL renderer.
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/GlFrame.h"
+#include "engine/render/GlResources.h"
+
+namespace engine {
+class Material;
+class Mesh;
+}  // namespace engine
+
+namespace engine::gl {
+
+class MeshPass {
+  public:
+    void Init();
+    // Collects the camera's items into the two queues and uploads their instance data.
+    void Collect(const CameraFrame& frame, Programs& programs);
+    void DrawOpaque(const CameraFrame& frame, Programs& programs, std::vector<unsigned>& stamps,
+                    FrameStats& stats);
+    void DrawTransparent(const CameraFrame& frame, Programs& programs, std::vector<unsigned>& stamps,
+                         FrameStats& stats);
+
+  private:
+    struct Item {
+        int shader;
+        const Material* material;
+        Mesh* mesh;
+        std::uint32_t sub;
+        int queue;
+        float dist;
+        std::uint32_t pose;  // index into poses_
+    };
+    void Draw(std::vector<Item>& items, std::size_t instanceBase, bool transparent, const CameraFrame& frame,
+              Programs& programs, std::vector<unsigned>& stamps, FrameStats& stats);
+
+    GLuint instanceBuffer_ = 0;
+    std::size_t instanceCapacity_ = 0;
+    std::vector<Item> opaque_, transparent_;
+    std::vector<InstanceData> poses_, instances_;
+};
+
+}  // namespace engine::gl

@@ -1,0 +1,26 @@
+#pragma once
+// The UI over everything: every root canvas batched by UiSystem (no GL there) and drawn from buffers
+// kept between frames. Internal to the GL renderer.
+
+#include <epoxy/gl.h>
+
+#include <cstddef>
+
+#include "engine/render/GlFrame.h"
+#include "engine/ui/UiBatch.h"
+
+namespace engine::gl {
+
+class UiPass {
+  public:
+    void Init();
+    void Draw(int width, int height, FrameStats& stats);
+
+  private:
+    GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
+    GLint screen_ = -1;
+    std::size_t vboCapacity_ = 0, iboCapacity_ = 0;
+    UiBatch batch_;
+};
+
+}  // namespace engine::gl
