@@ -48,15 +48,20 @@ bool ReadFloats(const tinygltf::Model& m, int index, int components, std::vector
             if (c < have) {
                 const unsigned char* q = p + static_cast<std::size_t>(c * size);
                 switch (a.componentType) {
-                    case TINYGLTF_COMPONENT_TYPE_FLOAT: std::memcpy(&v, q, 4); break;
+                    case TINYGLTF_COMPONENT_TYPE_FLOAT:
+                        std::memcpy(&v, q, 4);
+                        break;
                     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
                         std::uint16_t u;
                         std::memcpy(&u, q, 2);
                         v = float(u) / 65535.0f;
                         break;
                     }
-                    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: v = float(*q) / 255.0f; break;
-                    default: return false;
+                    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+                        v = float(*q) / 255.0f;
+                        break;
+                    default:
+                        return false;
                 }
             }
             out[i * static_cast<std::size_t>(components) + static_cast<std::size_t>(c)] = v;
@@ -65,7 +70,8 @@ bool ReadFloats(const tinygltf::Model& m, int index, int components, std::vector
     return true;
 }
 
-bool ReadIndices(const tinygltf::Model& m, int index, std::size_t vertexCount, std::vector<std::uint32_t>& out) {
+bool ReadIndices(const tinygltf::Model& m, int index, std::size_t vertexCount,
+                 std::vector<std::uint32_t>& out) {
     if (index < 0) {
         out.resize(vertexCount);
         for (std::size_t i = 0; i < vertexCount; ++i) out[i] = static_cast<std::uint32_t>(i);
@@ -83,7 +89,8 @@ bool ReadIndices(const tinygltf::Model& m, int index, std::size_t vertexCount, s
     if (size != 1 && size != 2 && size != 4) return false;
     const std::size_t stride = view.byteStride ? view.byteStride : static_cast<std::size_t>(size);
     const std::size_t start = view.byteOffset + a.byteOffset;
-    if (a.count > 0 && start + stride * (a.count - 1) + static_cast<std::size_t>(size) > buffer.size()) return false;
+    if (a.count > 0 && start + stride * (a.count - 1) + static_cast<std::size_t>(size) > buffer.size())
+        return false;
     out.resize(a.count);
     for (std::size_t i = 0; i < a.count; ++i) {
         const unsigned char* p = buffer.data() + start + stride * i;
@@ -155,31 +162,44 @@ std::shared_ptr<const GltfModel> GltfModel::FromMemory(const std::vector<std::ui
                 auto it = prim.attributes.find(key);
                 return it == prim.attributes.end() ? -1 : it->second;
             };
-            if (!ReadFloats(m, attr("POSITION"), 3, f, count)) return fail("mesh " + mesh.name + " has no positions");
+            if (!ReadFloats(m, attr("POSITION"), 3, f, count))
+                return fail("mesh " + mesh.name + " has no positions");
             p.positions.resize(count);
             // Mirrored into our left-handed world.
             for (std::size_t i = 0; i < count; ++i) p.positions[i] = {-f[i * 3], f[i * 3 + 1], f[i * 3 + 2]};
             std::size_t n = 0;
             if (attr("NORMAL") >= 0 && ReadFloats(m, attr("NORMAL"), 3, f, n) && n == count) {
                 p.normals.resize(count);
-                for (std::size_t i = 0; i < count; ++i) p.normals[i] = {-f[i * 3], f[i * 3 + 1], f[i * 3 + 2]};
+                for (std::size_t i = 0; i < count; ++i)
+                    p.normals[i] = {-f[i * 3], f[i * 3 + 1], f[i * 3 + 2]};
             }
             if (attr("TEXCOORD_0") >= 0 && ReadFloats(m, attr("TEXCOORD_0"), 2, f, n) && n == count) {
                 p.uvs.resize(count);
                 for (std::size_t i = 0; i < count; ++i) p.uvs[i] = {f[i * 2], f[i * 2 + 1]};
             }
-            if (attr("COLOR_0") >= 0 && ReadFloats(m, attr("COLOR_0"), 4, f, n) && n == count) {
+            std::vector<float> g;
+            std::size_t n2 = 0;
+            if (attr("TEXCOORD_1") >= 0 && attr("TEXCOORD_2") >= 0 &&
+                ReadFloats(m, attr("TEXCOORD_1"), 2, f, n) && ReadFloats(m, attr("TEXCOORD_2"), 2, g, n2) &&
+                n == count && n2 == count) {
+                p.colors.resize(count);
+                for (std::size_t i = 0; i < count; ++i)
+                    p.colors[i] = {f[i * 2], f[i * 2 + 1], g[i * 2], g[i * 2 + 1]};
+            } else if (attr("COLOR_0") >= 0 && ReadFloats(m, attr("COLOR_0"), 4, f, n) && n == count) {
                 p.colors.resize(count);
                 // Colours are stored linear; our shaders work in display values.
                 for (std::size_t i = 0; i < count; ++i) {
                     glm::vec4 c(f[i * 4], f[i * 4 + 1], f[i * 4 + 2], f[i * 4 + 3]);
                     for (int k = 0; k < 3; ++k)
-                        c[k] = c[k] <= 0.0031308f ? c[k] * 12.92f : 1.055f * std::pow(c[k], 1.0f / 2.4f) - 0.055f;
+                        c[k] = c[k] <= 0.0031308f ? c[k] * 12.92f
+                                                  : 1.055f * std::pow(c[k], 1.0f / 2.4f) - 0.055f;
                     p.colors[i] = c;
                 }
             }
-            if (!ReadIndices(m, prim.indices, count, p.indices)) return fail("mesh " + mesh.name + " has bad indices");
-            for (std::size_t i = 0; i + 2 < p.indices.size(); i += 3) std::swap(p.indices[i + 1], p.indices[i + 2]);
+            if (!ReadIndices(m, prim.indices, count, p.indices))
+                return fail("mesh " + mesh.name + " has bad indices");
+            for (std::size_t i = 0; i + 2 < p.indices.size(); i += 3)
+                std::swap(p.indices[i + 1], p.indices[i + 2]);
             md.primitives.push_back(std::move(p));
         }
         model->meshes.push_back(std::move(md));

@@ -5,6 +5,10 @@
 // placement, triangle primitives with positions, normals, one UV set and one colour set, and the name
 // of each primitive's material (the engine's own material assets are chosen by the template, the file's
 // materials only split a mesh into parts). Textures, skins and animations are ignored.
+// Vertex colours: our model pipeline writes them as two extra UV sets (TEXCOORD_1 red and green,
+// TEXCOORD_2 blue and alpha, display values), because the modelling tool's exporter mixes up colours
+// that differ between the corners of one vertex while it keeps UVs exact; COLOR_0 (linear, as glTF
+// defines it) is read when those sets are absent.
 
 #include <cstdint>
 #include <glm/glm.hpp>

@@ -81,7 +81,8 @@ void CarDetachable::BreakOff() {
     // Off the car: under the top of its hierarchy, or on its own when the car is itself the top.
     engine::Node* top = node.Parent();
     while (top && top->Parent()) top = top->Parent();
-    engine::Node* car = node.GetComponentInParent<Car>() ? &node.GetComponentInParent<Car>()->GetNode() : nullptr;
+    engine::Node* car =
+        node.GetComponentInParent<Car>() ? &node.GetComponentInParent<Car>()->GetNode() : nullptr;
     node.SetParent(top == car ? nullptr : top, true);
     if (auto* body = rigid.Get()) body->SetMass(70.0f);
     auto* r = node.GetComponent<engine::MeshRenderer>();

@@ -49,7 +49,8 @@ class CarDetachable : public engine::Component, public ICarDetachable {
 
     // The strength a hit takes off: relative velocity v, the panel's up axis u, the first contact's
     // normal n and the contact points in the panel's local space.
-    static float Wear(const glm::vec3& v, const glm::vec3& u, const glm::vec3& n, const glm::vec3& localPoint);
+    static float Wear(const glm::vec3& v, const glm::vec3& u, const glm::vec3& n,
+                      const glm::vec3& localPoint);
 
     void OnCollision(const engine::Collision& collision) override;
     // Loosens or breaks the panel by its strength.

@@ -22,7 +22,7 @@ class Player;
 
 class CarHud : public engine::Component {
   public:
-    engine::Handle<engine::Node> leg;                // a quad stretched from the plate down to the car
+    engine::Handle<engine::Node> leg;  // a quad stretched from the plate down to the car
     engine::Handle<engine::TextMesh> displayName;
     float heightBase = -3.0f;
     engine::Handle<Car> car;

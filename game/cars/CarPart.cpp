@@ -11,7 +11,8 @@ DORVEK_COMPONENT(CarPart);
 
 engine::Material* CarPart::PaintedMaterial() {
     auto* r = GetNode().GetComponent<engine::MeshRenderer>();
-    if (!r || materialIndex < 0 || static_cast<std::size_t>(materialIndex) >= r->Materials().size()) return nullptr;
+    if (!r || materialIndex < 0 || static_cast<std::size_t>(materialIndex) >= r->Materials().size())
+        return nullptr;
     return r->GetMaterial(static_cast<std::size_t>(materialIndex)).get();
 }
 

@@ -32,8 +32,8 @@ CarShowroom::Stage CarShowroom::Build(const CarModel& model) {
     auto sun = engine::Node::Create("Key Light", s.root.get());
     auto* light = sun->AddComponent<engine::Light>();
     light->intensity = 1.05f;
-    sun->GetTransform().SetRotation(glm::quatLookAtLH(glm::normalize(glm::vec3(0.45f, -0.8f, 0.35f)),
-                                                      glm::vec3(0, 1, 0)));
+    sun->GetTransform().SetRotation(
+        glm::quatLookAtLH(glm::normalize(glm::vec3(0.45f, -0.8f, 0.35f)), glm::vec3(0, 1, 0)));
     engine::RenderSettings::AmbientColor() = {0.42f, 0.44f, 0.5f};
     auto camNode = engine::Node::Create("Showroom Camera", s.root.get());
     s.camera = camNode->AddComponent<engine::Camera>();
@@ -49,6 +49,12 @@ Car* CarShowroom::Show(Stage& s, const CarModel& model) {
     if (!s.car) return nullptr;
     if (auto* c = s.car->Controller()) c->SetCanControl(false);
     if (auto* pilot = s.car->Pilot()) pilot->SetVisible(false);
+    Frame(s);
+    return s.car;
+}
+
+void CarShowroom::Frame(Stage& s, glm::vec3 dir) {
+    if (!s.car || !s.camera) return;
     // Frame the whole car: its renderers' bounds seen from the front-left, a little above.
     engine::Bounds b{glm::vec3(1e9f), glm::vec3(-1e9f)};
     for (auto* r : s.car->GetNode().GetComponentsInChildren<engine::MeshRenderer>()) {
@@ -59,11 +65,11 @@ Car* CarShowroom::Show(Stage& s, const CarModel& model) {
     }
     const glm::vec3 centre = b.Center();
     const float radius = std::max(1.0f, glm::length(b.Size()) * 0.5f);
-    const glm::vec3 dir = glm::normalize(glm::vec3(-0.62f, 0.3f, 0.72f));
+    dir = glm::normalize(dir);
     const float distance = radius / std::tan(glm::radians(15.0f)) * 0.92f;
     auto& t = s.camera->GetTransform();
-    t.SetPositionAndRotation(centre + dir * distance, glm::quatLookAtLH(-dir, glm::vec3(0, 1, 0)));
-    return s.car;
+    const glm::vec3 up = std::abs(dir.y) > 0.95f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    t.SetPositionAndRotation(centre + dir * distance, glm::quatLookAtLH(-dir, up));
 }
 
 }  // namespace game

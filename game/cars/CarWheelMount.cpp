@@ -39,8 +39,10 @@ void CarWheelMount::SetCostumization(const CarCustomization& c) {
     }
     CarWheel* wheel = Factory::Wheels::Create(c.wheelId, h);
     if (!wheel) return;
-    // The car shares one copy of each wheel material among its four wheels, so they draw together.
-    if (auto* car = GetNode().GetComponentInParent<Car>()) car->AdoptMaterials(wheel->GetNode());
+    // The rims take the car's own rim colour, one copy shared by its four wheels so they draw as one
+    // instanced call; tyres keep the shared material, so equal tyres of every car draw together.
+    if (auto* car = GetNode().GetComponentInParent<Car>())
+        if (auto* ring = wheel->ring.Get()) car->AdoptMaterials(ring->GetNode());
     wheel->Setup(*this);
     wheel->SetCostumization(c);
 }

@@ -59,7 +59,8 @@ CarWheel* Factory::Wheels::Create(int id, engine::Node* parent) {
     auto node = Place(all[static_cast<std::size_t>(id) % all.size()].path, parent);
     if (!node) return nullptr;
     if (auto* wheel = node->GetComponent<CarWheel>()) return wheel;
-    engine::Log::Error("[Factory] " + all[static_cast<std::size_t>(id) % all.size()].path + " has no CarWheel");
+    engine::Log::Error("[Factory] " + all[static_cast<std::size_t>(id) % all.size()].path +
+                       " has no CarWheel");
     engine::Destroy(node.get());
     return nullptr;
 }
@@ -91,13 +92,7 @@ void Factory::Materials::SetBody(int id, engine::Material& current) {
     const auto vinyl = current.HasTexture("_VinylTex") ? current.GetTexture("_VinylTex") : nullptr;
     const glm::vec2 vinylScale = vinyl ? current.GetTextureScale("_VinylTex") : glm::vec2(1.0f);
     const auto mainTex = current.GetTexture("_MainTex");
-    for (const auto& [k, v] : loaded->Colors()) current.SetColor(k, v);
-    for (const auto& [k, v] : loaded->Floats()) current.SetFloat(k, v);
-    for (const auto& [k, v] : loaded->Textures()) {
-        current.SetTexture(k, v);
-        current.SetTextureScale(k, loaded->GetTextureScale(k));
-        current.SetTextureOffset(k, loaded->GetTextureOffset(k));
-    }
+    current.CopyPropertiesFrom(*loaded);
     current.SetTexture("_MainTex", mainTex);
     if (current.HasColor("_VinylColor")) current.SetColor("_VinylColor", vinylColor);
     if (current.HasTexture("_VinylTex")) {

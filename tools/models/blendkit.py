@@ -41,7 +41,10 @@ def make_object(part, parent=None):
         poly.material_index = names.index(f[1])
         poly.use_smooth = True
     uv = mesh.uv_layers.new(name="UVMap")
-    col = mesh.vertex_colors.new(name="Col")
+    # Colours travel as two more UV sets (red/green, blue/alpha): the exporter mixes up per-corner
+    # vertex colours between faces, while it keeps UVs exact. The engine's loader reads them back.
+    rg = mesh.uv_layers.new(name="ColorRG")
+    ba = mesh.uv_layers.new(name="ColorBA")
     li = 0
     for poly, f in zip(mesh.polygons, part.faces):
         uvs = list(reversed(f[2]))
@@ -49,7 +52,8 @@ def make_object(part, parent=None):
         for k, loop in enumerate(range(poly.loop_start, poly.loop_start + poly.loop_total)):
             uv.data[loop].uv = (uvs[k][0], 1.0 - uvs[k][1])
             c = cols[k]
-            col.data[loop].color = (c[0], c[1], c[2], c[3] if len(c) > 3 else 1.0)
+            rg.data[loop].uv = (c[0], 1.0 - c[1])
+            ba.data[loop].uv = (c[2], 1.0 - (c[3] if len(c) > 3 else 1.0))
     mesh.validate(clean_customdata=False)
     mesh.update()
     if all(n is not None for n in part.normals) and part.normals:
@@ -73,6 +77,6 @@ def make_empty(name, position):
 
 def export(path):
     bpy.ops.export_scene.gltf(
-        filepath=path, export_format="GLB", export_colors=True, export_normals=True, export_texcoords=True,
+        filepath=path, export_format="GLB", export_colors=False, export_normals=True, export_texcoords=True,
         export_materials="EXPORT", export_apply=False, export_yup=True, export_extras=False,
         export_cameras=False, export_lights=False, use_selection=False)

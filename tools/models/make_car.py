@@ -86,7 +86,7 @@ class Body:
 
     def stations(self):
         c = self.c
-        n = 44
+        n = 36
         zs = [self.zr + (self.zf - self.zr) * (0.5 - 0.5 * math.cos(math.pi * i / n)) for i in range(n + 1)]
         keys = [c["windscreen"][0], c["windscreen"][1], c["rearWindow"][0], c["rearWindow"][1], c["bPillar"],
                 c["bonnet"][0], c["bonnet"][1], c["boot"][0], c["boot"][1], c["bumpers"][0], c["bumpers"][1]]
@@ -107,7 +107,7 @@ def classify(c, body, z, k, y, raised):
     open_top = c.get("openTop", False)
     if k <= 4:
         return "Body", "Trim", UNDER
-    if raised and k <= 10:
+    if raised and k <= 6:
         return "Body", "Trim", UNDER
     if z > c["bumpers"][0] and y < c["bumperTop"][0]:
         return "Bumper_Front", "Paint", WHITE
@@ -228,9 +228,11 @@ def loft_parts(c, body):
         ids = []
         uvs = []
         for v in q:
-            if v not in m:
-                m[v] = part.vertex(verts[v], normals[v])
-            ids.append(m[v])
+            # A vertex per colour: the exporter keeps one colour per vertex.
+            key = (v, col)
+            if key not in m:
+                m[key] = part.vertex(verts[v], normals[v])
+            ids.append(m[key])
             # Vinyl UVs: along the car and round its half ring, the same on both sides of every car.
             vi = v % ring_n
             jj = v // ring_n
@@ -271,11 +273,12 @@ def surface_z(body, x, front):
 def lamp(part, body, x, y0, y1, front, material, colour, grow=0.0, depth=0.06, wide=0.16):
     z = surface_z(body, abs(x), front)
     dz = 0.01
-    slope = (body.width(z - dz) - body.width(z + dz)) / (2 * dz)
-    yaw = math.degrees(math.atan(slope)) * (1 if x > 0 else -1) * (1 if front else -1)
+    # Lay the lens's long axis along the nose's curve in plan.
+    dx = abs(body.width(z - dz) - body.width(z + dz))
+    yaw = math.degrees(math.atan2(2 * dz, dx)) * (1 if x > 0 else -1) * (1 if front else -1)
     ry = (y1 - y0) / 2 + grow
     centre = (x, (y0 + y1) / 2, z - (depth * 0.45 if front else -depth * 0.45))
-    mk.convex(part, mk.superellipsoid, centre, (wide + grow, ry, depth + grow), material, colour, seg=12, rings=6,
+    mk.convex(part, mk.superellipsoid, centre, (wide + grow, ry, depth + grow), material, colour, seg=10, rings=4,
               exp=(0.35, 0.35), yaw=yaw)
 
 
@@ -386,7 +389,7 @@ def pilot(c, body, x, seat_z):
     """The driver: helmet, head, torso, arms on the wheel, in the catalogue's shirt colour."""
     p = mk.Part("Pilot")
     belt = body.belt(seat_z)
-    head_y = min(belt + 0.5, body.top(seat_z) - 0.17)
+    head_y = belt + 0.5 if c.get("openTop") else min(belt + 0.5, body.top(seat_z) - 0.17)
     shirt = tuple(c["shirt"]) + (1,)
     skin = (0.85, 0.62, 0.48, 1)
     mk.convex(p, mk.superellipsoid, (x, head_y - 0.33, seat_z), (0.19, 0.24, 0.12), "Trim", shirt, seg=10, rings=6,
@@ -572,7 +575,8 @@ def template(c, body, parts):
              "angularDrag": 0.05},
             {"type": "CarController", "behaviour": 1, "maxEngineTorque": 400, "maxSpeed": 200, "brakeTorque": 2500},
             {"type": "LocalCarDuties"},
-            {"type": "CarEngineSound", "idlePitch": 0.6, "maxPitch": 2.0}],
+            {"type": "CarEngineSound", "idlePitch": 0.6, "maxPitch": 2.0},
+            {"type": "CarBatch"}],
         "children": children,
         "model": {"kind": c["kind"], "description": c["description"], "triangles": 0},
     }

@@ -21,7 +21,7 @@ WALL = (0.07, 0.07, 0.075, 1.0)
 
 def tyre(w):
     p = mk.Part("Tire")
-    seg = 30
+    seg = 24
     knob = w.get("knobs", 0.006)
     profile = [(RIM, -0.1), (0.26, -0.112), (0.3, -0.111), (0.325, -0.1), (RADIUS, -0.078), (RADIUS, -0.03),
                (RADIUS, 0.03), (RADIUS, 0.078), (0.325, 0.1), (0.3, 0.111), (0.26, 0.112), (RIM, 0.1)]
@@ -52,7 +52,7 @@ def rim(w):
     p = mk.Part("Rim")
     white = (1, 1, 1, 1)
     shade = (0.55, 0.55, 0.57, 1)
-    seg = 30
+    seg = 24
     # Barrel, seen through the spokes: faces the axle.
     f0 = len(p.faces)
     mk.revolve(p, [(RIM - 0.004, -0.09), (RIM - 0.004, 0.09)], seg, "Rim", shade)
@@ -69,11 +69,11 @@ def rim(w):
     n = w["spokes"]
     if style == "steel":
         mk.convex(p, mk.superellipsoid, (face_x + 0.01, 0, 0), (0.02, RIM - 0.01, RIM - 0.01), "Rim", white, seg=seg,
-                  rings=6, exp=(0.3, 1.0))
+                  rings=4, exp=(0.3, 1.0))
         for i in range(n):
             a = 2 * math.pi * (i + 0.5) / n
             c = (face_x - 0.012, 0.14 * math.cos(a), 0.14 * math.sin(a))
-            mk.convex(p, mk.superellipsoid, c, (0.006, 0.03, 0.03), "Rim", (0.05, 0.05, 0.05, 1), seg=10, rings=4,
+            mk.convex(p, mk.superellipsoid, c, (0.006, 0.03, 0.03), "Rim", (0.05, 0.05, 0.05, 1), seg=8, rings=3,
                       exp=(0.3, 1.0))
     else:
         pairs = 2 if style == "split" else 1
@@ -88,7 +88,7 @@ def rim(w):
                     width = w["spokeWidth"] / pairs
                     part = mk.Part("spoke")
                     mk.convex(part, mk.superellipsoid, (0, 0, 0), (0.018, (r1 - r0) / 2, width / 2), "Rim", white,
-                              seg=8, rings=4, exp=(0.35, 0.35))
+                              seg=6, rings=4, exp=(0.35, 0.35))
                     # Spoke along its radius, turned to its angle and leaned by the twist.
                     ang = math.degrees(am)
                     for vi, v in enumerate(part.verts):
@@ -102,14 +102,14 @@ def rim(w):
                             part.normals[vi] = (nn[0], nn[1] * ca - nn[2] * sa, nn[1] * sa + nn[2] * ca)
                     p.merge(part)
     # Hub, centre cap and nuts.
-    mk.convex(p, mk.superellipsoid, (face_x + 0.005, 0, 0), (0.03, 0.075, 0.075), "Rim", white, seg=16, rings=6,
+    mk.convex(p, mk.superellipsoid, (face_x + 0.005, 0, 0), (0.03, 0.075, 0.075), "Rim", white, seg=12, rings=4,
               exp=(0.4, 1.0))
-    mk.convex(p, mk.superellipsoid, (face_x - 0.022, 0, 0), (0.012, 0.035, 0.035), "Rim", shade, seg=12, rings=4,
+    mk.convex(p, mk.superellipsoid, (face_x - 0.022, 0, 0), (0.012, 0.035, 0.035), "Rim", shade, seg=8, rings=3,
               exp=(0.5, 1.0))
     for i in range(5):
         a = 2 * math.pi * i / 5
         mk.convex(p, mk.superellipsoid, (face_x - 0.02, 0.052 * math.cos(a), 0.052 * math.sin(a)),
-                  (0.01, 0.011, 0.011), "Rim", shade, seg=6, rings=4, exp=(0.6, 1.0))
+                  (0.01, 0.011, 0.011), "Rim", shade, seg=5, rings=3, exp=(0.6, 1.0))
     return p
 
 

@@ -56,8 +56,8 @@ TEST(ShowroomScreenshot, EveryCarInTwoPaintsAndAVinyl) {
             auto stage = game::CarShowroom::Build(*model);
             ASSERT_NE(stage.car, nullptr);
             engine::Engine::Advance(0.3);
-            const std::string path = std::string(DORVEK_BINARY_DIR) + "/showroom_" + std::to_string(id) + "_" +
-                                     std::to_string(p) + ".png";
+            const std::string path = std::string(DORVEK_BINARY_DIR) + "/showroom_" + std::to_string(id) +
+                                     "_" + std::to_string(p) + ".png";
             ASSERT_TRUE(engine::SaveScreenshot(path));
             dorvek::test::Screenshot shot;
             ASSERT_TRUE(shot.Load(path));
@@ -66,6 +66,33 @@ TEST(ShowroomScreenshot, EveryCarInTwoPaintsAndAVinyl) {
             engine::Destroy(stage.root.get());
             engine::Engine::Advance(0.05);
         }
+    }
+    engine::Engine::Reset();
+    engine::Engine::GetPlatform()->Shutdown();
+    engine::Engine::SetPlatform(nullptr);
+}
+
+// Not a check: pictures of one car from several sides for whoever works on the models
+// (DORVEK_CAR_VIEWS=3 ctest ... renders car 3).
+TEST(ShowroomScreenshot, ViewsOfOneCarOnRequest) {
+    const char* which = std::getenv("DORVEK_CAR_VIEWS");
+    if (!which || !std::getenv("DISPLAY")) GTEST_SKIP() << "set DORVEK_CAR_VIEWS to a car id";
+    engine::Engine::Reset();
+    engine::DesktopOptions options;
+    options.vsync = false;
+    options.width = 960;
+    options.height = 600;
+    engine::Engine::SetPlatform(engine::CreateDesktopPlatform(options));
+    auto model = game::Factory::Cars::CreatBaseModel(std::atoi(which));
+    model->customization.bodyMaterialId = 31;
+    auto stage = game::CarShowroom::Build(*model);
+    const glm::vec3 views[] = {
+        {0, 0.15f, 1}, {1, 0.15f, 0}, {0, 0.15f, -1}, {0.01f, 1, 0.01f}, {0.7f, 0.3f, -0.7f}};
+    for (int i = 0; i < 5; ++i) {
+        game::CarShowroom::Frame(stage, views[i]);
+        engine::Engine::Advance(0.1);
+        engine::SaveScreenshot(std::string(DORVEK_BINARY_DIR) + "/view_" + which + "_" + std::to_string(i) +
+                               ".png");
     }
     engine::Engine::Reset();
     engine::Engine::GetPlatform()->Shutdown();
