@@ -14,7 +14,11 @@ bool Number(const std::string& text, T& out) {
 
 const char* Usage() {
     return "usage: dorvek [--headless] [--frames N] [--screenshot FILE.png] [--quit-after SECONDS]\n"
-           "              [--size WIDTHxHEIGHT] [--drive-test] [--dump-tree]\n";
+           "              [--size WIDTHxHEIGHT] [--drive-test] [--dump-tree] [--gles]\n"
+           "              [--exec \"CMD; CMD; ...\"] [--exec-file FILE]\n"
+           "  --exec runs script commands once start-up has finished (\"--exec help\" lists them);\n"
+           "  a failing command ends the game with exit code 3.\n"
+           "  --gles opens an OpenGL ES 3.0 context, as phones have (also the graphics_gles setting).\n";
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -49,6 +53,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
                     !Number(v.substr(x + 1), o.height) || o.width < 64 || o.height < 64)
                     o.error = "--size takes WIDTHxHEIGHT";
             }
+        } else if (a == "--gles") {
+            o.gles = true;
+        } else if (a == "--exec") {
+            value(o.exec);
+        } else if (a == "--exec-file") {
+            value(o.execFile);
         } else if (a == "--dump-tree") {
             o.dumpTree = true;
         } else if (a == "--drive-test") {
@@ -62,6 +72,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     if (o.error.empty() && !o.screenshot.empty() && !o.quitAfterSeconds)
         o.error = "--screenshot needs --quit-after";
+    if (o.error.empty() && !o.exec.empty() && !o.execFile.empty())
+        o.error = "--exec and --exec-file exclude each other";
     return o;
 }
 

@@ -17,8 +17,13 @@ struct Options {
     bool driveTest = false;
     // Print the scene tree (nodes, active flags, components) when the run ends.
     bool dumpTree = false;
+    // A scripted session: commands run one after another once start-up has finished.
+    std::string exec;
+    std::string execFile;
     int width = 1280;
     int height = 720;
+    // Open an OpenGL ES 3.0 context instead of desktop GL (also the "graphics_gles" setting).
+    bool gles = false;
     bool help = false;
     std::string error;  // non-empty when the command line is wrong
 };

@@ -2,17 +2,21 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/assets/Template.h"
 #include "engine/core/Device.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Task.h"
 #include "engine/core/Time.h"
 #include "engine/render/DesktopPlatform.h"
+#include "engine/render/GraphicsSettings.h"
 #include "engine/scene/World.h"
-#include "engine/ui/RectTransform.h"
 #include "framework/LoadPhases.h"
+#include "framework/console/SceneTree.h"
+#include "framework/console/ScriptRunner.h"
 #include "game/cars/DriveTest.h"
 
 namespace app {
@@ -39,20 +43,20 @@ engine::Task<> QuitAfter(double seconds, std::string screenshot) {
     engine::Device::Quit();
 }
 
-void DumpTree(const engine::Node& node, int depth) {
-    std::string line(static_cast<std::size_t>(depth) * 2, ' ');
-    line += node.Name();
-    if (!node.ActiveSelf()) line += " (inactive)";
-    for (const auto& c : node.Components())
-        line += " [" + (c->TypeName().empty() ? std::string("?") : c->TypeName()) + "]";
-    if (const auto* rect = node.GetComponent<engine::RectTransform>()) {
-        const engine::Rect& r = rect->WorldRect();
-        char buf[96];
-        std::snprintf(buf, sizeof buf, " rect(%.0f,%.0f %.0fx%.0f)", r.x, r.y, r.width, r.height);
-        line += buf;
+// The script of --exec or --exec-file; false (after saying why) when the file cannot be read.
+bool LoadScript(const Options& options, std::vector<Dorvek::ScriptRunner::Line>& lines) {
+    if (!options.exec.empty()) {
+        lines = Dorvek::ScriptRunner::Parse(options.exec);
+        return true;
     }
-    std::printf("%s\n", line.c_str());
-    for (const auto& child : node.Children()) DumpTree(*child, depth + 1);
+    if (options.execFile.empty()) return true;
+    auto text = engine::Files::Read(options.execFile);
+    if (!text) {
+        engine::Log::Error("[App] the script file " + options.execFile + " cannot be read");
+        return false;
+    }
+    lines = Dorvek::ScriptRunner::ParseFile(*text);
+    return true;
 }
 
 }  // namespace
@@ -69,6 +73,8 @@ int Run(const Options& options) {
         engine::DesktopOptions desktop;
         desktop.width = options.width;
         desktop.height = options.height;
+        desktop.gles = options.gles || engine::GraphicsSettings::UseGles();
+        desktop.vsync = engine::GraphicsSettings::Vsync();
         auto platform = engine::CreateDesktopPlatform(desktop);
         if (!platform) {
             engine::Log::Error(
@@ -77,7 +83,15 @@ int Run(const Options& options) {
         }
         engine::Engine::SetPlatform(std::move(platform));
     }
+    std::vector<Dorvek::ScriptRunner::Line> script;
+    if (!LoadScript(options, script)) return Dorvek::ScriptRunner::kFailureExitCode;
+    const bool scripted = !options.exec.empty() || !options.execFile.empty();
     Dorvek::LoadPhases::RunAll(LoadFirstScene);
+    if (scripted) {
+        Dorvek::ScriptRunner::Options run;
+        run.quitWhenDone = options.headless;
+        Dorvek::ScriptRunner::Start(std::move(script), run);
+    }
     if (options.quitAfterSeconds)
         engine::Tasks::Run(QuitAfter(*options.quitAfterSeconds, options.screenshot), "quit timer");
 
@@ -88,13 +102,12 @@ int Run(const Options& options) {
     } else {
         engine::Engine::Run();
     }
-    if (options.dumpTree)
-        for (const auto& root : engine::World::Roots()) DumpTree(*root, 0);
+    if (options.dumpTree) std::fputs(Dorvek::SceneTreeText().c_str(), stdout);
     engine::Engine::ApplicationQuit();
     engine::Engine::Reset();
     if (auto* platform = engine::Engine::GetPlatform()) platform->Shutdown();
     engine::Engine::SetPlatform(nullptr);
-    return 0;
+    return Dorvek::ScriptRunner::ExitCode();
 }
 
 }  // namespace app

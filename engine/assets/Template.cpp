@@ -36,6 +36,107 @@ void ApplyNodeFields(Node& node, const Json& entry) {
     if (auto it = entry.find("scale"); it != entry.end()) t.SetLocalScale(JsonVec3(*it, glm::vec3(1.0f)));
 }
 
+// The name a child entry's node will have: its own, its placed template's, or the default.
+std::string EntryName(const Json& entry) {
+    if (auto it = entry.find("name"); it != entry.end() && it->is_string()) return it->get<std::string>();
+    if (auto it = entry.find("template"); it != entry.end() && it->is_string()) {
+        if (auto inner = Template::Load(it->get<std::string>())) return inner->Name();
+    }
+    return "Node";
+}
+
+bool IsPlacement(const Json& entry) {
+    auto it = entry.find("template");
+    return it != entry.end() && it->is_string();
+}
+
+// Applies one override to the node entry it names. Node fields replace the entry's own; "components"
+// maps a component type to fields merged into that component's entry (objects merge, other values
+// replace). On a placed template the override is handed on to that template's own overrides.
+void ApplyOverride(Json& entry, const Json& patch, const std::string& path, const std::string& where) {
+    if (!patch.is_object()) {
+        Log::Error("[Template] " + where + ": the override of \"" + path + "\" is not an object");
+        return;
+    }
+    for (const auto& [key, value] : patch.items()) {
+        if (key != "components") {
+            entry[key] = value;
+            continue;
+        }
+        if (!value.is_object()) {
+            Log::Error("[Template] " + where + ": the component overrides of \"" + path +
+                       "\" are not an object");
+            continue;
+        }
+        if (IsPlacement(entry)) {
+            entry["overrides"][""]["components"].merge_patch(value);
+            continue;
+        }
+        for (const auto& [type, fields] : value.items()) {
+            Json* component = nullptr;
+            if (auto comps = entry.find("components"); comps != entry.end() && comps->is_array()) {
+                for (Json& c : *comps) {
+                    if (c.is_object() && c.value("type", std::string()) == type) {
+                        component = &c;
+                        break;
+                    }
+                }
+            }
+            if (component == nullptr || !fields.is_object()) {
+                Log::Error("[Template] " + where + ": \"" + path + "\" has no " + type +
+                           " component to override");
+                continue;
+            }
+            component->merge_patch(fields);
+            (*component)["type"] = type;
+        }
+    }
+}
+
+// Applies a placement's "overrides" ({ "path from the placed root": override, ... }) to a copy of
+// the placed template's tree.
+void ApplyOverrides(Json& root, const Json& overrides, const std::string& where) {
+    if (!overrides.is_object()) {
+        Log::Error("[Template] " + where + ": \"overrides\" is not an object");
+        return;
+    }
+    for (const auto& [path, patch] : overrides.items()) {
+        Json* entry = &root;
+        std::size_t start = 0;
+        bool found = true;
+        while (found && start < path.size()) {
+            std::size_t slash = path.find('/', start);
+            std::string segment =
+                path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            start = slash == std::string::npos ? path.size() : slash + 1;
+            found = false;
+            auto children = entry->find("children");
+            if (children == entry->end() || !children->is_array()) break;
+            for (Json& child : *children) {
+                if (child.is_object() && EntryName(child) == segment) {
+                    entry = &child;
+                    found = true;
+                    break;
+                }
+            }
+            if (found && start < path.size() && IsPlacement(*entry)) {
+                // The rest of the path lies inside a template placed here: it applies it itself.
+                Json& handed = (*entry)["overrides"][path.substr(start)];
+                if (handed.is_null()) handed = Json::object();
+                handed.merge_patch(patch);
+                entry = nullptr;
+                break;
+            }
+        }
+        if (entry == nullptr) continue;
+        if (!found) {
+            Log::Error("[Template] " + where + ": no node at override path \"" + path + "\"");
+            continue;
+        }
+        ApplyOverride(*entry, patch, path, where);
+    }
+}
+
 struct Build {
     TemplateLinker* linker;
     std::string path;
@@ -59,7 +160,14 @@ std::shared_ptr<Node> BuildEntry(const Json& entry, Node* parent, Build& b, int 
         // The placed template links its own references against its own root.
         TemplateLinker innerLinker(nullptr);
         Build innerBuild{&innerLinker, inner->Path()};
-        auto node = BuildNode(inner->Root(), parent, inner->Name(), innerBuild, depth + 1);
+        std::shared_ptr<Node> node;
+        if (auto o = entry.find("overrides"); o != entry.end()) {
+            Json root = inner->Root();
+            ApplyOverrides(root, *o, b.path + " (placing " + inner->Path() + ")");
+            node = BuildNode(root, parent, inner->Name(), innerBuild, depth + 1);
+        } else {
+            node = BuildNode(inner->Root(), parent, inner->Name(), innerBuild, depth + 1);
+        }
         if (node) {
             innerLinker.SetRoot(node.get());
             innerLinker.RunDeferred();

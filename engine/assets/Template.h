@@ -5,9 +5,17 @@
 //     "components": [ { "type": "RectTransform", ...fields... }, { "type": "State_Main" } ],
 //     "children": [ ...node entries... ] }
 // A child entry may instead be { "template": "Game/Wheels/W_0", ...overrides of name/active/pose... }
-// to place another template there. Component fields are read by Component::ReadFields; fields that
-// refer to other nodes of the same template use paths from the template's root ("Panel/Button"; ""
-// is the root itself), resolved through the TemplateLinker once the whole tree exists.
+// to place another template there, optionally with "overrides" of fields anywhere in the placed tree:
+//   "overrides": { "Amount": { "components": { "Text": { "text": "2000" } } },
+//                  "": { "components": { "RectTransform": { "anchoredPosition": [-230, -20] } } },
+//                  "Icon/Glow": { "active": false } }
+// Keys are paths from the placed root ("" is the root); node fields (name, active, layer, pose)
+// replace the entry's, and each component's fields are merged into that component's entry (nested
+// objects merge, other values replace) before it reads them. A path into a template placed inside
+// the placed one is handed on to it. Paths and components that do not exist are logged. Component fields are
+// read by Component::ReadFields; fields that refer to other nodes of the same template use paths from the
+// template's root ("Panel/Button"; "" is the root itself), resolved through the TemplateLinker once the whole
+// tree exists.
 
 #include <functional>
 #include <memory>

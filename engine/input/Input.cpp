@@ -18,6 +18,7 @@ struct State {
     std::vector<Touch> touches;
     std::string text;
     glm::vec2 screen{1280.0f, 720.0f};
+    std::vector<std::function<void()>> queued;
 };
 State s_;
 std::size_t K(Key k) {
@@ -74,6 +75,10 @@ void Input::BeginFrame() {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = glm::vec2(0.0f);
     }
+    // Queued input may queue more (a press queues its release): that waits for the next frame.
+    std::vector<std::function<void()>> due;
+    due.swap(s_.queued);
+    for (auto& apply : due) apply();
 }
 
 void Input::SetKey(Key key, bool down) {
@@ -111,6 +116,9 @@ void Input::AddText(const std::string& utf8) {
 }
 void Input::SetScreenSize(glm::vec2 pixels) {
     s_.screen = pixels;
+}
+void Input::Queue(std::function<void()> apply) {
+    s_.queued.push_back(std::move(apply));
 }
 void Input::Reset() {
     s_ = State{};

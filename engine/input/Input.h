@@ -3,6 +3,7 @@
 // start of each frame (engine/render for the desktop window); tests inject events the same way, so
 // code under test sees exactly what a player's input would produce.
 
+#include <functional>
 #include <glm/glm.hpp>
 #include <string>
 #include <vector>
@@ -83,6 +84,10 @@ class Input {
     static void SetTouch(const Touch& touch);
     static void AddText(const std::string& utf8);
     static void SetScreenSize(glm::vec2 pixels);
+    // Synthetic input (scripted sessions, tools): `apply` runs at the start of the next frame, right
+    // after the frame's input is reset and before the platform's events, so what it feeds reads
+    // exactly like a player's input of that frame.
+    static void Queue(std::function<void()> apply);
     static void Reset();
 };
 

@@ -7,6 +7,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Folders.h"
+#include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/World.h"
@@ -90,6 +91,56 @@ TEST_F(TemplateTest, NestedTemplatesAndHostileFilesDoNotBreakLoading) {
     EXPECT_EQ(engine::Instantiate("States/Missing"), nullptr);
     EXPECT_FALSE(engine::Assets::Exists("../etc/passwd"));
     EXPECT_FALSE(engine::Assets::Exists("/etc/passwd"));
+}
+
+TEST_F(TemplateTest, PlacedTemplatesTakeFieldOverridesAnywhereInTheirTree) {
+    Write("States/Chip.json", R"({
+      "name": "Chip", "components": [ { "type": "Label", "text": "chip", "target": "Amount" } ],
+      "children": [
+        { "name": "Amount", "components": [ { "type": "Label", "text": "0" } ] },
+        { "name": "Badge", "template": "States/Badge" } ] })");
+    Write("States/Badge.json", R"({ "name": "Badge", "children": [
+        { "name": "Star", "components": [ { "type": "Label", "text": "*" } ] } ] })");
+    Write("States/Bar.json", R"({ "name": "Bar", "children": [
+      { "template": "States/Chip", "name": "Gold",
+        "overrides": { "Amount": { "components": { "Label": { "text": "20" } } },
+                       "Badge/Star": { "components": { "Label": { "text": "G" } }, "active": false } } },
+      { "template": "States/Chip", "name": "Money",
+        "overrides": { "": { "components": { "Label": { "text": "money" } } },
+                       "Amount": { "components": { "Label": { "text": "2000" }, "Missing": {} } },
+                       "Nowhere/Else": { "active": false },
+                       "Badge": { "components": { "Label": { "text": "ignored" } } } } },
+      { "template": "States/Chip", "name": "Plain" } ] })");
+    std::vector<std::string> errors;
+    auto token = engine::Log::Subscribe([&](engine::LogLevel level, const std::string& line) {
+        if (level == engine::LogLevel::Error) errors.push_back(line);
+    });
+    auto bar = engine::Instantiate("States/Bar");
+    engine::Log::Unsubscribe(token);
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        const char* path;
+        const char* text;
+        bool active;
+    } cases[] = {
+        {"Gold", "chip", true},      {"Gold/Amount", "20", true},     {"Gold/Badge/Star", "G", false},
+        {"Money", "money", true},    {"Money/Amount", "2000", true},  {"Money/Badge/Star", "*", true},
+        {"Plain/Amount", "0", true}, {"Plain/Badge/Star", "*", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        engine::Node* n = bar->Find(c.path);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->GetComponent<Label>()->text, c.text);
+        EXPECT_EQ(n->ActiveSelf(), c.active);
+    }
+    // References inside each copy still resolve against that copy.
+    EXPECT_EQ(bar->Find("Money")->GetComponent<Label>()->target.Get(), bar->Find("Money/Amount"));
+    // A missing component, a missing path and a component the placed root lacks are each reported.
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_NE(errors[0].find("no Missing component"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("Nowhere/Else"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[2].find("no Label component"), std::string::npos) << errors[2];
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+// Scripted sessions of the real game executable against the real web server on loopback: the
+// commands people and the other tests use to walk through screens.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/Folders.h"
+#include "tests/support/LocalWebServer.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/ToolRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dorvek::test::ShellQuote;
+
+struct GameRun {
+    int exitCode = -1;
+    std::string log;  // standard output and error together
+};
+
+class ScriptedSession : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(web_.Running()) << "dorvek-web did not start"; }
+    // Each run gets a fresh data folder: a first start, as on a new phone.
+    GameRun Run(const std::string& args) {
+        const fs::path data = engine::Folders::Cache() / ("game" + std::to_string(++runs_));
+        fs::create_directories(data);
+        std::string command = "DORVEK_DATA_DIR=" + ShellQuote(data.string()) +
+                              " DORVEK_ONLINE_DOMAIN=" + web_.BaseUrl() + " timeout 120 " +
+                              ShellQuote(std::string(DORVEK_BINARY_DIR) + "/dorvek") + " " + args + " 2>&1";
+        GameRun run;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) return run;
+        char buf[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof(buf), pipe)) > 0) run.log.append(buf, n);
+        const int status = ::pclose(pipe);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+    static bool Has(const GameRun& run, const std::string& text) {
+        return run.log.find(text) != std::string::npos;
+    }
+
+    dorvek::test::LocalWebServer web_{engine::Folders::Cache() / "web"};
+    int runs_ = 0;
+};
+
+TEST_F(ScriptedSession, HeadlessRunsConsoleCommandsAndQuitsWithTheGivenCode) {
+    GameRun run = Run("--headless --exec " + ShellQuote("wait 1; profile display; quit 0"));
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    // The profile JSON of the first session: car 0 and the granted money.
+    EXPECT_TRUE(Has(run, "\"cars\": [")) << run.log;
+    EXPECT_TRUE(Has(run, "[Script] 3: quit 0")) << run.log;
+
+    run = Run("--headless --exec " + ShellQuote("quit 7"));
+    EXPECT_EQ(run.exitCode, 7) << run.log;
+}
+
+TEST_F(ScriptedSession, FailuresEndTheRunWithCodeThreeAndTheirLine) {
+    struct Case {
+        std::string script;
+        std::string message;
+    } cases[] = {
+        {"tap NoSuchNode", "Line 1 failed: tap NoSuchNode: no node \"NoSuchNode\" on screen"},
+        {"wait 0; frobnicate 1 2", "Line 2 failed: frobnicate 1 2: unknown command \"frobnicate\""},
+        {"expect NoSuchText", "Line 1 failed: expect NoSuchText: \"NoSuchText\" is not on screen"},
+        {"wait-for Popup_Nothing 0.2", "\"Popup_Nothing\" did not appear within 0.2 s"},
+        {"screenshot x.png", "screenshots need a window"},
+    };
+    for (const Case& c : cases) {
+        GameRun run = Run("--headless --exec " + ShellQuote(c.script + "; quit 0"));
+        EXPECT_EQ(run.exitCode, 3) << c.script << "\n" << run.log;
+        EXPECT_TRUE(Has(run, c.message)) << c.script << "\n" << run.log;
+    }
+}
+
+TEST_F(ScriptedSession, ScriptFileWithComments) {
+    const fs::path file = engine::Folders::Cache() / "session.txt";
+    {
+        std::FILE* f = std::fopen(file.string().c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("# a scripted check\nexpect State_Main\n\nwait 0.1\nexpect NotThere\n", f);
+        std::fclose(f);
+    }
+    GameRun run = Run("--headless --exec-file " + ShellQuote(file.string()));
+    EXPECT_EQ(run.exitCode, 3) << run.log;
+    EXPECT_TRUE(Has(run, "Line 5 failed: expect NotThere")) << run.log;
+    EXPECT_EQ(Run("--headless --exec-file /no/such/file").exitCode, 3);
+}
+
+TEST_F(ScriptedSession, WindowTapsAPopupButtonClosedAndScreenshot) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    const fs::path before = engine::Folders::Cache() / "popup.png";
+    const fs::path after = engine::Folders::Cache() / "closed.png";
+    const std::string script =
+        "test confirm; wait-for Popup_Confirm; wait 0.6; screenshot " + before.string() +
+        "; tap Popup_Confirm/OkButton; wait-gone Popup_Confirm; expect-not Popup_Confirm;"
+        " expect State_Main; screenshot " +
+        after.string() + "; quit 0";
+    GameRun run = Run("--size 960x540 --exec " + ShellQuote(script));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(Has(run, "The test confirmation was answered: ok")) << run.log;
+    dorvek::test::Screenshot open, closed;
+    ASSERT_TRUE(open.Load(before.string()));
+    ASSERT_TRUE(closed.Load(after.string()));
+    // The popup's white panel fills the middle of the screen, and is gone afterwards.
+    engine::Rect middle{330, 200, 300, 140};
+    EXPECT_GT(open.Ink(middle, 1.0f, glm::vec4(1, 1, 1, 1)), 20000);
+    EXPECT_LT(closed.Ink(middle, 1.0f, glm::vec4(1, 1, 1, 1)), 2000);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#pragma once
+// The built dorvek-web as its own process on 127.0.0.1 and a free port, with its data in a fresh
+// folder, for tests that run the real game through its whole start-up. Stopped when destroyed.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/FreePort.h"
+
+extern char** environ;
+
+namespace dorvek::test {
+
+class LocalWebServer {
+  public:
+    explicit LocalWebServer(const std::filesystem::path& data) : port_(FreeTcpPort()) {
+        std::filesystem::create_directories(data);
+        std::vector<std::string> args = {std::string(DORVEK_BINARY_DIR) + "/dorvek-web",
+                                         "--listen",
+                                         "127.0.0.1:" + std::to_string(port_),
+                                         "--data",
+                                         data.string(),
+                                         "--configs",
+                                         std::string(DORVEK_SOURCE_DIR) + "/server/web/configs"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        // Its request log goes to a file beside its data, not into the test's output.
+        const std::string log = (data / "server.log").string();
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        if (::posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&files);
+        // Ready once it accepts connections.
+        for (int i = 0; i < 100 && pid_ > 0 && !Accepts(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~LocalWebServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    LocalWebServer(const LocalWebServer&) = delete;
+    LocalWebServer& operator=(const LocalWebServer&) = delete;
+
+    bool Running() const { return pid_ > 0 && Accepts(); }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  private:
+    bool Accepts() const {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port_));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(fd);
+        return ok;
+    }
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+}  // namespace dorvek::test
