@@ -27,7 +27,10 @@ void Light::OnDisable() {
 }
 
 void Light::ReadFields(const Json& f, TemplateLinker&) {
-    if (f.value("type", std::string()) == "Point") type = Type::Point;
+    // "type" names the component in a template entry, so templates give the kind as "light".
+    const std::string kind = f.value("light", f.value("type", std::string()));
+    if (kind == "Point") type = Type::Point;
+    if (kind == "Directional") type = Type::Directional;
     if (f.contains("color")) color = JsonVec3(f["color"], color);
     intensity = f.value("intensity", intensity);
     range = f.value("range", range);

@@ -20,7 +20,7 @@ class Light : public Component {
     static const std::vector<Light*>& All();
     void OnEnable() override;
     void OnDisable() override;
-    // "type" ("Directional"/"Point"), "color", "intensity", "range".
+    // "light" ("Directional"/"Point"), "color", "intensity", "range".
     void ReadFields(const Json& fields, TemplateLinker& linker) override;
 };
 

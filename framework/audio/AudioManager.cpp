@@ -134,7 +134,15 @@ void AudioManager::Runner::Play(const std::string& tag, float volume, float fade
 engine::Task<> AudioManager::Runner::PlayRoutine(std::shared_ptr<engine::AudioClip> clip, float volume,
                                                  float fadeInTime, float fadeOutTime) {
     auto& cur = S().currentSource;
-    if (auto* old = cur.source.Get(); old && old->IsPlaying()) StartRoutine(FadeOut(cur.source, fadeOutTime));
+    // A playing track fades out; one that has ended goes at once (otherwise every ended track would
+    // stay on the manager's object for the whole process).
+    if (auto* old = cur.source.Get()) {
+        if (old->IsPlaying()) {
+            StartRoutine(FadeOut(cur.source, fadeOutTime));
+        } else {
+            engine::Destroy(old);
+        }
+    }
     auto* src = GetNode().AddComponent<engine::AudioSource>();
     src->SetIgnoreListenerVolume(true);
     src->SetClip(std::move(clip));

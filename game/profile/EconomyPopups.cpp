@@ -2,18 +2,17 @@
 
 #include "engine/core/Log.h"
 #include "framework/GameManager.h"
-#include "framework/localization/Extensions.h"
 #include "framework/localization/LocalKit.h"
 #include "game/menus/Popup_Confirm.h"
 #include "game/menus/Popup_Reward.h"
 
 namespace game {
 
-std::function<std::string(const std::string&)> EconomyPopups::localizeShaped;
+std::function<std::string(const std::string&)> EconomyPopups::localize;
 std::function<void(const ConfirmRequest&)> EconomyPopups::openConfirm;
 
 std::string EconomyPopups::Localized(const std::string& key) {
-    return localizeShaped ? localizeShaped(key) : key;
+    return localize ? localize(key) : Dorvek::Localization::LocalKit::Get(key);
 }
 std::function<void(const RewardRequest&)> EconomyPopups::openReward;
 
@@ -54,7 +53,7 @@ void EconomyPopups::Reward(const RewardRequest& request) {
 }
 
 void EconomyPopups::ResetForTests() {
-    localizeShaped = nullptr;
+    localize = nullptr;
     openConfirm = nullptr;
     openReward = nullptr;
 }

@@ -18,8 +18,10 @@ struct ConfirmRequest {
 struct RewardRequest {
     enum class Title { Mission, League };
     Title title = Title::Mission;
-    int rank = 0;            // mission: 0-based rank; league: the 1-based rank
-    std::string leagueName;  // league titles only: the localized, shaped league name
+    int rank = 0;  // mission: 0-based rank; league: the 1-based rank
+    // League titles only: the localized league name. The popup's title label shapes the whole title
+    // for right-to-left display, so the name goes in unshaped (shaping it twice would undo it).
+    std::string leagueName;
     int coins = 0;
     int gems = 0;
     int keys = 0;
@@ -27,9 +29,8 @@ struct RewardRequest {
 };
 
 struct EconomyPopups {
-    // The localized text of a key, shaped for right-to-left display (LocalKit and the Persian shaping
-    // unless replaced).
-    static std::function<std::string(const std::string& key)> localizeShaped;
+    // The localized text of a key (LocalKit unless replaced).
+    static std::function<std::string(const std::string& key)> localize;
     static std::function<void(const ConfirmRequest&)> openConfirm;
     static std::function<void(const RewardRequest&)> openReward;
 

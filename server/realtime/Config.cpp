@@ -1,5 +1,6 @@
 #include "server/realtime/Config.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -26,12 +27,39 @@ bool ParseDouble(const std::string& text, double& out) {
     }
 }
 
+// The number settings by file key; flags are the same names with '-' for '_'.
+struct Limit {
+    const char* key;
+    double Config::*field;
+};
+const Limit kLimits[] = {
+    {"unseated_timeout", &Config::unseatedTimeoutSeconds},
+    {"unauthenticated_per_second", &Config::unauthenticatedPerSecond},
+    {"unauthenticated_burst", &Config::unauthenticatedBurst},
+    {"unauthenticated_host_per_second", &Config::unauthenticatedHostPerSecond},
+    {"unauthenticated_host_burst", &Config::unauthenticatedHostBurst},
+    {"new_sessions_host_per_second", &Config::newSessionsHostPerSecond},
+    {"new_sessions_host_burst", &Config::newSessionsHostBurst},
+    {"new_sessions_per_second", &Config::newSessionsPerSecond},
+    {"new_sessions_burst", &Config::newSessionsBurst},
+    {"relays_per_second", &Config::relaysPerSecond},
+    {"relays_burst", &Config::relaysBurst},
+    {"move_quiet_seconds", &Config::moveQuietSeconds},
+};
+
+std::string FlagName(const char* key) {
+    std::string flag = std::string("--") + key;
+    std::replace(flag.begin(), flag.end(), '_', '-');
+    return flag;
+}
+
 }  // namespace
 
 std::string Config::Usage() {
     return "usage: dorvek-realtime [--listen ADDRESS:PORT] [--config FILE] [--rooms N] [--max-sessions N]\n"
            "                       [--session-timeout SECONDS] [--checksum-multiplier N] [--checksum-addend "
            "N]\n"
+           "                       [--unseated-timeout S] [--relays-per-second N] ... (docs/servers.md)\n"
            "  defaults: --listen 127.0.0.1:36000 --rooms 64 --max-sessions 4096 --session-timeout 20\n";
 }
 
@@ -56,10 +84,9 @@ bool Config::ApplyJson(const std::string& text, std::string& error) {
         if (j.contains("checksum_multiplier"))
             checksumKey.multiplier = j["checksum_multiplier"].get<std::uint32_t>();
         if (j.contains("checksum_addend")) checksumKey.addend = j["checksum_addend"].get<std::uint32_t>();
-        if (j.contains("unauthenticated_per_second"))
-            unauthenticatedPerSecond = j["unauthenticated_per_second"].get<double>();
-        if (j.contains("unauthenticated_burst"))
-            unauthenticatedBurst = j["unauthenticated_burst"].get<double>();
+        if (j.contains("socket_buffer_bytes")) socketBufferBytes = j["socket_buffer_bytes"].get<int>();
+        for (const Limit& l : kLimits)
+            if (j.contains(l.key)) this->*l.field = j[l.key].get<double>();
     } catch (const std::exception& e) {
         error = std::string("config: ") + e.what();
         return false;
@@ -76,11 +103,24 @@ bool Config::Validate(std::string& error) const {
         error = "session timeout must be positive";
     else if (checksumKey.multiplier >= 65536 || checksumKey.addend >= 65536)
         error = "checksum constants must be below 65536";
-    else if (!(unauthenticatedPerSecond >= 0) || !(unauthenticatedBurst >= 1))
-        error = "bad unauthenticated limits";
+    else if (socketBufferBytes < 65536)
+        error = "socket buffer must be at least 65536 bytes";
     else
-        return true;
+        return CheckLimits(error);
     return false;
+}
+
+bool Config::CheckLimits(std::string& error) const {
+    for (const Limit& l : kLimits) {
+        const double v = this->*l.field;
+        // Bursts must let one datagram through; rates and times must be positive numbers.
+        const bool burst = std::string(l.key).find("burst") != std::string::npos;
+        if (!(burst ? v >= 1 : v > 0) || v > 1e9) {
+            error = std::string(l.key) + (burst ? " must be at least 1" : " must be positive");
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<Config> Config::FromArgs(const std::vector<std::string>& args, std::string& error) {
@@ -120,9 +160,17 @@ std::optional<Config> Config::FromArgs(const std::vector<std::string>& args, std
             ok = ParseNumber(value, config.checksumKey.multiplier);
         } else if (flag == "--checksum-addend") {
             ok = ParseNumber(value, config.checksumKey.addend);
+        } else if (flag == "--socket-buffer-bytes") {
+            ok = ParseNumber(value, config.socketBufferBytes);
         } else {
-            error = "unknown flag " + flag;
-            return std::nullopt;
+            const Limit* limit = nullptr;
+            for (const Limit& l : kLimits)
+                if (flag == FlagName(l.key)) limit = &l;
+            if (limit == nullptr) {
+                error = "unknown flag " + flag;
+                return std::nullopt;
+            }
+            ok = ParseDouble(value, config.*(limit->field));
         }
         if (!ok) {
             error = "bad value for " + flag + ": " + value;

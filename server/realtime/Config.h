@@ -15,23 +15,44 @@ struct Config {
     Address listen{0x7F000001u, protocol::kDefaultServerPort};
     int rooms = 64;
     int maxSessions = 4096;
-    // Seconds without any datagram after which a session is dropped and its seat freed.
+    // Seconds without any datagram after which a seated session is dropped and its seat freed.
     double sessionTimeoutSeconds = 20.0;
+    // The same for a session in no room: a login nobody follows up must not hold a table entry long.
+    double unseatedTimeoutSeconds = 5.0;
     // Shared with the game; deployments replace the development values.
     protocol::ChecksumKey checksumKey = protocol::kDevelopmentChecksumKey;
-    // Replies to unauthenticated senders (Expired, a failed login), per source address.
+    // Answers to senders without a proven session (Expired, a failed login, any login), per source
+    // address and per host (all ports of one IP together).
     double unauthenticatedPerSecond = 5.0;
     double unauthenticatedBurst = 10.0;
+    double unauthenticatedHostPerSecond = 20.0;
+    double unauthenticatedHostBurst = 40.0;
+    // New sessions, per host and for the whole server.
+    double newSessionsHostPerSecond = 5.0;
+    double newSessionsHostBurst = 20.0;
+    double newSessionsPerSecond = 200.0;
+    double newSessionsBurst = 400.0;
+    // Player messages (unreliable, reliable, acknowledgements) one session may have relayed.
+    double relaysPerSecond = 120.0;
+    double relaysBurst = 240.0;
+    // A session moves to a new address only after its old address has been silent this long.
+    double moveQuietSeconds = 1.0;
+    // Kernel receive and send buffer sizes of the socket, in bytes.
+    int socketBufferBytes = 8 << 20;
 
     // Reads --listen, --config, --rooms, --max-sessions, --session-timeout, --checksum-multiplier,
-    // --checksum-addend. On a bad flag or file returns nothing and sets `error`.
+    // --checksum-addend, and --NAME VALUE for every number key of the file with '-' for '_'
+    // (--relays-per-second 200). On a bad flag or file returns nothing and sets `error`.
     static std::optional<Config> FromArgs(const std::vector<std::string>& args, std::string& error);
     // Applies the keys of a JSON object text ("listen", "rooms", "max_sessions", "session_timeout",
-    // "checksum_multiplier", "checksum_addend", "unauthenticated_per_second", "unauthenticated_burst").
+    // "checksum_multiplier", "checksum_addend" and the limits of docs/servers.md).
     bool ApplyJson(const std::string& text, std::string& error);
     // Checks ranges; false with a reason when a value cannot work.
     bool Validate(std::string& error) const;
     static std::string Usage();
+
+  private:
+    bool CheckLimits(std::string& error) const;
 };
 
 }  // namespace dorvek::realtime

@@ -14,14 +14,11 @@ using protocol::Error;
 using protocol::MessageType;
 constexpr int kBuckets = 4096;
 
-std::string HexPrefix(const std::uint8_t* bytes, int n) {
-    static const char* hex = "0123456789abcdef";
-    std::string s;
-    for (int i = 0; i < n; ++i) {
-        s += hex[bytes[i] >> 4];
-        s += hex[bytes[i] & 15];
-    }
-    return s;
+std::uint64_t HostKey(const Address& a) {
+    return a.ip;
+}
+std::uint64_t AddressKey(const Address& a) {
+    return (static_cast<std::uint64_t>(a.ip) << 16) | a.port | (1ull << 48);
 }
 
 }  // namespace
@@ -34,14 +31,19 @@ std::string Counters::ToString() const {
            " relogins=" + std::to_string(relogins) + " bad_logins=" + std::to_string(badLogins) +
            " logouts=" + std::to_string(logouts) + " timeouts=" + std::to_string(timeouts) +
            " joins=" + std::to_string(joins) + " leaves=" + std::to_string(leaves) +
-           " outbox_full=" + std::to_string(outboxFull);
+           " outbox_full=" + std::to_string(outboxFull) + " relay_limited=" + std::to_string(relayLimited) +
+           " session_limited=" + std::to_string(sessionLimited) + " unproven=" + std::to_string(unproven) +
+           " moves=" + std::to_string(moves);
 }
 
 Core::Core(const Config& config)
     : config_(config),
       sessions_(static_cast<std::size_t>(config.maxSessions)),
       rooms_(static_cast<std::size_t>(config.rooms)),
-      buckets_(kBuckets) {
+      addressReplies_(kBuckets, config.unauthenticatedPerSecond, config.unauthenticatedBurst),
+      hostReplies_(kBuckets, config.unauthenticatedHostPerSecond, config.unauthenticatedHostBurst),
+      hostSessions_(kBuckets, config.newSessionsHostPerSecond, config.newSessionsHostBurst),
+      allSessions_(1, config.newSessionsPerSecond, config.newSessionsBurst) {
     freeIds_.reserve(sessions_.size());
     for (int id = config.maxSessions - 1; id >= 0; --id) freeIds_.push_back(static_cast<std::int16_t>(id));
     devices_.reserve(sessions_.size());
@@ -56,9 +58,9 @@ void Core::Log(const std::string& line) const {
 
 std::string Core::Describe(std::int16_t id) const {
     const Session& s = sessions_[static_cast<std::size_t>(id)];
-    return "id=" + std::to_string(id) + " device=" + HexPrefix(s.device.data(), 4) +
-           " room=" + std::to_string(s.room) + " index=" + std::to_string(s.index) +
-           " from=" + s.address.ToString();
+    // No part of the device id: it is the login credential.
+    return "id=" + std::to_string(id) + " room=" + std::to_string(s.room) +
+           " index=" + std::to_string(s.index) + " from=" + s.address.ToString();
 }
 
 std::uint32_t Core::NewToken() {
@@ -77,22 +79,27 @@ std::uint32_t Core::NewToken() {
 }
 
 bool Core::AllowUnauthenticated(const Address& from) {
-    std::uint32_t h = from.ip * 2654435761u ^ (static_cast<std::uint32_t>(from.port) * 40503u);
-    Bucket& b = buckets_[(h >> 8) % kBuckets];
-    if (!b.used || b.address != from) {
-        b.used = true;
-        b.address = from;
-        b.tokens = config_.unauthenticatedBurst;
-        b.last = now_;
-    }
-    b.tokens =
-        std::min(config_.unauthenticatedBurst, b.tokens + (now_ - b.last) * config_.unauthenticatedPerSecond);
-    b.last = now_;
-    if (b.tokens < 1.0) {
-        ++counters_.rateLimited;
+    // Both budgets are charged only when both allow, so a refused sender spends nothing of its host's.
+    if (addressReplies_.Take(AddressKey(from), now_) && hostReplies_.Take(HostKey(from), now_)) return true;
+    ++counters_.rateLimited;
+    return false;
+}
+
+bool Core::AllowNewSession(const Address& from) {
+    if (hostSessions_.Take(HostKey(from), now_) && allSessions_.Take(0, now_)) return true;
+    ++counters_.sessionLimited;
+    return false;
+}
+
+bool Core::AllowRelay(Session& s) {
+    s.relayTokens =
+        std::min(config_.relaysBurst, s.relayTokens + (now_ - s.relayLast) * config_.relaysPerSecond);
+    s.relayLast = now_;
+    if (s.relayTokens < 1.0) {
+        ++counters_.relayLimited;
         return false;
     }
-    b.tokens -= 1.0;
+    s.relayTokens -= 1.0;
     return true;
 }
 
@@ -151,7 +158,8 @@ void Core::EndSession(std::int16_t id, const char* why) {
     Log(std::string(why) + " " + Describe(id));
     Session& s = sessions_[static_cast<std::size_t>(id)];
     Unseat(id);
-    devices_.erase(std::string(reinterpret_cast<const char*>(s.device.data()), s.device.size()));
+    auto known = devices_.find(std::string(reinterpret_cast<const char*>(s.device.data()), s.device.size()));
+    if (known != devices_.end() && known->second == id) devices_.erase(known);
     s.active = false;
     s.token = 0;
     freeIds_.push_back(id);
@@ -161,7 +169,8 @@ void Core::EndSession(std::int16_t id, const char* why) {
 void Core::Sweep() {
     for (std::size_t id = 0; id < sessions_.size(); ++id) {
         Session& s = sessions_[id];
-        if (s.active && now_ - s.lastSeen > config_.sessionTimeoutSeconds) {
+        const double timeout = s.room >= 0 ? config_.sessionTimeoutSeconds : config_.unseatedTimeoutSeconds;
+        if (s.active && now_ - s.lastSeen > timeout) {
             ++counters_.timeouts;
             EndSession(static_cast<std::int16_t>(id), "timeout");
         }
@@ -170,26 +179,38 @@ void Core::Sweep() {
 
 Core::Session* Core::Authenticate(std::uint32_t token, std::int16_t id, MessageType type, const Address& from,
                                   Outbox& out) {
-    if (token == 0 || id < 0 || id >= config_.maxSessions ||
-        !sessions_[static_cast<std::size_t>(id)].active ||
-        sessions_[static_cast<std::size_t>(id)].token != token) {
+    Session* s = id >= 0 && id < config_.maxSessions ? &sessions_[static_cast<std::size_t>(id)] : nullptr;
+    if (s != nullptr && s->active && token != 0 && s->pendingToken == token && s->pendingAddress == from) {
+        // The token sent to the new address came back from it: that address receives.
+        CompleteMove(id);
+    } else if (s == nullptr || !s->active || token == 0 || s->token != token) {
         ++counters_.expired;
         if (AllowUnauthenticated(from)) Reply(out, from, type, Error::Expired);
         return nullptr;
+    } else if (s->address != from) {
+        // The right token from an address that has not proved it receives (a copied datagram, or a
+        // phone that changed networks). Nothing goes there but a two-byte Expired, and only once the
+        // old address has fallen quiet: the client then logs in again from there.
+        ++counters_.unproven;
+        if (now_ - s->lastSeen >= config_.moveQuietSeconds && AllowUnauthenticated(from))
+            Reply(out, from, type, Error::Expired);
+        return nullptr;
+    } else if (s->pendingToken != 0) {
+        // The old address speaks again: it is alive, so the offered move is called off.
+        s->pendingToken = 0;
     }
-    return &sessions_[static_cast<std::size_t>(id)];
+    s->lastSeen = now_;
+    return s;
 }
 
-void Core::Heard(std::int16_t id, const Address& from) {
+void Core::CompleteMove(std::int16_t id) {
     Session& s = sessions_[static_cast<std::size_t>(id)];
-    s.lastSeen = now_;
-    if (s.address == from) return;
-    // At most one line per session every 10 s: a sender flipping addresses must not flood the log.
-    if (now_ - s.lastMoveLogged >= 10.0) {
-        s.lastMoveLogged = now_;
-        Log("moved " + Describe(id) + " to=" + from.ToString());
-    }
-    s.address = from;
+    const Address was = s.address;
+    s.address = s.pendingAddress;
+    s.token = s.pendingToken;
+    s.pendingToken = 0;
+    ++counters_.moves;
+    Log("moved " + Describe(id) + " was=" + was.ToString());
 }
 
 template <typename Request>
@@ -229,7 +250,6 @@ void Core::Handle(const std::uint8_t* data, int size, const Address& from, Outbo
                 return;
             }
             if (Authenticate(m.header.token, m.header.id, type, from, out) == nullptr) return;
-            Heard(m.header.id, from);
             ++counters_.logouts;
             Reply(out, from, type, Error::NoError);
             EndSession(m.header.id, "logout");
@@ -240,7 +260,6 @@ void Core::Handle(const std::uint8_t* data, int size, const Address& from, Outbo
             if (!DecodeRequest(data, size, m)) return;
             Session* s = Authenticate(m.header.token, m.header.id, type, from, out);
             if (s == nullptr) return;
-            Heard(m.header.id, from);
             protocol::PingReply reply;
             reply.clientTime = m.clientTime;  // echoed unread
             reply.serverTime = unixNow_;
@@ -252,7 +271,6 @@ void Core::Handle(const std::uint8_t* data, int size, const Address& from, Outbo
             protocol::RoomsRequest m;
             if (!DecodeRequest(data, size, m)) return;
             if (Authenticate(m.token, m.id, type, from, out) == nullptr) return;
-            Heard(m.id, from);
             HandleRooms(m, out);
             return;
         }
@@ -260,7 +278,6 @@ void Core::Handle(const std::uint8_t* data, int size, const Address& from, Outbo
             protocol::JoinRequest m;
             if (!DecodeRequest(data, size, m)) return;
             if (Authenticate(m.token, m.id, type, from, out) == nullptr) return;
-            Heard(m.id, from);
             HandleJoin(m.id, m.room, out);
             return;
         }
@@ -269,7 +286,6 @@ void Core::Handle(const std::uint8_t* data, int size, const Address& from, Outbo
             if (!DecodeRequest(data, size, m)) return;
             Session* s = Authenticate(m.header.token, m.header.id, type, from, out);
             if (s == nullptr) return;
-            Heard(m.header.id, from);
             // Leaving is idempotent, so a repeated request after a lost reply still gets NoError.
             if (s->room >= 0) {
                 ++counters_.leaves;
@@ -282,7 +298,7 @@ void Core::Handle(const std::uint8_t* data, int size, const Address& from, Outbo
         case MessageType::Unreliable: {
             protocol::UnreliableRequest m;
             if (!DecodeRequest(data, size, m)) return;
-            const Session* s = AuthenticateSeated(m.header, type, from, out);
+            Session* s = AuthenticateSeated(m.header, type, from, out);
             if (s == nullptr) return;
             protocol::UnreliableRelay relay;
             relay.sender = s->index;
@@ -300,7 +316,7 @@ void Core::Handle(const std::uint8_t* data, int size, const Address& from, Outbo
         case MessageType::Reliable: {
             protocol::ReliableRequest m;
             if (!DecodeRequest(data, size, m)) return;
-            const Session* s = AuthenticateSeated(m.header, type, from, out);
+            Session* s = AuthenticateSeated(m.header, type, from, out);
             if (s == nullptr) return;
             protocol::ReliableRelay relay;
             relay.sender = s->index;
@@ -312,7 +328,7 @@ void Core::Handle(const std::uint8_t* data, int size, const Address& from, Outbo
         case MessageType::Relied: {
             protocol::ReliedRequest m;
             if (!DecodeRequest(data, size, m)) return;
-            const Session* s = AuthenticateSeated(m.header, type, from, out);
+            Session* s = AuthenticateSeated(m.header, type, from, out);
             if (s == nullptr) return;
             protocol::ReliedRelay relay;
             relay.sender = s->index;
@@ -326,16 +342,16 @@ void Core::Handle(const std::uint8_t* data, int size, const Address& from, Outbo
     }
 }
 
-const Core::Session* Core::AuthenticateSeated(const protocol::ClientHeader& header, MessageType type,
-                                              const Address& from, Outbox& out) {
-    const Session* s = Authenticate(header.token, header.id, type, from, out);
+Core::Session* Core::AuthenticateSeated(const protocol::ClientHeader& header, MessageType type,
+                                        const Address& from, Outbox& out) {
+    Session* s = Authenticate(header.token, header.id, type, from, out);
     if (s == nullptr) return nullptr;
     // No one speaks for another player: the room and index claimed must be this session's own.
     if (s->room < 0 || header.room != s->room || header.index != s->index) {
         ++counters_.rejected;
         return nullptr;
     }
-    Heard(header.id, from);
+    if (!AllowRelay(*s)) return nullptr;
     return s;
 }
 
@@ -362,46 +378,78 @@ void Core::HandleLogin(const protocol::LoginRequest& request, const Address& fro
         if (AllowUnauthenticated(from)) Reply(out, from, MessageType::Login, Error::Invalid);
         return;
     }
+    // A login proves nothing about its source (anyone may copy one), so every answer shares the
+    // unauthenticated budget: repeats and re-logins are limited like new logins.
+    if (!AllowUnauthenticated(from)) return;
     const std::string device(reinterpret_cast<const char*>(request.device.data()), request.device.size());
-    std::int16_t id;
+    std::int16_t id = -1;
+    std::uint32_t token = 0;
     auto known = devices_.find(device);
     if (known != devices_.end()) {
-        // The device gets its session back whole, token and seat included, so a repeated or
-        // duplicated Login (its reply was lost) is answered alike and no reply goes stale.
-        id = known->second;
-        ++counters_.relogins;
-        Session& s = sessions_[static_cast<std::size_t>(id)];
-        s.address = from;
-        s.lastSeen = now_;
-        Log("relogin " + Describe(id));
-    } else {
-        // New sessions cost a seat in the table, so they share the unauthenticated budget.
-        if (!AllowUnauthenticated(from)) return;
-        if (freeIds_.empty()) {
-            Reply(out, from, MessageType::Login, Error::IsFull);
-            return;
+        Session& s = sessions_[static_cast<std::size_t>(known->second)];
+        if (s.address == from) {
+            // A repeated or duplicated Login (its reply was lost) gets the session back whole, so no
+            // reply goes stale.
+            id = known->second;
+            token = s.token;
+            s.lastSeen = now_;
+            ++counters_.relogins;
+            Log("relogin " + Describe(id));
+        } else if (now_ - s.lastSeen >= config_.moveQuietSeconds) {
+            // The old address has gone quiet (a phone that changed networks): the seat is offered to
+            // the new address under a fresh token only a receiver there learns. The move completes when
+            // that token comes back from there; until then the room's traffic still goes to the old one.
+            id = known->second;
+            s.pendingAddress = from;
+            s.pendingToken = NewToken();
+            token = s.pendingToken;
+            ++counters_.relogins;
+            Log("relogin " + Describe(id) + " offered_to=" + from.ToString());
+        } else {
+            // The old address still talks, so this is not that player moving: a session of its own.
+            id = NewSession(request, from, false, out);
+            if (id < 0) return;
+            token = sessions_[static_cast<std::size_t>(id)].token;
         }
-        id = freeIds_.back();
-        freeIds_.pop_back();
-        Session& s = sessions_[static_cast<std::size_t>(id)];
-        s = Session{};
-        s.active = true;
-        s.token = NewToken();
-        s.address = from;
-        s.lastSeen = now_;
-        s.device = request.device;
-        devices_.emplace(device, id);
-        ++activeSessions_;
-        ++counters_.logins;
-        Log("login " + Describe(id));
+    } else {
+        id = NewSession(request, from, true, out);
+        if (id < 0) return;
+        token = sessions_[static_cast<std::size_t>(id)].token;
     }
     const Session& s = sessions_[static_cast<std::size_t>(id)];
     protocol::LoginReply reply;
-    reply.token = s.token;
+    reply.token = token;
     reply.id = id;
     reply.room = s.room;
     reply.index = s.index;
     Send(out, from, protocol::Seal(reply, config_.checksumKey), counters_.replies);
+}
+
+std::int16_t Core::NewSession(const protocol::LoginRequest& request, const Address& from, bool registerDevice,
+                              Outbox& out) {
+    if (!AllowNewSession(from)) return -1;
+    if (freeIds_.empty()) {
+        Reply(out, from, MessageType::Login, Error::IsFull);
+        return -1;
+    }
+    const std::int16_t id = freeIds_.back();
+    freeIds_.pop_back();
+    Session& s = sessions_[static_cast<std::size_t>(id)];
+    s = Session{};
+    s.active = true;
+    s.token = NewToken();
+    s.address = from;
+    s.lastSeen = now_;
+    s.relayTokens = config_.relaysBurst;
+    s.relayLast = now_;
+    s.device = request.device;
+    if (registerDevice)
+        devices_.emplace(
+            std::string(reinterpret_cast<const char*>(request.device.data()), request.device.size()), id);
+    ++activeSessions_;
+    ++counters_.logins;
+    Log("login " + Describe(id));
+    return id;
 }
 
 void Core::HandleRooms(const protocol::RoomsRequest& request, Outbox& out) {

@@ -6,9 +6,17 @@
 // Every datagram is checked completely before any work is done for it: a known type, the exact
 // length of that type, a token and id that name a live session, and for relayed messages the room
 // and index of that session. Malformed datagrams are counted and dropped without a reply. Replies to
-// senders without a valid session (Expired, a failed login) are never larger than what they sent and
-// are rate-limited per source address. The token, not the address, identifies a session: a valid
-// datagram from a new address moves the session there.
+// senders without a proven session (Expired, a failed login, any login) are never larger than what
+// they sent and share budgets per source address and per host that no other sender can reset.
+//
+// The token identifies a session, but a session moves to a new address only once that address has
+// proved it receives: a datagram with the session's token from elsewhere is dropped (answered with a
+// two-byte Expired once the old address has been quiet for a moment), the client logs in again from
+// there and gets a fresh token in the reply, and the first datagram carrying that token completes the
+// move, seat and all. A login from a new address while the old one is still talking gets a session of
+// its own, never the live seat; if the old address speaks again, a half-done move is called off.
+// New sessions are budgeted per host and for the whole server, sessions in no room time out within
+// seconds, and each session's relays are rate-limited (the excess dropped and counted).
 //
 // No allocation per datagram once running: sessions, rooms and buckets are made at construction; a
 // login of a device not seen before inserts into the device map (allocation on login only).
@@ -25,6 +33,7 @@
 #include "server/common/Protocol.h"
 #include "server/realtime/Address.h"
 #include "server/realtime/Config.h"
+#include "server/realtime/RateLimiter.h"
 
 namespace dorvek::realtime {
 
@@ -71,6 +80,10 @@ struct Counters {
     std::uint64_t joins = 0;
     std::uint64_t leaves = 0;
     std::uint64_t outboxFull = 0;
+    std::uint64_t relayLimited = 0;    // player messages over the session's relay budget: dropped
+    std::uint64_t sessionLimited = 0;  // logins over the new-session budgets: dropped, no reply
+    std::uint64_t unproven = 0;        // a session's token from an address that has not proved it receives
+    std::uint64_t moves = 0;           // sessions moved to a proven new address
     std::string ToString() const;
 };
 
@@ -106,36 +119,40 @@ class Core {
         Address address;
         std::int16_t room = -1;
         std::int8_t index = -1;
-        double lastSeen = 0;
-        double lastMoveLogged = -1e9;
+        double lastSeen = 0;  // last datagram from `address`
         std::array<std::uint8_t, protocol::kDeviceIdSize> device{};
+        // A move offered to a new address: the token sent there, waiting to come back from there.
+        Address pendingAddress;
+        std::uint32_t pendingToken = 0;
+        // The session's relay budget.
+        double relayTokens = 0;
+        double relayLast = 0;
     };
     struct Room {
         std::array<std::int16_t, protocol::kMaxPlayersPerRoom> seats;
         int players = 0;
     };
-    struct Bucket {
-        Address address;
-        double tokens = 0;
-        double last = 0;
-        bool used = false;
-    };
-
     bool AllowUnauthenticated(const Address& from);
+    bool AllowNewSession(const Address& from);
+    bool AllowRelay(Session& s);
+    // A fresh session within the new-session budgets; -1 (counted, or answered IsFull) when refused.
+    std::int16_t NewSession(const protocol::LoginRequest& request, const Address& from, bool registerDevice,
+                            Outbox& out);
+    void CompleteMove(std::int16_t id);
     void Reply(Outbox& out, const Address& to, protocol::MessageType type, protocol::Error error);
     Outgoing* Begin(Outbox& out, const Address& to);
     template <typename Request>
     bool DecodeRequest(const std::uint8_t* data, int size, Request& request);
     template <typename Message>
     void Send(Outbox& out, const Address& to, const Message& message, std::uint64_t& counter);
-    // The live session a token and id name; nullptr (counted, answered Expired within the budget) if none.
+    // The live session a token and id name when the datagram comes from its proven address (or
+    // completes a move there); nullptr (counted, answered Expired within the budget) otherwise.
     Session* Authenticate(std::uint32_t token, std::int16_t id, protocol::MessageType type,
                           const Address& from, Outbox& out);
     // As Authenticate, for player messages: the session must be seated where the header says.
-    const Session* AuthenticateSeated(const protocol::ClientHeader& header, protocol::MessageType type,
-                                      const Address& from, Outbox& out);
-    // A valid datagram of the session came from `from`.
-    void Heard(std::int16_t id, const Address& from);
+    // Within the session's relay budget.
+    Session* AuthenticateSeated(const protocol::ClientHeader& header, protocol::MessageType type,
+                                const Address& from, Outbox& out);
     void HandleLogin(const protocol::LoginRequest& request, const Address& from, Outbox& out);
     void HandleJoin(std::int16_t id, std::int16_t wanted, Outbox& out);
     void HandleRooms(const protocol::RoomsRequest& request, Outbox& out);
@@ -158,7 +175,10 @@ class Core {
     std::vector<std::int16_t> freeIds_;
     std::unordered_map<std::string, std::int16_t> devices_;
     std::vector<Room> rooms_;
-    std::vector<Bucket> buckets_;
+    RateLimiter addressReplies_;
+    RateLimiter hostReplies_;
+    RateLimiter hostSessions_;
+    RateLimiter allSessions_;
     int activeSessions_ = 0;
     Counters counters_;
     std::uint64_t tokenState_;

@@ -55,10 +55,13 @@ bool Server::Open(std::string& error) {
         error = std::string("socket: ") + std::strerror(errno);
         return false;
     }
-    // Large kernel buffers absorb a burst of a whole room's relays between two loop passes.
-    int size = 4 << 20;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    // Large kernel buffers absorb a burst of a whole room's relays (or a flood) between two loop
+    // passes. The forcing form passes the system's cap when the daemon may; otherwise the cap applies.
+    const int size = config_.socketBufferBytes;
+    if (::setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    if (::setsockopt(fd_, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0)
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(config_.listen.port);

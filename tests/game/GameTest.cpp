@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
+#include "framework/GameManager.h"
 #include "framework/Loader.h"
+#include "framework/localization/BadWordsFinder.h"
 #include "game/profile/Profile.h"
 
 namespace {
@@ -34,6 +37,18 @@ TEST_F(GameTest, InitialisationRegistersTheLastStartupAction) {
     bool found = false;
     for (auto& a : Dorvek::Loader::Actions()) found = found || a.order == 5000;
     EXPECT_TRUE(found);
+}
+
+TEST_F(GameTest, TheGameSceneLoadsTheShippedBadWordsList) {
+    using Dorvek::Localization::BadWordsFinder;
+    BadWordsFinder::ResetForTests();
+    auto scene = engine::Instantiate("Scenes/Main");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_GT(BadWordsFinder::Count(), 10u);
+    EXPECT_TRUE(BadWordsFinder::HasBadWord("sh_i_t"));
+    EXPECT_FALSE(BadWordsFinder::HasBadWord("Sara"));
+    BadWordsFinder::ResetForTests();
+    Dorvek::GameManager::ResetForTests();
 }
 
 }  // namespace

@@ -16,11 +16,13 @@ namespace testsupport {
 
 class RawUdp {
   public:
-    RawUdp() {
+    // Bound to a free port of `ip` (host order; any 127.x.y.z is this machine, so tests can play
+    // several hosts).
+    explicit RawUdp(std::uint32_t ip = INADDR_LOOPBACK) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sa.sin_addr.s_addr = htonl(ip);
         ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
         socklen_t len = sizeof sa;
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);

@@ -110,6 +110,12 @@ TEST_F(AudioManagerTest, EffectsPlayOnTheSharedSourceAndTheKeepAliveStartsTheNex
     engine::Engine::Advance(5.5, 0.05f);
     EXPECT_NE(Current(), first);
     EXPECT_EQ(CurrentClip(), "Musics/Menu_2");
+    // The ended track's source is gone: tracks that end one after another leave one source behind.
+    for (int i = 0; i < 3; ++i) {
+        Current()->SetTime(Current()->Clip()->LengthSeconds() - 0.1f);
+        engine::Engine::Advance(5.5, 0.05f);
+    }
+    EXPECT_EQ(MusicSources(), 1);
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 #include "framework/ui/Popup_Loading.h"
 #include "game/menus/Popup_Confirm.h"
 #include "game/menus/Popup_Reward.h"
+#include "game/profile/EconomyPopups.h"
+#include "game/profile/LeagueRewardLogic.h"
+#include "game/profile/Profile.h"
 
 namespace {
 
@@ -137,6 +140,20 @@ TEST_F(PopupsTest, LeagueRewardWaitsAndShowsTheLeagueTitle) {
     EXPECT_EQ(*r->LeagueLabel()->localargs, (std::vector<std::string>{"2", "Gold"}));
     Run(6.0);
     EXPECT_EQ(GameManager::CurrentPopup(), r);
+}
+
+TEST_F(PopupsTest, WeeklyLeagueRewardTitleIsTheLocalizedLeagueNameShapedOnce) {
+    // The real defaults: the reward logic's own popup and localization, nothing replaced.
+    game::EconomyPopups::ResetForTests();
+    game::Profile::Reset();
+    game::LeagueRewardLogic::GetRewards(7, game::ScreenPoint{});
+    auto* r = dynamic_cast<Popup_Reward*>(GameManager::CurrentPopup());
+    ASSERT_NE(r, nullptr);
+    engine::Engine::Step(1.0f / 60);
+    const std::string title = Dorvek::Localization::FormatText(
+        r->LeagueLabel()->textbase, {"7", Dorvek::Localization::LocalKit::Get("leagues_weekly_name")});
+    EXPECT_EQ(r->LeagueLabel()->displayText()->GetText(), Dorvek::Localization::Extensions::Persian(title));
+    game::Profile::Reset();
 }
 
 TEST_F(PopupsTest, LoadingShowsTheCaptionIgnoresBackAndStaysOnTop) {

@@ -162,7 +162,7 @@ TEST_F(RewardsTest, WeeklyRewardPaysItsBand) {
         std::vector<std::tuple<float, int, int>> flown;
     } keys;
     ResourceCounters::Register(&keys);
-    EconomyPopups::localizeShaped = [](const std::string& key) { return "<" + key + ">"; };
+    EconomyPopups::localize = [](const std::string& key) { return "<" + key + ">"; };
 
     LeagueRewardLogic::GetRewards(7, ScreenPoint{12, 30});
     const std::vector<AnalyticsEvent> expected = {{"earned", "money", 1500, "league", "rank_4_10"},

@@ -25,6 +25,9 @@ dorvek::realtime::Config ServerConfig(std::uint16_t port = 0) {
     dorvek::realtime::Config c;
     c.listen = {0x7F000001u, port};
     c.rooms = 8;
+    // These tests run many frames in little real time; the relay budget is the hardening tests' subject.
+    c.relaysPerSecond = 1e6;
+    c.relaysBurst = 1e6;
     return c;
 }
 

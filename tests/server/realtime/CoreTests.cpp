@@ -384,15 +384,195 @@ TEST_F(CoreTest, NoOneSpeaksForAnotherPlayer) {
     EXPECT_EQ(sent[0].bytes, (Bytes{40, 0xFE}));
 }
 
-TEST_F(CoreTest, TheTokenNotTheAddressIdentifiesTheSession) {
+TEST_F(CoreTest, ASessionMovesOnlyToAnAddressThatProvedItReceives) {
     Client a = NewClient(0), b = NewClient(1);
     Join(a, 1);
     Join(b, 1);
-    a.address = {0x0A000002u, 5555};  // the phone moved to another network
-    EXPECT_EQ(FlagOf(a), 1);
+    const Address home = a.address;
+    Client moved = a;
+    moved.address = {0x0A000002u, 5555};  // the phone moved to another network (or a spoofed copy)
+
+    // The right token from the new address moves nothing, and nothing larger than it goes there:
+    // while the old address was just heard, nothing at all.
+    EXPECT_TRUE(Send(moved, moved.Ping()).empty());
+    EXPECT_TRUE(Send(moved, moved.Unreliable(0xFF, {1, 2, 3})).empty());
     auto sent = Send(b, b.Unreliable(0xFF, {1}));
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].to, a.address);
+    EXPECT_EQ(sent[0].to, home);
+    EXPECT_EQ(core.GetCounters().unproven, 2u);
+
+    // Once the old address has been quiet for a second the new one gets a two-byte Expired, logs in
+    // again from there and is offered the seat under a fresh token; the room still talks to home.
+    core.SetClock(101.0, 0);
+    sent = Send(moved, moved.Ping());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes, (Bytes{1, 0xFE}));
+    LogIn(moved);
+    EXPECT_NE(moved.token, a.token);
+    EXPECT_EQ(moved.id, a.id);
+    EXPECT_EQ(moved.room, 1);
+    EXPECT_EQ(moved.index, a.index);
+    EXPECT_EQ(Send(b, b.Unreliable(0xFF, {1}))[0].to, home);
+
+    // The fresh token coming back from the new address proves it receives: seat, index and master
+    // flag are kept, the room's traffic follows, and the old token is dead.
+    EXPECT_EQ(FlagOf(moved), 1);
+    EXPECT_EQ(core.GetCounters().moves, 1u);
+    EXPECT_EQ(Send(b, b.Unreliable(0xFF, {1}))[0].to, moved.address);
+    EXPECT_EQ(Send(a, a.Ping())[0].bytes, (Bytes{1, 0xFE}));
+    EXPECT_EQ(core.RoomPlayers(1), 2);
+}
+
+TEST_F(CoreTest, ALoginCopiedFromElsewhereNeverTakesALiveSeat) {
+    Client a = NewClient(0), b = NewClient(1);
+    Join(a, 1);
+    Join(b, 1);
+    // A copy of a's login from another address while a is talking: a session of its own.
+    Client thief = a;
+    thief.address = {0x0A000009u, 999};
+    LogIn(thief);
+    EXPECT_NE(thief.token, a.token);
+    EXPECT_NE(thief.id, a.id);
+    EXPECT_EQ(thief.room, -1);
+    EXPECT_EQ(FlagOf(a), 1);
+    EXPECT_EQ(Send(b, b.Unreliable(0xFF, {1}))[0].to, a.address);
+
+    // After a quiet second the copy is offered the seat, but a speaking again calls the move off:
+    // the offered token is refused and the room's traffic stays with a.
+    core.SetClock(101.5, 0);
+    Client thief2 = a;
+    thief2.address = {0x0A00000Au, 999};
+    LogIn(thief2);
+    EXPECT_EQ(thief2.room, 1);
+    EXPECT_EQ(FlagOf(a), 1);
+    EXPECT_EQ(Send(thief2, thief2.Ping())[0].bytes, (Bytes{1, 0xFE}));
+    EXPECT_EQ(Send(b, b.Unreliable(0xFF, {1}))[0].to, a.address);
+    EXPECT_EQ(core.GetCounters().moves, 0u);
+    // Re-logins spend the unauthenticated budget like new ones.
+    int answered = 0;
+    for (int i = 0; i < 30; ++i) answered += static_cast<int>(Send(a, a.Login()).size());
+    EXPECT_LE(answered, 10);
+}
+
+TEST_F(CoreTest, ReplyBudgetsArePerAddressAndPerHostAndNoSenderResetsThem) {
+    // Two ports of one host in turn, 200 datagrams a second for 2 s: each port gets its own burst
+    // and rate, never a fresh burst because the other one came in between.
+    int answered = 0;
+    for (int i = 0; i < 400; ++i) {
+        core.SetClock(200.0 + i * 0.005, 0);
+        Client c;
+        c.address = {0x0B000001u, static_cast<std::uint16_t>(6000 + i % 2)};
+        c.token = 1;
+        c.id = 63;
+        answered += static_cast<int>(Send(c, c.Ping()).size());
+    }
+    EXPECT_LE(answered, 2 * (10 + 2 * 5) + 2);
+    // 256 ports of one host: the host's budget (40, then 20 a second) bounds them all together.
+    answered = 0;
+    for (int i = 0; i < 2560; ++i) {
+        core.SetClock(300.0 + i * 0.001, 0);
+        Client c;
+        c.address = {0x0C000001u, static_cast<std::uint16_t>(7000 + i % 256)};
+        c.token = 1;
+        c.id = 63;
+        answered += static_cast<int>(Send(c, c.Ping()).size());
+    }
+    EXPECT_LE(answered, 40 + 3 * 20);
+    // A sender that spent its budget stays limited however many others arrive meanwhile.
+    Client spent;
+    spent.address = {0x0D000001u, 1};
+    spent.token = 1;
+    spent.id = 63;
+    core.SetClock(400.0, 0);
+    for (int i = 0; i < 20; ++i) Send(spent, spent.Ping());
+    for (std::uint32_t h = 0; h < 5000; ++h) {
+        Client other = spent;
+        other.address = {0x0E000000u + h, static_cast<std::uint16_t>(h)};
+        Send(other, other.Ping());
+    }
+    EXPECT_TRUE(Send(spent, spent.Ping()).empty());
+}
+
+TEST_F(CoreTest, ALoginFloodFromOneHostNeitherFillsTheTableNorLocksOthersOut) {
+    Config c = MakeConfig();
+    c.maxSessions = 4096;
+    Core big(c);
+    Outbox box(16);
+    big.SetClock(100.0, 0);
+    // 4096 logins from 410 ports of one host within 0.13 s.
+    for (int i = 0; i < 4096; ++i) {
+        big.SetClock(100.0 + i * 0.13 / 4096, 0);
+        Client flood;
+        flood.address = {0x0F000001u, static_cast<std::uint16_t>(20000 + i % 410)};
+        flood.device = Bytes(32, 0);
+        protocol::WriteU32(flood.device.data(), static_cast<std::uint32_t>(i));
+        const Bytes login = flood.Login();
+        box.Clear();
+        big.Handle(login.data(), static_cast<int>(login.size()), flood.address, box);
+    }
+    EXPECT_LE(big.ActiveSessions(), 25);
+    EXPECT_GT(big.GetCounters().sessionLimited, 0u);
+    // An honest player on another host logs in and takes a seat meanwhile.
+    Client honest;
+    honest.address = {0x7F000001u, 40000};
+    honest.device = Bytes(32, 'h');
+    Bytes login = honest.Login();
+    box.Clear();
+    big.Handle(login.data(), static_cast<int>(login.size()), honest.address, box);
+    ASSERT_EQ(box.Count(), 1);
+    EXPECT_EQ(box[0].size, protocol::kLoginReplySize);
+    honest.token = protocol::ReadU32(box[0].bytes.data() + 2);
+    honest.id = protocol::ReadI16(box[0].bytes.data() + 6);
+    const Bytes join = honest.Join(0);
+    box.Clear();
+    big.Handle(join.data(), static_cast<int>(join.size()), honest.address, box);
+    // Sessions that never joined a room are gone within seconds; the seated one, just as silent, stays.
+    big.SetClock(106.0, 0);
+    big.Sweep();
+    EXPECT_EQ(big.ActiveSessions(), 1);
+}
+
+TEST_F(CoreTest, RelaysBeyondASessionsBudgetAreDroppedAndCounted) {
+    Client a = NewClient(0), b = NewClient(1);
+    Join(a, 1);
+    Join(b, 1);
+    // What a real client sends (15 Hz motion, acknowledgements, chat) passes untouched for a minute.
+    int relayed = 0;
+    for (int i = 0; i < 60 * 40; ++i) {
+        core.SetClock(100.0 + i * 0.025, 0);
+        relayed += static_cast<int>(Send(a, a.Unreliable(0xFF, {1, 2, 3})).size());
+    }
+    EXPECT_EQ(relayed, 60 * 40);
+    EXPECT_EQ(core.GetCounters().relayLimited, 0u);
+    // A flood from a seated session is cut to its budget (240 at once, then 120 a second).
+    relayed = 0;
+    for (int i = 0; i < 2000; ++i) {
+        core.SetClock(200.0 + i * 0.0005, 0);
+        relayed += static_cast<int>(Send(a, a.Unreliable(0xFF, {1})).size());
+    }
+    EXPECT_LE(relayed, 240 + 121);
+    EXPECT_EQ(core.GetCounters().relayLimited, static_cast<std::uint64_t>(2000 - relayed));
+}
+
+TEST_F(CoreTest, NoLogLineCarriesAnyPartOfADeviceId) {
+    Client a;
+    a.address = {0x7F000001u, 40100};
+    for (int i = 0; i < 32; ++i) a.device.push_back(static_cast<std::uint8_t>(0xA0 + i % 16));
+    LogIn(a);
+    Join(a, 0);
+    Client elsewhere = a;
+    elsewhere.address.port = 40101;
+    LogIn(elsewhere);
+    core.SetClock(130.0, 0);
+    core.Sweep();
+    ASSERT_GE(log.size(), 3u);
+    const std::string raw(a.device.begin(), a.device.end());
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.find("device"), std::string::npos) << line;
+        for (const char* hex : {"a0a1", "A0A1", "a1a2", "a2a3"})
+            EXPECT_EQ(line.find(hex), std::string::npos) << line;
+        EXPECT_EQ(line.find(raw.substr(0, 4)), std::string::npos) << line;
+    }
 }
 
 TEST_F(CoreTest, SilentSessionsAreDroppedAndLogoutFreesTheSeat) {

@@ -1,0 +1,176 @@
+// Round trips of relayed messages between two honest players through the real realtime server on
+// 127.0.0.1 (its own thread, its real socket and loop), first quiet, then under a flood of
+// unauthenticated garbage from 256 source ports (half junk bytes, half well-formed requests with a
+// stale token). Reported: round-trip percentiles quiet and under flood, round trips lost, the flood
+// rate reached, and how the server disposed of the garbage. Target: the 95th percentile under flood
+// at most twice the quiet one, and no round trip lost.
+//   DORVEK_FLOOD_SECONDS (default 10), DORVEK_FLOOD_RATE (datagrams per second, default 100000).
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/common/Messages.h"
+#include "server/realtime/Server.h"
+#include "tests/support/RawUdp.h"
+
+namespace protocol = dorvek::protocol;
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+template <typename M>
+Bytes Encoded(const M& m) {
+    Bytes out(protocol::kMaxDatagramSize);
+    out.resize(static_cast<std::size_t>(protocol::Encode(m, out)));
+    return out;
+}
+
+struct Player {
+    Player(std::uint16_t port, char device) : port(port) {
+        protocol::LoginRequest login;
+        login.device.fill(static_cast<std::uint8_t>(device));
+        socket.SendTo(port, Encoded(protocol::Seal(login, protocol::kDevelopmentChecksumKey)));
+        auto reply = socket.Receive(1000);
+        protocol::LoginReply session;
+        if (!reply || !protocol::Decode(*reply, session)) std::abort();
+        socket.SendTo(port, Encoded(protocol::JoinRequest{session.token, session.id, 0}));
+        protocol::JoinReply joined;
+        reply = socket.Receive(1000);
+        if (!reply || !protocol::Decode(*reply, joined)) std::abort();
+        header = {session.token, session.id, joined.room, joined.index};
+    }
+    void Say(const Bytes& payload) const {
+        socket.SendTo(port,
+                      Encoded(protocol::UnreliableRequest{header, protocol::kTargetOtherByte, payload}));
+    }
+    // The next relayed message whose payload is `payload`, within the time-out.
+    bool Await(const Bytes& payload, int timeoutMs) const {
+        const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < until) {
+            auto d = socket.Receive(std::max<int>(
+                1, static_cast<int>(
+                       std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count())));
+            protocol::UnreliableRelay relay;
+            if (d && protocol::Decode(*d, relay) &&
+                Bytes(relay.payload.begin(), relay.payload.end()) == payload)
+                return true;
+        }
+        return false;
+    }
+    testsupport::RawUdp socket;
+    std::uint16_t port;
+    protocol::ClientHeader header;
+};
+
+struct Figures {
+    std::vector<double> rtt;  // microseconds
+    int lost = 0;
+    double Percentile(double p) {
+        if (rtt.empty()) return 0;
+        std::sort(rtt.begin(), rtt.end());
+        return rtt[static_cast<std::size_t>(p * static_cast<double>(rtt.size() - 1))];
+    }
+};
+
+// Round trips a -> b -> a, one every 20 ms (50 a second, within a session's relay budget), for `seconds`.
+Figures RoundTrips(const Player& a, const Player& b, double seconds) {
+    Figures f;
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    for (std::uint32_t i = 1; Clock::now() < until; ++i) {
+        const Bytes tag = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8),
+                           static_cast<std::uint8_t>(i >> 16)};
+        const auto start = Clock::now();
+        a.Say(tag);
+        if (!b.Await(tag, 1000)) {
+            ++f.lost;
+            continue;
+        }
+        b.Say(tag);
+        if (!a.Await(tag, 1000)) {
+            ++f.lost;
+            continue;
+        }
+        f.rtt.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(20));
+    }
+    return f;
+}
+
+double Env(const char* name, double fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? std::atof(v) : fallback;
+}
+
+}  // namespace
+
+int main() {
+    const double seconds = Env("DORVEK_FLOOD_SECONDS", 10);
+    const double rate = Env("DORVEK_FLOOD_RATE", 100000);
+
+    dorvek::realtime::Config config;
+    config.listen = {0x7F000001u, 0};
+    config.rooms = 4;
+    dorvek::realtime::Server server(config);
+    server.GetCore().log = nullptr;
+    std::string error;
+    if (!server.Open(error)) {
+        std::fprintf(stderr, "open: %s\n", error.c_str());
+        return 1;
+    }
+    const std::uint16_t port = server.LocalAddress().port;
+    std::atomic<bool> stop{false};
+    std::thread serving([&] { server.Run(stop, nullptr); });
+
+    Player a(port, 'a'), b(port, 'b');
+    Figures quiet = RoundTrips(a, b, std::min(seconds, 5.0));
+
+    std::atomic<bool> flooding{true};
+    std::atomic<long> sent{0};
+    std::thread flood([&] {
+        std::vector<std::unique_ptr<testsupport::RawUdp>> ports;
+        for (int i = 0; i < 256; ++i) ports.push_back(std::make_unique<testsupport::RawUdp>());
+        const Bytes stale = Encoded(protocol::RoomsRequest{0x12345678u, 3, false, 0, 255});
+        const Bytes junk(64, 0x5A);
+        const auto begin = Clock::now();
+        long n = 0;
+        while (flooding) {
+            // Paced in 1 ms slices to the asked rate.
+            const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+            const long due = static_cast<long>(elapsed * rate);
+            for (; n < due; ++n) ports[static_cast<std::size_t>(n % 256)]->SendTo(port, n % 2 ? stale : junk);
+            for (auto& p : ports) p->Drain();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        sent = n;
+    });
+    const auto floodStart = Clock::now();
+    Figures flooded = RoundTrips(a, b, seconds);
+    flooding = false;
+    flood.join();
+    const double floodSeconds = std::chrono::duration<double>(Clock::now() - floodStart).count();
+    stop = true;
+    serving.join();
+
+    const auto& c = server.GetCore().GetCounters();
+    std::printf("realtime garbage flood: %.0f s at %.0f datagrams/s asked, %.0f reached, 256 source ports\n",
+                seconds, rate, static_cast<double>(sent.load()) / floodSeconds);
+    std::printf("  %-8s %8s %8s %8s %8s %8s\n", "", "trips", "p50 us", "p95 us", "p99 us", "lost");
+    for (auto* row : {&quiet, &flooded}) {
+        const char* name = row == &quiet ? "quiet" : "flood";
+        const auto trips = row->rtt.size();
+        std::printf("  %-8s %8zu %8.0f %8.0f %8.0f %8d\n", name, trips, row->Percentile(0.5),
+                    row->Percentile(0.95), row->Percentile(0.99), row->lost);
+    }
+    const double ratio = quiet.Percentile(0.95) > 0 ? flooded.Percentile(0.95) / quiet.Percentile(0.95) : 0;
+    std::printf("  p95 flood / quiet: %.2f (target at most 2.00), lost: %d (target 0)\n", ratio,
+                quiet.lost + flooded.lost);
+    std::printf("  server: %s\n", c.ToString().c_str());
+    return 0;
+}

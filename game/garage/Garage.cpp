@@ -1,0 +1,213 @@
+#include "game/garage/Garage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/trigonometric.hpp>
+
+#include "engine/assets/Template.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
+#include "framework/audio/AudioManager.h"
+#include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/PlaySession.h"
+#include "game/garage/GarageCamera.h"
+#include "game/profile/Profile.h"
+
+namespace game {
+
+DORVEK_COMPONENT(Garage);
+
+Garage* Garage::instance = nullptr;
+engine::Handle<GarageCamera> Garage::cam;
+
+engine::Event<CarModelPtr>& Garage::OnSelectCar() {
+    static engine::Event<CarModelPtr> event;
+    return event;
+}
+
+void Garage::OnCreate() {
+    instance = this;
+    if (engine::Node* parent = camerasParent.Get()) {
+        if (auto* c = parent->GetComponentInChildren<engine::Camera>(true))
+            garageCamera = engine::HandleOf(c);
+        cameras.clear();
+        cameras.reserve(8);
+        for (auto* v : parent->GetComponentsInChildren<GarageCamera>(true))
+            cameras.push_back(engine::HandleOf(v));
+    }
+    // The garage outlives scene loads, like the screens over it.
+    if (!GetNode().Parent()) engine::DontDestroyOnLoad(&GetNode());
+    if (PlaySession* session = PlaySession::Active()) session->SetGarage(this);
+}
+
+void Garage::OnDestroy() {
+    if (instance != this) return;
+    instance = nullptr;
+    if (PlaySession* session = PlaySession::Active(); session && session->Garage() == this)
+        session->SetGarage(nullptr);
+}
+
+void Garage::Load() {
+    Dorvek::AudioManager::PlayMusic("Menu", 0.6f);
+    if (auto* n = camerasParent.Get()) n->SetActive(true);
+    if (auto* n = additionalLights.Get()) n->SetActive(true);
+    engine::RenderSettings::AmbientColor() = ambientColor;
+    engine::RenderSettings::FogColor() = fogColor;
+    engine::RenderSettings::FogDensity() = fogDensity;
+    Clear();
+    SelectCar(Profile::Car::Current());
+}
+
+void Garage::Unload() {
+    if (auto* n = camerasParent.Get()) n->SetActive(false);
+    if (auto* n = additionalLights.Get()) n->SetActive(false);
+}
+
+void Garage::Clear() {
+    if (PlayInfo::player) PlayInfo::player->DestroyCar();
+}
+
+engine::Node* Garage::LocalCar() {
+    if (!instance) return nullptr;
+    engine::Node* parent = instance->carParent.Get();
+    if (!parent) return nullptr;
+    for (auto& child : parent->Children())
+        if (!child->IsDestroyed()) return child.get();
+    return nullptr;
+}
+
+void Garage::SelectCar(const CarModelPtr& model) {
+    if (!model || !instance || !PlayInfo::player) return;
+    Player& player = *PlayInfo::player;
+    PlaySession* session = PlaySession::Active();
+    const int shown = session ? session->CarId(player) : -1;
+    if (shown >= 0 && shown == model->id) return;
+    Clear();
+    // Only the latest request builds: browsing quickly must not stack cars on the stand.
+    const int request = ++instance->selectRequest_;
+    instance->DelayCall(0.1f, [model, request] {
+        if (!instance || request != instance->selectRequest_ || !PlayInfo::player) return;
+        PlayInfo::player->carModel = model;
+        if (PlayInfo::player->CreateCar(instance->carParent.Get())) PrepareShownCar(LocalCar());
+        OnSelectCar().Invoke(model);
+    });
+}
+
+void Garage::PrepareShownCar(engine::Node* carRoot) {
+    if (!carRoot) return;
+    SetHeadLights(true);
+}
+
+void Garage::SetHeadLights(bool on) {
+    engine::Node* car = LocalCar();
+    if (!car) return;
+    for (auto* light : car->GetComponentsInChildren<engine::Light>(true)) light->SetEnabled(on);
+}
+
+void Garage::PreviewCustomization(const CarCustomization& look) {
+    Player* player = PlayInfo::player.get();
+    if (!player || !player->carModel) return;
+    // The car takes its look from its model: show the preview through a copy of it.
+    CarModelPtr stored = player->carModel;
+    auto preview = std::make_shared<CarModel>(*stored);
+    preview->customization = look;
+    player->carModel = preview;
+    player->PerformModelToCar();
+    player->carModel = stored;
+}
+
+void Garage::ApplyModel() {
+    if (PlayInfo::player) PlayInfo::player->PerformModelToCar();
+}
+
+CarModelPtr Garage::ShownModel() {
+    return PlayInfo::player ? PlayInfo::player->carModel : nullptr;
+}
+
+void Garage::CreateOtherCar(Player& player) {
+    player.DestroyCar();
+    engine::Node* parent = nullptr;
+    for (auto& slot : otherCarParents) {
+        engine::Node* s = slot.Get();
+        if (!s) continue;
+        const bool empty = std::none_of(s->Children().begin(), s->Children().end(),
+                                        [](const auto& c) { return !c->IsDestroyed(); });
+        if (empty) {
+            parent = s;
+            break;
+        }
+    }
+    player.CreateCar(parent);
+}
+
+void Garage::SetCamera(const std::string& id) {
+    if (GarageCamera* c = cam.Get(); c && c->GetNode().Name() == id) return;
+    cam = {};
+    if (!instance) return;
+    for (auto& h : instance->cameras) {
+        GarageCamera* c = h.Get();
+        if (c && c->GetNode().Name() == id) {
+            cam = h;
+            c->OnSelected();
+            return;
+        }
+    }
+    engine::Log::Warning("[Garage] no viewpoint named \"" + id + "\"");
+}
+
+std::string Garage::CameraName() {
+    GarageCamera* c = cam.Get();
+    return c ? c->GetNode().Name() : std::string();
+}
+
+void Garage::OnLateUpdate() {
+    GarageCamera* view = cam.Get();
+    engine::Camera* camera = garageCamera.Get();
+    if (!view || !camera) return;
+    const float dt = engine::Time::DeltaTime();
+    const float f = std::clamp(dt * view->blendSpeed, 0.0f, 1.0f);
+    auto& t = camera->GetNode().GetTransform();
+    const auto& v = view->GetNode().GetTransform();
+    t.SetPosition(t.Position() + (v.Position() - t.Position()) * f);
+    glm::quat from = t.Rotation(), to = v.Rotation();
+    // Component-wise blend on the shorter arc, then normalised.
+    if (glm::dot(from, to) < 0.0f) to = -to;
+    t.SetRotation(glm::normalize(from * (1.0f - f) + to * f));
+    const float fov = camera->FieldOfViewDegrees();
+    const float target = FieldOfViewFor(view->fieldOfView, camera->ScreenAspect());
+    camera->SetFieldOfViewDegrees(fov + (target - fov) * std::clamp(dt, 0.0f, 1.0f));
+}
+
+float Garage::FieldOfViewFor(float degrees, float aspect) {
+    if (aspect >= 1.0f || aspect <= 0.0f) return degrees;
+    const float half = glm::radians(degrees) * 0.5f;
+    return std::min(75.0f, glm::degrees(2.0f * std::atan(std::tan(half) / aspect)));
+}
+
+void Garage::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
+    const std::string car = f.value("carParent", std::string()),
+                      cams = f.value("camerasParent", std::string()),
+                      lights = f.value("additionalLights", std::string());
+    if (f.contains("ambientColor")) ambientColor = engine::JsonVec3(f["ambientColor"], ambientColor);
+    if (f.contains("fogColor")) fogColor = engine::JsonVec3(f["fogColor"], fogColor);
+    fogDensity = f.value("fogDensity", fogDensity);
+    std::vector<std::string> slots;
+    if (f.contains("otherCarParents") && f["otherCarParents"].is_array())
+        for (auto& s : f["otherCarParents"])
+            if (s.is_string()) slots.push_back(s.get<std::string>());
+    linker.Defer([=, this, &linker] {
+        carParent = linker.NodeAt(car);
+        camerasParent = linker.NodeAt(cams);
+        additionalLights = linker.NodeAt(lights);
+        otherCarParents.clear();
+        for (auto& s : slots) otherCarParents.push_back(linker.NodeAt(s));
+    });
+}
+
+}  // namespace game

@@ -1,0 +1,79 @@
+#include "game/garage/UiGarageCamera.h"
+
+#include "engine/core/Log.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Layers.h"
+#include "engine/scene/Node.h"
+#include "framework/GameManager.h"
+#include "game/garage/Garage.h"
+#include "game/garage/GarageCameraOrbit.h"
+
+namespace game {
+
+DORVEK_COMPONENT(UiGarageCamera);
+
+bool UiGarageCamera::Active = false;
+glm::vec2 UiGarageCamera::Delta{0.0f};
+
+engine::Node* UiGarageCamera::CarAbove(engine::Node* hit) {
+    Garage* garage = Garage::instance;
+    if (!garage || !hit) return nullptr;
+    for (engine::Node* n = hit; n && n->Parent(); n = n->Parent()) {
+        engine::Node* parent = n->Parent();
+        if (parent == garage->carParent.Get()) return n;
+        for (auto& slot : garage->otherCarParents)
+            if (parent == slot.Get()) return n;
+    }
+    return nullptr;
+}
+
+void UiGarageCamera::OnPointerDown(engine::PointerEventData& data) {
+    Active = true;
+    engine::Node* car = nullptr;
+    if (CanSelectOthers) {
+        engine::Camera* cam = engine::Camera::Main();
+        if (!cam) return;
+        const engine::Ray ray = cam->ScreenPointToRay(data.position);
+        engine::RaycastHit hit;
+        if (!engine::Physics::Raycast(ray.origin, ray.direction, 50.0f, hit, 1u << engine::Layers::Vehicles))
+            return;
+        car = CarAbove(hit.node);
+    } else {
+        car = Garage::LocalCar();
+    }
+    SelectCar(car);
+}
+
+void UiGarageCamera::SelectCar(engine::Node* car) {
+    if (!car) return;
+    GarageCameraOrbit::Target() = car->GetTransform().Position();
+    Garage::SetCamera("Orbit");
+    Garage::SetHeadLights(true);
+    OnSelectCar.Invoke(car);
+    if (car != Garage::LocalCar()) {
+        auto* current = Dorvek::GameManager::CurrentState();
+        if (!current || current->GetNode().Name() != "State_WatchOthers")
+            Dorvek::GameManager::OpenState("State_WatchOthers", false);
+    }
+}
+
+void UiGarageCamera::OnPointerUp(engine::PointerEventData&) {
+    Active = false;
+}
+
+void UiGarageCamera::OnDrag(engine::PointerEventData& data) {
+    Delta = data.delta * 0.5f / GarageCameraOrbit::ScreenDpi();
+}
+
+void UiGarageCamera::OnDisable() {
+    Active = false;
+}
+
+void UiGarageCamera::ReadFields(const engine::Json& f, engine::TemplateLinker&) {
+    CanSelectOthers = f.value("CanSelectOthers", CanSelectOthers);
+}
+
+}  // namespace game

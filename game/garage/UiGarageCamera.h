@@ -1,0 +1,38 @@
+#pragma once
+// UiGarageCamera: the touch surface over the garage view. A press starts orbiting; with CanSelectOthers
+// a press on a car in the garage turns the orbit towards that car (another player's car opens the
+// watch-others screen). Active and Delta tell the cameras whether a finger drags and by how much.
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/Event.h"
+#include "engine/ui/PointerEvents.h"
+#include "framework/Base.h"
+
+namespace game {
+
+class UiGarageCamera : public Dorvek::Base,
+                       public engine::IPointerDownHandler,
+                       public engine::IPointerUpHandler,
+                       public engine::IDragHandler {
+  public:
+    bool CanSelectOthers = true;
+    // The root node of the car that was chosen.
+    engine::Event<engine::Node*> OnSelectCar;
+
+    static bool Active;
+    static glm::vec2 Delta;  // inches, halved
+
+    // Orbits around `car` (a car root in the garage); nothing for nullptr.
+    void SelectCar(engine::Node* car);
+    // The car root above `hit` among the garage's cars, or nullptr.
+    static engine::Node* CarAbove(engine::Node* hit);
+
+    void OnPointerDown(engine::PointerEventData& data) override;
+    void OnPointerUp(engine::PointerEventData& data) override;
+    void OnDrag(engine::PointerEventData& data) override;
+    void OnDisable() override;
+    void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
+};
+
+}  // namespace game

@@ -1,0 +1,48 @@
+#include "game/menus/UiButtonSound.h"
+
+#include "engine/assets/Template.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
+#include "engine/ui/Button.h"
+#include "framework/GameManager.h"
+#include "framework/audio/AudioManager.h"
+#include "game/cars/Factory.h"
+
+namespace game {
+
+DORVEK_COMPONENT(UiButtonSound);
+DORVEK_COMPONENT(UiSettingsButton);
+
+void UiButtonSound::OnStart() {
+    engine::Button* b = GetNode().GetComponent<engine::Button>();
+    if (!b) {
+        DestroyScript();
+        return;
+    }
+    Subscribe(b->OnClick(), [] {
+        const std::string& path = Factory::Sounds().buttonClick;
+        if (!path.empty()) Dorvek::AudioManager::PlaySound(engine::AudioClip::Load(path), 1.0f);
+    });
+}
+
+void UiSettingsButton::OnCreate() {
+    engine::Button* b = nullptr;
+    if (hasPath_) {
+        engine::Node* n = GetNode().Find(buttonPath_);
+        if (n) b = n->GetComponent<engine::Button>();
+    }
+    if (!b) b = GetNode().GetComponent<engine::Button>();
+    if (!b) {
+        DestroyScript();
+        return;
+    }
+    Subscribe(b->OnClick(), [] { Dorvek::GameManager::OpenPopup("State_Settings"); });
+}
+
+void UiSettingsButton::ReadFields(const engine::Json& f, engine::TemplateLinker&) {
+    hasPath_ = f.contains("button");
+    buttonPath_ = f.value("button", std::string());
+}
+
+}  // namespace game

@@ -1,0 +1,27 @@
+#pragma once
+// UiButtonSound: plays the button-click sound whenever the button on its node is clicked; removes
+// itself from nodes without a button.
+
+#include "framework/Base.h"
+
+namespace game {
+
+class UiButtonSound : public Dorvek::Base {
+  public:
+    void OnStart() override;
+};
+
+// UiSettingsButton: a button (its "button" field, else the one on its node) that opens the settings
+// over whatever screen is up.
+class UiSettingsButton : public Dorvek::Base {
+  public:
+    void OnCreate() override;
+    // "button": path.
+    void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
+
+  private:
+    std::string buttonPath_;
+    bool hasPath_ = false;
+};
+
+}  // namespace game

@@ -1,0 +1,33 @@
+#include "game/online/RadioCar.h"
+
+#include "engine/scene/Node.h"
+#include "framework/network/NetPlayer.h"
+
+namespace game {
+
+void RadioCar::OnCreate() {
+    controller_ = engine::HandleOf(GetNode().GetComponent<engine::CarController>());
+    rigidBody_ = engine::HandleOf(GetNode().GetComponent<engine::RigidBody>());
+}
+
+engine::ICarController* RadioCar::Controller() const {
+    return controller_.Get();
+}
+
+engine::RigidBody* RadioCar::Body() const {
+    return rigidBody_.Get();
+}
+
+bool RadioCar::OwnerIsRemote() const {
+    PlayerPtr owner = Owner();
+    return owner && owner->net && owner->net->IsOther();
+}
+
+void RadioCar::SetOwner(const PlayerPtr& owner) {
+    owner_ = owner;
+    if (engine::ICarController* controller = Controller()) controller->SetExternalController(OwnerIsRemote());
+    const int index = owner && owner->net ? owner->net->Id() : -1;
+    GetNode().SetName(GetNode().Name() + "_" + std::to_string(index));
+}
+
+}  // namespace game

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Writes the garage scene template (assets/Scenes/Garage.json): the room's meshes from
+Game/Garage/Garage.glb with the engine materials each part is drawn with, the stand and the parking
+slots, the lights, the rendering camera with its named viewpoints, and the touch surface for orbiting.
+
+Run: python3 tools/menu-layouts/garage_scene.py
+World axes are the game's (left-handed, +Z towards the camera side of the room); the backdrop is at -Z.
+"""
+import json
+import os
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+GLB = "Game/Garage/Garage.glb"
+
+
+def lit(color, gloss=0.3):
+    return {"shader": "Standard", "colors": {"_Color": color}, "floats": {"_Glossiness": gloss}}
+
+
+def glow(color):
+    return {"shader": "Unlit", "colors": {"_Color": color}}
+
+
+def mesh(name, materials):
+    return {"name": name, "components": [{"type": "MeshRenderer", "mesh": f"{GLB}#{name}", "materials": materials,
+                                          "castShadows": False}]}
+
+
+room = {"name": "Room", "children": [
+    mesh("Floor", [lit([0.62, 0.66, 0.74, 1], 0.85)]),
+    mesh("Stand", [lit([0.30, 0.32, 0.38, 1], 0.7), lit([0.42, 0.44, 0.50, 1], 0.9), glow([0.35, 0.9, 1.0, 1])]),
+    mesh("Room", [lit([0.30, 0.32, 0.38, 1], 0.15), lit([0.20, 0.22, 0.27, 1], 0.5), lit([0.10, 0.11, 0.13, 1], 0.05)]),
+    mesh("Glow", [glow([0.88, 0.94, 1.0, 1]), glow([1.0, 0.76, 0.45, 1]), glow([1.0, 0.6, 0.15, 1])]),
+    mesh("Props", [lit([0.95, 0.75, 0.15, 1], 0.3), lit([0.08, 0.08, 0.09, 1], 0.1), lit([0.78, 0.14, 0.11, 1], 0.6),
+                   lit([0.7, 0.72, 0.76, 1], 0.9)]),
+]}
+
+
+lights = {"name": "Lights", "children": [
+    {"name": "Sun", "rotation": [62, 25, 0],
+     "components": [{"type": "Light", "color": [0.92, 0.95, 1.0], "intensity": 0.85}]},
+]}
+for name, pos, color, intensity, rng in (("StandLight", [0, 5.5, 0.5], [1.0, 0.95, 0.88], 1.3, 11),
+                                         ("RimLight", [0, 2.2, -5.5], [0.45, 0.8, 1.0], 1.2, 9),
+                                         ("BayRight", [8.5, 5.5, -3.5], [1.0, 0.78, 0.5], 1.0, 9),
+                                         ("BayLeft", [-8.5, 5.5, -3.5], [1.0, 0.78, 0.5], 1.0, 9)):
+    lights["children"].append({"name": name, "position": pos, "components": [
+        {"type": "Light", "light": "Point", "color": color, "intensity": intensity, "range": rng}]})
+
+TARGET = [0, 0.7, 0]
+
+
+def view(name, pos, look, fov, rng=(0.12, 0.06, 0.12), spd=(0.31, 0.43, 0.27), blend=4.0):
+    return {"name": name, "position": pos, "components": [
+        {"type": "GarageCamera", "fieldOfView": fov, "lookAt": look, "positionRange": list(rng),
+         "positionSpeed": list(spd), "blendSpeed": blend}]}
+
+
+main_pos = [-4.3, 1.55, 5.4]
+cameras = {"name": "Cameras", "children": [
+    {"name": "Camera", "position": main_pos, "components": [
+        {"type": "Camera", "main": True, "fieldOfView": 40, "near": 0.2, "far": 80, "background": [0.03, 0.035, 0.05, 1]},
+        {"type": "AudioListener"}], "rotation": [7, 141.5, 0]},
+    view("MainMenu", main_pos, TARGET, 40),
+    view("BodyColor", [4.9, 1.9, 3.4], [0, 0.55, 0], 38),
+    view("BodyVinyl", [6.3, 1.25, -0.2], [0, 0.55, -0.1], 36, rng=(0.05, 0.04, 0.2)),
+    view("GlassColor", [-2.4, 2.5, 3.9], [0, 0.95, -0.2], 34),
+    view("Wheels", [-3.2, 0.75, 3.3], [-0.85, 0.35, 1.25], 32, rng=(0.05, 0.03, 0.05)),
+    {"name": "Orbit", "position": main_pos, "components": [
+        {"type": "GarageCameraOrbit", "fieldOfView": 40, "clampRadius": [5, 11], "clampTheta": [0.2, 1.57], "speed": 8,
+         "blendSpeed": 8}]},
+    {"name": "TouchCanvas", "layer": "UI", "components": [
+        {"type": "Canvas", "renderMode": "ScreenSpaceOverlay", "referenceResolution": [1280, 720],
+         "matchWidthOrHeight": 0.5, "sortingOrder": -10}], "children": [
+        {"name": "Surface", "layer": "UI", "components": [
+            {"type": "RectTransform", "anchor": "stretch", "sizeDelta": [0, 0]},
+            {"type": "Image", "color": [0, 0, 0, 0]}, {"type": "UiGarageCamera", "CanSelectOthers": True}]}]},
+]}
+
+garage = {"name": "Garage", "components": [
+    {"type": "Garage", "carParent": "Stand/Car", "otherCarParents": ["Slots/Right", "Slots/Left"],
+     "camerasParent": "Cameras", "additionalLights": "Lights", "ambientColor": [0.22, 0.24, 0.3],
+     "fogColor": [0.03, 0.035, 0.05], "fogDensity": 0.012}],
+    "children": [room,
+                 {"name": "Stand", "children": [{"name": "Car", "position": [0, 0.22, 0]}]},
+                 {"name": "Slots", "children": [{"name": "Right", "position": [8.5, 0, -3.3]},
+                                                {"name": "Left", "position": [-8.5, 0, -3.3]}]},
+                 lights, cameras]}
+
+with open(os.path.join(ROOT, "assets", "Scenes", "Garage.json"), "w", encoding="utf-8") as f:
+    json.dump(garage, f, indent=1)
+    f.write("\n")
+print("garage_scene: wrote assets/Scenes/Garage.json")
