@@ -30,6 +30,7 @@ class ScriptedSession : public ::testing::Test {
     // Each run gets a fresh data folder: a first start, as on a new phone.
     GameRun Run(const std::string& args, const std::string& settingsJson = "") {
         const fs::path data = engine::Folders::Cache() / ("game" + std::to_string(++runs_));
+        fs::remove_all(data);
         fs::create_directories(data);
         if (!settingsJson.empty()) std::ofstream(data / "settings.json") << settingsJson;
         std::string command = "DORVEK_DATA_DIR=" + ShellQuote(data.string()) +
@@ -50,7 +51,7 @@ class ScriptedSession : public ::testing::Test {
     }
 
     dorvek::test::LocalWebServer web_{engine::Folders::Cache() / "web"};
-    int runs_ = 0;
+    static inline int runs_ = 0;  // over all tests of the program: no run sees another's data
 };
 
 TEST_F(ScriptedSession, HeadlessRunsConsoleCommandsAndQuitsWithTheGivenCode) {
