@@ -11,8 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -114,8 +114,8 @@ struct Seated {
 };
 
 TEST(RealtimeDaemon, AFullSocketStarvesNeitherTimeOutsNorSigterm) {
-    Daemon daemon({"--listen", "127.0.0.1:0", "--rooms", "2", "--unseated-timeout", "1", "--relays-per-second",
-                   "1e9", "--relays-burst", "1e9"});
+    Daemon daemon({"--listen", "127.0.0.1:0", "--rooms", "2", "--unseated-timeout", "1",
+                   "--relays-per-second", "1e9", "--relays-burst", "1e9"});
     const std::uint16_t port = daemon.Port();
     ASSERT_NE(port, 0);
     // A full room: every relay into it costs the server fifteen sends, so four senders keep its socket
@@ -135,8 +135,8 @@ TEST(RealtimeDaemon, AFullSocketStarvesNeitherTimeOutsNorSigterm) {
     for (int t = 0; t < 4; ++t)
         flood.emplace_back([&, t] {
             const Seated& s = *room[static_cast<std::size_t>(t)];
-            const auto relay = Seated::Encode(
-                protocol::UnreliableRequest{s.header, protocol::kTargetAllByte, std::vector<std::uint8_t>(200, 1)});
+            const auto relay = Seated::Encode(protocol::UnreliableRequest{s.header, protocol::kTargetAllByte,
+                                                                          std::vector<std::uint8_t>(200, 1)});
             while (flooding) s.socket.SendTo(port, relay);
         });
     struct Stop {
