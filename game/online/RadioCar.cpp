@@ -5,7 +5,29 @@
 
 namespace game {
 
+namespace {
+std::vector<RadioCar*>& Live() {
+    static std::vector<RadioCar*> all;
+    return all;
+}
+}  // namespace
+
+const std::vector<RadioCar*>& RadioCar::All() {
+    return Live();
+}
+
+RadioCar* RadioCar::Of(const Player& player) {
+    for (RadioCar* car : Live())
+        if (car->Owner().get() == &player) return car;
+    return nullptr;
+}
+
+void RadioCar::OnDestroy() {
+    std::erase(Live(), this);
+}
+
 void RadioCar::OnCreate() {
+    Live().push_back(this);
     controller_ = engine::HandleOf(GetNode().GetComponent<engine::CarController>());
     rigidBody_ = engine::HandleOf(GetNode().GetComponent<engine::RigidBody>());
 }

@@ -4,6 +4,7 @@
 // steers the local copy). Finds the car's controller and rigid body on its node.
 
 #include <memory>
+#include <vector>
 
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Component.h"
@@ -23,8 +24,12 @@ class RadioCar : public engine::Component {
 
     engine::ICarController* Controller() const;
     engine::RigidBody* Body() const;
+    // The live synchronisers, so tools find a player's car without knowing how it was built.
+    static const std::vector<RadioCar*>& All();
+    static RadioCar* Of(const Player& player);
 
     void OnCreate() override;
+    void OnDestroy() override;
 
   protected:
     std::weak_ptr<Player> owner_;

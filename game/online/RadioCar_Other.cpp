@@ -33,6 +33,7 @@ void RadioCar_Other::SetOwner(const PlayerPtr& owner) {
 }
 
 void RadioCar_Other::OnDestroy() {
+    RadioCar::OnDestroy();
     if (subscribedTo_) subscribedTo_->OnReceived().Remove(token_);
     subscribedTo_.reset();
 }
@@ -63,7 +64,7 @@ void RadioCar_Other::OnReceived(const std::uint8_t* bytes, std::uint8_t size) {
     if (type != RadioMessageType::InPlaying && type != RadioMessageType::InGarage) return;
     // The room logic logs what fails the check; this copy only ignores it.
     std::string why;
-    if (!RoomPayloads::Validate(payload, RoomPayloads::Checks{}, why)) return;
+    if (!RoomPayloads::Validate(payload, RoomPayloads::GameChecks(), why)) return;
     buffer_.Reset(payload);
     buffer_.Advance(1);
     PlayerPtr owner = Owner();

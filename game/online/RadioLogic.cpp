@@ -1,6 +1,7 @@
 #include "game/online/RadioLogic.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <span>
 
 #include "engine/core/Log.h"
@@ -15,6 +16,7 @@
 #include "framework/network/Radio.h"
 #include "game/account/Config.h"
 #include "game/gameplay/PlayInfo.h"
+#include "game/online/RadioCar.h"
 #include "game/online/RadioChatLogic.h"
 #include "game/online/RoomPayloads.h"
 
@@ -115,6 +117,7 @@ void RadioLogic::OnCreate() {
 void RadioLogic::OnStart() {
     StartRoutine(RoomCheck());
     StartRoutine(StayInRoom());
+    StartRoutine(Beacon());
 }
 
 void RadioLogic::OnDestroy() {
@@ -131,13 +134,31 @@ void RadioLogic::Connect() {
         return;
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(device.data());
-    Radio::Connect(Config::RemoteData().serverInfo.realtimeAddress, std::span(bytes, device.size()));
+    // The remote configuration names the server; DORVEK_REALTIME_ADDRESS points a development or
+    // test game at another one (like DORVEK_ONLINE_DOMAIN for the web server).
+    std::string address = Config::RemoteData().serverInfo.realtimeAddress;
+    if (const char* over = std::getenv("DORVEK_REALTIME_ADDRESS"); over != nullptr && *over != '\0')
+        address = over;
+    Radio::Connect(address, std::span(bytes, device.size()));
 }
 
 engine::Task<> RadioLogic::StayInRoom() {
     for (;;) {
         if (Radio::IsConnected() && Radio::RoomId() < 0) Radio::JoinRoom(-1);
         co_await engine::WaitRealtime(kJoinInterval);
+    }
+}
+
+engine::Task<> RadioLogic::Beacon() {
+    for (;;) {
+        co_await engine::WaitRealtime(kBeaconInterval);
+        // Players meet on their first payload, which is normally our parked or driving car's. Without
+        // a car of ours (none built yet, or none to build) our name goes out instead, so the room
+        // still sees us and the introductions run.
+        if (!PlayInfo::player || !Radio::IsConnected() || Radio::RoomId() < 0) continue;
+        if (RadioCar::Of(*PlayInfo::player) != nullptr) continue;
+        RoomPayloads::WriteMeta(Writer(), RadioMessageType::Meta, PlayInfo::player->meta);
+        Radio::Player().SendUnreliable(Target::Other, Writer(), -1);
     }
 }
 
@@ -202,14 +223,14 @@ void RadioLogic::RadioOnPlayerDestroyed(const std::shared_ptr<NetPlayer>& netPla
     if (it == players.end() || *it == PlayInfo::player) return;
     PlayerPtr player = *it;
     welcomed_.erase(player.get());
-    player->DestroyCar();
+    if (RadioCar::Of(*player) != nullptr) player->DestroyCar();
     players.erase(it);
 }
 
 void RadioLogic::OnPlayerReceived(const PlayerPtr& player, const std::uint8_t* bytes, std::uint8_t size) {
     const std::span<const std::uint8_t> payload(bytes, size);
     std::string why;
-    const auto type = RoomPayloads::Validate(payload, RoomPayloads::Checks{&RadioChatLogic::ChatExist}, why);
+    const auto type = RoomPayloads::Validate(payload, RoomPayloads::GameChecks(), why);
     const int index = player->net ? player->net->Id() : -1;
     if (!type) {
         ++dropped;
@@ -227,7 +248,7 @@ void RadioLogic::OnPlayerReceived(const PlayerPtr& player, const std::uint8_t* b
                 // restarted, or someone else took the index before the old one timed out).
                 engine::Log::Info("[RadioLogic] Player " + std::to_string(index) +
                                   " introduced itself again");
-                player->DestroyCar();
+                if (RadioCar::Of(*player) != nullptr) player->DestroyCar();
                 player->carModel = std::make_shared<CarModel>();
                 player->stats = PlayerStats{};
                 Radio::GetMessenger().ForgetSender(index);

@@ -33,6 +33,7 @@ class RadioLogic : public Dorvek::Base {
     static constexpr double kRoomCheckInterval = 15.0;
     static constexpr int kBusyRoomPlayers = 5;
     static constexpr int kRoomListCount = 50;
+    static constexpr double kBeaconInterval = 2.0;
 
     // Our meta data (after a rename) and our statistics, to every other player.
     static void SendMeta();
@@ -62,6 +63,7 @@ class RadioLogic : public Dorvek::Base {
     void Connect();
     engine::Task<> StayInRoom();
     engine::Task<> RoomCheck();
+    engine::Task<> Beacon();
     void MoveToBusierRoom(std::uint8_t count, const std::vector<std::uint8_t>& rooms);
 
     // The OnReceived subscription of each remote NetPlayer, so it ends with the player.

@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "framework/GameManager.h"
+#include "framework/LoadPhases.h"
 #include "framework/Loader.h"
 #include "framework/network/Radio.h"
 #include "game/profile/Profile.h"
@@ -17,6 +18,13 @@
 namespace game {
 
 DORVEK_COMPONENT(UiRadioPanel);
+
+// The panel, its chat box and the chat line overlay sit on their own canvas over every screen, in
+// the garage and in the playground alike, for the life of the game.
+DORVEK_LOAD_HOOK(Dorvek::LoadPhase::AfterFirstScene, "UiRadioPanel", [] {
+    if (auto panel = engine::Instantiate(std::string(UiRadioPanel::kTemplate)))
+        engine::DontDestroyOnLoad(panel.get());
+});
 
 namespace {
 bool isOpen = false;

@@ -18,6 +18,7 @@ namespace game {
 class UiRadioPanel : public Dorvek::Base {
   public:
     static constexpr float kHiddenX = -400.0f;
+    static constexpr const char* kTemplate = "UI/RadioPanel";
 
     static bool IsOpen();
     static void SetIsOpen(bool open);

@@ -31,7 +31,9 @@ bool ChatTable(std::uint8_t category, std::uint8_t id) {
 
 std::optional<RadioMessageType> Check(const std::vector<std::uint8_t>& payload, std::string* why = nullptr) {
     std::string reason;
-    auto type = P::Validate(payload, P::Checks{&ChatTable}, reason);
+    P::Checks checks = P::GameChecks();
+    checks.chatExists = &ChatTable;
+    auto type = P::Validate(payload, checks, reason);
     if (why) *why = reason;
     return type;
 }
