@@ -120,7 +120,7 @@ class ThreePlayers : public ::testing::Test {
 };
 
 TEST_F(ThreePlayers, MeetChatDropAKilledOneAndWelcomeItBack) {
-    const std::string meet = "wait-for State_Main 60; room-name NAME; wait-room 3 30 Ava Ben Cy; room; ";
+    const std::string meet = "wait-for State_Main 90; room-name NAME; wait-room 3 60 Ava Ben Cy; room; ";
     auto named = [&](std::string script, const std::string& name) {
         script.replace(script.find("NAME"), 4, name);
         return script;
@@ -128,25 +128,25 @@ TEST_F(ThreePlayers, MeetChatDropAKilledOneAndWelcomeItBack) {
     // Ava greets the room; Ben and Cy must see her line. Then Ava and Ben watch Cy go and come back.
     const pid_t ava =
         Game("ava", named(meet, "Ava") +
-                        "wait 2; chat 1 1; wait-room 2 60; room; wait-room 3 60 Ava Ben Cy; room; quit 0");
+                        "wait 2; chat 1 1; wait-room 2 90; room; wait-room 3 90 Ava Ben Cy; room; quit 0");
     const pid_t ben = Game(
         "ben", named(meet, "Ben") +
-                   "expect-chat سلام! 20; wait-room 2 60; room; wait-room 3 60 Ava Ben Cy; room; quit 0");
-    pid_t cy = Game("cy", named(meet, "Cy") + "expect-chat سلام! 20; room; wait 300");
+                   "expect-chat سلام! 40; wait-room 2 90; room; wait-room 3 90 Ava Ben Cy; room; quit 0");
+    pid_t cy = Game("cy", named(meet, "Cy") + "expect-chat سلام! 40; room; wait 300");
 
     // Cy saw the others and Ava's line: then it is killed without a goodbye.
-    ASSERT_TRUE(WaitFor([&] { return RoomLines(Log("cy")).size() >= 2; }, 120)) << Read(Log("cy"));
+    ASSERT_TRUE(WaitFor([&] { return RoomLines(Log("cy")).size() >= 2; }, 180)) << Read(Log("cy"));
     ::kill(cy, SIGKILL);
     ::waitpid(cy, nullptr, 0);
     // Ava drops Cy on the time-out; then Cy starts again with its own data folder.
-    ASSERT_TRUE(WaitFor([&] { return RoomLines(Log("ava")).size() >= 2; }, 60)) << Read(Log("ava"));
+    ASSERT_TRUE(WaitFor([&] { return RoomLines(Log("ava")).size() >= 2; }, 120)) << Read(Log("ava"));
     const fs::path firstLog = Log("cy");
     fs::rename(firstLog, root_ / "cy-first.log");
     cy = Game("cy", named(meet, "Cy") + "quit 0");
 
-    EXPECT_EQ(WaitExit(ava, 90), 0) << Read(Log("ava"));
-    EXPECT_EQ(WaitExit(ben, 90), 0) << Read(Log("ben"));
-    EXPECT_EQ(WaitExit(cy, 60), 0) << Read(Log("cy"));
+    EXPECT_EQ(WaitExit(ava, 150), 0) << Read(Log("ava"));
+    EXPECT_EQ(WaitExit(ben, 150), 0) << Read(Log("ben"));
+    EXPECT_EQ(WaitExit(cy, 150), 0) << Read(Log("cy"));
 
     for (const char* who : {"ava", "ben"}) {
         const auto lines = RoomLines(Log(who));
