@@ -184,11 +184,11 @@ engine::Task<> Http::DoDownloadText(std::shared_ptr<Request> request) {
         std::string text = BodyText(transfer->Body());
         const std::string& method = transfer->Options().method;
         engine::Log::Debug("Downloaded " + std::to_string(transfer->DownloadedBytes()) + " Bytes from " +
-                          method + " " + r.url +
-                          "\nResponseCode: " + std::to_string(transfer->ResponseCode()) +
-                          "\nHeader: " + DumpHeader(transfer->ResponseHeaders()) +
-                          "\nError: " + (error.empty() ? std::string("No error") : error) + "\n" +
-                          (r.redactBodies ? "<redacted>" : text) + "\n");
+                           method + " " + r.url +
+                           "\nResponseCode: " + std::to_string(transfer->ResponseCode()) +
+                           "\nHeader: " + DumpHeader(transfer->ResponseHeaders()) +
+                           "\nError: " + (error.empty() ? std::string("No error") : error) + "\n" +
+                           (r.redactBodies ? "<redacted>" : text) + "\n");
 
         const long code = transfer->ResponseCode();
         if (finished && transfer->FailureKind() == engine::HttpTransfer::Failure::None && code >= 200 &&
