@@ -14,10 +14,11 @@ bool Number(const std::string& text, T& out) {
 
 const char* Usage() {
     return "usage: dorvek [--headless] [--frames N] [--screenshot FILE.png] [--quit-after SECONDS]\n"
-           "              [--size WIDTHxHEIGHT] [--drive-test] [--dump-tree]\n"
+           "              [--size WIDTHxHEIGHT] [--drive-test] [--dump-tree] [--gles]\n"
            "              [--exec \"CMD; CMD; ...\"] [--exec-file FILE]\n"
            "  --exec runs script commands once start-up has finished (\"--exec help\" lists them);\n"
-           "  a failing command ends the game with exit code 3.\n";
+           "  a failing command ends the game with exit code 3.\n"
+           "  --gles opens an OpenGL ES 3.0 context, as phones have (also the graphics_gles setting).\n";
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -52,6 +53,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
                     !Number(v.substr(x + 1), o.height) || o.width < 64 || o.height < 64)
                     o.error = "--size takes WIDTHxHEIGHT";
             }
+        } else if (a == "--gles") {
+            o.gles = true;
         } else if (a == "--exec") {
             value(o.exec);
         } else if (a == "--exec-file") {

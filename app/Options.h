@@ -22,6 +22,8 @@ struct Options {
     std::string execFile;
     int width = 1280;
     int height = 720;
+    // Open an OpenGL ES 3.0 context instead of desktop GL (also the "graphics_gles" setting).
+    bool gles = false;
     bool help = false;
     std::string error;  // non-empty when the command line is wrong
 };

@@ -12,6 +12,7 @@
 #include "engine/core/Task.h"
 #include "engine/core/Time.h"
 #include "engine/render/DesktopPlatform.h"
+#include "engine/render/GraphicsSettings.h"
 #include "engine/scene/World.h"
 #include "framework/LoadPhases.h"
 #include "framework/console/SceneTree.h"
@@ -72,6 +73,8 @@ int Run(const Options& options) {
         engine::DesktopOptions desktop;
         desktop.width = options.width;
         desktop.height = options.height;
+        desktop.gles = options.gles || engine::GraphicsSettings::UseGles();
+        desktop.vsync = engine::GraphicsSettings::Vsync();
         auto platform = engine::CreateDesktopPlatform(desktop);
         if (!platform) {
             engine::Log::Error(

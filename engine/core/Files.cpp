@@ -1,6 +1,7 @@
 #include "engine/core/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +21,47 @@ std::optional<std::string> Files::Read(const std::filesystem::path& path) {
     ss << in.rdbuf();
     if (in.bad()) return std::nullopt;
     return ss.str();
+}
+
+namespace {
+
+// The writer's process id of a WriteAtomic temporary ("NAME.tmp{pid}_{n}"), or 0 for any other name.
+long TemporaryWriter(const std::string& name) {
+    const std::size_t at = name.rfind(".tmp");
+    if (at == std::string::npos) return 0;
+    const std::size_t underscore = name.find('_', at);
+    if (underscore == std::string::npos || underscore == at + 4 || underscore + 1 == name.size()) return 0;
+    const auto digits = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            if (name[i] < '0' || name[i] > '9') return false;
+        return true;
+    };
+    if (!digits(at + 4, underscore) || !digits(underscore + 1, name.size()) || underscore - at - 4 > 9)
+        return 0;
+    return std::stol(name.substr(at + 4, underscore - at - 4));
+}
+
+}  // namespace
+
+int Files::RemoveInterruptedWrites(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    int removed = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const long writer = TemporaryWriter(it->path().filename().string());
+        // A live writer (this process, or another one writing right now) keeps its file.
+        if (writer <= 0 || writer == ::getpid() || ::kill(static_cast<pid_t>(writer), 0) == 0 ||
+            errno == EPERM)
+            continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) ++removed;
+    }
+    if (removed > 0)
+        Log::Info("[Files] Removed " + std::to_string(removed) + " unfinished temporary file(s) in " +
+                  folder.string());
+    return removed;
 }
 
 bool Files::WriteAtomic(const std::filesystem::path& path, std::string_view bytes) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -34,11 +35,18 @@ std::filesystem::path PreferencePath() {
 }  // namespace
 
 std::filesystem::path Folders::Data() {
+    static std::optional<std::filesystem::path> swept;
     if (!data_) {
         const char* env = std::getenv("DORVEK_DATA_DIR");
         data_ = env && *env ? std::filesystem::path(env) : PreferencePath() / "data";
     }
-    return Ensure(*data_);
+    Ensure(*data_);
+    // Saves a kill interrupted left their temporaries behind; the first use of a folder clears them.
+    if (swept != data_) {
+        swept = data_;
+        Files::RemoveInterruptedWrites(*data_);
+    }
+    return *data_;
 }
 
 std::filesystem::path Folders::Cache() {

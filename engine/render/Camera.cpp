@@ -1,5 +1,7 @@
 #include "engine/render/Camera.h"
 
+#include "engine/render/SortInPlace.h"
+
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 

@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/GlRenderer.h"
+#include "engine/render/GraphicsSettings.h"
 #include "engine/ui/UiSystem.h"
 
 #pragma GCC diagnostic push
@@ -97,6 +98,9 @@ Key MapKey(SDL_Keycode k, SDL_Scancode sc) {
     }
 }
 
+constexpr int kHiddenFps = 10;
+bool g_redrawEveryFrame = false;
+
 class DesktopPlatform final : public Platform {
   public:
     ~DesktopPlatform() override { Shutdown(); }
@@ -109,8 +113,9 @@ class DesktopPlatform final : public Platform {
             return false;
         }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, o.gles ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            o.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         if (o.msaaSamples > 0) {
@@ -135,13 +140,21 @@ class DesktopPlatform final : public Platform {
         }
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) {
-            Log::Error(std::string("[Render] Cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
+            Log::Error(std::string("[Render] Cannot create an ") +
+                       (o.gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " context: " + SDL_GetError());
             return false;
         }
         SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
-        Log::Info(std::string("[Render] OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
-                  " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        if (!renderer_.Init()) Log::Warning("[Render] The renderer reported a GL error while starting");
+        Log::Info(std::string(epoxy_is_desktop_gl() ? "[Render] OpenGL " : "[Render] ") +
+                  reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
+                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        if (o.gles && !epoxy_is_desktop_gl() && epoxy_gl_version() < 30) {
+            Log::Error("[Render] The driver gave OpenGL ES " + std::to_string(epoxy_gl_version() / 10) + "." +
+                       std::to_string(epoxy_gl_version() % 10) + "; the renderer needs 3.0");
+            return false;
+        }
+        if (!renderer_.Init(!epoxy_is_desktop_gl()))
+            Log::Warning("[Render] The renderer reported a GL error while starting");
         UpdateScreenSize();
         SDL_StopTextInput();
         AudioDevice::Open();
@@ -171,6 +184,9 @@ class DesktopPlatform final : public Platform {
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                         e.window.event == SDL_WINDOWEVENT_RESIZED)
                         UpdateScreenSize();
+                    if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                        e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                        redraw_ = true;
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Engine::ApplicationPause(true);
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Engine::ApplicationPause(false);
                     break;
@@ -228,12 +244,13 @@ class DesktopPlatform final : public Platform {
     }
 
     void Render() override {
-        renderer_.RenderFrame(drawW_, drawH_);
-        SDL_GL_SwapWindow(window_);
+        // An unchanged frame is not drawn; the last one stays on screen (no swap, so no stale back buffer).
+        if (renderer_.RenderFrame(drawW_, drawH_, redraw_ || g_redrawEveryFrame)) SDL_GL_SwapWindow(window_);
+        redraw_ = false;
     }
 
     bool Screenshot(const std::string& path) {
-        renderer_.RenderFrame(drawW_, drawH_);
+        renderer_.RenderFrame(drawW_, drawH_, true);
         glFinish();
         std::vector<unsigned char> rgb;
         if (!renderer_.ReadPixels(drawW_, drawH_, rgb)) {
@@ -248,8 +265,13 @@ class DesktopPlatform final : public Platform {
         return true;
     }
 
+    // Holds the lower of the game's target rate and the player's cap ("graphics_fps_cap"); a minimised
+    // or hidden window runs at a few frames a second, enough to keep the network and timers going.
     void WaitForNextFrame(double, int targetFps) override {
         using clock = std::chrono::steady_clock;
+        const int cap = GraphicsSettings::FrameRateCap();
+        if (cap > 0 && (targetFps <= 0 || cap < targetFps)) targetFps = cap;
+        if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) targetFps = kHiddenFps;
         if (targetFps <= 0) return;
         const auto period =
             std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / targetFps));
@@ -279,6 +301,7 @@ class DesktopPlatform final : public Platform {
     int drawW_ = 0, drawH_ = 0, winW_ = 0, winH_ = 0;
     bool textInput_ = false;
     bool closed_ = false;
+    bool redraw_ = true;
     std::chrono::steady_clock::time_point next_{};
 };
 
@@ -299,11 +322,20 @@ bool SaveScreenshot(const std::string& pngPath) {
     return p->Screenshot(pngPath);
 }
 
+void SetRedrawEveryFrame(bool always) {
+    g_redrawEveryFrame = always;
+}
+
 RenderStats LastRenderStats() {
     auto* p = dynamic_cast<DesktopPlatform*>(Engine::GetPlatform());
     if (!p) return {};
     const GlRenderer::Stats& s = p->Renderer().LastStats();
-    return {s.drawCalls, s.uiDrawCalls, s.triangles, s.meshInstances};
+    return {s.drawCalls,
+            s.uiDrawCalls,
+            s.triangles,
+            s.meshInstances,
+            p->Renderer().FramesDrawn(),
+            p->Renderer().FramesKept()};
 }
 
 }  // namespace engine

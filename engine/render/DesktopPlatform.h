@@ -1,5 +1,6 @@
 #pragma once
-// The desktop backend of engine::Platform: an SDL2 window with an OpenGL 3.3 core context (libepoxy).
+// The desktop backend of engine::Platform: an SDL2 window with an OpenGL 3.3 core or OpenGL ES 3.0
+// context (libepoxy).
 // PollEvents feeds engine::Input (keys, mouse, text input, touches and multi-touch), Render draws the
 // 3D scene and then the UI, WaitForNextFrame holds the target frame rate.
 
@@ -19,6 +20,8 @@ struct DesktopOptions {
     bool vsync = true;
     bool fullscreen = false;
     int msaaSamples = 4;  // 0 disables multisampling
+    // Ask for OpenGL ES 3.0 (what phones have) instead of desktop GL 3.3 core; the same shaders run on both.
+    bool gles = false;
 };
 
 // Opens the window and the GL context; nullptr when either fails (logged). Hand the result to
@@ -35,7 +38,12 @@ struct RenderStats {
     std::size_t uiDrawCalls = 0;
     std::size_t triangles = 0;
     std::size_t meshInstances = 0;
+    std::size_t framesDrawn = 0;  // since the window opened
+    std::size_t framesKept = 0;   // unchanged, so left on screen
 };
 RenderStats LastRenderStats();
+
+// Draw every frame even when it would look like the last one (measurements of the old behaviour).
+void SetRedrawEveryFrame(bool always);
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FrameSignature.h"
 #include "engine/render/GlEffectsPass.h"
 #include "engine/render/GlMeshPass.h"
 #include "engine/render/GlPrograms.h"
@@ -116,14 +117,24 @@ bool GlRenderer::Init(bool es) {
     return glGetError() == GL_NO_ERROR;
 }
 
-void GlRenderer::RenderFrame(int width, int height) {
+bool GlRenderer::RenderFrame(int width, int height, bool force) {
     auto& I = *impl_;
+    Camera::AllSorted(I.cameras);
+    I.ui.Build();
+    const std::uint64_t signature = FrameSignature(I.cameras, I.ui.Batch(), width, height);
+    const double now = Time::RealtimeSinceStartup();
+    if (!force && signature == lastSignature_ && now - lastDrawTime_ < 1.0 && now >= lastDrawTime_) {
+        ++framesKept_;
+        return false;
+    }
+    lastSignature_ = signature;
+    lastDrawTime_ = now;
+    ++framesDrawn_;
     I.stats = gl::FrameStats{};
     I.programs.Sync();
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    Camera::AllSorted(I.cameras);
     if (I.cameras.empty()) {
         glClearColor(0.08f, 0.09f, 0.13f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -141,18 +152,26 @@ void GlRenderer::RenderFrame(int width, int height) {
     stats_.uiDrawCalls = I.stats.uiDrawCalls;
     stats_.triangles = I.stats.triangles;
     stats_.meshInstances = I.stats.instances;
+    return true;
 }
 
 bool GlRenderer::ReadPixels(int width, int height, std::vector<unsigned char>& rgb) {
-    std::vector<unsigned char> raw(std::size_t(width) * std::size_t(height) * 3);
+    // RGBA bytes are the one read format every GL and GLES context must offer.
+    std::vector<unsigned char> raw(std::size_t(width) * std::size_t(height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     if (glGetError() != GL_NO_ERROR) return false;
-    rgb.resize(raw.size());
-    const std::size_t row = std::size_t(width) * 3;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&rgb[std::size_t(y) * row], &raw[std::size_t(height - 1 - y) * row], row);
+    rgb.resize(std::size_t(width) * std::size_t(height) * 3);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* src = &raw[std::size_t(height - 1 - y) * std::size_t(width) * 4];
+        unsigned char* dst = &rgb[std::size_t(y) * std::size_t(width) * 3];
+        for (int x = 0; x < width; ++x) {
+            dst[x * 3] = src[x * 4];
+            dst[x * 3 + 1] = src[x * 4 + 1];
+            dst[x * 3 + 2] = src[x * 4 + 2];
+        }
+    }
     return true;
 }
 

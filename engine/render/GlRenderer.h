@@ -6,6 +6,8 @@
 // meshes (back to front), lines, particles and 3D text; then the UI canvases in one or a few batches.
 // Every buffer is kept between frames, so a steady frame allocates nothing.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,8 +26,14 @@ class GlRenderer {
     ~GlRenderer();
     // `es`: the context is OpenGL ES 3.0 (shaders get "#version 300 es").
     bool Init(bool es = false);
-    // Draws the whole frame into the default framebuffer of `width` x `height` pixels.
-    void RenderFrame(int width, int height);
+    // Draws the whole frame into the default framebuffer of `width` x `height` pixels. Unless `force`,
+    // a frame that would look exactly like the last drawn one (see FrameSignature) is not drawn and
+    // false is returned: the caller then keeps the picture on screen instead of presenting. A still
+    // frame is drawn anyway once a second.
+    bool RenderFrame(int width, int height, bool force = false);
+    // Frames drawn and frames found unchanged since start.
+    std::size_t FramesDrawn() const { return framesDrawn_; }
+    std::size_t FramesKept() const { return framesKept_; }
     // Reads the default framebuffer (RGB, top row first).
     bool ReadPixels(int width, int height, std::vector<unsigned char>& rgb);
     const Stats& LastStats() const { return stats_; }
@@ -37,6 +45,9 @@ class GlRenderer {
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Stats stats_;
+    std::uint64_t lastSignature_ = 0;
+    double lastDrawTime_ = -1.0;
+    std::size_t framesDrawn_ = 0, framesKept_ = 0;
 };
 
 }  // namespace engine

@@ -97,13 +97,16 @@ void UiPass::Init() {
     vboCapacity_ = iboCapacity_ = 0;
 }
 
+void UiPass::Build() {
+    UiSystem::Build(batch_);
+}
+
 void UiPass::Draw(int width, int height, FrameStats& stats) {
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    UiSystem::Build(batch_);
     if (batch_.Indices().empty() || !program_) return;
     glUseProgram(program_);
     glUniform2f(screen_, float(width), float(height));

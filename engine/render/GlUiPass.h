@@ -14,6 +14,9 @@ namespace engine::gl {
 class UiPass {
   public:
     void Init();
+    // Lays out and batches every canvas (no GL); Draw then sends the batch.
+    void Build();
+    const UiBatch& Batch() const { return batch_; }
     void Draw(int width, int height, FrameStats& stats);
 
   private:

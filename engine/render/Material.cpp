@@ -112,6 +112,12 @@ bool Material::HasTexture(PropertyId id) const {
 const Material::TextureSlot* Material::FindTexture(PropertyId id) const {
     return Find(textures_, id);
 }
+std::uint64_t Material::TextureVersions() const {
+    std::uint64_t sum = 0;
+    for (const auto& e : textures_)
+        if (e.value.texture) sum += e.value.texture->Version();
+    return sum;
+}
 glm::vec4 Material::Color() const {
     return GetColor(kColor);
 }

@@ -85,6 +85,8 @@ class Material {
 
     // Bumped by every change, so the renderer re-reads the values only when they change.
     std::uint64_t Version() const { return version_; }
+    // The sum of its textures' versions: changes when a texture's pixels are replaced in place.
+    std::uint64_t TextureVersions() const;
 
     // { "shader": "CarPaint", "queue": 2000, "colors": { "_ColorA": [r,g,b,a] }, "floats": {...},
     //   "textures": { "_VinylTex": { "path": "Textures/V_1", "scale": [2,2], "offset": [0,0] } } }

@@ -1,5 +1,7 @@
 #include "engine/ui/UiSystem.h"
 
+#include "engine/render/SortInPlace.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -136,8 +138,7 @@ void CollectLayers() {
         if (!c->IsActiveAndEnabled()) continue;
         if (c->IsRootCanvas() || c->OverrideSorting()) s.layers.push_back(c);
     }
-    std::stable_sort(s.layers.begin(), s.layers.end(),
-                     [](Canvas* a, Canvas* b) { return a->SortingOrder() < b->SortingOrder(); });
+    StableSortInPlace(s.layers, [](Canvas* a, Canvas* b) { return a->SortingOrder() < b->SortingOrder(); });
     for (Canvas* c : s.layers) {
         Canvas* root = c->RootCanvas();
         const float scale = root ? root->ScaleFactor() : c->ScaleFactor();

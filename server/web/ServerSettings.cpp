@@ -78,6 +78,11 @@ bool ApplySetting(ServerSettings& s, const std::string& key, const std::string& 
         ok = value.size() >= 16;
     } else if (key == "password-key") {
         ok = value.size() >= 16;
+    } else if (key == "token-key-file") {
+        s.tokenKeyFile = value;
+    } else if (key == "allow-development-keys") {
+        ok = value == "true" || value == "false";
+        s.allowDevelopmentKeys = value == "true";
     } else if (key == "password-iterations") {
         ok = ParseNumber(value, s.passwordIterations, 1, 10'000'000);
     } else if (key == "leagues") {
@@ -95,6 +100,8 @@ bool ApplySetting(ServerSettings& s, const std::string& key, const std::string& 
         ok = ParseNumber(value, s.leagueDurationSeconds, 60, 365 * 24 * 3600);
     } else if (key == "league-max-points") {
         ok = ParseNumber(value, s.maxLeaguePointsPerPost, 1, 1'000'000);
+    } else if (key == "league-min-post-seconds") {
+        ok = ParseNumber(value, s.leagueMinPostSeconds, 0, 24 * 3600);
     } else if (key == "leaderboard-last") {
         ok = ParseNumber(value, s.leaderboardLastCount, 0, 1000);
     } else if (key == "leaderboard-list") {

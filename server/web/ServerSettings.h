@@ -38,17 +38,27 @@ struct ServerSettings {
 
     ScoreHashTexts scoreHash;
     // Session tokens are HMACs under this key; changing it signs every device out (they log in again).
-    // Empty: a random key made on the database's first start and kept in it, so no installation runs
-    // with a key that anyone could read here.
+    // Empty: a random key made at first start and kept in tokenKeyFile (owner-only), never in the
+    // database it protects, so no installation runs with a key that anyone could read here.
     std::string tokenSecret;
+    // Where the token key is kept when tokenSecret is empty; empty: "token.key" in dataDir.
+    std::string tokenKeyFile;
     // Seals the generated passwords at rest (the profile shows them to the player).
-    std::string passwordKey = "dev-password-key-change-me";
+    static constexpr const char* kDevelopmentPasswordKey = "dev-password-key-change-me";
+    std::string passwordKey = kDevelopmentPasswordKey;
+    // Lets the server listen beyond this machine with development secrets (a test bed, never production).
+    bool allowDevelopmentKeys = false;
     int passwordIterations = 20000;
 
     std::vector<std::string> leagues = {"total"};
     std::int64_t leagueEpoch = 1704067200;  // 2024-01-01 00:00 UTC: the start of period 0
     int leagueDurationSeconds = 7 * 24 * 3600;
     int maxLeaguePointsPerPost = 20;
+    // One score post per account per mission slot: in any room the schedule's competitions end at
+    // least 70 s apart (a 40 s rest, then the shortest competition, 30 s), and the game posts once at
+    // each end. Posts closer than this to the account's last accepted one are replays (70 s less 10 s
+    // for clock offsets and retries).
+    int leagueMinPostSeconds = 60;
     int leaderboardLastCount = 3;
     int leaderboardListCount = 100;
 

@@ -1,12 +1,15 @@
 #include "server/web/WebServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "server/web/ConfigFiles.h"
 #include "server/web/HttpLib.h"
+#include "server/web/Secrets.h"
 #include "server/web/ServerLog.h"
 
 namespace dorvek::web {
@@ -38,6 +41,14 @@ std::string LogSafe(const std::string& s) {
     return out;
 }
 
+// A body over the limit: 413 with the error envelope, and the connection closed, since the rest of
+// that body is never read.
+void RefuseBody(httplib::Response& res) {
+    res.status = 413;
+    res.set_header("Connection", "close");
+    res.set_content(Envelope(Msg::TooLarge, nullptr), "application/json");
+}
+
 // Per request, for the request log: when it started and the reply's msg (nothing else of the reply).
 thread_local std::chrono::steady_clock::time_point requestStart;
 thread_local std::string requestMsg;
@@ -54,7 +65,8 @@ WebServer::WebServer(ServerSettings settings, WebService::Clock clock) : setting
         db = Database::OpenSqlite((std::filesystem::path(settings_.dataDir) / settings_.sqliteFile).string());
     }
     ServerLog::Info("[Web] storage: " + db->Kind());
-    SeedConfigs();
+    for (const std::string& warning : DevelopmentSecretWarnings(settings_)) ServerLog::Warning(warning);
+    SeedAndRepairConfigs(settings_);
     service_ = std::make_unique<WebService>(settings_, std::move(db), std::move(clock));
     http_ = std::make_unique<httplib::Server>();
     Route();
@@ -63,25 +75,6 @@ WebServer::WebServer(ServerSettings settings, WebService::Clock clock) : setting
 WebServer::~WebServer() {
     Stop();
     if (thread_.joinable()) thread_.join();
-}
-
-void WebServer::SeedConfigs() {
-    namespace fs = std::filesystem;
-    const fs::path folder = settings_.ConfigsFolder();
-    std::error_code ec;
-    if (fs::exists(folder, ec)) return;
-    if (!settings_.configsDir.empty()) {
-        ServerLog::Warning("[Web] configs folder " + folder.string() +
-                           " is missing: configuration requests get 404");
-        return;
-    }
-    // A first start without a configs folder still lets the game start: an empty model means "all
-    // defaults" to it. Operators put their own files here (or point --configs elsewhere).
-    fs::create_directories(folder / "1", ec);
-    std::ofstream out(folder / "1" / "config.txt");
-    out << "{}\n";
-    ServerLog::Info("[Web] created " + (folder / "1" / "config.txt").string() +
-                    " with the default configuration");
 }
 
 std::string WebServer::BaseUrl() const {
@@ -100,17 +93,35 @@ void WebServer::Route() {
     s.set_tcp_nodelay(true);
 
     const std::string base = RegexEscape(settings_.basePath);
-    auto api = [this](const httplib::Request& req, httplib::Response& res) {
+    auto answer = [this](const httplib::Request& req, httplib::Response& res, const std::string& body) {
         std::string endpoint = req.matches[1];
-        ApiReply reply = service_->Handle(endpoint, req.get_header_value("token"), req.body);
+        ApiReply reply = service_->Handle(endpoint, req.get_header_value("token"), body);
         res.status = reply.httpStatus;
         res.set_header("Cache-Control", "no-store");
         res.set_content(Envelope(reply.msg, reply.data), "application/json");
         requestMsg = reply.msg;
     };
     const std::string apiPattern = base + R"(([a-z-]+\.php))";
-    s.Get(apiPattern, api);
-    s.Post(apiPattern, api);
+    s.Get(apiPattern,
+          [answer](const httplib::Request& req, httplib::Response& res) { answer(req, res, req.body); });
+    // A POST body is read here, piece by piece as it arrives, after any chunking and decompression:
+    // whatever way it is sent, the bytes that count against the limit are the ones the service would get.
+    const std::size_t limit = settings_.maxBodyBytes;
+    s.Post(apiPattern, [answer, limit](const httplib::Request& req, httplib::Response& res,
+                                       const httplib::ContentReader& reader) {
+        std::string body;
+        const bool whole = reader([&](const char* data, std::size_t length) {
+            if (length > limit - std::min(limit, body.size())) return false;
+            body.append(data, length);
+            return true;
+        });
+        if (!whole) {
+            RefuseBody(res);
+            requestMsg = Msg::TooLarge;
+            return;
+        }
+        answer(req, res, body);
+    });
 
     s.Get(base + ConnectivityPath, [](const httplib::Request&, httplib::Response& res) {
         res.status = 204;
@@ -127,15 +138,13 @@ void WebServer::Route() {
               }
               std::filesystem::path file =
                   std::filesystem::path(settings_.ConfigsFolder()) / version / "config.txt";
-              std::ifstream in(file, std::ios::binary);
-              if (!in) {
+              auto text = ReadConfigFile(file);
+              if (!text) {
                   res.status = 404;
                   return;
               }
-              std::stringstream text;
-              text << in.rdbuf();
               res.set_header("Cache-Control", "no-store");
-              res.set_content(text.str(), "text/plain; charset=utf-8");
+              res.set_content(*text, "text/plain; charset=utf-8");
           });
 
     s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
@@ -158,10 +167,18 @@ void WebServer::Route() {
         res.set_content(Envelope(Msg::ServerError, nullptr), "application/json");
     });
     // The pre-routing handler and the logger run on the worker thread that serves the request.
-    s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
         requestStart = std::chrono::steady_clock::now();
         requestStarted = true;
         requestMsg.clear();
+        // Only POST bodies are read under the counted limit above; a chunked or compressed body on any
+        // other method would be read whole by the HTTP layer, so it is refused before a byte is read.
+        if (req.method != "POST" &&
+            (req.has_header("Content-Encoding") || req.has_header("Transfer-Encoding"))) {
+            RefuseBody(res);
+            requestMsg = Msg::TooLarge;
+            return httplib::Server::HandlerResponse::Handled;
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
@@ -185,6 +202,11 @@ void WebServer::Route() {
 }
 
 bool WebServer::Bind() {
+    const std::string refusal = ListenRefusal(settings_);
+    if (!refusal.empty()) {
+        ServerLog::Error("[Web] " + refusal);
+        return false;
+    }
     if (settings_.port == 0) {
         port_ = http_->bind_to_any_port(settings_.host);
         if (port_ <= 0) {

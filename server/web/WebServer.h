@@ -44,8 +44,6 @@ class WebServer {
 
   private:
     void Route();
-    // Creates dataDir/configs/1/config.txt ("{}") when the default configs folder does not exist yet.
-    void SeedConfigs();
 
     ServerSettings settings_;
     std::unique_ptr<WebService> service_;

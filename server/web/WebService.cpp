@@ -9,6 +9,7 @@
 
 #include "server/web/Crypto.h"
 #include "server/web/ScoreHash.h"
+#include "server/web/Secrets.h"
 #include "server/web/ServerLog.h"
 
 namespace dorvek::web {
@@ -165,18 +166,8 @@ bool IsValidNickname(const std::string& nickname, int minLength, int maxLength) 
 
 WebService::WebService(ServerSettings settings, std::unique_ptr<Database> database, Clock clock)
     : settings_(std::move(settings)), database_(std::move(database)), clock_(std::move(clock)) {
-    if (settings_.tokenSecret.empty() && database_) {
-        std::string made = Crypto::RandomText(48, "0123456789abcdefghijklmnopqrstuvwxyz");
-        // Several servers may start at once on one database: the first insert wins, all read it back.
-        database_->Run([&](DbTransaction& tx) {
-            tx.Query(
-                "INSERT INTO server_secrets (name, value) VALUES ('token_secret', $1) ON CONFLICT (name) DO "
-                "NOTHING",
-                {made});
-            settings_.tokenSecret =
-                tx.Query("SELECT value FROM server_secrets WHERE name = 'token_secret'").at(0).Text(0);
-        });
-    }
+    // A service without storage (period arithmetic) signs nothing.
+    if (database_) settings_.tokenSecret = LoadTokenKey(settings_, database_.get());
 }
 
 void WebService::SetClock(Clock clock) {
@@ -581,13 +572,15 @@ ApiReply WebService::LeagueSetScore(Call& c) {
         return r;
     }
     std::int64_t period = PeriodAt(Now());
-    auto stored =
-        c.tx.Query("SELECT score FROM league_scores WHERE league = $1 AND period = $2 AND account_id = $3",
-                   {name, period, c.account});
+    auto stored = c.tx.Query(
+        "SELECT score, updated_at FROM league_scores WHERE league = $1 AND period = $2 AND account_id = $3",
+        {name, period, c.account});
     std::int64_t current = stored.empty() ? 0 : stored[0].Int(0);
     // The game posts the score it last knew. One below the stored score is a replay (or a retry of a post
-    // that already counted): adding it again would count the same points twice.
-    if (score < current) {
+    // that already counted): adding it again would count the same points twice. So is a second post in
+    // one mission slot, whatever score it names: the game posts once per competition.
+    const bool sameSlot = !stored.empty() && Now() - stored[0].Int(1) < settings_.leagueMinPostSeconds;
+    if (score < current || sameSlot) {
         r.msg = Msg::ScoreOutdated;
         r.data = current;
         return r;

@@ -118,6 +118,28 @@ TEST_F(DorvekToolTest, PrefsWritesWhatTheGameReadsAndReadsItBack) {
     EXPECT_EQ(Tool({"prefs", "--data", (root_ / "nowhere").string(), "ls"}).exitCode, 1);
 }
 
+TEST_F(DorvekToolTest, ScratchFoldersAreRemovedEvenAfterARunThatWasKilled) {
+    const fs::path data = root_ / "data";
+    fs::create_directories(data);
+    auto scratch = [] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+            n += e.path().filename().string().rfind("dorvek-tool-", 0) == 0;
+        return n;
+    };
+    const int before = scratch();
+    EXPECT_EQ(Tool({"prefs", "--data", data.string(), "ls"}).exitCode, 0);
+    EXPECT_EQ(scratch(), before);
+    // What a killed run leaves: a scratch folder named after a process that no longer runs.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const fs::path left = fs::temp_directory_path() / ("dorvek-tool-" + std::to_string(child) + "-AbCdEf");
+    fs::create_directories(left / "data");
+    EXPECT_EQ(Tool({"prefs", "--data", data.string(), "ls"}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(left));
+}
+
 TEST_F(DorvekToolTest, UnknownCommandsAndNoArgumentsPrintUsage) {
     EXPECT_EQ(Tool({}).exitCode, 2);
     EXPECT_EQ(Tool({"frobnicate"}).exitCode, 2);

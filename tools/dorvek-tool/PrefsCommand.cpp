@@ -4,9 +4,12 @@
 // overrides of a release). `get` prints the stored JSON ({"obj": ...}); `set` takes the same form, so
 // a file can be fetched, edited and put back.
 
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -27,10 +30,13 @@ using Dorvek::SecurePrefs;
 
 // Core derives its key from settings only, but it also records a device id in the data folder; point
 // that at a scratch folder so the player's folder is never touched by merely reading it.
+// Its name carries the process id, so a later run can tell the folders of runs that were killed.
 class ScratchFolders {
   public:
     ScratchFolders() {
-        std::string templ = (fs::temp_directory_path() / "dorvek-tool-XXXXXX").string();
+        RemoveAbandoned();
+        std::string templ =
+            (fs::temp_directory_path() / ("dorvek-tool-" + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (char* made = ::mkdtemp(templ.data())) {
             root_ = made;
             engine::Folders::Override(root_ / "data", root_ / "cache");
@@ -42,6 +48,21 @@ class ScratchFolders {
     }
 
   private:
+    static void RemoveAbandoned() {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("dorvek-tool-", 0) != 0 || !entry.is_directory(ec)) continue;
+            const std::string rest = name.substr(12);
+            const std::size_t dash = rest.find('-');
+            if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash)
+                continue;
+            const long pid = std::stol(rest.substr(0, dash));
+            if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
+            std::error_code removeError;
+            fs::remove_all(entry.path(), removeError);
+        }
+    }
     fs::path root_;
 };
 

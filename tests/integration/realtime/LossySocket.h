@@ -1,7 +1,7 @@
 #pragma once
 // A real UDP socket behind a seeded bad link: each datagram, in either direction, may be lost,
-// duplicated or held back behind later ones. Tick() advances the link by one frame. The seed is
-// printed by the test so a failure replays exactly.
+// duplicated, delayed by a fixed number of frames and held back behind later ones. Tick() advances the link
+// by one frame. The seed is printed by the test so a failure replays exactly.
 
 #include <cstdint>
 #include <deque>
@@ -19,6 +19,8 @@ struct LinkQuality {
     double duplicate = 0.1;
     // A datagram is held back up to this many frames (so later ones overtake it).
     int maxDelayFrames = 3;
+    // Every datagram is held back this many frames first: the link's fixed delay.
+    int baseDelayFrames = 0;
 };
 
 class LossySocket : public Dorvek::Network::Internal::Socket {
@@ -72,7 +74,7 @@ class LossySocket : public Dorvek::Network::Internal::Socket {
         const int copies = chance(random_) < quality_.duplicate ? 2 : 1;
         for (int c = 0; c < copies; ++c)
             queue.push_back({peer, std::vector<std::uint8_t>(data, data + size),
-                             frame_ + static_cast<std::uint64_t>(delay(random_))});
+                             frame_ + static_cast<std::uint64_t>(quality_.baseDelayFrames + delay(random_))});
     }
     void FlushOutgoing() {
         for (auto it = outgoing_.begin(); it != outgoing_.end();) {

@@ -8,6 +8,7 @@
 
 #include "server/web/Crypto.h"
 #include "server/web/ScoreHash.h"
+#include "server/web/Secrets.h"
 #include "server/web/ServerLog.h"
 
 namespace {
@@ -26,6 +27,7 @@ class WebServiceTest : public ::testing::Test {
               ("dorvek-web-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(dir);
         settings.passwordIterations = 10;
+        settings.dataDir = dir.string();
         service = std::make_unique<WebService>(settings, Database::OpenSqlite((dir / "db.sqlite3").string()),
                                                [this] { return now.load(); });
     }
@@ -78,18 +80,67 @@ TEST_F(WebServiceTest, LoginCreatesOnceAndKeepsTheToken) {
     EXPECT_EQ(rows[0].Text(1).find(p["password"].get<std::string>()), std::string::npos);
 }
 
-TEST_F(WebServiceTest, TheTokenKeyIsMadeOnceAndKeptInTheDatabase) {
+TEST_F(WebServiceTest, TheTokenKeyIsKeptInAnOwnerOnlyFileNotInTheDatabase) {
+    namespace fs = std::filesystem;
     std::string token = Login("device-A");
-    // A second server on the same database accepts the first one's tokens.
-    WebService second(settings, Database::OpenSqlite((dir / "db.sqlite3").string()),
-                      [this] { return now.load(); });
+    const fs::path keyFile = dir / "token.key";
+    ASSERT_TRUE(fs::exists(keyFile));
+    EXPECT_EQ(fs::status(keyFile).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+    auto db = Database::OpenSqlite((dir / "db.sqlite3").string());
+    db->Run([&](dorvek::web::DbTransaction& tx) {
+        EXPECT_TRUE(tx.Query("SELECT value FROM server_secrets WHERE name = 'token_secret'").empty());
+    });
+    // A second server with the same data folder accepts the first one's tokens ...
+    WebService second(settings, std::move(db), [this] { return now.load(); });
     EXPECT_TRUE(second.Handle("data-get-private.php", token, "").Ok());
-    EXPECT_FALSE(second.Settings().tokenSecret.empty());
-    // Another database has a key of its own.
-    WebService other(settings, Database::OpenSqlite((dir / "other.sqlite3").string()),
+    // ... one with a data folder of its own has a key of its own.
+    ServerSettings elsewhere = settings;
+    elsewhere.dataDir = (dir / "elsewhere").string();
+    WebService other(elsewhere, Database::OpenSqlite((dir / "other.sqlite3").string()),
                      [this] { return now.load(); });
     EXPECT_NE(other.Settings().tokenSecret, second.Settings().tokenSecret);
     EXPECT_EQ(other.Handle("data-get-private.php", token, "").msg, "unauthorized");
+
+    // A key an earlier version kept in the database moves to the file, so its tokens stay valid.
+    auto legacy = Database::OpenSqlite((dir / "legacy.sqlite3").string());
+    legacy->Run([&](dorvek::web::DbTransaction& tx) {
+        tx.Query(
+            "INSERT INTO server_secrets (name, value) VALUES ('token_secret', 'an-old-key-from-the-db')");
+    });
+    ServerSettings upgraded = settings;
+    upgraded.dataDir = (dir / "upgraded").string();
+    WebService moved(upgraded, std::move(legacy), [this] { return now.load(); });
+    EXPECT_EQ(moved.Settings().tokenSecret, "an-old-key-from-the-db");
+    auto after = Database::OpenSqlite((dir / "legacy.sqlite3").string());
+    after->Run([&](dorvek::web::DbTransaction& tx) {
+        EXPECT_TRUE(tx.Query("SELECT value FROM server_secrets WHERE name = 'token_secret'").empty());
+    });
+}
+
+TEST(WebSecrets, DevelopmentKeysAreReportedAndKeptOffPublicAddresses) {
+    ServerSettings s;
+    EXPECT_EQ(dorvek::web::DevelopmentSecretWarnings(s).size(), 1u);
+    struct Case {
+        std::string host;
+        bool ownKey, allow, refused;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", false, false, false}, {"localhost", false, false, false},
+        {"0.0.0.0", false, false, true},    {"192.168.1.5", false, false, true},
+        {"0.0.0.0", false, true, false},    {"0.0.0.0", true, false, false},
+    };
+    for (const Case& c : cases) {
+        ServerSettings t;
+        t.host = c.host;
+        t.allowDevelopmentKeys = c.allow;
+        if (c.ownKey) t.passwordKey = "an-operator-chosen-password-key";
+        EXPECT_EQ(!dorvek::web::ListenRefusal(t).empty(), c.refused) << c.host;
+    }
+    std::string error;
+    auto parsed = dorvek::web::ParseServerArguments({"--allow-development-keys", "true"}, error);
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_TRUE(parsed->allowDevelopmentKeys);
 }
 
 TEST_F(WebServiceTest, TokensAreCheckedAndMissingOrForgedOnesRefused) {
@@ -220,7 +271,9 @@ TEST_F(WebServiceTest, ScoresAddUpRefuseReplaysAndRankWithTies) {
     std::string a = Login("A"), b = Login("B"), c = Login("C");
     EXPECT_EQ(Score(a, 0, 10).data, 10);
     EXPECT_EQ(Score(a, 0, 10).msg, "score_outdated") << "the same post again is a replay";
+    now += settings.leagueMinPostSeconds;  // the next competition's end
     EXPECT_EQ(Score(a, 10, 5).data, 15);
+    now += settings.leagueMinPostSeconds;
     EXPECT_EQ(Score(a, 20, 1).data, 16) << "a device that knows more than the server is believed";
     EXPECT_EQ(Score(b, 0, 16).data, 16);
     EXPECT_EQ(Score(c, 0, 3).data, 3);
@@ -248,6 +301,23 @@ TEST_F(WebServiceTest, ScoresAddUpRefuseReplaysAndRankWithTies) {
     EXPECT_EQ(board.data["current"][1]["rank"], 1);
     EXPECT_EQ(board.data["current"][2]["rank"], 3);
     EXPECT_TRUE(board.data["last"].empty());
+}
+
+TEST_F(WebServiceTest, OneScorePostPerAccountPerMissionSlot) {
+    std::string a = Login("A"), b = Login("B");
+    // A post that names the score after its own points (so the stored score never exceeds it) and is
+    // replayed 50 times within its slot counts once.
+    ASSERT_EQ(Score(a, 18, 18).data, 18);
+    int counted = 0;
+    for (int i = 0; i < 50; ++i) counted += Score(a, 18, 18).Ok();
+    EXPECT_EQ(counted, 0);
+    EXPECT_EQ(Info(a)["score"], 18);
+    // Another account's post in the same slot is its own, and the next slot takes the next post.
+    EXPECT_EQ(Score(b, 0, 5).data, 5);
+    now += settings.leagueMinPostSeconds - 1;
+    EXPECT_EQ(Score(a, 18, 3).msg, "score_outdated");
+    now += 1;
+    EXPECT_EQ(Score(a, 18, 3).data, 21);
 }
 
 TEST_F(WebServiceTest, PeriodRollsOverAndTheRewardIsClaimedOnce) {

@@ -1,0 +1,281 @@
+#include "game/gameplay/AutopilotPlans.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Transform.h"
+#include "engine/vehicle/CarController.h"
+#include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/Playground.h"
+#include "game/gameplay/PlaygroundRoutes.h"
+#include "game/gameplay/SoccerBall.h"
+
+namespace game {
+
+DORVEK_COMPONENT(AutopilotTask);
+
+namespace {
+glm::vec3 Flat(const glm::vec3& v) {
+    return glm::vec3(v.x, 0.0f, v.z);
+}
+glm::vec3 FlatDirection(const glm::vec3& from, const glm::vec3& to) {
+    const glm::vec3 d = Flat(to - from);
+    return glm::length(d) > 1e-4f ? glm::normalize(d) : glm::vec3(0.0f, 0.0f, 1.0f);
+}
+SoccerBall* FindBall() {
+    Playground* p = Playground::instance();
+    return p ? p->GetNode().GetComponentInChildren<SoccerBall>() : nullptr;
+}
+PlayerStats& Stats() {
+    return PlayInfo::player->stats;
+}
+}  // namespace
+
+Autopilot::Options AutopilotPlans::RoadOptions(MissionType road) {
+    Autopilot::Options o;
+    o.maxSpeedKmh = 110.0f;
+    o.cornerSpeedKmh = 42.0f;
+    switch (road) {
+        case MissionType::Bigloop:
+            o.fullThrottle = true;
+            o.boost = true;
+            o.maxSpeedKmh = 140.0f;
+            break;
+        case MissionType::Offroad:
+        case MissionType::OffroadCylinder:
+            o.maxSpeedKmh = 85.0f;
+            o.cornerSpeedKmh = 38.0f;
+            break;
+        default:
+            break;
+    }
+    return o;
+}
+
+Autopilot& AutopilotPlans::On(engine::CarController& car) {
+    auto* pilot = car.GetNode().GetComponent<Autopilot>();
+    return pilot ? *pilot : *car.GetNode().AddComponent<Autopilot>();
+}
+
+bool AutopilotPlans::Road(engine::CarController& car, const std::string& name) {
+    const auto* road = PlaygroundRoutes::Get().Road(name);
+    if (road == nullptr || road->empty()) {
+        engine::Log::Error("[Autopilot] no road named \"" + name + "\"");
+        return false;
+    }
+    MissionType type = MissionType::Free;
+    for (const auto& [t, points] : PlaygroundRoutes::Get().roads)
+        if (&points == road) type = t;
+    // Join the road at its nearest checkpoint that is not behind the count, so a car that was moved
+    // to the start drives it whole and one that is half way round goes on from there.
+    std::vector<glm::vec3> path(road->begin(), road->end());
+    On(car).Follow(std::move(path), RoadOptions(type));
+    return true;
+}
+
+void AutopilotPlans::DriveTo(engine::CarController& car, const glm::vec3& target) {
+    Autopilot::Options o;
+    o.arriveRadius = 3.0f;
+    On(car).DriveTo(target, o);
+}
+
+bool AutopilotPlans::Task(engine::CarController& car, const std::string& name) {
+    static const char* known[] = {"ball", "basket", "bowling", "coin", "drift", "jump", "speed"};
+    bool ok = false;
+    for (const char* k : known) ok = ok || name == k;
+    if (!ok) {
+        engine::Log::Error("[Autopilot] unknown task \"" + name + "\"");
+        return false;
+    }
+    auto* task = car.GetNode().GetComponent<AutopilotTask>();
+    if (task == nullptr) task = car.GetNode().AddComponent<AutopilotTask>();
+    task->Begin(name);
+    return true;
+}
+
+engine::CarController* AutopilotTask::Car() const {
+    return GetNode().GetComponent<engine::CarController>();
+}
+
+Autopilot& AutopilotTask::Pilot() const {
+    return AutopilotPlans::On(*Car());
+}
+
+void AutopilotTask::Begin(const std::string& name) {
+    if (routine_ != 0) StopRoutine(routine_);
+    task = name;
+    done_ = false;
+    if (Car() == nullptr) return;
+    engine::Task<> t = name == "ball"      ? Ball()
+                       : name == "basket"  ? Basket()
+                       : name == "bowling" ? Bowling()
+                       : name == "coin"    ? Coin()
+                       : name == "drift"   ? Drift()
+                       : name == "jump"    ? Jump()
+                                           : Speed();
+    routine_ = StartRoutine(std::move(t));
+}
+
+void AutopilotTask::OnDestroy() {
+    routine_ = 0;
+}
+
+engine::Task<> AutopilotTask::Until(Autopilot& pilot, double seconds) {
+    const double end = engine::Time::GameTime() + seconds;
+    while (pilot.Active() && engine::Time::GameTime() < end) co_await engine::NextFrame();
+}
+
+engine::Task<> AutopilotTask::Ball() {
+    const auto& routes = PlaygroundRoutes::Get();
+    const int before = Stats().soccer;
+    for (int attempt = 0; attempt < 8 && Stats().soccer == before; ++attempt) {
+        SoccerBall* ball = FindBall();
+        if (ball == nullptr) break;
+        engine::Handle<SoccerBall> handle = engine::HandleOf(ball);
+        // Wait for the ball to lie still (at its spot after a reset).
+        const double wait = engine::Time::GameTime() + 8.0;
+        while (handle && engine::Time::GameTime() < wait) {
+            auto* body = handle->rigid.Get();
+            if (body == nullptr || glm::length(body->Velocity()) < 0.5f) break;
+            co_await engine::NextFrame();
+        }
+        if (!handle) break;
+        const glm::vec3 b = handle->GetTransform().Position();
+        const glm::vec3 d = FlatDirection(b, routes.goal);
+        const glm::vec3 side(-d.z, 0.0f, d.x);
+        const glm::vec3 car = GetTransform().Position();
+        // Come round behind the ball, on the side the car is on, then line up and shoot through it.
+        const float onSide = glm::dot(car - b, side) >= 0.0f ? 1.0f : -1.0f;
+        std::vector<glm::vec3> path;
+        const float behind = glm::dot(car - b, d), across = glm::dot(car - b, side);
+        if (behind > -8.0f || std::abs(across) > 10.0f) {
+            // Not lined up: come round behind the ball on the car's side first.
+            if (behind > -8.0f) path.push_back(b - d * 6.0f + side * (12.0f * onSide));
+            path.push_back(b - d * 26.0f + side * (4.0f * onSide));
+            path.push_back(b - d * 17.0f);
+        }
+        path.push_back(b - d * 9.0f);
+        path.push_back(b);
+        path.push_back(b + d * 14.0f);
+        Autopilot::Options o;
+        o.maxSpeedKmh = 60.0f;
+        o.cornerSpeedKmh = 25.0f;
+        o.finalSpeedKmh = 60.0f;
+        o.arriveRadius = 3.0f;
+        Pilot().Follow(path, o);
+        co_await Until(Pilot(), 25.0);
+        // Give the ball time to roll in, or to be put back.
+        const double roll = engine::Time::GameTime() + 6.0;
+        while (Stats().soccer == before && engine::Time::GameTime() < roll) co_await engine::NextFrame();
+    }
+    Pilot().Stop();
+    done_ = true;
+}
+
+engine::Task<> AutopilotTask::Basket() {
+    const auto& routes = PlaygroundRoutes::Get();
+    const int before = Stats().basket;
+    if (!routes.baskets.empty()) {
+        const auto& station = routes.baskets.front();
+        const glm::vec3 to = FlatDirection(station.launch, station.hoop);
+        Autopilot::Options o;
+        o.maxSpeedKmh = 35.0f;
+        o.cornerSpeedKmh = 15.0f;
+        o.arriveRadius = 2.0f;
+        Pilot().Follow({station.launch - to * 34.0f, station.launch - to * 18.0f, station.launch - to * 1.5f},
+                       o);
+        co_await Until(Pilot(), 40.0);
+        // Wait on the plate for the piston.
+        const double end = engine::Time::GameTime() + 12.0;
+        while (Stats().basket == before && engine::Time::GameTime() < end) co_await engine::NextFrame();
+    }
+    Pilot().Stop();
+    done_ = true;
+}
+
+engine::Task<> AutopilotTask::Bowling() {
+    const auto& routes = PlaygroundRoutes::Get();
+    Autopilot::Options o;
+    o.maxSpeedKmh = 75.0f;
+    o.fullThrottle = true;
+    o.finalSpeedKmh = 75.0f;
+    Pilot().Follow({routes.bowlingStart + glm::vec3(0, 0, 20), routes.bowlingHead + glm::vec3(0, 0, 12)}, o);
+    co_await Until(Pilot(), 30.0);
+    Pilot().Stop();
+    const double end = engine::Time::GameTime() + 3.0;
+    while (engine::Time::GameTime() < end) co_await engine::NextFrame();
+    done_ = true;
+}
+
+engine::Task<> AutopilotTask::Coin() {
+    const auto& routes = PlaygroundRoutes::Get();
+    const glm::vec3 car = GetTransform().Position();
+    glm::vec3 best = car;
+    float bestDistance = 1e9f;
+    for (const auto& c : routes.coins) {
+        const float d = glm::length(Flat(c - car));
+        if (c.y < 3.0f && d < bestDistance) best = c, bestDistance = d;
+    }
+    Autopilot::Options o;
+    o.maxSpeedKmh = 60.0f;
+    o.finalSpeedKmh = 25.0f;
+    o.arriveRadius = 1.5f;
+    Pilot().Follow({Flat(best) + glm::vec3(0, 0.5f, 0), Flat(best) + FlatDirection(car, best) * 10.0f}, o);
+    co_await Until(Pilot(), 40.0);
+    Pilot().Stop();
+    done_ = true;
+}
+
+engine::Task<> AutopilotTask::Drift() {
+    const auto& routes = PlaygroundRoutes::Get();
+    std::vector<glm::vec3> circle;
+    for (int lap = 0; lap < 2; ++lap)
+        for (int i = 0; i < 12; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / 12.0f;
+            circle.push_back(routes.driftCentre +
+                             glm::vec3(std::cos(a), 0.0f, -std::sin(a)) * (routes.driftRadius * 0.6f));
+        }
+    Autopilot::Options o;
+    o.maxSpeedKmh = 70.0f;
+    o.cornerSpeedKmh = 65.0f;
+    o.finalSpeedKmh = 30.0f;
+    o.arriveRadius = 8.0f;
+    o.handBrakeInTurns = true;
+    Pilot().Follow(circle, o);
+    co_await Until(Pilot(), 45.0);
+    Pilot().Stop();
+    done_ = true;
+}
+
+engine::Task<> AutopilotTask::Jump() {
+    const auto& routes = PlaygroundRoutes::Get();
+    Autopilot::Options o;
+    o.maxSpeedKmh = 110.0f;
+    o.fullThrottle = true;
+    o.finalSpeedKmh = 20.0f;
+    Pilot().Follow({routes.jumpStart + glm::vec3(0, 0, 10), routes.jumpEnd}, o);
+    co_await Until(Pilot(), 40.0);
+    Pilot().Stop();
+    done_ = true;
+}
+
+engine::Task<> AutopilotTask::Speed() {
+    const auto& routes = PlaygroundRoutes::Get();
+    Autopilot::Options o;
+    o.maxSpeedKmh = 400.0f;
+    o.fullThrottle = true;
+    o.boost = true;
+    o.finalSpeedKmh = 30.0f;
+    Pilot().Follow(
+        {routes.speedStart + FlatDirection(routes.speedStart, routes.speedEnd) * 20.0f, routes.speedEnd}, o);
+    co_await Until(Pilot(), 40.0);
+    Pilot().Stop();
+    done_ = true;
+}
+
+}  // namespace game

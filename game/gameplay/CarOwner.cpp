@@ -1,0 +1,40 @@
+#include "game/gameplay/CarOwner.h"
+
+#include "engine/physics/Collider.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
+#include "engine/vehicle/CarController.h"
+#include "game/gameplay/PlayInfo.h"
+
+namespace game {
+
+DORVEK_COMPONENT(CarOwner);
+
+CarOwner* CarOwner::Of(const engine::Node& node) {
+    return const_cast<engine::Node&>(node).GetComponentInParent<CarOwner>();
+}
+
+Player* CarOwner::OwnerOf(const engine::Node& node) {
+    CarOwner* car = Of(node);
+    if (car == nullptr) return nullptr;
+    auto player = car->owner.lock();
+    return player.get();
+}
+
+Player* CarOwner::OwnerOf(const engine::Collider& collider) {
+    return OwnerOf(collider.GetNode());
+}
+
+bool CarOwner::IsLocal(const Player* player) {
+    return player != nullptr && player == PlayInfo::player.get();
+}
+
+engine::CarController* CarOwner::Controller() const {
+    return GetNode().GetComponent<engine::CarController>();
+}
+
+void CarOwner::Teleport() {
+    if (auto* controller = Controller()) controller->ResetToLastPosition();
+}
+
+}  // namespace game

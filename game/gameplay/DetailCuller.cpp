@@ -1,0 +1,41 @@
+#include "game/gameplay/DetailCuller.h"
+
+#include <glm/glm.hpp>
+
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Transform.h"
+
+namespace game {
+
+DORVEK_COMPONENT(DetailCuller);
+DORVEK_COMPONENT(RoadDecoratives);
+DORVEK_COMPONENT(Skybox);
+
+void DetailCuller::ReadFields(const engine::Json& f, engine::TemplateLinker&) {
+    distance = f.value("distance", distance);
+}
+
+void DetailCuller::OnStart() {
+    StartRoutine(Loop());
+}
+
+engine::Task<> DetailCuller::Loop() {
+    while (true) {
+        if (engine::Camera* cam = engine::Camera::Main()) CullFrom(cam->GetTransform().Position());
+        co_await engine::WaitRealtime(Interval);
+    }
+}
+
+void DetailCuller::CullFrom(const glm::vec3& eye) {
+    // Disabled renderers are not found by an active-only search, so walk every one below.
+    for (engine::MeshRenderer* r : GetNode().GetComponentsInChildren<engine::MeshRenderer>(true)) {
+        const engine::Bounds b = r->WorldBounds();
+        const glm::vec3 nearest = glm::clamp(eye, b.min, b.max);
+        r->SetEnabled(glm::distance(nearest, eye) <= distance);
+    }
+}
+
+}  // namespace game

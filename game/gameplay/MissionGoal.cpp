@@ -1,0 +1,29 @@
+#include "game/gameplay/MissionGoal.h"
+
+#include "engine/physics/Collider.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
+#include "game/cars/Factory.h"
+#include "game/gameplay/CarOwner.h"
+#include "game/gameplay/MissionAudio.h"
+#include "game/gameplay/PhysicsLayer.h"
+#include "game/gameplay/Player.h"
+#include "game/gameplay/SoccerBall.h"
+
+namespace game {
+
+DORVEK_COMPONENT(MissionGoal);
+
+void MissionGoal::OnTriggerEnter(engine::Collider& other) {
+    engine::Node& node = other.ReportNode();
+    if (node.Layer() != PhysicsLayer::Ball()) return;
+    auto* ball = node.GetComponentInParent<SoccerBall>();
+    if (ball == nullptr) return;
+    auto owner = ball->Owner.lock();
+    if (!owner) return;
+    owner->stats.soccer += 1;
+    if (CarOwner::IsLocal(owner.get())) MissionAudio::Play(Factory::Sounds().footballGoal);
+    ball->Owner.reset();
+}
+
+}  // namespace game

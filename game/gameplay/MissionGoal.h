@@ -1,0 +1,13 @@
+#pragma once
+// A football goal's trigger: a ball with an owner that enters it scores one goal for that player.
+
+#include "engine/scene/Component.h"
+
+namespace game {
+
+class MissionGoal : public engine::Component {
+  public:
+    void OnTriggerEnter(engine::Collider& other) override;
+};
+
+}  // namespace game

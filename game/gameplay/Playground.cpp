@@ -1,0 +1,136 @@
+#include "game/gameplay/Playground.h"
+
+#include "engine/assets/Template.h"
+#include "engine/core/Log.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Transform.h"
+#include "engine/vehicle/CarController.h"
+#include "engine/vehicle/ChaseCamera.h"
+#include "framework/audio/AudioManager.h"
+#include "game/gameplay/CarOwner.h"
+#include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/PlaySession.h"
+#include "game/gameplay/PlaygroundCars.h"
+#include "game/gameplay/SpawnPoint.h"
+
+namespace game {
+
+DORVEK_COMPONENT(Playground);
+
+namespace {
+engine::Handle<Playground>& Instance() {
+    static engine::Handle<Playground> instance;
+    return instance;
+}
+}  // namespace
+
+Playground* Playground::instance() {
+    return Instance().Get();
+}
+
+engine::Event<>& Playground::OnFixedUpdateEvent() {
+    static engine::Event<> event;
+    return event;
+}
+
+void Playground::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
+    const std::string cars = f.value("carsParent", std::string());
+    const std::string camera = f.value("carCamera", std::string());
+    const std::string mapPath = f.value("map", std::string());
+    // Paths below the playground's own node.
+    linker.Defer([this, cars, camera, mapPath] {
+        auto below = [this](const std::string& p) { return p.empty() ? nullptr : GetNode().Find(p); };
+        carsParent = engine::HandleOf(below(cars));
+        engine::Node* cam = below(camera);
+        carCamera = engine::HandleOf(cam ? cam->GetComponent<engine::ChaseCamera>() : nullptr);
+        map = engine::HandleOf(below(mapPath));
+    });
+}
+
+void Playground::OnCreate() {
+    Instance() = engine::HandleOf(this);
+    if (!carsParent) carsParent = engine::HandleOf(engine::Node::Create("Cars", &GetNode()).get());
+    if (auto* cam = carCamera.Get()) cam->GetNode().SetActive(false);
+    if (auto* m = map.Get()) m->SetActive(false);
+    if (PlaySession* session = PlaySession::Active()) session->SetPlayground(this);
+}
+
+void Playground::OnDestroy() {
+    if (Instance().Get() == this) Instance() = {};
+    if (PlaySession* session = PlaySession::Active())
+        if (session->Playground() == this) session->SetPlayground(nullptr);
+}
+
+void Playground::OnFixedUpdate() {
+    OnFixedUpdateEvent().Invoke("[Playground]");
+}
+
+engine::CarController* Playground::LocalCar() {
+    Playground* p = instance();
+    engine::Node* parent = p ? p->carsParent.Get() : nullptr;
+    if (parent == nullptr) return nullptr;
+    for (const auto& child : parent->Children()) {
+        auto* owner = child->GetComponent<CarOwner>();
+        if (owner != nullptr && CarOwner::IsLocal(owner->owner.lock().get())) return owner->Controller();
+    }
+    return nullptr;
+}
+
+void Playground::Load() {
+    loaded_ = true;
+    if (auto* m = map.Get()) m->SetActive(true);
+    Dorvek::AudioManager::PlayMusic("Game", 0.15f);
+    engine::CarController* car = LocalCar();
+    if (car == nullptr && PlayInfo::player) car = PlaygroundCars::Create(PlayInfo::player);
+    if (auto* cam = carCamera.Get()) {
+        cam->GetNode().SetActive(true);
+        cam->SetTarget(car ? &car->GetNode() : nullptr);
+        cam->Snap();
+    }
+    if (car != nullptr) MoveToSpawnPoint(*car);
+}
+
+void Playground::Unload() {
+    loaded_ = false;
+    Clear();
+    if (auto* cam = carCamera.Get()) cam->GetNode().SetActive(false);
+    if (auto* m = map.Get()) m->SetActive(false);
+}
+
+void Playground::Clear() {
+    Playground* p = instance();
+    if (p == nullptr) return;
+    if (auto* cam = p->carCamera.Get()) cam->SetTarget(nullptr);
+    if (auto* parent = p->carsParent.Get()) {
+        const auto children = parent->Children();
+        for (const auto& child : children) engine::Destroy(child.get());
+    }
+}
+
+void Playground::ChangeCamera() {
+    if (Playground* p = instance())
+        if (auto* cam = p->carCamera.Get()) cam->NextViewMode();
+}
+
+void Playground::MoveToSpawnPoint(engine::CarController& car) {
+    Playground* p = instance();
+    if (p != nullptr && p->carsParent && car.GetNode().Parent() != p->carsParent.Get())
+        car.GetNode().SetParent(p->carsParent.Get(), true);
+    glm::vec3 position;
+    glm::quat rotation;
+    const MissionType mission = PlayInfo::player ? PlayInfo::player->stats.mission : MissionType::Free;
+    if (SpawnPoint::Get(mission, position, rotation)) car.Transport(position, rotation);
+    car.SetCanControl(true);
+}
+
+void Playground::CreateOtherCar(Player& player) {
+    // The session's players are shared; find this one's pointer so the car keeps its owner.
+    for (const auto& p : PlayInfo::players)
+        if (p.get() == &player) {
+            if (engine::CarController* car = PlaygroundCars::Create(p)) car->SetCanControl(true);
+            return;
+        }
+}
+
+}  // namespace game

@@ -1,0 +1,57 @@
+#pragma once
+// The playground scene's root: the parent of every car in it, the chase camera and the map. Loaded once
+// with the game's scene and switched on and off by Load and Unload at the start and end of each play
+// session (the map and the camera are inactive in between, so the garage sees none of it). It plugs
+// itself into the play session while it exists.
+
+#include "engine/core/Event.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Handle.h"
+#include "game/gameplay/IPlayground.h"
+
+namespace engine {
+class CarController;
+class ChaseCamera;
+class Node;
+}  // namespace engine
+
+namespace game {
+
+class Player;
+
+class Playground : public engine::Component, public IPlayground {
+  public:
+    engine::Handle<engine::Node> carsParent;
+    engine::Handle<engine::ChaseCamera> carCamera;
+    engine::Handle<engine::Node> map;
+
+    static Playground* instance();
+    // Raised inside every physics step: objects run their resets there.
+    static engine::Event<>& OnFixedUpdateEvent();
+
+    // Starts a session: the map on, the game music, the local player's car built (when it has none),
+    // the chase camera on it and the car at its spawn point.
+    void Load() override;
+    // Clear, then the chase camera and the map off.
+    void Unload() override;
+    // A remote player's car: built under the cars parent, drivable.
+    void CreateOtherCar(Player& player) override;
+    bool Loaded() const { return loaded_; }
+    // The camera loses its target and every car of the playground is destroyed.
+    static void Clear();
+    static void ChangeCamera();
+    // Puts `car` under the cars parent, at a spawn point of the local player's mission, drivable.
+    static void MoveToSpawnPoint(engine::CarController& car);
+    // The local player's car controller, or nullptr.
+    static engine::CarController* LocalCar();
+
+    void OnCreate() override;
+    void OnDestroy() override;
+    void OnFixedUpdate() override;
+    void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
+
+  private:
+    bool loaded_ = false;
+};
+
+}  // namespace game

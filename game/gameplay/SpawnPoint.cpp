@@ -1,0 +1,93 @@
+#include "game/gameplay/SpawnPoint.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Transform.h"
+
+namespace game {
+
+DORVEK_COMPONENT(SpawnPoint);
+
+namespace {
+std::vector<SpawnPoint*>& Points() {
+    static std::vector<SpawnPoint*> points;
+    return points;
+}
+}  // namespace
+
+MissionType ReadMissionType(const engine::Json& fields, const char* key, MissionType fallback) {
+    if (!fields.contains(key)) return fallback;
+    const auto& v = fields[key];
+    if (v.is_number_integer()) {
+        const int n = v.get<int>();
+        if (n >= 0 && n < MissionTypeCount) return static_cast<MissionType>(n);
+    } else if (v.is_string()) {
+        const std::string name = v.get<std::string>();
+        for (int i = 0; i < MissionTypeCount; ++i)
+            if (MissionTypeName(static_cast<MissionType>(i)) == name) return static_cast<MissionType>(i);
+    }
+    engine::Log::Error("[Playground] unknown mission type in field \"" + std::string(key) + "\"");
+    return fallback;
+}
+
+const std::vector<SpawnPoint*>& SpawnPoint::all() {
+    return Points();
+}
+
+void SpawnPoint::OnEnable() {
+    Points().push_back(this);
+}
+
+void SpawnPoint::OnDisable() {
+    std::erase(Points(), this);
+}
+
+void SpawnPoint::ReadFields(const engine::Json& f, engine::TemplateLinker&) {
+    missionType = ReadMissionType(f, "missionType", missionType);
+    range = std::max(0, f.value("range", range));
+}
+
+SpawnPoint* SpawnPoint::Find(MissionType type) {
+    for (SpawnPoint* p : Points())
+        if (p->missionType == type) return p;
+    return nullptr;
+}
+
+SpawnPoint* SpawnPoint::Choose(MissionType type) {
+    if (SpawnPoint* p = Find(type)) return p;
+    const auto& points = Points();
+    if (points.empty()) return nullptr;
+    return points[static_cast<std::size_t>(engine::Random::Range(0, 100)) % points.size()];
+}
+
+bool SpawnPoint::Validate(MissionType type, const glm::vec3& position) {
+    // Only the mission's own start counts: a random fallback point would make the answer a coin toss.
+    SpawnPoint* p = Find(type);
+    if (p == nullptr) p = Points().empty() ? nullptr : Points().front();
+    if (p == nullptr) return true;
+    const glm::vec3 c = p->GetTransform().Position();
+    const float r = static_cast<float>(p->range);
+    return std::abs(position.x - c.x) > r || std::abs(position.z - c.z) > r;
+}
+
+bool SpawnPoint::Get(MissionType type, glm::vec3& position, glm::quat& rotation) {
+    SpawnPoint* p = Choose(type);
+    if (p == nullptr) {
+        engine::Log::Error("[Playground] the scene has no spawn point");
+        return false;
+    }
+    const glm::vec3 c = p->GetTransform().Position();
+    const int r = p->range;
+    const int dx = r > 0 ? engine::Random::Range(-r, r) : 0;
+    const int dz = r > 0 ? engine::Random::Range(-r, r) : 0;
+    position = glm::vec3(c.x + static_cast<float>(dx), c.y, c.z + static_cast<float>(dz));
+    rotation = p->GetTransform().Rotation();
+    return true;
+}
+
+}  // namespace game

@@ -1,0 +1,289 @@
+#include "game/online/RadioLogic.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <span>
+
+#include "engine/core/Log.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
+#include "framework/Core.h"
+#include "framework/LoadPhases.h"
+#include "framework/Loader.h"
+#include "framework/network/BufferReader.h"
+#include "framework/network/BufferWriter.h"
+#include "framework/network/NetPlayer.h"
+#include "framework/network/Radio.h"
+#include "game/account/Config.h"
+#include "game/gameplay/PlayInfo.h"
+#include "game/online/RadioCar.h"
+#include "game/online/RadioChatLogic.h"
+#include "game/online/RoomPayloads.h"
+
+namespace game {
+
+DORVEK_COMPONENT(RadioLogic);
+
+// The room logic lives for the whole game on its own persistent object.
+DORVEK_LOAD_HOOK(Dorvek::LoadPhase::AfterFirstScene, "RadioLogic", [] {
+    if (RadioLogic::Instance() != nullptr) return;
+    auto node = engine::Node::Create("RadioLogic");
+    engine::DontDestroyOnLoad(node.get());
+    node->AddComponent<RadioLogic>();
+});
+
+namespace {
+
+using Dorvek::Network::BufferReader;
+using Dorvek::Network::BufferWriter;
+using Dorvek::Network::NetPlayer;
+using Dorvek::Network::Radio;
+using Dorvek::Network::Target;
+
+RadioLogic* instance = nullptr;
+int dropped = 0;
+
+BufferWriter& Writer() {
+    static BufferWriter writer(256);
+    return writer;
+}
+
+BufferReader& Reader() {
+    static BufferReader reader;
+    return reader;
+}
+
+}  // namespace
+
+RadioLogic* RadioLogic::Instance() {
+    return instance;
+}
+
+int RadioLogic::DroppedPayloads() {
+    return dropped;
+}
+
+PlayerPtr RadioLogic::FindPlayer(int index) {
+    for (const PlayerPtr& p : PlayInfo::players)
+        if (p && p->net && p->net->Id() == index) return p;
+    return nullptr;
+}
+
+void RadioLogic::SendMeta() {
+    SendMeta(Target::Other, -1);
+}
+
+void RadioLogic::SendStats() {
+    SendStats(Target::Other, -1);
+}
+
+void RadioLogic::SendReliable(Target target, const BufferWriter& w, std::int8_t targetId) {
+    Radio::Player().SendReliable(target, w, targetId);
+}
+
+void RadioLogic::SendWelcome(Target target, std::int8_t targetId) {
+    if (!PlayInfo::player) return;
+    RoomPayloads::WriteMeta(Writer(), RadioMessageType::Welcome, PlayInfo::player->meta);
+    SendReliable(target, Writer(), targetId);
+}
+
+void RadioLogic::SendMeta(Target target, std::int8_t targetId) {
+    if (!PlayInfo::player) return;
+    RoomPayloads::WriteMeta(Writer(), RadioMessageType::Meta, PlayInfo::player->meta);
+    SendReliable(target, Writer(), targetId);
+}
+
+void RadioLogic::SendStats(Target target, std::int8_t targetId) {
+    if (!PlayInfo::player) return;
+    RoomPayloads::WriteStats(Writer(), PlayInfo::player->stats);
+    SendReliable(target, Writer(), targetId);
+}
+
+void RadioLogic::OnCreate() {
+    if (instance == nullptr) instance = this;
+    Subscribe(Radio::OnPlayerConnected,
+              [this](const std::shared_ptr<NetPlayer>& p) { RadioOnPlayerConnected(p); });
+    Subscribe(Radio::OnPlayerDestroyed,
+              [this](const std::shared_ptr<NetPlayer>& p) { RadioOnPlayerDestroyed(p); });
+    Subscribe(Radio::OnError, [](Dorvek::Network::Error error) {
+        engine::Log::Error(std::string("[RadioLogic] Radio error: ") + dorvek::protocol::ErrorName(error));
+    });
+    if (Dorvek::Loader::Completed())
+        Connect();
+    else
+        Subscribe(Dorvek::Loader::OnLoadCompleted(), [this] { Connect(); });
+}
+
+void RadioLogic::OnStart() {
+    StartRoutine(RoomCheck());
+    StartRoutine(StayInRoom());
+    StartRoutine(Beacon());
+}
+
+void RadioLogic::OnDestroy() {
+    if (instance == this) instance = nullptr;
+    // Raises the player-destroyed event for everyone, which ends each payload subscription.
+    Radio::Disconnect();
+    received_.clear();
+}
+
+void RadioLogic::Connect() {
+    const std::string& device = Dorvek::Core::DeviceId();
+    if (device.size() != static_cast<std::size_t>(dorvek::protocol::kDeviceIdSize)) {
+        engine::Log::Error("[RadioLogic] The device id is not 32 bytes; the realtime link stays off");
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(device.data());
+    // The remote configuration names the server; DORVEK_REALTIME_ADDRESS points a development or
+    // test game at another one (like DORVEK_ONLINE_DOMAIN for the web server).
+    std::string address = Config::RemoteData().serverInfo.realtimeAddress;
+    if (const char* over = std::getenv("DORVEK_REALTIME_ADDRESS"); over != nullptr && *over != '\0')
+        address = over;
+    Radio::Connect(address, std::span(bytes, device.size()));
+}
+
+engine::Task<> RadioLogic::StayInRoom() {
+    for (;;) {
+        if (Radio::IsConnected() && Radio::RoomId() < 0) Radio::JoinRoom(-1);
+        co_await engine::WaitRealtime(kJoinInterval);
+    }
+}
+
+engine::Task<> RadioLogic::Beacon() {
+    for (;;) {
+        co_await engine::WaitRealtime(kBeaconInterval);
+        // Players meet on their first payload, which is normally our parked or driving car's. Without
+        // a car of ours (none built yet, or none to build) our name goes out instead, so the room
+        // still sees us and the introductions run.
+        if (!PlayInfo::player || !Radio::IsConnected() || Radio::RoomId() < 0) continue;
+        if (RadioCar::Of(*PlayInfo::player) != nullptr) continue;
+        RoomPayloads::WriteMeta(Writer(), RadioMessageType::Meta, PlayInfo::player->meta);
+        Radio::Player().SendUnreliable(Target::Other, Writer(), -1);
+    }
+}
+
+engine::Task<> RadioLogic::RoomCheck() {
+    for (;;) {
+        if (Radio::IsConnected() && Radio::RoomId() >= 1 && PlayInfo::players.size() <= 2) {
+            Radio::GetRooms(0, kRoomListCount, true,
+                            [this](std::uint8_t count, const std::vector<std::uint8_t>& rooms) {
+                                MoveToBusierRoom(count, rooms);
+                            });
+        }
+        co_await engine::WaitRealtime(kRoomCheckInterval);
+    }
+}
+
+void RadioLogic::MoveToBusierRoom(std::uint8_t count, const std::vector<std::uint8_t>& rooms) {
+    const int current = Radio::RoomId();
+    const int n = std::min<int>(count, static_cast<int>(rooms.size()));
+    for (int i = 0; i < n; ++i) {
+        if (i == current || rooms[static_cast<std::size_t>(i)] < kBusyRoomPlayers) continue;
+        engine::Log::Info("[RadioLogic] Moving from room " + std::to_string(current) +
+                          " to the busier room " + std::to_string(i));
+        const auto target = static_cast<std::int16_t>(i);
+        Radio::LeaveRoom([target] { Radio::JoinRoom(target); });
+        return;
+    }
+}
+
+void RadioLogic::RadioOnPlayerConnected(const std::shared_ptr<NetPlayer>& netPlayer) {
+    if (!netPlayer) return;
+    for (const PlayerPtr& p : PlayInfo::players)
+        if (p && p->net == netPlayer) return;
+    PlayerPtr player;
+    if (netPlayer->IsOther()) {
+        player = std::make_shared<Player>();
+        player->net = netPlayer;
+        PlayInfo::players.push_back(player);
+    } else {
+        player = PlayInfo::player;
+        if (!player) return;
+        player->net = netPlayer;
+        // The local NetPlayer carries no room-logic handler: our own echoes change nothing.
+        return;
+    }
+    std::weak_ptr<Player> weak = player;
+    received_[netPlayer.get()] =
+        netPlayer->OnReceived().Add([this, weak](const std::uint8_t* b, std::uint8_t n) {
+            if (PlayerPtr p = weak.lock()) OnPlayerReceived(p, b, n);
+        });
+    SendWelcome(Target::Player, netPlayer->Id());
+}
+
+void RadioLogic::RadioOnPlayerDestroyed(const std::shared_ptr<NetPlayer>& netPlayer) {
+    if (!netPlayer) return;
+    if (auto it = received_.find(netPlayer.get()); it != received_.end()) {
+        netPlayer->OnReceived().Remove(it->second);
+        received_.erase(it);
+    }
+    auto& players = PlayInfo::players;
+    auto it = std::find_if(players.begin(), players.end(),
+                           [&](const PlayerPtr& p) { return p && p->net == netPlayer; });
+    if (it == players.end() || *it == PlayInfo::player) return;
+    PlayerPtr player = *it;
+    welcomed_.erase(player.get());
+    if (RadioCar::Of(*player) != nullptr) player->DestroyCar();
+    players.erase(it);
+}
+
+void RadioLogic::OnPlayerReceived(const PlayerPtr& player, const std::uint8_t* bytes, std::uint8_t size) {
+    const std::span<const std::uint8_t> payload(bytes, size);
+    std::string why;
+    const auto type = RoomPayloads::Validate(payload, RoomPayloads::GameChecks(), why);
+    const int index = player->net ? player->net->Id() : -1;
+    if (!type) {
+        ++dropped;
+        engine::Log::Warning("[RadioLogic] Dropped a payload from player " + std::to_string(index) + ": " +
+                             why);
+        return;
+    }
+    BufferReader& r = Reader();
+    r.Reset(payload);
+    r.Advance(1);
+    switch (*type) {
+        case RadioMessageType::Welcome: {
+            if (welcomed_[player.get()]) {
+                // A second introduction from one seat: a new session sits there now (the player
+                // restarted, or someone else took the index before the old one timed out).
+                engine::Log::Info("[RadioLogic] Player " + std::to_string(index) +
+                                  " introduced itself again");
+                if (RadioCar::Of(*player) != nullptr) player->DestroyCar();
+                player->carModel = std::make_shared<CarModel>();
+                player->stats = PlayerStats{};
+                Radio::GetMessenger().ForgetSender(index);
+            }
+            welcomed_[player.get()] = true;
+            player->meta.name = RoomPayloads::ReadName(r);
+            const auto target = static_cast<std::int8_t>(index);
+            SendMeta(Target::Player, target);
+            SendStats(Target::Player, target);
+            RadioChatLogic::Send(Target::Player, 0, 0, target);
+            break;
+        }
+        case RadioMessageType::Meta:
+            player->meta.name = RoomPayloads::ReadName(r);
+            break;
+        case RadioMessageType::Stats:
+            player->stats.ReadFromBuffer(r);
+            break;
+        case RadioMessageType::CarModel:
+            player->carModel->ReadFromBuffer(r);
+            player->PerformModelToCar();
+            break;
+        case RadioMessageType::InGarage:
+            player->carModel->ReadFromBuffer(r);
+            if (player->ValidateCar(Player::InGarage)) player->PerformModelToCar();
+            break;
+        case RadioMessageType::InPlaying:
+            player->ValidateCar(Player::InPlaying);
+            break;
+        case RadioMessageType::ChatId:
+            RadioChatLogic::ReceivedMessage(*player, r);
+            break;
+        case RadioMessageType::Null:
+            break;
+    }
+}
+
+}  // namespace game

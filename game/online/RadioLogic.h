@@ -1,0 +1,75 @@
+#pragma once
+// RadioLogic: the game's side of the realtime link. One persistent object for the life of the game.
+// It connects the realtime facade once start-up loading has finished, keeps the client in a room
+// (any room the server picks; a busier one when its room is nearly empty), turns the facade's players
+// into the game's Player records in PlayInfo::players, introduces the local player to every newcomer
+// and answers their introductions, and dispatches every in-room payload by its first byte after
+// the one check of RoomPayloads::Validate: a payload that fails is dropped with a log line.
+// It also gives every car the session builds its realtime behaviour (RadioCar_Mine on ours,
+// RadioCar_Other and a name plate on the others').
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/core/Event.h"
+#include "engine/core/Task.h"
+#include "framework/Base.h"
+#include "framework/network/NetworkTypes.h"
+#include "game/gameplay/Player.h"
+#include "game/online/RadioMessageType.h"
+
+namespace Dorvek::Network {
+class NetPlayer;
+class BufferWriter;
+}  // namespace Dorvek::Network
+
+namespace game {
+
+class RadioLogic : public Dorvek::Base {
+  public:
+    static constexpr double kJoinInterval = 3.0;
+    static constexpr double kRoomCheckInterval = 15.0;
+    static constexpr int kBusyRoomPlayers = 5;
+    static constexpr int kRoomListCount = 50;
+    static constexpr double kBeaconInterval = 2.0;
+
+    // Our meta data (after a rename) and our statistics, to every other player.
+    static void SendMeta();
+    static void SendStats();
+
+    // The live instance, or null.
+    static RadioLogic* Instance();
+    // Dropped payloads so far (for tests and the room command).
+    static int DroppedPayloads();
+    // The Player record of a realtime index, or null.
+    static PlayerPtr FindPlayer(int index);
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnDestroy() override;
+
+  private:
+    static void SendWelcome(Dorvek::Network::Target target, std::int8_t targetId);
+    static void SendMeta(Dorvek::Network::Target target, std::int8_t targetId);
+    static void SendStats(Dorvek::Network::Target target, std::int8_t targetId);
+    static void SendReliable(Dorvek::Network::Target target, const Dorvek::Network::BufferWriter& w,
+                             std::int8_t targetId);
+
+    void RadioOnPlayerConnected(const std::shared_ptr<Dorvek::Network::NetPlayer>& netPlayer);
+    void RadioOnPlayerDestroyed(const std::shared_ptr<Dorvek::Network::NetPlayer>& netPlayer);
+    void OnPlayerReceived(const PlayerPtr& player, const std::uint8_t* bytes, std::uint8_t size);
+    void Connect();
+    engine::Task<> StayInRoom();
+    engine::Task<> RoomCheck();
+    engine::Task<> Beacon();
+    void MoveToBusierRoom(std::uint8_t count, const std::vector<std::uint8_t>& rooms);
+
+    // The OnReceived subscription of each remote NetPlayer, so it ends with the player.
+    std::unordered_map<const Dorvek::Network::NetPlayer*, engine::EventToken> received_;
+    // Players whose Welcome arrived: a second one means a new session on that seat.
+    std::unordered_map<const Player*, bool> welcomed_;
+};
+
+}  // namespace game

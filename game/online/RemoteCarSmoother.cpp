@@ -1,0 +1,95 @@
+#include "game/online/RemoteCarSmoother.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace game {
+
+namespace {
+
+glm::quat Nlerp(const glm::quat& from, const glm::quat& to, float t) {
+    // The shorter way round, as the engine's standard interpolation does.
+    glm::quat target = glm::dot(from, to) < 0.0f ? -to : to;
+    glm::quat mixed = from * (1.0f - t) + target * t;
+    const float length = glm::length(mixed);
+    return length > 1e-6f ? mixed / length : to;
+}
+
+}  // namespace
+
+void RemoteCarSmoother::Reset(const glm::vec3& position, const glm::quat& rotation, double now) {
+    position_ = position;
+    rotation_ = rotation;
+    velocity_ = glm::vec3(0.0f);
+    acceleration_ = glm::vec3(0.0f);
+    updateTime_ = now;
+    hasSample_ = false;
+}
+
+bool RemoteCarSmoother::Received(const glm::vec3& position, const glm::quat& rotation,
+                                 const glm::vec3& velocity, double now) {
+    if (hasSample_ && settings_.rejectStale) {
+        // Where the current sample says the car is by the time this one was sent, along its motion.
+        const float speed = glm::length(velocity_);
+        if (speed > 2.0f) {
+            const glm::vec3 expected = position_ + velocity_ * static_cast<float>(now - updateTime_);
+            const float behind = glm::dot(position - expected, velocity_ / speed);
+            // Half a send interval of travel: an overtaken datagram is a whole interval behind.
+            if (behind < -std::max(0.5f, speed * 0.034f)) return false;
+        }
+    }
+    if (hasSample_ && settings_.followAcceleration) {
+        const double dt = now - updateTime_;
+        glm::vec3 a(0.0f);
+        if (dt > 0.02 && dt < 0.5) a = (velocity - velocity_) / static_cast<float>(dt);
+        const float magnitude = glm::length(a);
+        if (magnitude > kMaxAcceleration) a *= kMaxAcceleration / magnitude;
+        acceleration_ = a;
+    }
+    position_ = position;
+    rotation_ = rotation;
+    velocity_ = velocity;
+    updateTime_ = now;
+    hasSample_ = true;
+    return true;
+}
+
+double RemoteCarSmoother::Horizon(double now) const {
+    return (now - updateTime_) + (settings_.compensateLatency ? latency_ : 0.0);
+}
+
+glm::vec3 RemoteCarSmoother::TargetPosition(double now) const {
+    const float h = static_cast<float>(Horizon(now));
+    glm::vec3 target = position_ + velocity_ * h;
+    if (settings_.followAcceleration) {
+        const float ha = static_cast<float>(std::min<double>(h, kMaxAccelerationHorizon));
+        target += 0.5f * acceleration_ * ha * ha + acceleration_ * ha * (h - ha);
+    }
+    return target;
+}
+
+glm::vec3 RemoteCarSmoother::TargetVelocity(double now) const {
+    if (!settings_.followAcceleration) return velocity_;
+    const float ha = static_cast<float>(std::min<double>(Horizon(now), kMaxAccelerationHorizon));
+    return velocity_ + acceleration_ * ha;
+}
+
+bool RemoteCarSmoother::Step(float dt, double now, Body& body) const {
+    if (!Fresh(now)) return false;
+    const float k = std::clamp(5.0f * dt, 0.0f, 1.0f);
+    const glm::vec3 target = TargetPosition(now);
+    const glm::vec3 error = target - body.position;
+    if (glm::length(error) > settings_.snapDistance) {
+        body.position = target;
+        body.velocity = TargetVelocity(now);
+    } else {
+        body.position += error * k;
+        if (settings_.matchVelocity) body.velocity += (TargetVelocity(now) - body.velocity) * k;
+    }
+    body.rotation = Nlerp(body.rotation, rotation_, k);
+    // Left below (fell through, or spawned under the road): up to the received height at once.
+    if (velocity_.y > -0.01f && position_.y > body.position.y + 2.0f) body.position.y = position_.y;
+    return true;
+}
+
+}  // namespace game

@@ -1,0 +1,89 @@
+#pragma once
+// RemoteCarSmoother: where a remote car's local copy should be, from the motion samples its owner
+// sends 15 times a second, and the pull that brings the copy's body there at every physics step.
+//
+// The base is the plain pull: towards the last received position extrapolated along the received
+// velocity by the sample's age, by 5 x the step's length of the way, rotation likewise without
+// extrapolation, nothing once the sample is over 2 s old. On a real link that copy trails the owner
+// by the whole one-way delay and lurches at every lost or late sample, so by default the smoother
+// also (nothing it sends changes):
+//  - extrapolates over the path's delay too (owner to server to us: about our own round trip, when
+//    the owner's link is like ours), with the acceleration
+//    seen between the last two samples, so in turns and under braking the target stays on the path;
+//  - pulls the body's velocity towards the extrapolated one, so between samples the copy keeps
+//    moving like its owner instead of being dragged;
+//  - ignores a sample that falls behind where the current one already puts the car (a late,
+//    overtaken datagram would otherwise pull the car back);
+//  - puts the body straight at the target when it is more than `snapDistance` away (after a long
+//    silence or a teleport), instead of sliding it through the world.
+// Pure arithmetic, so the benchmark measures exactly what the game runs.
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace game {
+
+class RemoteCarSmoother {
+  public:
+    struct Settings {
+        bool compensateLatency = true;
+        bool followAcceleration = true;
+        bool matchVelocity = true;
+        bool rejectStale = true;
+        float snapDistance = 8.0f;
+
+        // The plain pull alone.
+        static Settings Plain() { return {false, false, false, false, 1e9f}; }
+    };
+    struct Body {
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 velocity{0.0f};
+    };
+
+    static constexpr double kStaleAfter = 2.0;
+    static constexpr float kMaxAcceleration = 15.0f;
+    static constexpr double kMaxAccelerationHorizon = 0.5;
+
+    RemoteCarSmoother() = default;
+    explicit RemoteCarSmoother(Settings settings) : settings_(settings) {}
+
+    // The copy's pose when it starts: also the target until a sample arrives.
+    void Reset(const glm::vec3& position, const glm::quat& rotation, double now);
+    // A motion sample received at `now` (game seconds). False when it was ignored as stale.
+    bool Received(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& velocity,
+                  double now);
+    // The delay from the owner's send to our receipt, in seconds. The owner reaches the server in
+    // about half its round trip and the server us in half ours; not knowing the owner's, we take
+    // ours for both, so this is our own round trip (the facade's ping).
+    void SetPathDelay(double seconds) { latency_ = seconds > 0.0 && seconds < 1.0 ? seconds : 0.0; }
+    // Whether a sample of at most 2 s arrived: only then are the pull and the inputs applied.
+    bool Fresh(double now) const { return hasSample_ && now - updateTime_ <= kStaleAfter; }
+    double UpdateTime() const { return updateTime_; }
+    // Holds the copy (parked): the age restarts so a later drive does not extrapolate the wait.
+    void Hold(double now) { updateTime_ = now; }
+
+    glm::vec3 TargetPosition(double now) const;
+    glm::vec3 TargetVelocity(double now) const;
+    const glm::quat& TargetRotation() const { return rotation_; }
+    const glm::vec3& ReceivedPosition() const { return position_; }
+    const glm::vec3& ReceivedVelocity() const { return velocity_; }
+
+    // One physics step of `dt` seconds at `now`: moves `body` as the pull says. False (body untouched)
+    // when the last sample is over 2 s old.
+    bool Step(float dt, double now, Body& body) const;
+
+  private:
+    double Horizon(double now) const;
+
+    Settings settings_;
+    bool hasSample_ = false;
+    glm::vec3 position_{0.0f};
+    glm::quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 velocity_{0.0f};
+    glm::vec3 acceleration_{0.0f};
+    double updateTime_ = 0.0;
+    double latency_ = 0.0;
+};
+
+}  // namespace game

@@ -1,0 +1,41 @@
+#pragma once
+// UiRadioPanel: the side panel with the room number and the chat box. It slides in from the left
+// edge while IsOpen and out again (an exponential approach on unscaled time, so it moves while the
+// game is paused); the toggle button flips IsOpen once loading has finished. In the player's first
+// session it opens by itself for a while as a hint.
+
+#include "engine/core/Task.h"
+#include "engine/scene/Handle.h"
+#include "framework/Base.h"
+
+namespace engine {
+class Button;
+class Text;
+}  // namespace engine
+
+namespace game {
+
+class UiRadioPanel : public Dorvek::Base {
+  public:
+    static constexpr float kHiddenX = -400.0f;
+    static constexpr const char* kTemplate = "UI/RadioPanel";
+
+    static bool IsOpen();
+    static void SetIsOpen(bool open);
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnUpdate() override;
+    void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
+
+  private:
+    engine::Task<> ShowRoom();
+    engine::Task<> Hint();
+    void HookToggle();
+
+    engine::Handle<engine::Text> roomId_;
+    engine::Handle<engine::Button> toggleButton_;
+    bool toggleHooked_ = false;
+};
+
+}  // namespace game

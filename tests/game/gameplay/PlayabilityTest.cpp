@@ -1,0 +1,151 @@
+// The playground played headless: the real scene, a real car and the autopilot, against the mission
+// clock. Each check drives what a player would and looks at the statistics the mission ranks by.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine/assets/Template.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Settings.h"
+#include "engine/core/Time.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Transform.h"
+#include "engine/vehicle/CarController.h"
+#include "game/account/TimeManager.h"
+#include "game/gameplay/Autopilot.h"
+#include "game/gameplay/AutopilotPlans.h"
+#include "game/gameplay/GameMissionLogic.h"
+#include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/PlaySession.h"
+#include "game/gameplay/Playground.h"
+#include "game/gameplay/PlaygroundCars.h"
+#include "game/gameplay/PlaygroundRoutes.h"
+#include "game/gameplay/SoccerBall.h"
+#include "game/profile/Profile.h"
+#include "tests/game/gameplay/PlaySessionFakes.h"
+
+namespace game {
+namespace {
+
+class PlayabilityTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::Engine::Init();
+        PlayInfo::ResetForTests();
+        GameMissionLogic::ResetForTests();
+        TimeManager::ResetForTests();
+        TimeManager::SetDeviceClockForTests([this] { return clock; });
+        Profile::ResetForTests();
+        session = std::make_unique<PlaySession>();
+        auto room = std::make_unique<test::FakeRoom>();
+        session->SetRoomChannel(std::move(room));
+        scene = engine::Instantiate("Scenes/Playground");
+        ASSERT_TRUE(scene);
+        ASSERT_NE(Playground::instance(), nullptr);
+        ASSERT_EQ(session->Playground(), Playground::instance());
+    }
+    void TearDown() override {
+        engine::Engine::Reset();
+        session.reset();
+        GameMissionLogic::ResetForTests();
+        PlayInfo::ResetForTests();
+        TimeManager::ResetForTests();
+        Profile::ResetForTests();
+    }
+
+    // Moves the clock to the start of `type`'s competition (plus `into` seconds) and lets it begin.
+    void StartMission(MissionType type, int into = 1) {
+        for (const auto& m : GameMissionLogic::Missions())
+            if (m.Type == type) clock = 1950LL * 1000 + m.StartTime + into;
+        engine::Engine::Advance(0.6, 0.02f);
+        ASSERT_EQ(GameMissionLogic::Current()->Type, type);
+        ASSERT_EQ(PlayInfo::player->stats.mission, type);
+    }
+    engine::CarController* SpawnCar() {
+        session->LoadPlayground();
+        engine::CarController* car = Playground::LocalCar();
+        engine::Engine::Advance(1.0, 0.02f);
+        return car;
+    }
+    // Steps until `done` or `seconds` of game time pass; the clock follows.
+    template <typename F>
+    bool RunUntil(double seconds, F done) {
+        for (double t = 0; t < seconds; t += 0.5) {
+            engine::Engine::Advance(0.5, 0.02f);
+            if (getenv("PG_TRACE") && Playground::LocalCar()) {
+                auto p = Playground::LocalCar()->GetTransform().Position();
+                auto* ball = Playground::instance()->GetNode().GetComponentInChildren<SoccerBall>();
+                auto b = ball ? ball->GetTransform().Position() : glm::vec3(0);
+                std::printf("t=%.1f car (%.1f %.1f %.1f) %.0f km/h ball (%.1f %.1f %.1f)\n", t, p.x, p.y, p.z,
+                            Playground::LocalCar()->Speed(), b.x, b.y, b.z);
+            }
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    std::int64_t clock = 1950LL * 1000;
+    std::shared_ptr<engine::Node> scene;
+    std::unique_ptr<PlaySession> session;
+};
+
+TEST_F(PlayabilityTest, EveryRoadIsDrivenToItsLastCheckpoint) {
+    const char* roads[] = {"Offroad",       "Skyroad",         "Speedroad", "SpeedroadReverse",
+                           "SkyroadRevese", "OffroadCylinder", "Bigloop"};
+    for (const char* name : roads) {
+        MissionType type = MissionType::Free;
+        for (int i = 0; i < MissionTypeCount; ++i)
+            if (MissionTypeName(static_cast<MissionType>(i)) == name) type = static_cast<MissionType>(i);
+        StartMission(type);
+        engine::CarController* car = SpawnCar();
+        ASSERT_NE(car, nullptr);
+        const auto* road = PlaygroundRoutes::Get().Road(name);
+        ASSERT_NE(road, nullptr);
+        ASSERT_TRUE(AutopilotPlans::Road(*car, name));
+        auto* pilot = car->GetNode().GetComponent<Autopilot>();
+        const int last = static_cast<int>(road->size()) - 1;
+        const double begin = engine::Time::GameTime();
+        const bool reached = RunUntil(150.0, [&] { return PlayInfo::player->stats.checkpoints == last; });
+        std::printf("%s: %.0f s, checkpoint %d of %d, waypoint %zu, back-outs %d, at (%.1f %.1f %.1f)\n",
+                    name, engine::Time::GameTime() - begin, PlayInfo::player->stats.checkpoints, last,
+                    pilot->WaypointIndex(), pilot->BackOuts(), car->GetTransform().Position().x,
+                    car->GetTransform().Position().y, car->GetTransform().Position().z);
+        EXPECT_TRUE(reached) << name;
+        session->UnloadPlayground();
+        engine::Engine::Advance(0.1, 0.02f);
+    }
+}
+
+TEST_F(PlayabilityTest, TheAutopilotScoresInEveryArenaMission) {
+    struct Case {
+        MissionType mission;
+        const char* task;
+        float (*stat)(const PlayerStats&);
+        double seconds;
+    } cases[] = {
+        {MissionType::Soccer, "ball", [](const PlayerStats& s) { return float(s.soccer); }, 100},
+        {MissionType::Basket, "basket", [](const PlayerStats& s) { return float(s.basket); }, 60},
+        {MissionType::Bowling, "bowling", [](const PlayerStats& s) { return float(s.bowling); }, 40},
+        {MissionType::Collectible, "coin", [](const PlayerStats& s) { return float(s.collectible); }, 40},
+        {MissionType::Drift, "drift", [](const PlayerStats& s) { return s.drift; }, 40},
+        {MissionType::Jump, "jump", [](const PlayerStats& s) { return s.jump; }, 40},
+        {MissionType::Speed, "speed", [](const PlayerStats& s) { return s.speed; }, 30},
+    };
+    for (const auto& c : cases) {
+        StartMission(c.mission);
+        engine::CarController* car = SpawnCar();
+        ASSERT_NE(car, nullptr);
+        ASSERT_TRUE(AutopilotPlans::Task(*car, c.task));
+        const double begin = engine::Time::GameTime();
+        const bool scored = RunUntil(c.seconds, [&] { return c.stat(PlayInfo::player->stats) > 0.0f; });
+        const auto p = car->GetTransform().Position();
+        std::printf("%s: %.0f s, statistic %.2f, at (%.1f %.1f %.1f)\n", c.task,
+                    engine::Time::GameTime() - begin, c.stat(PlayInfo::player->stats), p.x, p.y, p.z);
+        EXPECT_TRUE(scored) << c.task;
+        session->UnloadPlayground();
+        engine::Engine::Advance(0.1, 0.02f);
+    }
+}
+
+}  // namespace
+}  // namespace game
