@@ -14,6 +14,7 @@
 #include "framework/network/Radio.h"
 #include "game/account/Account.h"
 #include "game/account/TimeManager.h"
+#include "game/cars/CarAssembly.h"
 #include "game/cars/Factory.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/PlaySession.h"
@@ -38,7 +39,10 @@ PlaySession& Game::Session() {
     // The room channel and the league records come with the session (the realtime facade and the web
     // API). The garage, the playground and the room logic plug themselves in while they exist; the car
     // assembly is plugged in here, with the session's creation.
-    if (!session) session = std::make_unique<PlaySession>();
+    if (!session) {
+        session = std::make_unique<PlaySession>();
+        session->SetCarAssembly(std::make_unique<CarAssembly>());
+    }
     return *session;
 }
 

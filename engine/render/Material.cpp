@@ -164,4 +164,14 @@ std::shared_ptr<Material> Material::Load(const std::string& assetPath) {
     return m;
 }
 
+void Material::CopyPropertiesFrom(const Material& other) {
+    for (const auto& e : other.colors_) SetColor(e.id, e.value);
+    for (const auto& e : other.floats_) SetFloat(e.id, e.value);
+    for (const auto& e : other.textures_) {
+        SetTexture(e.id, e.value.texture);
+        SetTextureScale(e.id, e.value.scale);
+        SetTextureOffset(e.id, e.value.offset);
+    }
+}
+
 }  // namespace engine

@@ -102,6 +102,9 @@ class Material {
     };
     // Values by property id (unset entries are absent); the renderer reads these when Version changes.
     const TextureSlot* FindTexture(PropertyId id) const;
+    // Sets every colour, float and texture (with its scale and offset) that `other` has; keeps this
+    // material's shader, queue and the properties `other` lacks.
+    void CopyPropertiesFrom(const Material& other);
 
     // The renderer's per-material cache (resolved uniform values for its program).
     mutable std::shared_ptr<void> gpu;

@@ -1,5 +1,7 @@
 #include "engine/render/Mesh.h"
 
+#include "engine/render/GltfMesh.h"
+
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -237,6 +239,11 @@ std::shared_ptr<Mesh> Mesh::Load(const std::string& assetPath) {
     static std::map<std::string, std::weak_ptr<Mesh>> cache;
     if (auto it = cache.find(assetPath); it != cache.end())
         if (auto m = it->second.lock()) return m;
+    if (assetPath.find(".glb#") != std::string::npos) {
+        auto mesh = LoadGltfMesh(assetPath);
+        if (mesh) cache[assetPath] = mesh;
+        return mesh;
+    }
     auto text = Assets::ReadText(assetPath + (assetPath.ends_with(".obj") ? "" : ".obj"));
     if (!text) text = Assets::ReadText(assetPath);
     if (!text) {

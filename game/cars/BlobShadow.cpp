@@ -11,6 +11,7 @@
 #include "engine/scene/Layers.h"
 #include "engine/scene/Node.h"
 #include "engine/vehicle/CarController.h"
+#include "game/cars/Factory.h"
 
 namespace game {
 
@@ -25,6 +26,21 @@ float AmbientPlane::AlphaFor(bool hit, float distance, float h, const glm::vec3&
     float d = hit ? distance - h : 1000.0f;
     glm::vec3 n = hit ? normal : glm::vec3(0.0f);
     return (1.0f - 0.25f * d) * std::clamp(glm::dot(n, carUp) + limit, 0.0f, 1.0f);
+}
+
+float AmbientPlane::BlendDestFor(const glm::vec4& c) {
+    const bool dark = c.r < 0.1f && c.g < 0.1f && c.b < 0.1f;
+    return dark ? engine::Material::kBlendOneMinusSrcAlpha : engine::Material::kBlendOne;
+}
+
+void AmbientPlane::SetCostumization(const CarCustomization& c) {
+    if (shadowColorId == c.shadowColorId) return;
+    shadowColorId = c.shadowColorId;
+    auto* r = static_cast<engine::MeshRenderer*>(meshRenderer.Get());
+    engine::Material* m = r ? r->OwnMaterial(0) : nullptr;
+    if (!m) return;
+    Factory::Materials::SetShadow(c.shadowColorId, *m);
+    m->SetFloat("_BlendDest", BlendDestFor(m->GetColor("_Color")));
 }
 
 void AmbientPlane::OnLateUpdate() {

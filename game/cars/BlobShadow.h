@@ -8,6 +8,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
+#include "game/cars/ICarCustomization.h"
 
 namespace engine {
 class MeshRenderer;
@@ -15,7 +16,7 @@ class MeshRenderer;
 
 namespace game {
 
-class AmbientPlane : public engine::Component {
+class AmbientPlane : public engine::Component, public ICarCustomization {
   public:
     static constexpr float RayLength = 4.0f;
     // The surfaces that take a car's shadow: props and roads.
@@ -31,6 +32,10 @@ class AmbientPlane : public engine::Component {
     // The alpha for a hit `distance` below the car (or none), the surface normal and the car's up axis.
     static float AlphaFor(bool hit, float distance, float height, const glm::vec3& normal,
                           const glm::vec3& carUp, float rotationLimit);
+
+    // The shadow colour: dark ones blend over the ground, coloured ones add light ("_BlendDest").
+    void SetCostumization(const CarCustomization& customization) override;
+    static float BlendDestFor(const glm::vec4& colour);
 
     void OnLateUpdate() override;
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;

@@ -34,6 +34,9 @@ void CarLight::OnStart() {
         for (auto* r : GetNode().GetComponentsInChildren<engine::MeshRenderer>(true))
             renderers.push_back(engine::HandleOf<engine::Component>(r));
     }
+    // Lamps show their state from the first frame, not only from the first physics step.
+    if (car_ && (type == Type::Night || type == Type::Brake || type == Type::Reverse))
+        Switch(ShouldBeOn(type, *car_));
 }
 
 void CarLight::Switch(bool on) {

@@ -12,10 +12,11 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/Node.h"
-#include "engine/vehicle/CarBuilder.h"
 #include "engine/vehicle/CarController.h"
+#include "game/cars/Car.h"
 #include "game/cars/CarUpgradeMapping.h"
 #include "game/cars/CarsConfig.h"
+#include "game/cars/Factory.h"
 #include "game/cars/LocalCarDuties.h"
 #include "game/gameplay/PlayerStats.h"
 
@@ -96,9 +97,19 @@ DriveTestFigures DriveTest::Run(int carId, const CarUpgrades& upgrades) {
     LocalCarDuties::statsTarget = [&stats] { return &stats; };
     engine::CarController::ClearResetPoint();
 
-    engine::CarController* car = engine::CarBuilder::Build("DriveTestCar", track.root, track.straightStart);
-    car->GetNode().AddComponent<LocalCarDuties>();
-    CarUpgradeMapping::Apply(*car, carId, upgrades);
+    // The real car of the line-up, assembled by the factory like every car the game shows.
+    auto model = Factory::Cars::CreatBaseModel(carId);
+    model->upgrades = upgrades;
+    Car* built = Factory::Cars::Create(*model, track.root);
+    engine::CarController* car = built ? built->GetNode().GetComponent<engine::CarController>() : nullptr;
+    if (!car) {
+        engine::Log::Error("[DriveTest] Car " + std::to_string(carId) + " can't be built");
+        engine::Destroy(track.root);
+        LocalCarDuties::statsTarget = previousTarget;
+        return fig;
+    }
+    if (!car->GetNode().GetComponent<LocalCarDuties>()) car->GetNode().AddComponent<LocalCarDuties>();
+    car->GetTransform().SetPosition(track.straightStart);
     auto& t = car->GetTransform();
     auto place = [&](const glm::vec3& p, float yawRad) {
         car->SetThrottle(0);
@@ -262,8 +273,8 @@ bool DriveTestFigures::Plausible(std::string* why) const {
 }
 
 int RunDriveTest() {
-    // A mid-range car with every upgrade and the nitro option: what a player would try first.
-    const int carId = 10;
+    // The starter car with every upgrade and the nitro option: what a new player would try first.
+    const int carId = 0;
     CarUpgrades u;
     const auto top = static_cast<std::uint8_t>(CarsConfig::MaxLevel());
     u.acceleration = u.speed = u.handling = u.brake = u.nitros = top;

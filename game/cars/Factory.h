@@ -22,7 +22,17 @@
 #include "game/cars/ResponseCurve.h"
 #include "game/profile/Price.h"
 
+namespace engine {
+class Material;
+class Node;
+}  // namespace engine
+
 namespace game {
+
+class Car;
+class CarHud;
+class CarWheel;
+class Player;
 
 class Factory : public Dorvek::StaticConfig<Factory> {
   public:
@@ -80,6 +90,12 @@ class Factory : public Dorvek::StaticConfig<Factory> {
         static std::string GetName(int id);
         // A new model of car `id` in its factory paint and wheel; everything else at the defaults.
         static CarModelPtr CreatBaseModel(int id);
+        // Builds car `model.id` under `parent` (parent-relative placement), paints and fits it from the
+        // model's customization and tunes it from its upgrades; nullptr when there is no car to build
+        // (logged).
+        static Car* Create(const CarModel& model, engine::Node* parent);
+        // The bare car at position id modulo the count, named like its asset, its Id set to `id`.
+        static Car* Create(int id, engine::Node* parent);
         // 0 for an empty list, else the element at index modulo its length.
         static std::uint8_t GetBasic(const std::vector<std::uint8_t>& list, int index);
     };
@@ -88,6 +104,9 @@ class Factory : public Dorvek::StaticConfig<Factory> {
         static std::vector<File> GetAll();
         static bool Exist(int id);
         static Price GetPrice(int id);
+        // The wheel model at position id modulo the count under `parent`, with the asset's local
+        // placement; nullptr when there is none (logged).
+        static CarWheel* Create(int id, engine::Node* parent);
     };
 
     struct Materials {
@@ -116,6 +135,17 @@ class Factory : public Dorvek::StaticConfig<Factory> {
         static const Info* FindVinyl(int id);
         // A vinyl's texture scale: its third id, else 1.
         static float VinylScale(const Info& vinyl);
+        // Colour setters: the material's main colour from the Color entry `id`; unknown ids change nothing.
+        static void SetRim(int id, engine::Material& material);
+        static void SetLight(int id, engine::Material& material);
+        static void SetShadow(int id, engine::Material& material);
+        static void SetVinylColor(int id, engine::Material& material);
+        // The body paint of entry `id`, keeping the vinyl, its scale and colour and the main texture.
+        static void SetBody(int id, engine::Material& material);
+        // "_ColorA" and "_ColorB" of the first non-vinyl entry `id`.
+        static void SetGlass(int id, engine::Material& material);
+        // The vinyl at position id modulo the number of vinyls, with its scale.
+        static void SetVinyl(int id, engine::Material& material);
         // Forgets the built records (tests that swap the index).
         static void ResetForTests();
     };
@@ -124,6 +154,9 @@ class Factory : public Dorvek::StaticConfig<Factory> {
         // The curves evaluated at clamp(distance, near, far) / far.
         static float GetHeight(float distance);
         static float GetSize(float distance);
+        // Builds the name plate ("Game/Huds/CarHud") at the top level and sets it up for `player`;
+        // nullptr when the asset is missing (logged).
+        static CarHud* Create(const std::shared_ptr<Player>& player);
     };
 
     // A fresh default Factory when the asset is missing (logged by StaticConfig).

@@ -17,7 +17,9 @@ TEST(DriveTestTest, AFullyUpgradedCarDrivesThePlausibleFigures) {
     // A car without upgrades is slower but still plausible.
     game::DriveTestFigures f = game::DriveTest::Run(0, game::CarUpgrades{});
     std::string why;
-    EXPECT_TRUE(f.Plausible(&why)) << why;
+    std::string lines;
+    for (const std::string& l : f.Lines()) lines += l + "\n";
+    EXPECT_TRUE(f.Plausible(&why)) << why << "\n" << lines;
     EXPECT_GT(f.zeroTo100Seconds, 2.0f);
     engine::Engine::Reset();
 }

@@ -1,0 +1,187 @@
+#include "game/cars/CarBatch.h"
+
+#include <map>
+
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
+#include "engine/vehicle/VehicleWheel.h"
+#include "game/cars/BlobShadow.h"
+#include "game/cars/Car.h"
+#include "game/cars/CarDetachable.h"
+#include "game/cars/CarLamps.h"
+
+namespace game {
+
+DORVEK_COMPONENT(CarBatch);
+
+namespace {
+
+bool Visible(engine::MeshRenderer& r) {
+    return r.IsActiveAndEnabled();
+}
+
+// Whether `r` may be merged: fixed against the car, opaque, and not something else's to move.
+bool Mergeable(engine::MeshRenderer& r, engine::Node& car) {
+    if (!r.GetMesh()) return false;
+    for (const auto& m : r.Materials())
+        if (!m || m->IsTransparent()) return false;
+    for (engine::Node* n = &r.GetNode(); n && n != &car; n = n->Parent()) {
+        if (n->GetComponent<engine::VehicleWheel>() || n->GetComponent<AmbientPlane>()) return false;
+        if (auto* d = n->GetComponent<CarDetachable>())
+            if (d->loosed || d->broken) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+engine::MeshRenderer* CarBatch::FixedRenderer() const {
+    engine::Node* n = fixed_.node.Get();
+    return n ? n->GetComponent<engine::MeshRenderer>() : nullptr;
+}
+
+engine::MeshRenderer* CarBatch::LampRenderer() const {
+    engine::Node* n = lamps_.node.Get();
+    return n ? n->GetComponent<engine::MeshRenderer>() : nullptr;
+}
+
+void CarBatch::Release() {
+    for (Source& s : sources_)
+        if (auto* r = s.renderer.Get()) r->SetMesh(s.mesh);
+    sources_.clear();
+}
+
+engine::MeshRenderer* CarBatch::EnsureRenderer(Merged& merged, const char* name) {
+    if (!merged.node) {
+        auto node = engine::Node::Create(name, &GetNode());
+        node->SetLayer(GetNode().Layer());
+        merged.node = engine::HandleOf(node.get());
+        auto* r = node->AddComponent<engine::MeshRenderer>();
+        r->SetCastShadows(false);
+    }
+    if (!merged.mesh) {
+        merged.mesh = std::make_shared<engine::Mesh>();
+        merged.mesh->name = std::string(name) + " of " + GetNode().Name();
+    }
+    return merged.node->GetComponent<engine::MeshRenderer>();
+}
+
+void CarBatch::Rebuild() {
+    Release();
+    engine::Node& car = GetNode();
+    for (auto* r : car.GetComponentsInChildren<engine::MeshRenderer>(true)) {
+        if (&r->GetNode() == fixed_.node.Get() || &r->GetNode() == lamps_.node.Get()) continue;
+        if (!Mergeable(*r, car)) continue;
+        Source s;
+        s.renderer = engine::HandleOf(r);
+        s.mesh = r->GetMesh();
+        s.lamp = r->GetNode().GetComponentInParent<CarLight>() != nullptr;
+        s.visible = Visible(*r);
+        sources_.push_back(std::move(s));
+    }
+    BuildVertices(fixed_, false);
+    BuildVertices(lamps_, true);
+    for (Source& s : sources_)
+        if (auto* r = s.renderer.Get()) r->SetMesh(nullptr);
+    if (Car* c = car.GetComponent<Car>()) partsVersion_ = c->PartsVersion();
+}
+
+void CarBatch::BuildVertices(Merged& merged, bool lamps) {
+    engine::MeshRenderer* out = EnsureRenderer(merged, lamps ? "Batch Lamps" : "Batch");
+    engine::Mesh& m = *merged.mesh;
+    m.positions.clear();
+    m.normals.clear();
+    m.uvs.clear();
+    m.colors.clear();
+    const glm::mat4 toCar = glm::inverse(GetTransform().LocalToWorld());
+    for (Source& s : sources_) {
+        if (s.lamp != lamps) continue;
+        engine::MeshRenderer* r = s.renderer.Get();
+        engine::Mesh& src = *s.mesh;
+        if (src.normals.size() != src.positions.size()) src.RecalculateNormals();
+        const glm::mat4 local = toCar * r->GetTransform().LocalToWorld();
+        const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(local)));
+        s.baseVertex = static_cast<std::uint32_t>(m.positions.size());
+        for (std::size_t i = 0; i < src.positions.size(); ++i) {
+            m.positions.push_back(glm::vec3(local * glm::vec4(src.positions[i], 1.0f)));
+            m.normals.push_back(glm::normalize(normal * src.normals[i]));
+            m.uvs.push_back(i < src.uvs.size() ? src.uvs[i] : glm::vec2(0.0f));
+            m.colors.push_back(i < src.colors.size() ? src.colors[i] : glm::vec4(1.0f));
+        }
+    }
+    BuildIndices(merged, lamps);
+    out->SetMesh(merged.mesh);
+}
+
+void CarBatch::BuildIndices(Merged& merged, bool lamps) {
+    engine::Mesh& m = *merged.mesh;
+    m.indices.clear();
+    m.subMeshes.clear();
+    // One submesh per material, in the order the materials first appear.
+    std::vector<std::shared_ptr<engine::Material>> materials;
+    std::map<const engine::Material*, std::vector<std::pair<const Source*, std::size_t>>> groups;
+    for (const Source& s : sources_) {
+        if (s.lamp != lamps) continue;
+        engine::MeshRenderer* r = s.renderer.Get();
+        if (!r || !s.visible) continue;
+        const auto& mats = r->Materials();
+        for (std::size_t sub = 0; sub < s.mesh->SubMeshCount() && !mats.empty(); ++sub) {
+            const auto& mat = mats[std::min(sub, mats.size() - 1)];
+            auto& g = groups[mat.get()];
+            if (g.empty()) materials.push_back(mat);
+            g.emplace_back(&s, sub);
+        }
+    }
+    for (const auto& mat : materials) {
+        engine::Mesh::SubMesh out;
+        out.indexStart = static_cast<std::uint32_t>(m.indices.size());
+        for (const auto& [s, sub] : groups[mat.get()]) {
+            const engine::Mesh::SubMesh range = s->mesh->GetSubMesh(sub);
+            for (std::uint32_t i = 0; i < range.indexCount; ++i)
+                m.indices.push_back(s->baseVertex + s->mesh->indices[range.indexStart + i]);
+        }
+        out.indexCount = static_cast<std::uint32_t>(m.indices.size()) - out.indexStart;
+        m.subMeshes.push_back(out);
+    }
+    m.MarkChanged();
+    if (engine::Node* n = merged.node.Get()) {
+        auto* r = n->GetComponent<engine::MeshRenderer>();
+        r->SetMaterials(materials);
+        // Nothing to draw (all lamps off): the renderer rests instead of drawing an empty list.
+        r->SetEnabled(!materials.empty());
+    }
+}
+
+bool CarBatch::RefreshVisibility(bool lamps) {
+    bool changed = false;
+    for (Source& s : sources_) {
+        if (s.lamp != lamps) continue;
+        engine::MeshRenderer* r = s.renderer.Get();
+        const bool v = r && Visible(*r);
+        if (v != s.visible) {
+            s.visible = v;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void CarBatch::OnLateUpdate() {
+    Car* car = GetNode().GetComponent<Car>();
+    const bool partsChanged = car && car->PartsVersion() != partsVersion_;
+    bool lost = false;
+    for (const Source& s : sources_) lost = lost || !s.renderer;
+    if (!fixed_.node || partsChanged || lost) {
+        Rebuild();
+        return;
+    }
+    if (RefreshVisibility(false)) BuildIndices(fixed_, false);
+    if (RefreshVisibility(true)) BuildIndices(lamps_, true);
+}
+
+void CarBatch::OnDestroy() {
+    Release();
+}
+
+}  // namespace game

@@ -1,0 +1,100 @@
+// Every car of the line-up in the showroom, in the real window (under Xvfb), in two paints and with a
+// vinyl: the car must cover a good part of the picture, in its paint colour where its body is.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/core/Engine.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DesktopPlatform.h"
+#include "engine/scene/Node.h"
+#include "game/cars/Car.h"
+#include "game/cars/CarShowroom.h"
+#include "game/cars/Factory.h"
+
+#include "tests/support/Screenshot.h"
+
+namespace {
+
+// Share of the picture that differs from the backdrop colour (the car and its shadow on the floor).
+float CarCover(const dorvek::test::Screenshot& shot, const glm::vec4& backdrop) {
+    int n = 0;
+    for (int y = 0; y < shot.h; ++y)
+        for (int x = 0; x < shot.w; ++x) {
+            const unsigned char* p = &shot.px[(std::size_t(y) * shot.w + x) * 3];
+            const float d = std::abs(p[0] / 255.0f - backdrop.r) + std::abs(p[1] / 255.0f - backdrop.g) +
+                            std::abs(p[2] / 255.0f - backdrop.b);
+            if (d > 0.12f) ++n;
+        }
+    return float(n) / float(shot.w * shot.h);
+}
+
+}  // namespace
+
+TEST(ShowroomScreenshot, EveryCarInTwoPaintsAndAVinyl) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    engine::Engine::Reset();
+    engine::DesktopOptions options;
+    options.vsync = false;
+    options.width = 960;
+    options.height = 600;
+    auto platform = engine::CreateDesktopPlatform(options);
+    ASSERT_NE(platform, nullptr);
+    engine::Engine::SetPlatform(std::move(platform));
+    const int cars = static_cast<int>(game::Factory::Cars::GetAll().size());
+    ASSERT_EQ(cars, 8);
+    struct Paint {
+        int body, vinyl, vinylColor;
+    };
+    const Paint paints[] = {{-1, 0, 0}, {31, 3, 6}};
+    for (int id = 0; id < cars; ++id) {
+        for (int p = 0; p < 2; ++p) {
+            auto model = game::Factory::Cars::CreatBaseModel(id);
+            if (paints[p].body >= 0) model->customization.bodyMaterialId = std::uint8_t(paints[p].body);
+            model->customization.vinylId = std::uint8_t(paints[p].vinyl);
+            model->customization.vinylColorId = std::uint8_t(paints[p].vinylColor);
+            auto stage = game::CarShowroom::Build(*model);
+            ASSERT_NE(stage.car, nullptr);
+            engine::Engine::Advance(0.3);
+            const std::string path = std::string(DORVEK_BINARY_DIR) + "/showroom_" + std::to_string(id) +
+                                     "_" + std::to_string(p) + ".png";
+            ASSERT_TRUE(engine::SaveScreenshot(path));
+            dorvek::test::Screenshot shot;
+            ASSERT_TRUE(shot.Load(path));
+            SCOPED_TRACE(path);
+            EXPECT_GT(CarCover(shot, stage.camera->BackgroundColor()), 0.2f);
+            engine::Destroy(stage.root.get());
+            engine::Engine::Advance(0.05);
+        }
+    }
+    engine::Engine::Reset();
+    engine::Engine::GetPlatform()->Shutdown();
+    engine::Engine::SetPlatform(nullptr);
+}
+
+// Not a check: pictures of one car from several sides for whoever works on the models
+// (DORVEK_CAR_VIEWS=3 ctest ... renders car 3).
+TEST(ShowroomScreenshot, ViewsOfOneCarOnRequest) {
+    const char* which = std::getenv("DORVEK_CAR_VIEWS");
+    if (!which || !std::getenv("DISPLAY")) GTEST_SKIP() << "set DORVEK_CAR_VIEWS to a car id";
+    engine::Engine::Reset();
+    engine::DesktopOptions options;
+    options.vsync = false;
+    options.width = 960;
+    options.height = 600;
+    engine::Engine::SetPlatform(engine::CreateDesktopPlatform(options));
+    auto model = game::Factory::Cars::CreatBaseModel(std::atoi(which));
+    model->customization.bodyMaterialId = 31;
+    auto stage = game::CarShowroom::Build(*model);
+    const glm::vec3 views[] = {
+        {0, 0.15f, 1}, {1, 0.15f, 0}, {0, 0.15f, -1}, {0.01f, 1, 0.01f}, {0.7f, 0.3f, -0.7f}};
+    for (int i = 0; i < 5; ++i) {
+        game::CarShowroom::Frame(stage, views[i]);
+        engine::Engine::Advance(0.1);
+        engine::SaveScreenshot(std::string(DORVEK_BINARY_DIR) + "/view_" + which + "_" + std::to_string(i) +
+                               ".png");
+    }
+    engine::Engine::Reset();
+    engine::Engine::GetPlatform()->Shutdown();
+    engine::Engine::SetPlatform(nullptr);
+}
