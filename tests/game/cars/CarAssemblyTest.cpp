@@ -41,11 +41,13 @@ class CarAssemblyTest : public ::testing::Test {
     }
     static std::vector<engine::Material*> PaintedMaterials(Car& car) {
         std::vector<engine::Material*> out;
-        for (auto* p : car.GetNode().GetComponentsInChildren<CarPart>(true)) out.push_back(p->PaintedMaterial());
+        for (auto* p : car.GetNode().GetComponentsInChildren<CarPart>(true))
+            out.push_back(p->PaintedMaterial());
         for (auto* w : car.GetNode().GetComponentsInChildren<CarWheel>(true))
             if (auto* r = w->ring.Get()) out.push_back(r->GetMaterial(0).get());
         for (auto* a : car.GetNode().GetComponentsInChildren<AmbientPlane>(true))
-            if (auto* r = static_cast<engine::MeshRenderer*>(a->meshRenderer.Get())) out.push_back(r->OwnMaterial(0));
+            if (auto* r = static_cast<engine::MeshRenderer*>(a->meshRenderer.Get()))
+                out.push_back(r->OwnMaterial(0));
         return out;
     }
     static std::vector<std::uint64_t> Versions(const std::vector<engine::Material*>& ms) {
@@ -71,12 +73,13 @@ TEST_F(CarAssemblyTest, TheFactoryBuildsEveryCarOfTheLineUpWithItsParts) {
         EXPECT_EQ(car->GetNode().Name(), Factory::Cars::GetAll()[std::size_t(id)].name);
         EXPECT_NE(car->Controller(), nullptr);
         EXPECT_NE(car->Pilot(), nullptr);
-        for (const char* part : {"Body", "Glass", "Bumper_Front", "Bumper_Rear", "Bonnet", "Boot",
-                                 "Lamps_Head/Lamp_Head", "Lamps_Brake/Lamp_Brake", "Lamps_Reverse/Lamp_Reverse",
-                                 "Pilot", "Wheel_FL/Holder", "Wheel_FR/Holder", "Wheel_RL/Holder",
-                                 "Wheel_RR/Holder"})
+        for (const char* part :
+             {"Body", "Glass", "Bumper_Front", "Bumper_Rear", "Bonnet", "Boot", "Lamps_Head/Lamp_Head",
+              "Lamps_Brake/Lamp_Brake", "Lamps_Reverse/Lamp_Reverse", "Pilot", "Wheel_FL/Holder",
+              "Wheel_FR/Holder", "Wheel_RL/Holder", "Wheel_RR/Holder"})
             EXPECT_NE(car->GetNode().Find(part), nullptr) << part;
-        EXPECT_EQ(car->GetNode().GetComponentsInChildren<CarWheel>(true).size(), 4u) << "a wheel in every holder";
+        EXPECT_EQ(car->GetNode().GetComponentsInChildren<CarWheel>(true).size(), 4u)
+            << "a wheel in every holder";
         engine::Destroy(&car->GetNode());
         engine::Engine::Step(0.02f);
     }
@@ -223,7 +226,8 @@ TEST_F(CarAssemblyTest, ACarIsDrawnInAtMostEightBatchesWithItsPilotAndLampsOn) {
     auto* batch = car->GetNode().GetComponent<CarBatch>();
     ASSERT_NE(batch, nullptr);
     EXPECT_GT(batch->SourceCount(), 10u);
-    EXPECT_EQ(batch->LampRenderer()->GetMesh()->SubMeshCount(), 2u) << "head lamps, and brake and reverse together";
+    EXPECT_EQ(batch->LampRenderer()->GetMesh()->SubMeshCount(), 2u)
+        << "head lamps, and brake and reverse together";
     controller->SetHeadLight(false);
     controller->SetBrake(0.0f);
     controller->SetMovingDirection(1);
@@ -247,8 +251,8 @@ TEST(CarModels, EveryCommittedModelLoadsWithinItsTriangleBudget) {
         auto glb = engine::GltfModel::Load("Game/Cars/Models/" + c.tags.at(1) + ".glb");
         ASSERT_NE(glb, nullptr) << c.path;
         EXPECT_LE(glb->TriangleCount() + 4 * wheelMax, 15000u) << c.path << " with its heaviest wheels";
-        for (const char* part : {"Body", "Glass", "Bonnet", "Boot", "Bumper_Front", "Bumper_Rear", "Lamp_Head",
-                                 "Lamp_Brake", "Lamp_Reverse", "Pilot"})
+        for (const char* part : {"Body", "Glass", "Bonnet", "Boot", "Bumper_Front", "Bumper_Rear",
+                                 "Lamp_Head", "Lamp_Brake", "Lamp_Reverse", "Pilot"})
             EXPECT_NE(glb->FindMesh(part), nullptr) << c.path << " " << part;
         // Every car's body carries the same vinyl layout: along the car and round its section, 0..1.
         const auto* body = glb->FindMesh("Body");
