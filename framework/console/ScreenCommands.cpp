@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/render/DesktopPlatform.h"
+#include "engine/scene/Node.h"
 #include "framework/console/SceneTree.h"
 #include "framework/console/ScreenNodes.h"
 #include "framework/console/ScriptCommands.h"
@@ -23,8 +24,12 @@ DORVEK_SCRIPT_COMMAND(Expect, "expect", "TEXT_OR_PATH", 1, 1,
 
 engine::Task<> ExpectNot(ScriptCall& call) {
     const std::string& what = call.Arg(0);
-    if (ScreenNodes::Find(what) || ScreenNodes::TextVisible(what))
-        call.Fail("\"" + what + "\" is on screen (open: " + ScreenNodes::OpenScreens() + ")");
+    if (engine::Node* node = ScreenNodes::Find(what))
+        call.Fail("\"" + what + "\" is on screen as the node " + ScreenNodes::PathOf(*node) +
+                  " (open: " + ScreenNodes::OpenScreens() + ")");
+    else if (engine::Node* text = ScreenNodes::TextVisible(what))
+        call.Fail("\"" + what + "\" is shown by the text " + ScreenNodes::PathOf(*text) +
+                  " (open: " + ScreenNodes::OpenScreens() + ")");
     co_return;
 }
 DORVEK_SCRIPT_COMMAND(ExpectNot, "expect-not", "TEXT_OR_PATH", 1, 1,

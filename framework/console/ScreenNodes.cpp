@@ -94,17 +94,17 @@ float ScreenNodes::PixelsPerUnit(engine::Node& node) {
     return (root ? root : canvas)->ScaleFactor();
 }
 
-bool ScreenNodes::TextVisible(const std::string& text) {
-    if (text.empty()) return false;
+engine::Node* ScreenNodes::TextVisible(const std::string& text) {
+    if (text.empty()) return nullptr;
     const std::string shaped = Localization::Extensions::Persian(text, true);
     for (engine::Text* t : engine::World::FindObjectsOfType<engine::Text>()) {
         if (!t->IsActiveAndEnabled()) continue;
         const std::string& shown = t->GetText();
         if (shown.find(text) != std::string::npos ||
             (!shaped.empty() && shown.find(shaped) != std::string::npos))
-            return true;
+            return &t->GetNode();
     }
-    return false;
+    return nullptr;
 }
 
 std::string ScreenNodes::PathOf(const engine::Node& node) {

@@ -25,8 +25,8 @@ class ScreenNodes {
     static std::optional<glm::vec2> CentrePixels(engine::Node& node);
     // Screen pixels per layout unit of the node's canvas (1 when it has none).
     static float PixelsPerUnit(engine::Node& node);
-    // True when an active, enabled text element shows `text` (as typed, or shaped for display).
-    static bool TextVisible(const std::string& text);
+    // The active, enabled text element that shows `text` (as typed, or shaped for display), or nullptr.
+    static engine::Node* TextVisible(const std::string& text);
     // The path of a node from its root ("Canvas/State_MainMenu/Play").
     static std::string PathOf(const engine::Node& node);
     // "State_MainMenu, popups: Popup_Confirm" for messages.

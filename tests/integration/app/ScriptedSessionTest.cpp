@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/core/Folders.h"
@@ -27,9 +28,11 @@ class ScriptedSession : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(web_.Running()) << "dorvek-web did not start"; }
     // Each run gets a fresh data folder: a first start, as on a new phone.
-    GameRun Run(const std::string& args) {
+    GameRun Run(const std::string& args, const std::string& settingsJson = "") {
         const fs::path data = engine::Folders::Cache() / ("game" + std::to_string(++runs_));
+        fs::remove_all(data);
         fs::create_directories(data);
+        if (!settingsJson.empty()) std::ofstream(data / "settings.json") << settingsJson;
         std::string command = "DORVEK_DATA_DIR=" + ShellQuote(data.string()) +
                               " DORVEK_ONLINE_DOMAIN=" + web_.BaseUrl() + " timeout 120 " +
                               ShellQuote(std::string(DORVEK_BINARY_DIR) + "/dorvek") + " " + args + " 2>&1";
@@ -48,7 +51,7 @@ class ScriptedSession : public ::testing::Test {
     }
 
     dorvek::test::LocalWebServer web_{engine::Folders::Cache() / "web"};
-    int runs_ = 0;
+    static inline int runs_ = 0;  // over all tests of the program: no run sees another's data
 };
 
 TEST_F(ScriptedSession, HeadlessRunsConsoleCommandsAndQuitsWithTheGivenCode) {
@@ -92,6 +95,17 @@ TEST_F(ScriptedSession, ScriptFileWithComments) {
     EXPECT_EQ(run.exitCode, 3) << run.log;
     EXPECT_TRUE(Has(run, "Line 5 failed: expect NotThere")) << run.log;
     EXPECT_EQ(Run("--headless --exec-file /no/such/file").exitCode, 3);
+}
+
+TEST_F(ScriptedSession, StoredDebugModeBringsTheConsoleBackAtStart) {
+    // The newest lines are in view: what the command logged shows up there.
+    const std::string script =
+        "expect Console/Panel; expect \"FPS:\"; path data; wait 1;"
+        " expect \"Execute: path data\"; quit 0";
+    GameRun on = Run("--headless --exec " + ShellQuote(script), R"({"FoundationConfigs.DebugMode": 1})");
+    EXPECT_EQ(on.exitCode, 0) << on.log;
+    GameRun off = Run("--headless --exec " + ShellQuote("expect-not Console/Panel; quit 0"));
+    EXPECT_EQ(off.exitCode, 0) << off.log;
 }
 
 TEST_F(ScriptedSession, WindowTapsAPopupButtonClosedAndScreenshot) {
