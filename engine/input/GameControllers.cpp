@@ -64,7 +64,8 @@ void GameControllers::Poll() {
     if (!p.tried) {
         p.tried = true;
         p.available = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-        if (!p.available) Log::Warning(std::string("[Input] Game controllers are unavailable: ") + SDL_GetError());
+        if (!p.available)
+            Log::Warning(std::string("[Input] Game controllers are unavailable: ") + SDL_GetError());
     }
     if (!p.available) return;
     OpenAndClose();
@@ -115,7 +116,8 @@ void GameControllers::Poll() {
         for (SDL_GameController* pad : p.open) down = down || SDL_GameControllerGetButton(pad, b.sdl) != 0;
         Input::SetGamepadButton(b.button, down);
     }
-    const bool back = Input::GetGamepadButton(GamepadButton::B) || Input::GetGamepadButton(GamepadButton::Start);
+    const bool back =
+        Input::GetGamepadButton(GamepadButton::B) || Input::GetGamepadButton(GamepadButton::Start);
     if (back != p.backHeld) Input::SetKey(Key::Back, back);
     p.backHeld = back;
 }

@@ -41,15 +41,24 @@ void DesktopControls::CreateObject() {
 
 InputManager::Button& DesktopControls::Target(int entry) const {
     switch (entry) {
-        case Accelerate: return InputManager::Accelerate;
-        case Break: return InputManager::Break;
-        case Boost: return InputManager::Boost;
-        case Camera: return InputManager::Camera;
-        case Horn: return InputManager::Horn;
-        case Left: return InputManager::Left;
-        case Right: return InputManager::Right;
-        case JoystickLeft: return InputManager::JoystickLeft;
-        default: return InputManager::Steering;
+        case Accelerate:
+            return InputManager::Accelerate;
+        case Break:
+            return InputManager::Break;
+        case Boost:
+            return InputManager::Boost;
+        case Camera:
+            return InputManager::Camera;
+        case Horn:
+            return InputManager::Horn;
+        case Left:
+            return InputManager::Left;
+        case Right:
+            return InputManager::Right;
+        case JoystickLeft:
+            return InputManager::JoystickLeft;
+        default:
+            return InputManager::Steering;
     }
 }
 
@@ -74,14 +83,18 @@ void DesktopControls::Publish(int entry, bool pressed) {
 void DesktopControls::OnUpdate() {
     using engine::GamepadAxis;
     using engine::GamepadButton;
-    float steer = (Held(DesktopAction::SteerRight) ? 1.0f : 0.0f) - (Held(DesktopAction::SteerLeft) ? 1.0f : 0.0f);
+    float steer =
+        (Held(DesktopAction::SteerRight) ? 1.0f : 0.0f) - (Held(DesktopAction::SteerLeft) ? 1.0f : 0.0f);
     steer = Stronger(steer, PadAxis(GamepadAxis::LeftX));
-    steer = Stronger(steer, (Pad(GamepadButton::DpadRight) ? 1.0f : 0.0f) - (Pad(GamepadButton::DpadLeft) ? 1.0f : 0.0f));
-    float drive = (Held(DesktopAction::Accelerate) ? 1.0f : 0.0f) - (Held(DesktopAction::Reverse) ? 1.0f : 0.0f);
+    steer = Stronger(
+        steer, (Pad(GamepadButton::DpadRight) ? 1.0f : 0.0f) - (Pad(GamepadButton::DpadLeft) ? 1.0f : 0.0f));
+    float drive =
+        (Held(DesktopAction::Accelerate) ? 1.0f : 0.0f) - (Held(DesktopAction::Reverse) ? 1.0f : 0.0f);
     drive = Stronger(drive, PadAxis(GamepadAxis::TriggerRight) - PadAxis(GamepadAxis::TriggerLeft));
     drive = Stronger(drive, PadAxis(GamepadAxis::LeftY));
 
-    Publish(Accelerate, Held(DesktopAction::Accelerate) || PadAxis(GamepadAxis::TriggerRight) > kTriggerPressed);
+    Publish(Accelerate,
+            Held(DesktopAction::Accelerate) || PadAxis(GamepadAxis::TriggerRight) > kTriggerPressed);
     Publish(Break, Held(DesktopAction::Brake) || Pad(GamepadButton::X));
     Publish(Boost, Held(DesktopAction::Nitro) || Pad(GamepadButton::A));
     Publish(Camera, Held(DesktopAction::Camera) || Pad(GamepadButton::Y));

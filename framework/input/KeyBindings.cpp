@@ -38,7 +38,8 @@ void Load() {
         std::vector<std::string> unknown;
         c.keys[i] = KeyBindings::Parse(text, &unknown);
         for (const auto& u : unknown)
-            engine::Log::Error("[Input] The setting " + key + " names the unknown key \"" + u + "\"; it is skipped");
+            engine::Log::Error("[Input] The setting " + key + " names the unknown key \"" + u +
+                               "\"; it is skipped");
         if (c.keys[i].empty()) {
             if (text != kEntries[i].defaults)
                 engine::Log::Error("[Input] The setting " + key + " binds no key; the default \"" +

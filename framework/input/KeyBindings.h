@@ -26,7 +26,8 @@ class KeyBindings {
     static void Set(DesktopAction action, const std::vector<engine::Key>& keys);
     static void Reload();
     // "Up W" -> {Up, W}; unknown names are reported in `unknown`.
-    static std::vector<engine::Key> Parse(const std::string& text, std::vector<std::string>* unknown = nullptr);
+    static std::vector<engine::Key> Parse(const std::string& text,
+                                          std::vector<std::string>* unknown = nullptr);
 };
 
 }  // namespace Dorvek

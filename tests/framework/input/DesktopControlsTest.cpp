@@ -48,10 +48,14 @@ TEST_F(DesktopControlsTest, KeysDriveTheRegistry) {
         const InputManager::Button* entry;
         float x, y;  // JoystickLeft
     } cases[] = {
-        {Key::W, &InputManager::Accelerate, 0, 1},  {Key::Up, &InputManager::Accelerate, 0, 1},
-        {Key::S, nullptr, 0, -1},                   {Key::A, &InputManager::Left, -1, 0},
-        {Key::Right, &InputManager::Right, 1, 0},   {Key::Space, &InputManager::Break, 0, 0},
-        {Key::LeftShift, &InputManager::Boost, 0, 0}, {Key::C, &InputManager::Camera, 0, 0},
+        {Key::W, &InputManager::Accelerate, 0, 1},
+        {Key::Up, &InputManager::Accelerate, 0, 1},
+        {Key::S, nullptr, 0, -1},
+        {Key::A, &InputManager::Left, -1, 0},
+        {Key::Right, &InputManager::Right, 1, 0},
+        {Key::Space, &InputManager::Break, 0, 0},
+        {Key::LeftShift, &InputManager::Boost, 0, 0},
+        {Key::C, &InputManager::Camera, 0, 0},
         {Key::H, &InputManager::Horn, 0, 0},
     };
     for (const Case& c : cases) {
