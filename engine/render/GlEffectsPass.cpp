@@ -9,6 +9,9 @@
 #include "engine/ui/UiAtlas.h"
 
 namespace engine::gl {
+namespace {
+const PropertyId kMainTex = PropertyToId("_MainTex");
+}
 
 void EffectsPass::Init() {
     glGenVertexArrays(1, &vao_);
@@ -124,6 +127,9 @@ void EffectsPass::Draw(const CameraFrame& f, Programs& programs, std::vector<uns
     }
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ibytes), indices_.data());
     SetIdentityInstance();
+    // UiAtlas::Reset makes a new texture (tests do); the text material follows it.
+    if (text_->GetTexture(kMainTex) != UiAtlas::Get().TexturePtr())
+        text_->SetTexture(kMainTex, UiAtlas::Get().TexturePtr());
     const int unlit = plain_->ShaderId();
     const Program& p = programs.Get(unlit);
     UseProgram(p, f, stamps, std::size_t(std::max(unlit, 0)));

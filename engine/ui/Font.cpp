@@ -25,6 +25,12 @@ FT_Library Library() {
 
 constexpr const char* kSystemFontDir = "/usr/share/fonts/truetype/dejavu/";
 
+// Letters whose dots tell them apart: Arabic, its supplement and both presentation-form blocks.
+bool IsArabicScript(char32_t c) {
+    return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0xFB50 && c <= 0xFDFF) ||
+           (c >= 0xFE70 && c <= 0xFEFF);
+}
+
 }  // namespace
 
 Font::~Font() {
@@ -95,6 +101,11 @@ float Font::Kerning(char32_t left, char32_t right, int pixelSize) {
 
 const Font::Glyph& Font::GetGlyph(char32_t c, int pixelSize) {
     if (pixelSize < 1) pixelSize = 1;
+    if (atlasGeneration_ != UiAtlas::Get().Generation()) {
+        // The atlas started again: every region held is stale, glyphs are made anew at their current size.
+        glyphs_.clear();
+        atlasGeneration_ = UiAtlas::Get().Generation();
+    }
     const std::uint64_t key = (std::uint64_t(pixelSize) << 32) | std::uint64_t(c);
     auto it = glyphs_.find(key);
     if (it != glyphs_.end()) return it->second;
@@ -103,7 +114,9 @@ const Font::Glyph& Font::GetGlyph(char32_t c, int pixelSize) {
     if (SelectSize(pixelSize)) {
         FT_UInt index = FT_Get_Char_Index(face, FT_ULong(c));
         g.missing = index == 0 && c != U'\n';
-        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
+        const FT_Int32 hinting =
+            pixelSize < kUnhintedBelow && IsArabicScript(c) ? FT_LOAD_NO_HINTING : FT_LOAD_TARGET_LIGHT;
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | hinting) == 0) {
             FT_GlyphSlot slot = face->glyph;
             g.advance = float(slot->advance.x) / 64.0f;
             g.bearingX = slot->bitmap_left;

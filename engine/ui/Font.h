@@ -1,6 +1,9 @@
 #pragma once
 // engine::Font: a TrueType face through FreeType with glyphs rasterised into the UI atlas on first use,
-// per pixel size. Metrics and glyphs are available headless (no GL needed).
+// per pixel size: texts ask for the size they are shown at (font size times the canvas scale), so a
+// glyph is drawn one texel per screen pixel. Metrics and glyphs are available headless (no GL needed).
+// Persian and Arabic letters below kUnhintedBelow pixels are rasterised without hinting: hinting snaps
+// the two or three dots of a letter onto one row and merges them, unhinted outlines keep them apart.
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +31,7 @@ class Font {
         float lineHeight = 0.0f;
     };
 
+    static constexpr int kUnhintedBelow = 24;
     ~Font();
     // "DejaVuSans" (the default) and "DejaVuSans-Bold" from the system's DejaVu folder, or an absolute
     // .ttf path. nullptr when the file cannot be opened (logged once).
@@ -47,6 +51,7 @@ class Font {
     std::string name_;
     void* face_ = nullptr;  // FT_Face
     int currentSize_ = -1;
+    std::uint32_t atlasGeneration_ = 0;  // glyph regions belong to this atlas generation
     bool hasKerning_ = false;
     std::unordered_map<std::uint64_t, Glyph> glyphs_;
     std::unordered_map<int, SizeMetrics> metrics_;

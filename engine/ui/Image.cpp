@@ -17,16 +17,24 @@ void Image::SetFillAmount(float f) {
 void Image::SetSprite(const std::string& assetPath) {
     sprite_ = assetPath;
     region_ = assetPath.empty() ? AtlasRegion{} : UiAtlas::Get().Sprite(assetPath);
+    regionGeneration_ = UiAtlas::Get().Generation();
+}
+
+void Image::RefreshRegion() {
+    if (regionGeneration_ != UiAtlas::Get().Generation() && !sprite_.empty()) SetSprite(sprite_);
 }
 
 float Image::PreferredWidth() {
+    RefreshRegion();
     return region_.valid ? float(region_.width) : 0.0f;
 }
 float Image::PreferredHeight() {
+    RefreshRegion();
     return region_.valid ? float(region_.height) : 0.0f;
 }
 
 void Image::Emit(UiBatch& batch, float alpha, float scale) {
+    RefreshRegion();
     RectTransform* rt = GetRectTransform();
     if (!rt) return;
     const engine::Rect& r = rt->WorldRect();

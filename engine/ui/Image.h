@@ -47,6 +47,8 @@ class Image : public Graphic {
     void ReadFields(const Json& fields, TemplateLinker& linker) override;
 
   private:
+    // Looks the sprite up again when the atlas was emptied since.
+    void RefreshRegion();
     Type type_ = Type::Simple;
     FillMethod fillMethod_ = FillMethod::Horizontal;
     int fillOrigin_ = 0;
@@ -61,6 +63,7 @@ class Image : public Graphic {
     glm::vec4 shadowColor_{0.0f, 0.0f, 0.0f, 0.0f};
     std::string sprite_;
     AtlasRegion region_;
+    std::uint32_t regionGeneration_ = 0;  // the atlas generation region_ belongs to
     bool preserveAspect_ = false;
 };
 

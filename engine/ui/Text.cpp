@@ -1,5 +1,7 @@
 #include "engine/ui/Text.h"
 
+#include "engine/ui/UiAtlas.h"
+
 #include <algorithm>
 #include <map>
 
@@ -64,12 +66,16 @@ float Text::PreferredHeight() {
 }
 
 void Text::Layout(glm::vec2 extents, float scale) {
-    if (!dirty_ && extents == laidExtents_ && scale == laidScale_) return;
+    // A new canvas scale asks the font for glyphs of the new pixel size; a recycled atlas for new regions.
+    if (!dirty_ && extents == laidExtents_ && scale == laidScale_ &&
+        laidAtlasGeneration_ == UiAtlas::Get().Generation())
+        return;
     TextGenerationSettings s = GetGenerationSettings(extents);
     s.scaleFactor = scale;
     generator_.Populate(text_, s);
     laidExtents_ = extents;
     laidScale_ = scale;
+    laidAtlasGeneration_ = UiAtlas::Get().Generation();
     dirty_ = false;
 }
 

@@ -64,6 +64,7 @@ class Text : public Graphic {
     bool dirty_ = true;
     glm::vec2 laidExtents_{-1.0f};
     float laidScale_ = -1.0f;
+    std::uint32_t laidAtlasGeneration_ = 0;
     Rect ink_{};
 };
 

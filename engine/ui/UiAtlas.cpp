@@ -22,11 +22,17 @@ void UiAtlas::Reset() {
     texture_->filter = Texture::Filter::Linear;
     texture_->wrap = Texture::Wrap::Clamp;
     texture_->name = "UiAtlas";
+    Recycle();
+}
+
+void UiAtlas::Recycle() {
+    ++generation_;
+    texture_->MarkChanged();
     std::fill(texture_->Pixels().begin(), texture_->Pixels().end(), std::uint8_t(0));
     shelfX_ = shelfY_ = shelfH_ = 0;
     sprites_.clear();
     int x = 0, y = 0;
-    Allocate(4, 4, x, y);
+    Place(4, 4, x, y);
     std::uint8_t white[4 * 4 * 4];
     std::memset(white, 255, sizeof(white));
     WriteRgba(x, y, 4, 4, white);
@@ -36,17 +42,21 @@ void UiAtlas::Reset() {
 }
 
 bool UiAtlas::Allocate(int w, int h, int& outX, int& outY) {
+    if (w + 2 > kSize || h + 2 > kSize) return false;
+    if (Place(w, h, outX, outY)) return true;
+    Log::Info("[UI] [Atlas] The UI atlas is full; it starts again with what is on screen now");
+    Recycle();
+    return Place(w, h, outX, outY);
+}
+
+bool UiAtlas::Place(int w, int h, int& outX, int& outY) {
     const int bw = w + 2, bh = h + 2;
-    if (bw > kSize || bh > kSize) return false;
     if (shelfX_ + bw > kSize) {
         shelfY_ += shelfH_;
         shelfX_ = 0;
         shelfH_ = 0;
     }
-    if (shelfY_ + bh > kSize) {
-        Log::Warning("[UI] [Atlas] The UI atlas is full");
-        return false;
-    }
+    if (shelfY_ + bh > kSize) return false;
     outX = shelfX_ + 1;
     outY = shelfY_ + 1;
     shelfX_ += bw;

@@ -27,7 +27,10 @@ class UiAtlas {
     static constexpr int kSize = 2048;
     static UiAtlas& Get();
 
-    // Reserves a w x h area (with a 1-texel border) and returns its top-left texel; false when full.
+    // Reserves a w x h area (with a 1-texel border) and returns its top-left texel. When the atlas is
+    // full (glyphs of many sizes after the window was resized often) it is emptied and a new generation
+    // starts, so what is on screen is made again at its current size; false only for an area larger
+    // than the atlas.
     bool Allocate(int w, int h, int& outX, int& outY);
     // Copies an 8-bit coverage bitmap as white with that alpha.
     void WriteAlpha(int x, int y, int w, int h, const std::uint8_t* src, int pitch);
@@ -46,10 +49,17 @@ class UiAtlas {
     void ClearDirty() { dirtyMin_ = kSize, dirtyMax_ = 0; }
     // Frees everything (tests); regions handed out before become invalid.
     void Reset();
+    // Bumped whenever the atlas is emptied (Reset, or full and recycled): regions from an earlier
+    // generation are stale, so fonts drop their glyphs and widgets look their regions up again.
+    std::uint32_t Generation() const { return generation_; }
 
   private:
     UiAtlas();
     void MarkDirty(int y0, int y1);
+    bool Place(int w, int h, int& outX, int& outY);
+    // Empties the atlas in place (the same texture object) and starts a new generation.
+    void Recycle();
+    std::uint32_t generation_ = 0;
     std::shared_ptr<Texture> texture_;
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
     int dirtyMin_ = 0, dirtyMax_ = kSize;
