@@ -205,7 +205,7 @@ def football(m):
         # A goalkeeper slides across the red goal (the one the spawn faces).
         if sx > 0:
             keeper_mesh = Chunk("GoalKeeper", solid=False)
-            keeper_mesh.box((0, 1.6, 0), (1.2, 3.2, 4.0), ORANGE, top=YELLOW)
+            keeper_mesh.box((0, 1.6, 0), (3.4, 3.2, 1.2), ORANGE, top=YELLOW)
             keeper_mesh.box((0, 3.6, 0), (1.0, 0.8, 1.0), (0.95, 0.8, 0.65, 1))
             m.meshes["GoalKeeper"] = keeper_mesh
             # The keeper's parent turns local x across the goal mouth.
@@ -213,9 +213,9 @@ def football(m):
                 node("GoalKeeper", components=[
                     {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#GoalKeeper", "materials": ["Scenes/Playground/Vertex"]},
                     {"type": "RigidBody", "bodyType": "Kinematic"},
-                    {"type": "BoxCollider", "size": [4.0, 3.2, 1.2], "center": [0, 1.6, 0], "bounciness": 0.3},
+                    {"type": "BoxCollider", "size": [3.4, 3.2, 1.2], "center": [0, 1.6, 0], "bounciness": 0.3},
                     {"type": "GoalKeeper", "speed": 0.3,
-                     "path": flat_curve([-4.5, 4.5, -4.5], 1.0)}], layer="Props")]))
+                     "path": flat_curve([-3.0, 3.0, -3.0], 1.0)}], layer="Props")]))
     ball_r = 1.3
     ball = Chunk("Ball", solid=False)
     ball.sphere((0, 0, 0), ball_r, [WHITE, (0.1, 0.1, 0.1, 1), WHITE], 14, 10)

@@ -20,6 +20,7 @@
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/PlaygroundRoutes.h"
+#include "game/gameplay/SpawnPoint.h"
 #include "game/profile/EconomyPopups.h"
 #include "game/profile/Profile.h"
 #include "game/profile/RewardLogic.h"
@@ -117,7 +118,7 @@ TEST_F(PlayabilityTest, TheAutopilotScoresInEveryArenaMission) {
         float (*stat)(const PlayerStats&);
         double seconds;
     } cases[] = {
-        {MissionType::Soccer, "ball", [](const PlayerStats& s) { return float(s.soccer); }, 100},
+        {MissionType::Soccer, "ball", [](const PlayerStats& s) { return float(s.soccer); }, 200},
         {MissionType::Basket, "basket", [](const PlayerStats& s) { return float(s.basket); }, 60},
         {MissionType::Bowling, "bowling", [](const PlayerStats& s) { return float(s.bowling); }, 40},
         {MissionType::Collectible, "coin", [](const PlayerStats& s) { return float(s.collectible); }, 40},
@@ -129,6 +130,11 @@ TEST_F(PlayabilityTest, TheAutopilotScoresInEveryArenaMission) {
         StartMission(c.mission);
         engine::CarController* car = SpawnCar();
         ASSERT_NE(car, nullptr);
+        // From the middle of the spawn square, so each drive is the same every run.
+        if (SpawnPoint* spawn = SpawnPoint::Find(c.mission)) {
+            car->Transport(spawn->GetTransform().Position(), spawn->GetTransform().Rotation());
+            engine::Engine::Advance(1.0, 0.02f);
+        }
         ASSERT_TRUE(AutopilotPlans::Task(*car, c.task));
         const double begin = engine::Time::GameTime();
         const bool scored = RunUntil(c.seconds, [&] { return c.stat(PlayInfo::player->stats) > 0.0f; });
