@@ -29,7 +29,8 @@ Ink Difference(const dorvek::test::Screenshot& with, const dorvek::test::Screens
     for (int y = 0; y < with.h; ++y)
         for (int x = 0; x < with.w; ++x) {
             const std::size_t i = (std::size_t(y) * with.w + x) * 3;
-            const int d = std::abs(with.px[i] - without.px[i]) + std::abs(with.px[i + 1] - without.px[i + 1]) +
+            const int d = std::abs(with.px[i] - without.px[i]) +
+                          std::abs(with.px[i + 1] - without.px[i + 1]) +
                           std::abs(with.px[i + 2] - without.px[i + 2]);
             if (d > 30) {
                 ++n;
