@@ -3,6 +3,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "framework/GameManager.h"
+#include "framework/ui/LocalText.h"
 #include "framework/ui/UiShowHide.h"
 #include "game/garage/Garage.h"
 #include "game/menus/TemplateRefs.h"
@@ -28,10 +29,18 @@ void State_Custom_Cart::OnStart() {
     if (auto* unlock = unlockButton.Get()) unlock->GetNode().SetActive(false);
     Garage::SetCamera(options_.camera);
     Garage::SetHeadLights(options_.headLights);
+    ShowPartPosition();
+}
+
+void State_Custom_Cart::ShowPartPosition() {
+    if (auto* label = partLabel.Get())
+        label->SetFormatedText({std::to_string(cart.*options_.partField + 1), std::to_string(PartCount())});
 }
 
 void State_Custom_Cart::Select(int step) {
-    if (StepPart(step)) UpdateVisual();
+    if (!StepPart(step)) return;
+    ShowPartPosition();
+    UpdateVisual();
 }
 
 void State_Custom_Cart::SelectMaterial(const Factory::Materials::Info& info) {
@@ -95,6 +104,7 @@ void State_Custom_Cart::ReadFields(const engine::Json& f, engine::TemplateLinker
     LinkRef(f, linker, "unlockButton", unlockButton);
     LinkRef(f, linker, "nextButton", nextButton);
     LinkRef(f, linker, "prevButton", prevButton);
+    LinkRef(f, linker, "partLabel", partLabel);
 }
 
 bool State_Custom_Wheels::StepPart(int step) {
@@ -103,6 +113,10 @@ bool State_Custom_Wheels::StepPart(int step) {
     cart.wheelId = static_cast<std::uint8_t>(candidate);
     partPrice = Factory::Wheels::GetPrice(candidate);
     return true;
+}
+
+int State_Custom_Wheels::PartCount() const {
+    return static_cast<int>(Factory::Wheels::GetAll().size());
 }
 
 void State_Custom_BodyVinyl::OnCreate() {

@@ -20,6 +20,9 @@
 namespace engine {
 class Button;
 }
+namespace Dorvek::Localization {
+class LocalTextUi;
+}
 
 namespace game {
 
@@ -43,6 +46,8 @@ class State_Custom_Cart : public Dorvek::GameState {
     engine::Handle<UiMaterialList> materialList;
     engine::Handle<UiUnlockButton> unlockButton;
     engine::Handle<engine::Button> nextButton, prevButton;
+    // Shows which part is on the car: its position and the number of parts ("3 / 6").
+    engine::Handle<Dorvek::Localization::LocalTextUi> partLabel;
     CarCustomization cart;
     Price partPrice, colorPrice;
 
@@ -52,7 +57,7 @@ class State_Custom_Cart : public Dorvek::GameState {
     void Back() override;
 
     void OnStart() override;
-    // "materialList", "unlockButton", "nextButton", "prevButton": paths.
+    // "materialList", "unlockButton", "nextButton", "prevButton", "partLabel": paths.
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
 
   protected:
@@ -61,9 +66,12 @@ class State_Custom_Cart : public Dorvek::GameState {
     virtual bool StepPart(int step) = 0;
     // Whether an owned part without an owned colour needs nothing more (the plain vinyl).
     virtual bool PartNeedsNoColor() const { return false; }
+    // How many parts there are to choose from.
+    virtual int PartCount() const = 0;
 
   private:
     void UpdateVisual();
+    void ShowPartPosition();
     void ApplyCart();
     Options options_;
 };
@@ -77,6 +85,7 @@ class State_Custom_Wheels : public State_Custom_Cart {
 
   protected:
     bool StepPart(int step) override;
+    int PartCount() const override;
 };
 
 class State_Custom_BodyVinyl : public State_Custom_Cart {
@@ -92,6 +101,7 @@ class State_Custom_BodyVinyl : public State_Custom_Cart {
   protected:
     bool StepPart(int step) override;
     bool PartNeedsNoColor() const override { return cart.vinylId == 0; }
+    int PartCount() const override { return static_cast<int>(vinyls.size()); }
 };
 
 }  // namespace game

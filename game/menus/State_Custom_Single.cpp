@@ -1,5 +1,7 @@
 #include "game/menus/State_Custom_Single.h"
 
+#include <algorithm>
+
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Toggle.h"
@@ -30,18 +32,23 @@ void State_Custom_Single::OnStart() {
     CarModelPtr model = Garage::ShownModel();
     if (model) current = model->customization;
     const int id = current.*options_.field;
+    std::vector<bool> holds(materials.size(), false);
     for (std::size_t i = 0; i < materials.size(); ++i) {
         UiMaterialList* list = materials[i].Get();
         if (!list) continue;
         list->SetOnClick(
             [this, list](const Factory::Materials::Info& info) { OnMaterialSelected(list, info); });
-        const bool holdsCurrent = list->SetSelectedId(id);
-        if (i < tabToggles.size())
-            if (engine::Toggle* tab = tabToggles[i].Get()) {
-                Subscribe(tab->OnValueChanged(), [list](bool on) { list->GetNode().SetActive(on); });
-                tab->SetIsOnWithoutNotify(holdsCurrent);
-                list->GetNode().SetActive(holdsCurrent);
-            }
+        holds[i] = list->SetSelectedId(id);
+    }
+    // A colour that no tab holds (a catalogue change) still opens on a tab: the first one.
+    if (std::find(holds.begin(), holds.end(), true) == holds.end() && !holds.empty()) holds[0] = true;
+    for (std::size_t i = 0; i < materials.size() && i < tabToggles.size(); ++i) {
+        UiMaterialList* list = materials[i].Get();
+        engine::Toggle* tab = tabToggles[i].Get();
+        if (!list || !tab) continue;
+        Subscribe(tab->OnValueChanged(), [list](bool on) { list->GetNode().SetActive(on); });
+        tab->SetIsOnWithoutNotify(holds[i]);
+        list->GetNode().SetActive(holds[i]);
     }
     ShowNode(unlockButton.Get(), false);
     ShowNode(setButton.Get(), false);

@@ -214,8 +214,8 @@ def state_main():
     unlock_panel = layer("UnlockPanel", [lock, buy], start=2, hide=7)
     PATH[0] = ""
     arrows = layer("Arrows", [
-        round_button("NextButton", "left", (24, -40), "◀", size=84, portrait={"anchor": "left", "anchoredPosition": [16, -60]}),
-        round_button("PrevButton", "right", (-24, -40), "▶", size=84, portrait={"anchor": "right", "anchoredPosition": [-16, -60]}),
+        round_button("NextButton", "left", (140, -120), "◀", size=84, portrait={"anchor": "left", "anchoredPosition": [90, -60]}),
+        round_button("PrevButton", "right", (-140, -120), "▶", size=84, portrait={"anchor": "right", "anchoredPosition": [-90, -60]}),
     ], start=1, hide=7, delay=0.2)
     bar = top_bar(back=False)
     settings = round_button("SettingsButton", "top-left", (24, -16), "⚙", portrait={"anchor": "top-left", "anchoredPosition": [24, -16]},
@@ -294,7 +294,7 @@ def swatches(name, mtype, two, slots, prefix, width=620, active=True):
         row, col = divmod(i, per_row)
         x = width / 2 - 16 - size / 2 - col * (size + gap)  # right to left
         y = -size / 2 - row * (size + gap)
-        items.append(node(f"Slot_{i}", rect("top", (x - width / 2, y), (size, size)) + [
+        items.append(node(f"Slot_{i}", rect("top", (x, y), (size, size)) + [
             image([1, 1, 1, 0.16], size / 2, outline={"width": 2, "color": [1, 1, 1, 0.25]}),
             {"type": "Button", "colors": PRESS}, {"type": "UiButtonSound"},
             {"type": "UiMaterialItem", "imageColorA": f"{prefix}{name}/Items/Slot_{i}/A",
@@ -354,21 +354,23 @@ def single_screen(name, title_key, lists, camera_note=None):
 
 def cart_screen(name, title_key, part_key, color_key, list_type):
     sw = swatches("Colors", list_type, False, 8, "Options/Panel/")
-    sw["components"][0]["anchoredPosition"] = [0, -150]
+    sw["components"][0]["anchoredPosition"] = [0, -196]
     kids = [label("Caption", "top-stretch", (0, -12), (-32, 40), key=part_key, size=26, align="MiddleRight"),
-            round_button("NextButton", "top-left", (20, -58), "◀", size=72),
-            round_button("PrevButton", "top-right", (-20, -58), "▶", size=72),
-            label("Hint", "top", (0, -76), (360, 40), key=part_key, size=22, color="#aab6cc"),
-            label("ColorCaption", "top-stretch", (0, -112), (-32, 34), key=color_key, size=22, align="MiddleRight"),
+            round_button("NextButton", "top-left", (20, -56), "◀", size=72),
+            round_button("PrevButton", "top-right", (-20, -56), "▶", size=72),
+            node("PartBack", rect("top", (0, -66), (300, 52)) + [image([1, 1, 1, 0.08], 26, raycast=False)],
+                 [label("Part", "stretch", (0, 0), (0, 0), value="", size=26, color="#ffd166", fmt="{0} / {1}")]),
+            label("ColorCaption", "top-stretch", (0, -146), (-32, 34), key=color_key, size=22, align="MiddleRight"),
             sw]
-    panel = bottom_panel(kids, 300)
-    unlock = unlock_button("UnlockButton", "bottom-right", (-36, 340), (300, 96), {"anchor": "bottom", "anchoredPosition": [0, 340]})
+    panel = bottom_panel(kids, 290)
+    unlock = unlock_button("UnlockButton", "bottom-right", (-36, 330), (300, 96), {"anchor": "bottom", "anchoredPosition": [0, 330]})
     for c in unlock["components"]:
         if c.get("type") == "UiUnlockButton":
             c.update({"price": "Options/UnlockButton/Price", "icons": "Options/UnlockButton/Icons", "button": "Options/UnlockButton"})
     opts = layer("Options", [panel, unlock], start=2, hide=7, delay=0.05)
     fields = {"materialList": "Options/Panel/Colors", "unlockButton": "Options/UnlockButton",
-              "nextButton": "Options/Panel/NextButton", "prevButton": "Options/Panel/PrevButton"}
+              "nextButton": "Options/Panel/NextButton", "prevButton": "Options/Panel/PrevButton",
+              "partLabel": "Options/Panel/PartBack/Part"}
     write(name, state(name, fields, shades() + [top_bar(title_key), opts]))
 
 
@@ -379,8 +381,8 @@ def upgrade_row(name, icon, key, color, y, portrait):
         {"type": "UiUpgradeButton", "levelLabel": f"Buttons/{name}/Level", "notificon": f"Buttons/{name}/Notif"}], [
         node("IconBack", rect("right", (-10, 0), (52, 52)) + [image(color, 26, raycast=False)],
              [label("Icon", "stretch", (0, 0), (0, 0), value=icon, size=28)]),
-        label("Label", "stretch", (-40, 0), (-150, 0), key=key, size=24, align="MiddleRight"),
-        label("Level", "left", (16, 0), (80, 40), value="#1", size=24, color="#ffd166", fmt="#{0}"),
+        label("Label", "stretch", (-38, 0), (-188, 0), key=key, size=22, align="MiddleRight"),
+        label("Level", "left", (14, 0), (96, 40), value="#1", size=22, color="#ffd166", fmt="#{0}"),
         dot("Notif", pos=(-2, -2), size=18)])
 
 
@@ -394,13 +396,14 @@ def toggle_row(name, key, y, prefix, x=0, width=290):
             c["checkMark"] = f"{prefix}{name}/Check"
         if c.get("type") == "Image":
             c["color"], c["gradient"] = "#2b3650", "#1d2538"
+    # Caption above, price below, both beside the currency icon; the check mark on the far side.
     for ch in t["children"]:
         if ch["name"] == "Caption":
-            ch["components"][0].update({"anchor": "stretch", "anchoredPosition": [-40, 0], "sizeDelta": [-170, 0]})
-            ch["components"][1]["fontSize"] = 22
+            ch["components"][0].update({"anchor": "top-stretch", "anchoredPosition": [-44, -6], "sizeDelta": [-160, 32]})
+            ch["components"][1].update({"fontSize": 22, "alignment": "MiddleRight", "color": "#ffffff"})
         if ch["name"] == "Price":
-            ch["components"][0].update({"anchor": "left", "anchoredPosition": [70, 0], "sizeDelta": [110, 40]})
-            ch["components"][1]["fontSize"] = 24
+            ch["components"][0].update({"anchor": "bottom-stretch", "anchoredPosition": [-44, 6], "sizeDelta": [-160, 30]})
+            ch["components"][1].update({"fontSize": 22, "alignment": "MiddleRight", "color": "#ffd166"})
     PATH[0] = ""
     return t
 

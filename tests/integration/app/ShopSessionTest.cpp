@@ -1,0 +1,157 @@
+// The shop, end to end: the real game executable, headless, against the real web server on loopback.
+// A player on a new phone buys a car, raises two levels, paints it and fits a vinyl by tapping the
+// screens' buttons; after a restart the purchases are still there, both from the phone's own save and,
+// on a phone that has only the same device id, from the server's copy.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/Folders.h"
+#include "engine/core/Json.h"
+#include "tests/support/LocalWebServer.h"
+#include "tests/support/ToolRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dorvek::test::ShellQuote;
+
+// Car 1 costs 6000 money; two levels of speed and of acceleration open customization; then the second
+// solid paint (id 22) and the second vinyl texture.
+// The room panel shows itself on a first session for a few seconds: the script waits it out.
+const char* const kShopScript = R"(wait-for State_Main 40
+wait 7
+profile earn money 60000
+tap State_Main/NextButton
+wait 1.5
+tap State_Main/BuyButton
+wait 1.5
+tap State_Main/UpgradesButton
+wait-for State_Upgrades
+wait 1.2
+tap State_Upgrades/MaxSpeedButton
+tap State_Upgrades/Window/UpgradeButton
+tap State_Upgrades/Window/UpgradeButton
+tap State_Upgrades/AccelerationButton
+tap State_Upgrades/Window/UpgradeButton
+tap State_Upgrades/Window/UpgradeButton
+key Escape
+wait-for State_Main
+wait 1.2
+tap State_Main/CustomizeButton
+wait-for State_Customization
+wait 1.2
+tap State_Customization/BodyButton
+wait-for State_Custom_Body
+wait 1.2
+tap State_Custom_Body/ColorButton
+wait-for State_Custom_BodyColor
+wait 1.2
+tap State_Custom_BodyColor/Solid/Slot_1
+tap State_Custom_BodyColor/UnlockButton
+key Escape
+wait-for State_Custom_Body
+wait 1.2
+tap State_Custom_Body/VinylButton
+wait-for State_Custom_BodyVinyl
+wait 1.2
+tap State_Custom_BodyVinyl/NextButton
+tap State_Custom_BodyVinyl/UnlockButton
+key Escape
+wait-for State_Custom_Body
+key Escape
+wait-for State_Customization
+key Escape
+wait-for State_Main
+wait 3
+profile display
+quit 0
+)";
+
+const char* const kShowScript = "wait-for State_Main 40\nwait 1\nprofile display\nquit 0\n";
+
+class ShopSession : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(web_.Running()) << "dorvek-web did not start"; }
+
+    // Runs the game headless on `data` with `script`; returns its exit code, the log in `log`.
+    int Run(const fs::path& data, const std::string& script, std::string& log) {
+        fs::create_directories(data);
+        const fs::path file = data.parent_path() / (data.filename().string() + ".txt");
+        if (std::FILE* f = std::fopen(file.string().c_str(), "w")) {
+            std::fputs(script.c_str(), f);
+            std::fclose(f);
+        }
+        const std::string command = "DORVEK_DATA_DIR=" + ShellQuote(data.string()) +
+                                    " DORVEK_ONLINE_DOMAIN=" + web_.BaseUrl() + " timeout 150 " +
+                                    ShellQuote(std::string(DORVEK_BINARY_DIR) + "/dorvek") +
+                                    " --headless --exec-file " + ShellQuote(file.string()) + " 2>&1";
+        log.clear();
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) return -1;
+        char buf[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof(buf), pipe)) > 0) log.append(buf, n);
+        const int status = ::pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The profile JSON that "profile display" logged last.
+    static engine::Json Profile(const std::string& log) {
+        const std::size_t at = log.rfind("[Profile] {");
+        if (at == std::string::npos) return {};
+        const std::size_t begin = log.find('{', at);
+        int depth = 0;
+        for (std::size_t i = begin; i < log.size(); ++i) {
+            depth += log[i] == '{' ? 1 : log[i] == '}' ? -1 : 0;
+            if (depth == 0) return engine::Json::parse(log.substr(begin, i - begin + 1), nullptr, false);
+        }
+        return {};
+    }
+
+    // The purchases of the shop script are all in `profile`.
+    static void ExpectPurchases(const engine::Json& profile, const std::string& where) {
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(profile.is_object());
+        EXPECT_EQ(profile["selectedCar"]["c"], 1);
+        const engine::Json* car = nullptr;
+        for (const auto& c : profile["cars"])
+            if (c["id"] == 1) car = &c;
+        ASSERT_NE(car, nullptr) << "car 1 was not bought";
+        EXPECT_EQ((*car)["upgrades"]["speed"], 2);
+        EXPECT_EQ((*car)["upgrades"]["acceleration"], 2);
+        EXPECT_EQ((*car)["customization"]["bodyMaterialId"], 22);
+        EXPECT_EQ((*car)["customization"]["vinylId"], 1);
+        std::vector<std::string> skus;
+        for (const auto& item : profile["items"]) skus.push_back(item["sku"]);
+        for (const char* sku : {"body_color_1_22", "vinyl_1_1", "ring_1_0"})
+            EXPECT_NE(std::find(skus.begin(), skus.end(), sku), skus.end()) << sku;
+        // 2000 granted + 60000 earned - 6000 for the car - the levels, paint and vinyl.
+        EXPECT_LT(profile["coins"]["c"].get<int>(), 56000 - 500 - 400);
+    }
+
+    dorvek::test::LocalWebServer web_{engine::Folders::Cache() / "shop-web"};
+};
+
+TEST_F(ShopSession, PurchasesSurviveARestartLocallyAndOnTheServer) {
+    const fs::path phone = engine::Folders::Cache() / "phone";
+    std::string log;
+    ASSERT_EQ(Run(phone, kShopScript, log), 0) << log;
+    ExpectPurchases(Profile(log), "right after buying");
+
+    ASSERT_EQ(Run(phone, kShowScript, log), 0) << log;
+    EXPECT_NE(log.find("[Account] Loaded player data."), std::string::npos) << log;
+    ExpectPurchases(Profile(log), "restarted on the same phone");
+
+    // A phone without the local save but with the same device id starts from the server's copy.
+    const fs::path other = engine::Folders::Cache() / "other-phone";
+    fs::create_directories(other);
+    fs::copy_file(phone / "device-id", other / "device-id");
+    ASSERT_EQ(Run(other, kShowScript, log), 0) << log;
+    ExpectPurchases(Profile(log), "from the server's saved data");
+}
+
+}  // namespace
