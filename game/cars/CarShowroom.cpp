@@ -15,9 +15,10 @@
 
 namespace game {
 
-CarShowroom::Stage CarShowroom::Build(const CarModel& model) {
+CarShowroom::Stage CarShowroom::Build(const CarModel& model, glm::vec3 place) {
     Stage s;
     s.root = engine::Node::Create("Showroom");
+    s.root->GetTransform().SetPosition(place);
     auto floor = engine::Node::Create("Floor", s.root.get());
     floor->SetLayer(engine::Layers::Road);
     auto* fr = floor->AddComponent<engine::MeshRenderer>();

@@ -24,8 +24,8 @@ class CarShowroom {
         engine::Camera* camera = nullptr;
         Car* car = nullptr;
     };
-    // Builds the stage with car `model` on it, parked (no driving, no driver figure).
-    static Stage Build(const CarModel& model);
+    // Builds the stage at `place` with car `model` on it, parked (no driving, no driver figure).
+    static Stage Build(const CarModel& model, glm::vec3 place = glm::vec3(0.0f));
     // Puts a new car on an existing stage, replacing the old one, and frames it.
     static Car* Show(Stage& stage, const CarModel& model);
     // Frames the stage's car from `direction` (from the car towards the camera; the showroom's own

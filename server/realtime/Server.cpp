@@ -135,7 +135,11 @@ int Server::RunOnce(int timeoutMs) {
         ::poll(&p, 1, timeoutMs);
     }
     int handled = 0;
-    for (;;) {
+    // One pass takes at most a bounded batch, so under any load the loop comes back to its
+    // housekeeping (time-outs, counters, signals) within milliseconds; what is left waits in the
+    // kernel's buffer, and beyond that buffer the kernel drops (counted there), never seconds of queue.
+    const double passStart = MonotonicSeconds();
+    for (int batches = 0; batches < kMaxBatchesPerPass; ++batches) {
         for (int i = 0; i < kBatch; ++i) {
             receiveVectors_[static_cast<std::size_t>(i)] = {
                 receiveBuffers_.data() + static_cast<std::size_t>(i) * protocol::kMaxDatagramSize,
@@ -167,7 +171,7 @@ int Server::RunOnce(int timeoutMs) {
         }
         handled += n;
         Flush();
-        if (n < kBatch) break;
+        if (n < kBatch || MonotonicSeconds() - passStart > kMaxPassSeconds) break;
     }
     const double now = MonotonicSeconds();
     if (now - lastSweep_ >= 1.0) {

@@ -22,6 +22,9 @@ namespace dorvek::realtime {
 class Server {
   public:
     static constexpr int kBatch = 64;
+    // A pass of RunOnce handles at most this many batches, or stops after this long.
+    static constexpr int kMaxBatchesPerPass = 64;
+    static constexpr double kMaxPassSeconds = 0.02;
 
     explicit Server(const Config& config);
     ~Server();
@@ -34,8 +37,9 @@ class Server {
     // The bound address (the actual port when the config asked for port 0).
     Address LocalAddress() const;
 
-    // Waits up to `timeoutMs` (0: not at all) for datagrams, then handles every datagram waiting,
-    // sends what they produced and drops silent sessions once a second. Returns datagrams handled.
+    // Waits up to `timeoutMs` (0: not at all) for datagrams, then handles the datagrams waiting, at most
+    // kMaxBatchesPerPass batches or kMaxPassSeconds, sends what they produced and drops silent
+    // sessions once a second. Returns datagrams handled.
     int RunOnce(int timeoutMs);
     // Loops until `stop` is set; prints the counters whenever `dumpCounters` is set (and clears it).
     void Run(const std::atomic<bool>& stop, std::atomic<bool>* dumpCounters);

@@ -51,6 +51,18 @@ std::vector<std::string> SchemaStatements(const std::string& idColumn) {
         "CREATE INDEX IF NOT EXISTS league_scores_ranked ON league_scores"
         " (league, period, score DESC, updated_at, account_id)",
         "CREATE INDEX IF NOT EXISTS league_scores_by_account ON league_scores (account_id, league, period)",
+        // How many players hold each score in a period, kept with every score change, so a rank is a sum
+        // over the distinct scores above it instead of a count over every player above it.
+        "CREATE TABLE IF NOT EXISTS league_score_counts ("
+        " league TEXT NOT NULL,"
+        " period BIGINT NOT NULL,"
+        " score BIGINT NOT NULL,"
+        " players BIGINT NOT NULL,"
+        " PRIMARY KEY (league, period, score))",
+        // A database from before the counts gets them once, from its scores.
+        "INSERT INTO league_score_counts (league, period, score, players)"
+        " SELECT league, period, score, COUNT(*) FROM league_scores"
+        " WHERE NOT EXISTS (SELECT 1 FROM league_score_counts) GROUP BY league, period, score",
         "CREATE TABLE IF NOT EXISTS server_secrets (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
     };
 }

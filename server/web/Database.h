@@ -42,10 +42,14 @@ class Database {
     // Runs `work` as one transaction: committed when it returns, rolled back when it throws (the
     // exception then goes on to the caller). Safe to call from several threads.
     virtual void Run(const std::function<void(DbTransaction&)>& work) = 0;
+    // As Run, for work that only reads: it may run beside writers and other readers on a connection
+    // of its own, seeing one consistent snapshot. Writing inside it fails.
+    virtual void Read(const std::function<void(DbTransaction&)>& work) { Run(work); }
     virtual std::string Kind() const = 0;
 
-    // SQLite at `path` (created with the schema when missing), or PostgreSQL at `url`.
-    static std::unique_ptr<Database> OpenSqlite(const std::string& path);
+    // SQLite at `path` (created with the schema when missing) with `readers` reading connections
+    // beside the writing one, or PostgreSQL at `url`.
+    static std::unique_ptr<Database> OpenSqlite(const std::string& path, int readers = 4);
     static std::unique_ptr<Database> OpenPostgres(const std::string& url, int connections);
 };
 

@@ -62,7 +62,8 @@ WebServer::WebServer(ServerSettings settings, WebService::Clock clock) : setting
         db = Database::OpenPostgres(settings_.databaseUrl, settings_.threads);
     } else {
         std::filesystem::create_directories(settings_.dataDir);
-        db = Database::OpenSqlite((std::filesystem::path(settings_.dataDir) / settings_.sqliteFile).string());
+        db = Database::OpenSqlite((std::filesystem::path(settings_.dataDir) / settings_.sqliteFile).string(),
+                                  settings_.threads);
     }
     ServerLog::Info("[Web] storage: " + db->Kind());
     for (const std::string& warning : DevelopmentSecretWarnings(settings_)) ServerLog::Warning(warning);

@@ -228,8 +228,11 @@ ApiReply WebService::Handle(const std::string& endpoint, const std::string& toke
             return reply;
         }
     }
+    // Calls that only read run beside the writers on a reading connection.
+    const bool reads = endpoint == "profile-get.php" || endpoint == "data-get-private.php" ||
+                       endpoint == "league-get-info.php" || endpoint == "league-get-leaderboard.php";
     try {
-        database_->Run([&](DbTransaction& tx) {
+        auto work = [&](DbTransaction& tx) {
             if (endpoint == "login.php") {
                 reply = Login(tx, request);
             } else {
@@ -259,7 +262,11 @@ ApiReply WebService::Handle(const std::string& endpoint, const std::string& toke
                 }
             }
             if (!reply.Ok()) throw Refused{};
-        });
+        };
+        if (reads)
+            database_->Read(work);
+        else
+            database_->Run(work);
     } catch (const Refused&) {
     } catch (const BadField&) {
         reply = ApiReply{};
@@ -468,6 +475,17 @@ bool WebService::KnownLeague(const std::string& name) const {
     return std::find(settings_.leagues.begin(), settings_.leagues.end(), name) != settings_.leagues.end();
 }
 
+std::int64_t WebService::PlayersAbove(DbTransaction& tx, const std::string& league, std::int64_t period,
+                                      std::int64_t score) {
+    return tx
+        .Query(
+            "SELECT COALESCE(SUM(players), 0) FROM league_score_counts WHERE league = $1 AND period = $2 "
+            "AND score > $3",
+            {league, period, score})
+        .at(0)
+        .Int(0);
+}
+
 ApiReply WebService::LeagueGetInfo(Call& c) {
     ApiReply r;
     std::string name = ReadString(c.body, "name");
@@ -476,14 +494,7 @@ ApiReply WebService::LeagueGetInfo(Call& c) {
         return r;
     }
     std::int64_t period = PeriodAt(Now());
-    auto rankIn = [&](std::int64_t p, std::int64_t score) {
-        return c.tx.Query(
-                       "SELECT COUNT(*) FROM league_scores WHERE league = $1 AND period = $2 AND score > $3",
-                       {name, p, score})
-                   .at(0)
-                   .Int(0) +
-               1;
-    };
+    auto rankIn = [&](std::int64_t p, std::int64_t score) { return PlayersAbove(c.tx, name, p, score) + 1; };
     std::int64_t score = 0, rank = 0, endScore = 0, endRank = 0;
     auto now =
         c.tx.Query("SELECT score FROM league_scores WHERE league = $1 AND period = $2 AND account_id = $3",
@@ -524,11 +535,7 @@ ApiReply WebService::LeagueGetLeaderboard(Call& c) {
     auto board = [&](std::int64_t p, std::int64_t low, std::int64_t high, std::int64_t limit) {
         Json list = Json::array();
         if (high < low || limit <= 0) return list;
-        std::int64_t above =
-            c.tx.Query("SELECT COUNT(*) FROM league_scores WHERE league = $1 AND period = $2 AND score > $3",
-                       {name, p, high})
-                .at(0)
-                .Int(0);
+        const std::int64_t above = PlayersAbove(c.tx, name, p, high);
         auto rows = c.tx.Query(
             "SELECT a.nickname, a.status, a.avatar, s.score FROM league_scores s JOIN accounts a ON a.id = "
             "s.account_id"
@@ -591,7 +598,23 @@ ApiReply WebService::LeagueSetScore(Call& c) {
         "ON CONFLICT (league, period, account_id) DO UPDATE SET score = league_scores.score + excluded.score,"
         " updated_at = excluded.updated_at RETURNING score",
         {name, period, c.account, value, Now()});
-    r.data = rows.at(0).Int(0);
+    const std::int64_t updated = rows.at(0).Int(0);
+    // The player leaves the count of the old score and joins that of the new one.
+    if (!stored.empty()) {
+        c.tx.Query(
+            "UPDATE league_score_counts SET players = players - 1 WHERE league = $1 AND period = $2 AND "
+            "score = $3",
+            {name, period, current});
+        c.tx.Query(
+            "DELETE FROM league_score_counts WHERE league = $1 AND period = $2 AND score = $3 AND "
+            "players <= 0",
+            {name, period, current});
+    }
+    c.tx.Query(
+        "INSERT INTO league_score_counts (league, period, score, players) VALUES ($1, $2, $3, 1) "
+        "ON CONFLICT (league, period, score) DO UPDATE SET players = league_score_counts.players + 1",
+        {name, period, updated});
+    r.data = updated;
     return r;
 }
 

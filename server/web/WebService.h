@@ -84,6 +84,9 @@ class WebService {
     ApiReply DataSet(Call& c);
     ApiReply DataGetPrivate(Call& c);
     ApiReply LeagueGetInfo(Call& c);
+    // Players of the period with a score above `score` (from the per-score counts).
+    static std::int64_t PlayersAbove(DbTransaction& tx, const std::string& league, std::int64_t period,
+                                     std::int64_t score);
     ApiReply LeagueGetLeaderboard(Call& c);
     ApiReply LeagueSetScore(Call& c);
     ApiReply LeagueSetRewarded(Call& c);

@@ -86,18 +86,19 @@ class Body:
 
     def stations(self):
         c = self.c
-        n = 36
+        n = 28
         zs = [self.zr + (self.zf - self.zr) * (0.5 - 0.5 * math.cos(math.pi * i / n)) for i in range(n + 1)]
         keys = [c["windscreen"][0], c["windscreen"][1], c["rearWindow"][0], c["rearWindow"][1], c["bPillar"],
                 c["bonnet"][0], c["bonnet"][1], c["boot"][0], c["boot"][1], c["bumpers"][0], c["bumpers"][1]]
         for d in c["doors"]:
             keys += [d[0], d[1]]
         r = c["wheelRadius"] + 0.07
+        # Stations round each arch, so its edge is a smooth curve and not a staircase.
         for za in (c["wheelbase"] / 2, -c["wheelbase"] / 2):
-            keys += [za - r, za + r, za]
+            keys += [za + r * math.sin(a * math.pi / 16) for a in range(-8, 9, 2)]
         for k in keys:
             if self.zr + 0.05 < k < self.zf - 0.05:
-                zs = [z for z in zs if abs(z - k) > 0.04] + [k]
+                zs = [z for z in zs if abs(z - k) > 0.025] + [k]
         return sorted(zs)
 
 
@@ -107,7 +108,7 @@ def classify(c, body, z, k, y, raised):
     open_top = c.get("openTop", False)
     if k <= 4:
         return "Body", "Trim", UNDER
-    if raised and k <= 6:
+    if raised and k <= 5:
         return "Body", "Trim", UNDER
     if z > c["bumpers"][0] and y < c["bumperTop"][0]:
         return "Bumper_Front", "Paint", WHITE

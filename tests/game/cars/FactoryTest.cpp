@@ -155,10 +155,13 @@ TEST(Factory, SmallIndexWrapsWheelsAndCars) {
 }
 
 TEST(Factory, NamePlateCurvesUseTheClampedDistance) {
-    const ResponseCurve curve = ResponseCurve::EaseInOut();
-    EXPECT_FLOAT_EQ(Factory::Hud::GetSize(1), curve.Evaluate(3.0f / 300.0f));
-    EXPECT_FLOAT_EQ(Factory::Hud::GetSize(1000), 1.0f);
-    EXPECT_FLOAT_EQ(Factory::Hud::GetHeight(150), curve.Evaluate(0.5f));
+    const auto& hud = Factory::Get().hudBasics;
+    EXPECT_FLOAT_EQ(Factory::Hud::GetSize(1), hud.sizeCurve.Evaluate(3.0f / 300.0f));
+    EXPECT_FLOAT_EQ(Factory::Hud::GetSize(1000), hud.sizeCurve.Evaluate(1.0f));
+    EXPECT_FLOAT_EQ(Factory::Hud::GetHeight(150), hud.heightCurve.Evaluate(0.5f));
+    // The authored plates grow with distance, so far names stay readable.
+    EXPECT_LT(Factory::Hud::GetSize(10), Factory::Hud::GetSize(100));
+    EXPECT_LT(Factory::Hud::GetSize(100), Factory::Hud::GetSize(300));
 }
 
 }  // namespace

@@ -98,3 +98,34 @@ TEST(ShowroomScreenshot, ViewsOfOneCarOnRequest) {
     engine::Engine::GetPlatform()->Shutdown();
     engine::Engine::SetPlatform(nullptr);
 }
+
+// The line-up in one picture (docs/cars.png comes from here): every car on its own stage in factory
+// paint, four to a row.
+TEST(ShowroomScreenshot, TheLineUpOnOneSheet) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    engine::Engine::Reset();
+    engine::DesktopOptions options;
+    options.vsync = false;
+    options.width = 1600;
+    options.height = 640;
+    engine::Engine::SetPlatform(engine::CreateDesktopPlatform(options));
+    const int cars = static_cast<int>(game::Factory::Cars::GetAll().size());
+    std::vector<game::CarShowroom::Stage> stages;
+    for (int id = 0; id < cars; ++id) {
+        auto stage = game::CarShowroom::Build(*game::Factory::Cars::CreatBaseModel(id), {id * 100.0f, 0, 0});
+        ASSERT_NE(stage.car, nullptr);
+        game::CarShowroom::Frame(stage);
+        const float w = 1.0f / 4.0f, h = 1.0f / 2.0f;
+        stage.camera->SetViewport({float(id % 4) * w, float(1 - id / 4) * h, w, h});
+        stages.push_back(stage);
+    }
+    engine::Engine::Advance(0.3);
+    const std::string path = std::string(DORVEK_BINARY_DIR) + "/lineup.png";
+    ASSERT_TRUE(engine::SaveScreenshot(path));
+    dorvek::test::Screenshot shot;
+    ASSERT_TRUE(shot.Load(path));
+    EXPECT_GT(CarCover(shot, stages[0].camera->BackgroundColor()), 0.2f);
+    engine::Engine::Reset();
+    engine::Engine::GetPlatform()->Shutdown();
+    engine::Engine::SetPlatform(nullptr);
+}

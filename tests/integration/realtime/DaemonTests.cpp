@@ -8,14 +8,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/network/Messenger.h"
+#include "server/common/Messages.h"
+#include "tests/support/RawUdp.h"
+
+namespace protocol = dorvek::protocol;
 
 namespace {
 
@@ -35,7 +42,130 @@ bool WaitFor(Pred pred, int ms = 5000) {
     return pred();
 }
 
+// The daemon as a child process with its log in a file; killed if the test ends first.
+struct Daemon {
+    explicit Daemon(std::vector<std::string> args) {
+        log = std::filesystem::temp_directory_path() /
+              ("realtime-daemon-" + std::to_string(::getpid()) + "-" + std::to_string(++count) + ".log");
+        const std::string binary = DORVEK_BINARY_DIR "/dorvek-realtime";
+        args.insert(args.begin(), binary);
+        pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 2);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(binary.c_str(), argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Daemon() {
+        if (pid > 0 && !reaped) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        std::filesystem::remove(log);
+    }
+    std::uint16_t Port() {
+        std::uint16_t port = 0;
+        WaitFor([&] {
+            const std::string text = ReadAll(log);
+            const auto at = text.find("listening on 127.0.0.1:");
+            if (at == std::string::npos) return false;
+            port = static_cast<std::uint16_t>(std::stoi(text.substr(at + 23)));
+            return true;
+        });
+        return port;
+    }
+    std::filesystem::path log;
+    pid_t pid = -1;
+    bool reaped = false;
+    static inline int count = 0;
+};
+
 }  // namespace
+
+// A seated raw session (room 0).
+struct Seated {
+    explicit Seated(std::uint16_t port, int n) : port(port) {
+        protocol::LoginRequest login;
+        login.device.fill(static_cast<std::uint8_t>('A' + n));
+        socket.SendTo(port, Encode(protocol::Seal(login, protocol::kDevelopmentChecksumKey)));
+        protocol::LoginReply session;
+        auto reply = socket.Receive(2000);
+        if (!reply || !protocol::Decode(*reply, session)) return;
+        socket.SendTo(port, Encode(protocol::JoinRequest{session.token, session.id, 0}));
+        protocol::JoinReply joined;
+        reply = socket.Receive(2000);
+        if (!reply || !protocol::Decode(*reply, joined)) return;
+        header = {session.token, session.id, joined.room, joined.index};
+    }
+    template <typename M>
+    static std::vector<std::uint8_t> Encode(const M& m) {
+        std::vector<std::uint8_t> bytes(protocol::kMaxDatagramSize);
+        bytes.resize(static_cast<std::size_t>(protocol::Encode(m, bytes)));
+        return bytes;
+    }
+    testsupport::RawUdp socket;
+    std::uint16_t port;
+    protocol::ClientHeader header;
+};
+
+TEST(RealtimeDaemon, AFullSocketStarvesNeitherTimeOutsNorSigterm) {
+    Daemon daemon({"--listen", "127.0.0.1:0", "--rooms", "2", "--unseated-timeout", "1",
+                   "--relays-per-second", "1e9", "--relays-burst", "1e9"});
+    const std::uint16_t port = daemon.Port();
+    ASSERT_NE(port, 0);
+    // A full room: every relay into it costs the server fifteen sends, so four senders keep its socket
+    // fuller than one loop can empty.
+    std::vector<std::unique_ptr<Seated>> room;
+    for (int i = 0; i < 16; ++i) room.push_back(std::make_unique<Seated>(port, i));
+    for (const auto& s : room) ASSERT_EQ(s->header.room, 0);
+    // The subject: a session that logs in and then stays silent.
+    testsupport::RawUdp player;
+    protocol::LoginRequest login;
+    login.device.fill('t');
+    player.SendTo(port, Seated::Encode(protocol::Seal(login, protocol::kDevelopmentChecksumKey)));
+    ASSERT_TRUE(player.Receive(2000));
+
+    std::atomic<bool> flooding{true};
+    std::vector<std::thread> flood;
+    for (int t = 0; t < 4; ++t)
+        flood.emplace_back([&, t] {
+            const Seated& s = *room[static_cast<std::size_t>(t)];
+            const auto relay = Seated::Encode(protocol::UnreliableRequest{s.header, protocol::kTargetAllByte,
+                                                                          std::vector<std::uint8_t>(200, 1)});
+            while (flooding) s.socket.SendTo(port, relay);
+        });
+    struct Stop {
+        std::atomic<bool>& flag;
+        std::vector<std::thread>& threads;
+        ~Stop() {
+            flag = false;
+            for (auto& t : threads) t.join();
+        }
+    } stopFlood{flooding, flood};
+
+    // The silent session times out after its second, served by the loop's housekeeping.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitFor([&] { return ReadAll(daemon.log).find("timeout id=") != std::string::npos; }, 5000));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
+    // SIGTERM stops it within a second, flood or not.
+    const auto term = std::chrono::steady_clock::now();
+    ::kill(daemon.pid, SIGTERM);
+    int status = 0;
+    bool exited = false;
+    for (int i = 0; i < 300 && !exited; ++i) {
+        exited = ::waitpid(daemon.pid, &status, WNOHANG) == daemon.pid;
+        if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(exited);
+    daemon.reaped = true;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - term).count(), 1.0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 
 TEST(RealtimeDaemon, ServesReportsCountersAndStopsOnSigterm) {
     const std::string binary = DORVEK_BINARY_DIR "/dorvek-realtime";

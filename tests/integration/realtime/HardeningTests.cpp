@@ -77,14 +77,21 @@ class LiveServer {
 struct RawPlayer {
     explicit RawPlayer(const LiveServer& server, char device, std::uint32_t ip = INADDR_LOOPBACK)
         : socket(ip), port(server.Port()) {
-        socket.SendTo(port, Encoded(LoginOf(device)));
-        auto reply = socket.Receive(1000);
-        EXPECT_TRUE(reply && protocol::Decode(*reply, session));
-        socket.SendTo(port, Encoded(protocol::JoinRequest{session.token, session.id, 0}));
+        // As the game does: a request is repeated every second until its answer comes.
+        EXPECT_TRUE(Ask(Encoded(LoginOf(device)), session));
         protocol::JoinReply joined;
-        reply = socket.Receive(1000);
-        EXPECT_TRUE(reply && protocol::Decode(*reply, joined));
+        EXPECT_TRUE(Ask(Encoded(protocol::JoinRequest{session.token, session.id, 0}), joined));
         header = {session.token, session.id, joined.room, joined.index};
+    }
+    template <typename Reply>
+    bool Ask(const Bytes& request, Reply& reply) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            socket.SendTo(port, request);
+            const auto until = Clock::now() + std::chrono::seconds(1);
+            while (Clock::now() < until)
+                if (auto d = socket.Receive(100); d && protocol::Decode(*d, reply)) return true;
+        }
+        return false;
     }
     void Say(const Bytes& payload) const {
         socket.SendTo(port,

@@ -1,0 +1,122 @@
+// SQLite storage under the web service: reads run beside a writer on their own connections and see
+// one snapshot, statements are reused, and ranks from the per-score counts match a full count,
+// including for a database made before the counts existed.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "server/web/Database.h"
+#include "server/web/ScoreHash.h"
+#include "server/web/ServerLog.h"
+#include "server/web/WebService.h"
+
+namespace fs = std::filesystem;
+using dorvek::web::Database;
+using dorvek::web::DbTransaction;
+
+namespace {
+
+fs::path Fresh(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("dorvek-db-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+}  // namespace
+
+TEST(WebDatabase, ReadsRunBesideAWriterAndSeeTheLastCommittedState) {
+    const fs::path dir = Fresh("read");
+    auto db = Database::OpenSqlite((dir / "db.sqlite3").string(), 2);
+    db->Run([](DbTransaction& tx) {
+        tx.Query("INSERT INTO server_secrets (name, value) VALUES ('k', 'before')");
+    });
+    std::atomic<bool> writing{false};
+    std::thread writer([&] {
+        db->Run([&](DbTransaction& tx) {
+            tx.Query("UPDATE server_secrets SET value = 'after' WHERE name = 'k'");
+            writing = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        });
+    });
+    while (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    std::string seen;
+    for (int i = 0; i < 50; ++i)
+        db->Read([&](DbTransaction& tx) {
+            seen = tx.Query("SELECT value FROM server_secrets WHERE name = 'k'").at(0).Text(0);
+        });
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    writer.join();
+    EXPECT_EQ(seen, "before");
+    EXPECT_LT(took, 0.3) << "reads waited for the writer";
+    db->Read([&](DbTransaction& tx) {
+        seen = tx.Query("SELECT value FROM server_secrets WHERE name = 'k'").at(0).Text(0);
+    });
+    EXPECT_EQ(seen, "after");
+    // A reading transaction cannot write.
+    EXPECT_THROW(db->Read([](DbTransaction& tx) { tx.Query("DELETE FROM server_secrets"); }),
+                 dorvek::web::DatabaseError);
+    db.reset();
+    fs::remove_all(dir);
+}
+
+TEST(WebDatabase, RanksFromTheScoreCountsMatchAFullCountAndOldDatabasesGetTheirCounts) {
+    dorvek::web::ServerLog::SetConsole(false);
+    const fs::path dir = Fresh("rank");
+    dorvek::web::ServerSettings settings;
+    settings.dataDir = dir.string();
+    settings.passwordIterations = 1;
+    settings.leagueMinPostSeconds = 0;
+    std::int64_t now = 1704067200 + 100;
+    auto service = std::make_unique<dorvek::web::WebService>(
+        settings, Database::OpenSqlite((dir / "db.sqlite3").string()), [&] { return now; });
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 30; ++i) {
+        auto r = service->Handle("login.php", "",
+                                 R"({"game_id":"g","device_id":"d)" + std::to_string(i) + R"("})");
+        tokens.push_back(r.data.get<std::string>());
+    }
+    std::mt19937 random(7);
+    std::vector<std::int64_t> scores(tokens.size(), 0);
+    for (int post = 0; post < 300; ++post) {
+        const std::size_t who = random() % tokens.size();
+        const int value = 1 + static_cast<int>(random() % 20);
+        const std::string hash =
+            dorvek::web::ComputeScoreHash(settings.scoreHash, scores[who], value, "total");
+        auto r = service->Handle(
+            "league-set-score.php", tokens[who],
+            dorvek::web::Json{{"name", "total"}, {"score", scores[who]}, {"value", value}, {"hash", hash}}
+                .dump());
+        ASSERT_TRUE(r.Ok()) << r.msg;
+        scores[who] = r.data.get<std::int64_t>();
+        ++now;
+    }
+    auto check = [&](dorvek::web::WebService& s) {
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            auto info = s.Handle("league-get-info.php", tokens[i], R"({"name":"total"})");
+            ASSERT_TRUE(info.Ok());
+            if (scores[i] == 0) continue;
+            std::int64_t above = 0;
+            for (std::int64_t other : scores) above += other > scores[i];
+            EXPECT_EQ(info.data["rank"], above + 1) << "player " << i;
+        }
+    };
+    check(*service);
+    service.reset();
+
+    // The same scores in a database from before the counts: they are made at open.
+    {
+        auto db = Database::OpenSqlite((dir / "db.sqlite3").string());
+        db->Run([](DbTransaction& tx) { tx.Query("DELETE FROM league_score_counts"); });
+    }
+    dorvek::web::WebService reopened(settings, Database::OpenSqlite((dir / "db.sqlite3").string()),
+                                     [&] { return now; });
+    check(reopened);
+    fs::remove_all(dir);
+    dorvek::web::ServerLog::SetConsole(true);
+}
