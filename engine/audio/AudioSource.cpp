@@ -1,11 +1,17 @@
 #include "engine/audio/AudioSource.h"
 
 #include <SDL.h>
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
+#include <optional>
 
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
@@ -94,10 +100,45 @@ void Callback(void*, Uint8* stream, int len) {
 
 }  // namespace
 
+namespace {
+
+// The sound library below SDL prints its own lines to standard error for every device it fails to
+// open (eight on a machine without a sound card); the one warning we log says it all.
+class QuietStandardError {
+  public:
+    QuietStandardError() {
+#if defined(__linux__) && !defined(__ANDROID__)
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+#endif
+    }
+    ~QuietStandardError() {
+#if defined(__linux__) && !defined(__ANDROID__)
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+#endif
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
+}  // namespace
+
 bool AudioDevice::Open(int sampleRate) {
     auto& m = M();
     if (m.device) return true;
+    std::optional<QuietStandardError> quiet(std::in_place);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        quiet.reset();
         Log::Warning(std::string("[Audio] No audio: ") + SDL_GetError());
         return false;
     }
@@ -108,6 +149,7 @@ bool AudioDevice::Open(int sampleRate) {
     want.samples = 1024;
     want.callback = Callback;
     m.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    quiet.reset();
     if (!m.device) {
         Log::Warning(std::string("[Audio] Cannot open the audio device: ") + SDL_GetError());
         return false;

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -14,11 +16,20 @@ struct Entry {
     std::shared_ptr<Log::Subscriber> fn;
 };
 
+// DORVEK_LOG_LEVEL ("debug", "info", "warning", "error") sets the starting minimum; info by default.
+LogLevel StartingLevel() {
+    const char* env = std::getenv("DORVEK_LOG_LEVEL");
+    const std::string name = env != nullptr ? env : "";
+    for (LogLevel level : {LogLevel::Debug, LogLevel::Info, LogLevel::Warning, LogLevel::Error})
+        if (name == LogLevelName(level)) return level;
+    return LogLevel::Info;
+}
+
 struct LogState {
     std::mutex mutex;
     std::vector<Entry> subscribers;
     std::uint64_t nextId = 1;
-    std::atomic<int> minimum{static_cast<int>(LogLevel::Info)};
+    std::atomic<int> minimum{static_cast<int>(StartingLevel())};
     std::atomic<bool> console{true};
 };
 

@@ -34,7 +34,8 @@ class Log {
     static std::uint64_t Subscribe(Subscriber subscriber);
     static void Unsubscribe(std::uint64_t id);
 
-    // Messages below this level are dropped everywhere (default Info; tests may lower it).
+    // Messages below this level are dropped everywhere (default Info, or DORVEK_LOG_LEVEL: "debug",
+    // "info", "warning", "error"; tests may lower it).
     static void SetMinimumLevel(LogLevel level);
     static LogLevel MinimumLevel();
     // Standard error output can be silenced (tools printing machine-readable output do).

@@ -1,6 +1,7 @@
 #pragma once
 // The World: every live node (the loaded scene's roots and the persistent ones kept across loads) and
-// the lists the frame loop walks. Only the frame loop calls the phase functions.
+// the lists the frame loop walks. The frame loop calls the phase functions (a benchmark may run
+// ProcessDestroyQueue between steps to free what it destroyed).
 
 #include <memory>
 #include <string>
@@ -32,8 +33,9 @@ class World {
         return out;
     }
 
-    // Destroys every root that is not persistent (at once) and instantiates the template
-    // "Scenes/<name>" when it exists. Raises OnSceneLoaded.
+    // Destroys every root that is not persistent (at once), makes `name` the active scene's name and
+    // raises OnSceneLoaded. It builds nothing: the caller instantiates the scene's template (the
+    // start-up does "Scenes/Main"), because the scene code does not depend on engine/assets.
     static void LoadScene(const std::string& name);
     static const std::string& ActiveSceneName();
     static Event<const std::string&> OnSceneLoaded;

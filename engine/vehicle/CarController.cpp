@@ -43,6 +43,15 @@ bool& MissingMapperLogged() {
     return logged;
 }
 
+// Speeds: the car works in metres per second; tunings and readouts speak km/h.
+constexpr float kKmhPerMetrePerSecond = 3.6f;
+float MetresPerSecond(float kmh) {
+    return kmh / kKmhPerMetrePerSecond;
+}
+float KilometresPerHour(float metresPerSecond) {
+    return metresPerSecond * kKmhPerMetrePerSecond;
+}
+
 float Clamp01(float v) {
     return std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f);
 }
@@ -98,7 +107,7 @@ void CarController::SetClutch(float v) {
 
 float CarController::Speed() const {
     RigidBody* rb = Body();
-    return rb ? glm::length(rb->Velocity()) * 3.6f : 0.0f;
+    return rb ? KilometresPerHour(glm::length(rb->Velocity())) : 0.0f;
 }
 
 RigidBody* CarController::Body() const {
@@ -161,10 +170,10 @@ void CarController::RebuildEngine() {
                         tuning_.maxSpeedKmh, radius, traction, tuning_.gearShiftThreshold);
     // Air drag takes a fixed share of the pull left at the top speed: every car gets there, and a
     // stronger engine gets there sooner.
-    float vmax = std::max(1.0f, tuning_.maxSpeedKmh / 3.6f);
+    float topSpeedMps = std::max(1.0f, MetresPerSecond(tuning_.maxSpeedKmh));
     float rolling = kRollingResistance * mass * kGravity;
     float pull = drivetrain_.TopGearForce(radius);
-    dragCoefficient_ = std::max(0.0f, 0.4f * pull - rolling) / (vmax * vmax);
+    dragCoefficient_ = std::max(0.0f, 0.4f * pull - rolling) / (topSpeedMps * topSpeedMps);
     for (auto* w : wheels_) {
         w->forwardFriction = tuning_.forwardFriction;
         w->sidewaysFriction = tuning_.sidewaysFriction;
@@ -270,111 +279,152 @@ void CarController::OnFixedUpdate() {
 }
 
 void CarController::Drive(float dt) {
+    StepState step;
+    step.dt = dt;
+    BeginStep(step);
+    ReadPedals(step);
+    UpdateSteering(step);
+    UpdatePowertrain(step);
+    UpdateNitro(step);
+    CastSuspension(step);
+    ApplyAntiRollBars();
+    ApplyTyreForces(step);
+    ApplyAirForces(step);
+    ApplyDrivingAids(step);
+    drifting_ = IsGrounded() && step.forwardMotion && forwardSpeedMps_ > MetresPerSecond(20.0f) &&
+                std::abs(driftAngleRad_) > glm::radians(10.0f) &&
+                std::abs(driftAngleRad_) < glm::radians(100.0f);
+}
+
+void CarController::BeginStep(StepState& step) {
     RigidBody& rb = *Body();
     auto& t = GetTransform();
-    const glm::vec3 up = t.Up(), fwd = t.Forward(), right = t.Right();
-    const BehaviourPreset& preset = Behaviour();
-    const float mass = rb.Mass();
-    glm::vec3 vel = rb.Velocity();
-    forwardSpeed_ = glm::dot(vel, fwd);
+    step.up = t.Up();
+    step.forward = t.Forward();
+    step.right = t.Right();
+    step.velocity = rb.Velocity();
+    step.horizontalVelocity = step.velocity - step.up * glm::dot(step.velocity, step.up);
+    forwardSpeedMps_ = glm::dot(step.velocity, step.forward);
+}
 
-    // Inputs. A parked car (no control) holds its brakes.
-    float throttleIn = 0.0f, brakeIn = 1.0f, steerIn = 0.0f, handIn = 1.0f, boostIn = 0.0f, clutchIn = 0.0f;
+void CarController::ReadPedals(StepState& step) {
+    // A parked car (no control) holds its brakes.
+    float throttleIn = 0.0f, brakeIn = 1.0f;
+    step.steerInput = 0.0f, step.handbrakeInput = 1.0f, step.boostInput = 0.0f, step.clutchInput = 0.0f;
     if (canControl_) {
-        throttleIn = throttle_, brakeIn = brake_, steerIn = steer_, handIn = handBrake_, boostIn = boost_;
-        clutchIn = clutch_;
+        throttleIn = throttle_, brakeIn = brake_, step.steerInput = steer_, step.handbrakeInput = handBrake_;
+        step.boostInput = boost_;
+        step.clutchInput = clutch_;
         if (!external_) {
             // The brake pedal becomes reverse once the car has stopped, and the throttle forward again.
-            bool stopped = glm::length(vel - up * glm::dot(vel, up)) < 1.0f;
+            bool stopped = glm::length(step.horizontalVelocity) < 1.0f;
             if (direction_ == 1 && brakeIn > 0.1f && throttleIn < 0.1f && stopped)
                 direction_ = -1;
-            else if (direction_ == -1 && throttleIn > 0.1f && forwardSpeed_ > -0.5f)
+            else if (direction_ == -1 && throttleIn > 0.1f && forwardSpeedMps_ > -0.5f)
                 direction_ = 1;
         }
     }
-    float drive = direction_ == 1 ? throttleIn : brakeIn;
-    float braking = direction_ == 1 ? brakeIn : throttleIn;
-    if (!canControl_) drive = 0.0f, braking = 1.0f;
+    step.drive = direction_ == 1 ? throttleIn : brakeIn;
+    step.braking = direction_ == 1 ? brakeIn : throttleIn;
+    if (!canControl_) step.drive = 0.0f, step.braking = 1.0f;
+    step.handbrakeOn = canControl_ ? step.handbrakeInput > 0.1f : true;
+}
 
-    // Steering: the angle narrows with speed; a sliding car steers into the slide by itself.
-    glm::vec3 hv = vel - up * glm::dot(vel, up);
-    float hSpeed = glm::length(hv);
-    driftAngle_ = hSpeed > 2.0f ? std::atan2(glm::dot(hv, right), glm::dot(hv, fwd)) : 0.0f;
-    float speedKmh = std::abs(forwardSpeed_) * 3.6f;
+void CarController::UpdateSteering(StepState& step) {
+    // The angle narrows with speed; a sliding car steers into the slide by itself.
+    const BehaviourPreset& preset = Behaviour();
+    const glm::vec3& hv = step.horizontalVelocity;
+    float hSpeedMps = glm::length(hv);
+    driftAngleRad_ =
+        hSpeedMps > 2.0f ? std::atan2(glm::dot(hv, step.right), glm::dot(hv, step.forward)) : 0.0f;
+    float speedKmh = KilometresPerHour(std::abs(forwardSpeedMps_));
     float speedT = std::clamp(speedKmh / std::max(1.0f, tuning_.highSpeedSteerAngleAtKmh), 0.0f, 1.0f);
-    float maxAngle = preset.lowSpeedSteerAngleDeg +
-                     (tuning_.highSpeedSteerAngleDeg - preset.lowSpeedSteerAngleDeg) * speedT;
-    float steerTarget = steerIn;
-    bool forwardMotion = glm::dot(hv, fwd) > 3.0f;
-    if (IsGrounded() && forwardMotion && std::abs(driftAngle_) > glm::radians(5.0f)) {
-        float slide = std::clamp(glm::degrees(driftAngle_) / std::max(1.0f, maxAngle), -1.0f, 1.0f);
+    float maxAngleDeg = preset.lowSpeedSteerAngleDeg +
+                        (tuning_.highSpeedSteerAngleDeg - preset.lowSpeedSteerAngleDeg) * speedT;
+    float steerTarget = step.steerInput;
+    step.forwardMotion = glm::dot(hv, step.forward) > 3.0f;
+    if (IsGrounded() && step.forwardMotion && std::abs(driftAngleRad_) > glm::radians(5.0f)) {
+        float slide = std::clamp(glm::degrees(driftAngleRad_) / std::max(1.0f, maxAngleDeg), -1.0f, 1.0f);
         steerTarget += slide * tuning_.counterSteering * preset.counterSteeringScale;
     }
     steerTarget = std::clamp(steerTarget, -1.0f, 1.0f);
-    float step = kSteerRatePerSecond * dt;
-    steerSmoothed_ += std::clamp(steerTarget - steerSmoothed_, -step, step);
-    float steerAngle = steerSmoothed_ * maxAngle;
+    float rate = kSteerRatePerSecond * step.dt;
+    steerSmoothed_ += std::clamp(steerTarget - steerSmoothed_, -rate, rate);
+    step.steerAngleDeg = steerSmoothed_ * maxAngleDeg;
+}
 
-    // Engine and gearbox.
-    auto powered = [&](const VehicleWheel* w) {
-        switch (preset.driveWheels) {
-            case DriveWheels::RearWheels:
-                return !w->front;
-            case DriveWheels::FrontWheels:
-                return w->front;
-            default:
-                return true;
-        }
-    };
-    int poweredCount = 0;
+bool CarController::IsPowered(const VehicleWheel& wheel) const {
+    switch (Behaviour().driveWheels) {
+        case DriveWheels::RearWheels:
+            return !wheel.front;
+        case DriveWheels::FrontWheels:
+            return wheel.front;
+        default:
+            return true;
+    }
+}
+
+void CarController::UpdatePowertrain(StepState& step) {
+    const float dt = step.dt;
     bool slipping = false;
     float radiusSum = 0.0f;
+    step.poweredWheels = 0;
     for (auto* w : wheels_) {
         radiusSum += w->radius;
-        if (powered(w)) {
-            ++poweredCount;
+        if (IsPowered(*w)) {
+            ++step.poweredWheels;
             slipping = slipping || (w->slipping_ && w->grounded_);
         }
     }
     float meanRadius = wheels_.empty() ? 0.34f : radiusSum / static_cast<float>(wheels_.size());
-    float wheelRpm = std::abs(forwardSpeed_) / (kTwoPi * meanRadius) * 60.0f;
+    float wheelRpm = std::abs(forwardSpeedMps_) / (kTwoPi * meanRadius) * 60.0f;
     bool airborneNow = groundedWheels_ == 0 && !wheels_.empty();
-    drivetrain_.Step(wheelRpm, drive * (1.0f - clutchIn), slipping || airborneNow, dt);
+    drivetrain_.Step(wheelRpm, step.drive * (1.0f - step.clutchInput), slipping || airborneNow, dt);
     float turboTarget =
-        tuning_.useTurbo && drive > 0.5f && drivetrain_.Rpm() > drivetrain_.MaxRpm() * 0.5f ? 1.0f : 0.0f;
+        tuning_.useTurbo && step.drive > 0.5f && drivetrain_.Rpm() > drivetrain_.MaxRpm() * 0.5f ? 1.0f
+                                                                                                 : 0.0f;
     turboSpool_ += std::clamp(turboTarget - turboSpool_, -3.0f * dt, 1.5f * dt);
-    float torque = drivetrain_.WheelTorque(drive) * (1.0f - clutchIn) * (1.0f + 0.15f * turboSpool_);
+    float torque =
+        drivetrain_.WheelTorque(step.drive) * (1.0f - step.clutchInput) * (1.0f + 0.15f * turboSpool_);
     if (direction_ == 1) {
-        float vmax = tuning_.maxSpeedKmh / 3.6f;
-        torque *= std::clamp((vmax - forwardSpeed_) / (vmax * 0.01f), 0.0f, 1.0f);
-    } else if (forwardSpeed_ < -kMaxReverseKmh / 3.6f) {
+        float topSpeedMps = MetresPerSecond(tuning_.maxSpeedKmh);
+        torque *= std::clamp((topSpeedMps - forwardSpeedMps_) / (topSpeedMps * 0.01f), 0.0f, 1.0f);
+    } else if (forwardSpeedMps_ < -MetresPerSecond(kMaxReverseKmh)) {
         torque = 0.0f;
     }
+    step.wheelTorqueNm = torque;
+}
 
-    // Nitro: a tank of 100 that burns while boosting and refills while not.
-    nitroActive_ = tuning_.useNitros && canControl_ && direction_ == 1 && boostIn > 0.1f && nitroTank_ > 0.0f;
+void CarController::UpdateNitro(const StepState& step) {
+    // A tank of 100 that burns while boosting and refills while not.
+    const float dt = step.dt;
+    nitroActive_ =
+        tuning_.useNitros && canControl_ && direction_ == 1 && step.boostInput > 0.1f && nitroTank_ > 0.0f;
     if (nitroActive_)
-        nitroTank_ = std::max(0.0f, nitroTank_ - tuning_.nitroConsumptionPerSecond * boostIn * dt);
+        nitroTank_ = std::max(0.0f, nitroTank_ - tuning_.nitroConsumptionPerSecond * step.boostInput * dt);
     // Refills only while the boost is let go, so an empty tank held down does not sputter.
-    else if (tuning_.useNitros && boostIn <= 0.1f)
+    else if (tuning_.useNitros && step.boostInput <= 0.1f)
         nitroTank_ = std::min(100.0f, nitroTank_ + tuning_.nitroRefillPerSecond * dt);
     flameActive_ =
         tuning_.useExhaustFlame && (drivetrain_.ShiftedUp() || nitroActive_ ||
-                                    (drive < 0.1f && drivetrain_.Rpm() > drivetrain_.MaxRpm() * 0.75f));
+                                    (step.drive < 0.1f && drivetrain_.Rpm() > drivetrain_.MaxRpm() * 0.75f));
+}
 
-    // Wheels: suspension first (loads), then the tyres.
+void CarController::CastSuspension(const StepState& step) {
+    // Each wheel casts down; its spring and damper give the load its tyre works with.
+    RigidBody& rb = *Body();
     RaycastOptions ray;
     ray.layerMask = ~Layers::Mask(Layers::UI);
     ray.ignoreBody = &rb;
     groundedWheels_ = 0;
-    float perWheelMass = mass / std::max<float>(1.0f, static_cast<float>(wheels_.size()));
+    float perWheelMass = rb.Mass() / std::max<float>(1.0f, static_cast<float>(wheels_.size()));
     for (auto* w : wheels_) {
         auto& wt = w->GetTransform();
         float travel = std::max(0.01f, w->suspensionDistance);
         float reach = travel + w->radius;
         RaycastHit hit;
         bool wasGrounded = w->grounded_;
-        w->grounded_ = Physics::Raycast(wt.Position(), -up, reach, hit, ray);
+        w->grounded_ = Physics::Raycast(wt.Position(), -step.up, reach, hit, ray);
         if (!w->grounded_) {
             w->compression_ = 0.0f;
             w->suspensionForce_ = 0.0f;
@@ -388,15 +438,19 @@ void CarController::Drive(float dt) {
                       ? w->springNpm
                       : perWheelMass * kGravity / (std::clamp(w->targetPosition, 0.1f, 0.9f) * travel);
         float c = w->damperNsPm > 0.0f ? w->damperNsPm : 2.0f * 0.45f * std::sqrt(k * perWheelMass);
-        float compressionSpeed = wasGrounded ? (compression - w->lastCompression_) / dt : 0.0f;
+        float compressionSpeed = wasGrounded ? (compression - w->lastCompression_) / step.dt : 0.0f;
         float f = k * compression + c * compressionSpeed;
         if (compression > travel) f += 4.0f * k * (compression - travel);
         w->suspensionForce_ = std::max(0.0f, f);
         w->compression_ = std::min(compression, travel);
         w->lastCompression_ = compression;
     }
-    // Anti-roll bars: a wheel more extended than its partner across the axle is pulled down, the other
-    // pushed up, so the body leans less.
+}
+
+void CarController::ApplyAntiRollBars() {
+    // A wheel more extended than its partner across the axle is pulled down, the other pushed up, so
+    // the body leans less.
+    auto& t = GetTransform();
     for (int axle = 0; axle < 2; ++axle) {
         VehicleWheel* left = nullptr;
         VehicleWheel* rightWheel = nullptr;
@@ -420,25 +474,32 @@ void CarController::Drive(float dt) {
         if (rightWheel->grounded_)
             rightWheel->suspensionForce_ = std::max(0.0f, rightWheel->suspensionForce_ + bar);
     }
+}
 
+void CarController::ApplyTyreForces(const StepState& step) {
+    RigidBody& rb = *Body();
+    const BehaviourPreset& preset = Behaviour();
+    const float dt = step.dt;
+    const glm::vec3& up = step.up;
     const glm::vec3 com = rb.WorldCenterOfMass();
     const int grounded = std::max(1, groundedWheels_);
-    const bool handbrakeOn = canControl_ ? handIn > 0.1f : true;
+    const int poweredCount = step.poweredWheels;
     for (auto* w : wheels_) {
-        w->steerAngleDeg_ = w->steer ? steerAngle : 0.0f;
-        bool isPowered = powered(w);
+        w->steerAngleDeg_ = w->steer ? step.steerAngleDeg : 0.0f;
+        bool isPowered = IsPowered(*w);
         float r = std::max(0.05f, w->radius);
-        float driveForce = isPowered && poweredCount > 0 ? torque / static_cast<float>(poweredCount) / r *
-                                                               static_cast<float>(direction_)
-                                                         : 0.0f;
-        bool locked = handbrakeOn && w->handbrake;
+        float driveForce =
+            isPowered && poweredCount > 0
+                ? step.wheelTorqueNm / static_cast<float>(poweredCount) / r * static_cast<float>(direction_)
+                : 0.0f;
+        bool locked = step.handbrakeOn && w->handbrake;
         if (locked) driveForce = 0.0f;
         w->motorTorque_ = driveForce * r;
         if (!w->grounded_) {
             w->slipping_ = false;
             // A driven wheel in the air spins up with the engine; the others coast down.
             float target =
-                isPowered && drive > 0.05f
+                isPowered && step.drive > 0.05f
                     ? drivetrain_.Rpm() / (drivetrain_.Ratio(drivetrain_.Gear()) * Drivetrain::FinalDrive)
                     : 0.0f;
             w->rpm_ += (target - w->rpm_) * std::clamp(dt * 2.0f, 0.0f, 1.0f);
@@ -448,32 +509,33 @@ void CarController::Drive(float dt) {
         rb.AddForceAtPosition(up * w->suspensionForce_, hit.point);
         float load = w->suspensionForce_;
         glm::vec3 n = hit.normal;
-        glm::vec3 heading = w->steer ? glm::angleAxis(glm::radians(steerAngle), up) * fwd : fwd;
+        glm::vec3 heading =
+            w->steer ? glm::angleAxis(glm::radians(step.steerAngleDeg), up) * step.forward : step.forward;
         glm::vec3 wheelFwd = heading - n * glm::dot(heading, n);
         if (glm::length(wheelFwd) < 1e-4f) continue;
         wheelFwd = glm::normalize(wheelFwd);
         glm::vec3 side = glm::normalize(glm::cross(n, wheelFwd));
         glm::vec3 v = rb.PointVelocity(hit.point);
-        float vLong = glm::dot(v, wheelFwd);
-        float vLat = glm::dot(v, side);
+        float vLongMps = glm::dot(v, wheelFwd);
+        float vLatMps = glm::dot(v, side);
         float mLong = EffectiveMass(rb, hit.point, wheelFwd) / static_cast<float>(grounded);
         float mLat = EffectiveMass(rb, hit.point, side) / static_cast<float>(grounded);
 
         // Along the tyre: drive, brakes, engine braking, rolling resistance; never more than stops it.
-        float brakeTorque = tuning_.brakeTorqueNm * braking * (w->front ? 0.3f : 0.2f);
+        float brakeTorque = tuning_.brakeTorqueNm * step.braking * (w->front ? 0.3f : 0.2f);
         if (locked) brakeTorque += kHandbrakeTorqueNm;
-        if (isPowered && drive < 0.05f && clutchIn < 0.5f)
+        if (isPowered && step.drive < 0.05f && step.clutchInput < 0.5f)
             brakeTorque += 0.06f * drivetrain_.MaxTorque() * drivetrain_.Ratio(drivetrain_.Gear()) *
                            Drivetrain::FinalDrive / static_cast<float>(std::max(1, poweredCount));
         w->brakeTorque_ = brakeTorque;
         float resist = brakeTorque / r + kRollingResistance * load;
-        float stopping = std::abs(vLong) * mLong / dt;
-        float fLong = driveForce - Sign(vLong) * std::min(resist, stopping);
+        float stopping = std::abs(vLongMps) * mLong / dt;
+        float fLong = driveForce - Sign(vLongMps) * std::min(resist, stopping);
         const WheelFrictionCurve& fc = w->forwardFriction;
         float grip = fc.extremumValue * fc.stiffness * load;
-        bool slip = locked && std::abs(vLong) > 0.5f;
+        bool slip = locked && std::abs(vLongMps) > 0.5f;
         if (std::abs(fLong) > grip) {
-            bool brakingHard = braking > 0.1f && std::abs(driveForce) < 1.0f;
+            bool brakingHard = step.braking > 0.1f && std::abs(driveForce) < 1.0f;
             if ((brakingHard && preset.antiLockBrakes && !locked) ||
                 (!brakingHard && preset.tractionControl)) {
                 fLong = Sign(fLong) * grip;
@@ -482,22 +544,22 @@ void CarController::Drive(float dt) {
                 fLong = Sign(fLong) * std::min(std::abs(fLong), fc.asymptoteValue * fc.stiffness * load);
             }
         }
-        if (locked) fLong = -Sign(vLong) * std::min(fc.asymptoteValue * fc.stiffness * load, stopping);
+        if (locked) fLong = -Sign(vLongMps) * std::min(fc.asymptoteValue * fc.stiffness * load, stopping);
         w->slipping_ = slip;
         w->forwardSlip_ =
             slip ? fc.asymptoteSlip : (grip > 0.0f ? fc.extremumSlip * std::abs(fLong) / grip : 0.0f);
 
         // Across the tyre: grip from the slip angle, less for a sliding tyre; never more than stops it.
-        float slipAngle = std::atan2(std::abs(vLat), std::max(std::abs(vLong), 1.0f));
-        float mu = w->sidewaysFriction.Evaluate(slipAngle);
+        float slipAngleRad = std::atan2(std::abs(vLatMps), std::max(std::abs(vLongMps), 1.0f));
+        float mu = w->sidewaysFriction.Evaluate(slipAngleRad);
         if (!w->front) mu *= preset.rearGripScale;
         if (slip) mu *= locked ? preset.handbrakeSideGrip : preset.slidingSideGrip;
-        float fLat = -Sign(vLat) * std::min(mu * load, std::abs(vLat) * mLat / dt);
-        w->sidewaysSlip_ = slipAngle;
+        float fLat = -Sign(vLatMps) * std::min(mu * load, std::abs(vLatMps) * mLat / dt);
+        w->sidewaysSlip_ = slipAngleRad;
 
         glm::vec3 at = hit.point + up * (glm::dot(com - hit.point, up) * kForceLift);
         rb.AddForceAtPosition(wheelFwd * fLong + side * fLat, at);
-        float rpm = vLong / (kTwoPi * r) * 60.0f;
+        float rpm = vLongMps / (kTwoPi * r) * 60.0f;
         if (slip && isPowered && !locked)
             rpm = Sign(driveForce) *
                   std::max(std::abs(rpm), drivetrain_.Rpm() / (drivetrain_.Ratio(drivetrain_.Gear()) *
@@ -505,39 +567,52 @@ void CarController::Drive(float dt) {
         if (locked) rpm = 0.0f;
         w->rpm_ = rpm;
     }
+}
 
-    // Air: drag, downforce, nitro.
-    float speed = glm::length(vel);
-    if (speed > 0.01f) rb.AddForce(-vel * speed * dragCoefficient_);
-    if (groundedWheels_ > 0) rb.AddForce(-up * preset.downforcePerSpeed2 * forwardSpeed_ * forwardSpeed_);
-    if (nitroActive_ && groundedWheels_ > 0 && forwardSpeed_ < tuning_.maxSpeedKmh / 3.6f * kNitroSpeedBonus)
-        rb.AddForce(fwd * mass * kNitroAcceleration * boostIn);
+void CarController::ApplyAirForces(const StepState& step) {
+    // Drag, downforce, nitro.
+    RigidBody& rb = *Body();
+    const BehaviourPreset& preset = Behaviour();
+    float speedMps = glm::length(step.velocity);
+    if (speedMps > 0.01f) rb.AddForce(-step.velocity * speedMps * dragCoefficient_);
+    if (groundedWheels_ > 0)
+        rb.AddForce(-step.up * preset.downforcePerSpeed2 * forwardSpeedMps_ * forwardSpeedMps_);
+    if (nitroActive_ && groundedWheels_ > 0 &&
+        forwardSpeedMps_ < MetresPerSecond(tuning_.maxSpeedKmh) * kNitroSpeedBonus)
+        rb.AddForce(step.forward * rb.Mass() * kNitroAcceleration * step.boostInput);
+}
 
+void CarController::ApplyDrivingAids(const StepState& step) {
+    RigidBody& rb = *Body();
+    const BehaviourPreset& preset = Behaviour();
+    const float dt = step.dt;
+    const glm::vec3& up = step.up;
     // Steering assistance: the yaw follows the steering and the velocity follows the heading, each by its
     // strength, so a phone player's twitchy thumb does not spin the car.
-    if (tuning_.steeringAssistance && IsGrounded() && !handbrakeOn && forwardMotion) {
+    if (tuning_.steeringAssistance && IsGrounded() && !step.handbrakeOn && step.forwardMotion) {
         float linear = Clamp01(tuning_.steeringAssistLinear * preset.steeringAssistScale);
         float angular = Clamp01(tuning_.steeringAssistAngular * preset.steeringAssistScale);
         glm::vec3 w = rb.AngularVelocity();
-        float yaw = glm::dot(w, up);
-        float wanted = forwardSpeed_ * std::tan(glm::radians(steerAngle)) / wheelbase_;
+        float yawRadPerSecond = glm::dot(w, up);
+        float wanted = forwardSpeedMps_ * std::tan(glm::radians(step.steerAngleDeg)) / wheelbase_;
         // Never ask for more turn than the tyres can hold at this speed, or the aid itself spins the car.
-        float gripLimit = tuning_.sidewaysFriction.extremumValue * kGravity / std::max(1.0f, forwardSpeed_);
+        float gripLimit =
+            tuning_.sidewaysFriction.extremumValue * kGravity / std::max(1.0f, forwardSpeedMps_);
         wanted = std::clamp(wanted, -gripLimit, gripLimit);
         float f = std::clamp(angular * 3.0f * dt, 0.0f, 1.0f);
-        rb.SetAngularVelocity(w + up * ((wanted - yaw) * f));
+        rb.SetAngularVelocity(w + up * ((wanted - yawRadPerSecond) * f));
         float g = std::clamp(linear * 2.0f * dt, 0.0f, 1.0f);
-        glm::vec3 turned = glm::angleAxis(-driftAngle_ * g, up) * hv;
-        rb.SetVelocity(vel - hv + turned);
+        glm::vec3 turned = glm::angleAxis(-driftAngleRad_ * g, up) * step.horizontalVelocity;
+        rb.SetVelocity(step.velocity - step.horizontalVelocity + turned);
     }
     // Spin protection: past the preset's largest slide the yaw is pulled back towards the velocity.
-    if (IsGrounded() && forwardMotion) {
-        float excess = std::abs(driftAngle_) - glm::radians(preset.maxSlideDeg);
-        if (excess > 0.0f) {
+    if (IsGrounded() && step.forwardMotion) {
+        float excessRad = std::abs(driftAngleRad_) - glm::radians(preset.maxSlideDeg);
+        if (excessRad > 0.0f) {
             glm::vec3 w = rb.AngularVelocity();
-            float yaw = glm::dot(w, up);
-            float correction =
-                Sign(driftAngle_) * excess * 6.0f * dt - yaw * std::clamp(excess * 4.0f * dt, 0.0f, 0.5f);
+            float yawRadPerSecond = glm::dot(w, up);
+            float correction = Sign(driftAngleRad_) * excessRad * 6.0f * dt -
+                               yawRadPerSecond * std::clamp(excessRad * 4.0f * dt, 0.0f, 0.5f);
             rb.SetAngularVelocity(w + up * correction);
         }
     }
@@ -546,12 +621,9 @@ void CarController::Drive(float dt) {
         glm::vec3 w = rb.AngularVelocity();
         glm::vec3 tilt = glm::cross(up, glm::vec3(0, 1, 0));
         glm::vec3 spin = w - up * glm::dot(w, up);
-        rb.AddTorque((tilt * 6.0f - spin * 1.5f) * mass * preset.airControl);
-        rb.SetAngularVelocity(rb.AngularVelocity() + up * (steerIn * preset.airControl * 2.0f * dt));
+        rb.AddTorque((tilt * 6.0f - spin * 1.5f) * rb.Mass() * preset.airControl);
+        rb.SetAngularVelocity(rb.AngularVelocity() + up * (step.steerInput * preset.airControl * 2.0f * dt));
     }
-
-    drifting_ = IsGrounded() && forwardMotion && forwardSpeed_ > 20.0f / 3.6f &&
-                std::abs(driftAngle_) > glm::radians(10.0f) && std::abs(driftAngle_) < glm::radians(100.0f);
 }
 
 void CarController::OnCollisionEnter(const Collision& collision) {

@@ -81,7 +81,7 @@ class CarController : public Component, public ICarController {
     float EngineRpm() const { return drivetrain_.Rpm(); }
     // Signed angle from the car's heading to its horizontal velocity, radians (right is positive);
     // 0 when nearly still.
-    float DriftAngle() const { return driftAngle_; }
+    float DriftAngle() const { return driftAngleRad_; }
     bool IsDrifting() const { return drifting_; }
     // Half or more of the wheels touch the ground; airborne: none does.
     bool IsGrounded() const {
@@ -93,7 +93,7 @@ class CarController : public Component, public ICarController {
     // Exhaust flames burn for this step (only with the flame option).
     bool ExhaustFlameActive() const { return flameActive_; }
     bool TurboSpooled() const { return turboSpool_ > 0.6f; }
-    float ForwardSpeedKmh() const { return forwardSpeed_ * 3.6f; }
+    float ForwardSpeedKmh() const { return forwardSpeedMps_ * 3.6f; }
     RigidBody* Body() const;
     const std::vector<VehicleWheel*>& Wheels() const { return wheels_; }
     // Gathers the wheels below this node again (after wheels were added or removed).
@@ -115,7 +115,32 @@ class CarController : public Component, public ICarController {
   private:
     void RebuildEngine();
     void DoTransport();
+    // One physics step of driving, in the order below. StepState carries what the steps share.
+    struct StepState {
+        float dt = 0.0f;  // seconds
+        glm::vec3 up{0.0f}, forward{0.0f}, right{0.0f};
+        glm::vec3 velocity{0.0f};            // metres per second
+        glm::vec3 horizontalVelocity{0.0f};  // metres per second, across the car's up
+        float drive = 0.0f, braking = 0.0f;  // pedal shares after the reverse logic
+        float steerInput = 0.0f, handbrakeInput = 0.0f, boostInput = 0.0f, clutchInput = 0.0f;
+        bool handbrakeOn = false;
+        bool forwardMotion = false;  // moving forward faster than 3 m/s
+        float steerAngleDeg = 0.0f;
+        int poweredWheels = 0;
+        float wheelTorqueNm = 0.0f;  // engine torque at the wheels, all powered wheels together
+    };
     void Drive(float dt);
+    void BeginStep(StepState& step);
+    void ReadPedals(StepState& step);
+    void UpdateSteering(StepState& step);
+    void UpdatePowertrain(StepState& step);
+    void UpdateNitro(const StepState& step);
+    void CastSuspension(const StepState& step);
+    void ApplyAntiRollBars();
+    void ApplyTyreForces(const StepState& step);
+    void ApplyAirForces(const StepState& step);
+    void ApplyDrivingAids(const StepState& step);
+    bool IsPowered(const VehicleWheel& wheel) const;
 
     float throttle_ = 0.0f, brake_ = 0.0f, steer_ = 0.0f, boost_ = 0.0f, handBrake_ = 0.0f, clutch_ = 0.0f;
     int direction_ = 1;
@@ -131,10 +156,10 @@ class CarController : public Component, public ICarController {
     bool flameActive_ = false;
     float turboSpool_ = 0.0f;
     float steerSmoothed_ = 0.0f;
-    float driftAngle_ = 0.0f;
+    float driftAngleRad_ = 0.0f;
     bool drifting_ = false;
     int groundedWheels_ = 0;
-    float forwardSpeed_ = 0.0f;
+    float forwardSpeedMps_ = 0.0f;
     std::optional<ResetPoint> pendingTransport_;
     std::vector<VehicleWheel*> wheels_;
     std::vector<Handle<Component>> wheelHandles_;

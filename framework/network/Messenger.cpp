@@ -16,10 +16,14 @@ namespace {
 // Milliseconds from 1 January of year 1 to the Unix epoch.
 constexpr std::int64_t kEpochOffsetMs = 62135596800000LL;
 
+// The device id is the account's login secret: the log shows only enough of it to tell two devices
+// apart.
 std::string DeviceText(const ClientInfo& info) {
     if (!info.device) return {};
+    constexpr std::size_t kShown = 4;
     std::string text;
-    for (std::uint8_t b : *info.device) {
+    for (std::size_t i = 0; i < info.device->size() && i < kShown; ++i) {
+        const std::uint8_t b = (*info.device)[i];
         if (b >= 0x20 && b < 0x7F) {
             text += static_cast<char>(b);
         } else {
@@ -29,7 +33,7 @@ std::string DeviceText(const ClientInfo& info) {
             text += hex[b & 15];
         }
     }
-    return text;
+    return text + "... (" + std::to_string(info.device->size()) + " bytes)";
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ engine::Task<> Http::DoDownloadText(std::shared_ptr<Request> request) {
             line += "\nPostData:" + (r.redactBodies
                                          ? "<redacted " + std::to_string(r.postData->size()) + " bytes>"
                                          : *r.postData);
-        engine::Log::Info(line + "\n");
+        engine::Log::Debug(line + "\n");
 
         const double start = engine::Time::GameTime();
         r.status = Status::Downloading;
@@ -183,12 +183,12 @@ engine::Task<> Http::DoDownloadText(std::shared_ptr<Request> request) {
         std::string error = finished ? transfer->ErrorText() : std::string("Request timeout");
         std::string text = BodyText(transfer->Body());
         const std::string& method = transfer->Options().method;
-        engine::Log::Info("Downloaded " + std::to_string(transfer->DownloadedBytes()) + " Bytes from " +
-                          method + " " + r.url +
-                          "\nResponseCode: " + std::to_string(transfer->ResponseCode()) +
-                          "\nHeader: " + DumpHeader(transfer->ResponseHeaders()) +
-                          "\nError: " + (error.empty() ? std::string("No error") : error) + "\n" +
-                          (r.redactBodies ? "<redacted>" : text) + "\n");
+        engine::Log::Debug("Downloaded " + std::to_string(transfer->DownloadedBytes()) + " Bytes from " +
+                           method + " " + r.url +
+                           "\nResponseCode: " + std::to_string(transfer->ResponseCode()) +
+                           "\nHeader: " + DumpHeader(transfer->ResponseHeaders()) +
+                           "\nError: " + (error.empty() ? std::string("No error") : error) + "\n" +
+                           (r.redactBodies ? "<redacted>" : text) + "\n");
 
         const long code = transfer->ResponseCode();
         if (finished && transfer->FailureKind() == engine::HttpTransfer::Failure::None && code >= 200 &&

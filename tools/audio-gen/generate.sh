@@ -3,6 +3,7 @@
 # loops and blips, mono 22.05 kHz OGG Vorbis at low quality so the repository stays small.
 # File names carry the resource index's tags and ids ("Menu_1" -> tags [Menu], ids [1]).
 # Usage: tools/audio-gen/generate.sh [assets-dir]   (default: the repository's assets/)
+# Its tools: tools/audio-gen/setup.sh.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 assets="${1:-$here/../../assets}"

@@ -93,7 +93,9 @@ TEST_F(MessengerTest, LoginRequestCarriesTheChecksumAndTheReplyIsVerified) {
     r.Advance(33);
     EXPECT_EQ(r.ReadUint(),
               dorvek::protocol::ComputeChecksum(sent.data(), 33, dorvek::protocol::kDevelopmentChecksumKey));
-    EXPECT_TRUE(log.Contains("[Network] [Messenger] Login dddddddddddddddddddddddddddddddd"));
+    // The device id is a login secret: the log shows only its start.
+    EXPECT_TRUE(log.Contains("[Network] [Messenger] Login dddd... (32 bytes)"));
+    EXPECT_FALSE(log.Contains("ddddd"));
 
     // A reply with a wrong checksum leaves everything as it was and reports Invalid.
     socket->Push(LoginReply(77, 5, 2, 3, /*checksumTweak=*/1));

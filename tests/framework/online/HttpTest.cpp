@@ -122,19 +122,25 @@ TEST_F(HttpTest, TimeOutRunsOnGameTimeAndZeroMeansNoLimit) {
     EXPECT_EQ(unlimited.text, std::string("late"));
 }
 
-TEST_F(HttpTest, PostSendsHeadersInOrderAndLogsTheTokenRedacted) {
+TEST_F(HttpTest, PostSendsHeadersInOrderAndDumpsItAtDebugLevelWithTheTokenRedacted) {
     testhttp::LocalHttpServer server(Answer);
     std::mutex m;
     std::vector<std::string> lines;
-    auto sub = engine::Log::Subscribe([&](engine::LogLevel, const std::string& line) {
+    std::vector<engine::LogLevel> levels;
+    // The request dumps are debug lines: off unless asked for.
+    ASSERT_EQ(engine::Log::MinimumLevel(), engine::LogLevel::Info);
+    engine::Log::SetMinimumLevel(engine::LogLevel::Debug);
+    auto sub = engine::Log::Subscribe([&](engine::LogLevel level, const std::string& line) {
         std::lock_guard lock(m);
         lines.push_back(line);
+        levels.push_back(level);
     });
     Outcome out;
     Http::Header header = {{"token", "secret-token-123"}, {"Accept", "text/plain"}};
     Http::DownloadText(server.Url("/echo"), std::string("{\"x\":1}"), header, Record(out), nullptr, 45, 1);
     ASSERT_TRUE(StepUntil([&] { return out.calls > 0; }));
     engine::Log::Unsubscribe(sub);
+    engine::Log::SetMinimumLevel(engine::LogLevel::Info);
 
     ASSERT_TRUE(out.text.has_value());
     EXPECT_NE(out.text->find("POST|"), std::string::npos);
@@ -146,8 +152,11 @@ TEST_F(HttpTest, PostSendsHeadersInOrderAndLogsTheTokenRedacted) {
 
     std::lock_guard lock(m);
     bool sawRequestLine = false, sawDownloaded = false;
-    for (const std::string& line : lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         EXPECT_EQ(line.find("secret-token-123"), std::string::npos) << line;
+        const bool dump = line.rfind("POST ", 0) == 0 || line.rfind("Downloaded ", 0) == 0;
+        if (dump) EXPECT_EQ(levels[i], engine::LogLevel::Debug) << line;
         if (line.rfind("POST " + server.Url("/echo") + "\nHeader: ", 0) == 0 &&
             line.find("\nPostData:{\"x\":1}\n") != std::string::npos)
             sawRequestLine = true;
