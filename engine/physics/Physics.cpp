@@ -177,34 +177,25 @@ void EraseValue(std::vector<T*>& v, T* p) {
     v.erase(std::remove(v.begin(), v.end(), p), v.end());
 }
 
+// Marks `item` for the next build and puts it in `list` once.
+template <typename T>
+void QueueIn(T* item, std::vector<T*>& list) {
+    auto& in = item->Internal();
+    in.dirty = true;
+    if (!in.queued) {
+        in.queued = true;
+        list.push_back(item);
+    }
+    W().dirty = true;
+}
 void Queue(Collider* c) {
-    auto& ci = c->Internal();
-    ci.dirty = true;
-    if (!ci.queued) {
-        ci.queued = true;
-        W().queuedColliders.push_back(c);
-    }
-    W().dirty = true;
+    QueueIn(c, W().queuedColliders);
 }
-
 void Queue(RigidBody* b) {
-    auto& bi = b->Internal();
-    bi.dirty = true;
-    if (!bi.queued) {
-        bi.queued = true;
-        W().queuedBodies.push_back(b);
-    }
-    W().dirty = true;
+    QueueIn(b, W().queuedBodies);
 }
-
 void Queue(ConfigurableJoint* j) {
-    auto& ji = j->Internal();
-    ji.dirty = true;
-    if (!ji.queued) {
-        ji.queued = true;
-        W().queuedJoints.push_back(j);
-    }
-    W().dirty = true;
+    QueueIn(j, W().queuedJoints);
 }
 
 // Every registered collider on `node` and below it.

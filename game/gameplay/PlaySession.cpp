@@ -48,41 +48,27 @@ void PlaySession::SetLeagueService(std::unique_ptr<ILeagueService> league) {
     league_ = league ? std::move(league) : std::make_unique<OnlineLeagueService>();
 }
 
-void PlaySession::Missing(const char* part, const char* what) {
-    std::string message = std::string("[PlaySession] no ") + part + " plugged in: cannot " + what;
+bool PlaySession::Has(const void* part, const char* name, const char* what) {
+    if (part != nullptr) return true;
+    std::string message = std::string("[PlaySession] no ") + name + " plugged in: cannot " + what;
     if (reported_.insert(message).second) engine::Log::Error(message);
+    return false;
 }
 
 void PlaySession::LoadGarage() {
-    if (garage_) {
-        garage_->Load();
-    } else {
-        Missing("garage", "load the garage");
-    }
+    if (Has(garage_, "garage", "load the garage")) garage_->Load();
 }
 
 void PlaySession::UnloadGarage() {
-    if (garage_) {
-        garage_->Unload();
-    } else {
-        Missing("garage", "unload the garage");
-    }
+    if (Has(garage_, "garage", "unload the garage")) garage_->Unload();
 }
 
 void PlaySession::LoadPlayground() {
-    if (playground_) {
-        playground_->Load();
-    } else {
-        Missing("playground", "load the playground");
-    }
+    if (Has(playground_, "playground", "load the playground")) playground_->Load();
 }
 
 void PlaySession::UnloadPlayground() {
-    if (playground_) {
-        playground_->Unload();
-    } else {
-        Missing("playground", "unload the playground");
-    }
+    if (Has(playground_, "playground", "unload the playground")) playground_->Unload();
 }
 
 void PlaySession::OpenPlaying() {
@@ -109,54 +95,34 @@ void PlaySession::ClosePause(bool goHome) {
 bool PlaySession::CreateCar(Player& player, engine::Node* parent) {
     if (!player.carModel || player.carModel->id < 0) return false;
     DestroyCar(player);
-    if (!carAssembly_) {
-        Missing("car assembly", "build a player's car");
-        return false;
-    }
+    if (!Has(carAssembly_.get(), "car assembly", "build a player's car")) return false;
     if (!carAssembly_->Create(player, parent)) return false;
-    if (carSync_) {
+    if (Has(carSync_, "car synchronisation", "attach a car's realtime behaviour"))
         carSync_->AttachCarBehaviour(player);
-    } else {
-        Missing("car synchronisation", "attach a car's realtime behaviour");
-    }
     return true;
 }
 
 void PlaySession::DestroyCar(Player& player) {
-    if (carAssembly_) {
-        carAssembly_->Destroy(player);
-    } else {
-        Missing("car assembly", "destroy a player's car");
-    }
+    if (Has(carAssembly_.get(), "car assembly", "destroy a player's car")) carAssembly_->Destroy(player);
 }
 
 void PlaySession::PerformModelToCar(Player& player) {
-    if (carAssembly_) {
+    if (Has(carAssembly_.get(), "car assembly", "apply a model to a player's car"))
         carAssembly_->PerformModelToCar(player);
-    } else {
-        Missing("car assembly", "apply a model to a player's car");
-    }
 }
 
 int PlaySession::CarId(const Player& player) {
-    if (carAssembly_) return carAssembly_->CarId(player);
-    Missing("car assembly", "read the id of a player's car");
-    return -1;
+    return Has(carAssembly_.get(), "car assembly", "read the id of a player's car")
+               ? carAssembly_->CarId(player)
+               : -1;
 }
 
 void PlaySession::CreateOtherCar(Player& player, int messageType) {
     if (messageType == Player::InPlaying) {
-        if (playground_) {
+        if (Has(playground_, "playground", "build a remote car in the playground"))
             playground_->CreateOtherCar(player);
-        } else {
-            Missing("playground", "build a remote car in the playground");
-        }
     } else if (messageType == Player::InGarage) {
-        if (garage_) {
-            garage_->CreateOtherCar(player);
-        } else {
-            Missing("garage", "build a remote car in the garage");
-        }
+        if (Has(garage_, "garage", "build a remote car in the garage")) garage_->CreateOtherCar(player);
     }
 }
 

@@ -87,8 +87,9 @@ class PlaySession {
     void ShowMessage(const std::string& key);
 
   private:
-    // Logs "[PlaySession] no <part> plugged in: cannot <what>" the first time it is asked.
-    void Missing(const char* part, const char* what);
+    // True when `part` is plugged in; else logs "[PlaySession] no <name> plugged in: cannot <what>"
+    // the first time it is asked, and false.
+    bool Has(const void* part, const char* name, const char* what);
 
     IGarage* garage_ = nullptr;
     IPlayground* playground_ = nullptr;
