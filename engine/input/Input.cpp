@@ -19,6 +19,10 @@ struct State {
     std::string text;
     glm::vec2 screen{1280.0f, 720.0f};
     std::vector<std::function<void()>> queued;
+    std::array<float, static_cast<std::size_t>(GamepadAxis::Count)> padAxes{};
+    std::array<bool, static_cast<std::size_t>(GamepadButton::Count)> padButtons{};
+    std::array<bool, static_cast<std::size_t>(GamepadButton::Count)> padButtonsDown{};
+    bool padConnected = false;
 };
 State s_;
 std::size_t K(Key k) {
@@ -53,6 +57,38 @@ float Input::MouseScrollDelta() {
 const std::vector<Touch>& Input::Touches() {
     return s_.touches;
 }
+float Input::GetGamepadAxis(GamepadAxis axis) {
+    auto i = static_cast<std::size_t>(axis);
+    return i < s_.padAxes.size() ? s_.padAxes[i] : 0.0f;
+}
+bool Input::GetGamepadButton(GamepadButton button) {
+    auto i = static_cast<std::size_t>(button);
+    return i < s_.padButtons.size() && s_.padButtons[i];
+}
+bool Input::GetGamepadButtonDown(GamepadButton button) {
+    auto i = static_cast<std::size_t>(button);
+    return i < s_.padButtonsDown.size() && s_.padButtonsDown[i];
+}
+bool Input::GamepadConnected() {
+    return s_.padConnected;
+}
+void Input::SetGamepadAxis(GamepadAxis axis, float value) {
+    auto i = static_cast<std::size_t>(axis);
+    if (i < s_.padAxes.size()) s_.padAxes[i] = std::clamp(value, -1.0f, 1.0f);
+}
+void Input::SetGamepadButton(GamepadButton button, bool down) {
+    auto i = static_cast<std::size_t>(button);
+    if (i >= s_.padButtons.size()) return;
+    if (down && !s_.padButtons[i]) s_.padButtonsDown[i] = true;
+    s_.padButtons[i] = down;
+}
+void Input::SetGamepadConnected(bool connected) {
+    s_.padConnected = connected;
+    if (!connected) {
+        s_.padAxes.fill(0.0f);
+        s_.padButtons.fill(false);
+    }
+}
 const std::string& Input::TextTyped() {
     return s_.text;
 }
@@ -65,6 +101,7 @@ void Input::BeginFrame() {
     s_.up.fill(false);
     s_.buttonsDown.fill(false);
     s_.buttonsUp.fill(false);
+    s_.padButtonsDown.fill(false);
     s_.scroll = 0.0f;
     s_.text.clear();
     // Ended touches are reported for one frame; moving ones read as stationary until moved again.

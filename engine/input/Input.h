@@ -47,6 +47,24 @@ enum class Key {
     Count
 };
 
+// Game controllers, merged: the strongest axis and every pressed button of all connected pads.
+enum class GamepadAxis { LeftX, LeftY, RightX, RightY, TriggerLeft, TriggerRight, Count };
+enum class GamepadButton {
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Start,
+    LeftShoulder,
+    RightShoulder,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight,
+    Count
+};
+
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
@@ -71,6 +89,11 @@ class Input {
     static float MouseScrollDelta();
 
     static const std::vector<Touch>& Touches();
+    // Sticks -1..1 with up and right positive; triggers 0..1.
+    static float GetGamepadAxis(GamepadAxis axis);
+    static bool GetGamepadButton(GamepadButton button);
+    static bool GetGamepadButtonDown(GamepadButton button);  // went down this frame
+    static bool GamepadConnected();
     // Text typed this frame (UTF-8), for focused input fields.
     static const std::string& TextTyped();
     static glm::vec2 ScreenSize();
@@ -82,6 +105,9 @@ class Input {
     static void SetMouseButton(int button, bool down);
     static void AddScroll(float delta);
     static void SetTouch(const Touch& touch);
+    static void SetGamepadAxis(GamepadAxis axis, float value);
+    static void SetGamepadButton(GamepadButton button, bool down);
+    static void SetGamepadConnected(bool connected);
     static void AddText(const std::string& utf8);
     static void SetScreenSize(glm::vec2 pixels);
     // Synthetic input (scripted sessions, tools): `apply` runs at the start of the next frame, right

@@ -11,6 +11,7 @@
 #include "engine/core/Device.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/input/GameControllers.h"
 #include "engine/input/Input.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/GraphicsSettings.h"
@@ -232,6 +233,7 @@ class DesktopPlatform final : public Platform {
                     break;
             }
         }
+        GameControllers::Poll();
         // The soft keyboard / IME follows the focused input field.
         const bool wants = UiSystem::WantsTextInput();
         if (wants != textInput_) {
@@ -284,6 +286,7 @@ class DesktopPlatform final : public Platform {
     void Shutdown() override {
         if (closed_) return;
         closed_ = true;
+        GameControllers::Shutdown();
         AudioDevice::Close();
         GlRenderer::ContextLost();
         if (context_) SDL_GL_DeleteContext(context_);

@@ -325,8 +325,9 @@ def build(c):
               (W * 0.85, (by - c["ride"]) / 2 - 0.04, (c["bonnet"][1] - c["bonnet"][0]) / 2 * 0.9), "Trim",
               (0.05, 0.05, 0.055, 1), seg=10, rings=6, exp=(0.3, 0.3))
     # Dashboard and seats.
-    dash_z = ws[0] - 0.12
-    mk.convex(trim, mk.superellipsoid, (0, belt_mid + 0.02, dash_z), (W * 0.82, 0.07, 0.14), "Trim",
+    # The dashboard stays under the windscreen, behind the bonnet's rear edge.
+    dash_z = ws[0] - 0.3
+    mk.convex(trim, mk.superellipsoid, (0, body.belt(dash_z) - 0.03, dash_z), (W * 0.78, 0.06, 0.12), "Trim",
               (0.08, 0.08, 0.085, 1), seg=10, rings=6, exp=(0.3, 0.3))
     seat_z = c["bPillar"] + 0.05
     drv_x = -W * 0.42

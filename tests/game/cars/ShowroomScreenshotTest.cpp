@@ -46,7 +46,7 @@ TEST(ShowroomScreenshot, EveryCarInTwoPaintsAndAVinyl) {
     struct Paint {
         int body, vinyl, vinylColor;
     };
-    const Paint paints[] = {{-1, 0, 0}, {31, 3, 6}};
+    const Paint paints[] = {{-1, 0, 0}, {31, 1, 0}};
     for (int id = 0; id < cars; ++id) {
         for (int p = 0; p < 2; ++p) {
             auto model = game::Factory::Cars::CreatBaseModel(id);
@@ -112,7 +112,12 @@ TEST(ShowroomScreenshot, TheLineUpOnOneSheet) {
     const int cars = static_cast<int>(game::Factory::Cars::GetAll().size());
     std::vector<game::CarShowroom::Stage> stages;
     for (int id = 0; id < cars; ++id) {
-        auto stage = game::CarShowroom::Build(*game::Factory::Cars::CreatBaseModel(id), {id * 100.0f, 0, 0});
+        auto model = game::Factory::Cars::CreatBaseModel(id);
+        // A different vinyl on each car, in white or black, so the sheet shows the decals too.
+        model->customization.vinylId = std::uint8_t(id + 1);
+        static const std::uint8_t inks[] = {1, 1, 0, 0, 1, 1, 0, 0};
+        model->customization.vinylColorId = inks[id % 8];
+        auto stage = game::CarShowroom::Build(*model, {id * 100.0f, 0, 0});
         ASSERT_NE(stage.car, nullptr);
         game::CarShowroom::Frame(stage);
         const float w = 1.0f / 4.0f, h = 1.0f / 2.0f;
