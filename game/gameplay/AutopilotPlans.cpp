@@ -133,7 +133,7 @@ engine::Task<> AutopilotTask::Until(Autopilot& pilot, double seconds) {
 engine::Task<> AutopilotTask::Ball() {
     const auto& routes = PlaygroundRoutes::Get();
     const int before = Stats().soccer;
-    for (int attempt = 0; attempt < 8 && Stats().soccer == before; ++attempt) {
+    for (int attempt = 0; attempt < 12 && Stats().soccer == before; ++attempt) {
         SoccerBall* ball = FindBall();
         if (ball == nullptr) break;
         engine::Handle<SoccerBall> handle = engine::HandleOf(ball);
@@ -146,7 +146,11 @@ engine::Task<> AutopilotTask::Ball() {
         }
         if (!handle) break;
         const glm::vec3 b = handle->GetTransform().Position();
-        const glm::vec3 d = FlatDirection(b, routes.goal);
+        // Aim at the middle first, then at alternate corners, round the keeper.
+        const glm::vec3 goalSide =
+            glm::normalize(glm::cross(glm::vec3(0, 1, 0), FlatDirection(b, routes.goal)));
+        static const float aims[] = {0.0f, 4.8f, -4.8f};
+        const glm::vec3 d = FlatDirection(b, routes.goal + goalSide * aims[attempt % 3]);
         const glm::vec3 side(-d.z, 0.0f, d.x);
         const glm::vec3 car = GetTransform().Position();
         // Come round behind the ball, on the side the car is on, then line up and shoot through it.
@@ -154,10 +158,14 @@ engine::Task<> AutopilotTask::Ball() {
         std::vector<glm::vec3> path;
         const float behind = glm::dot(car - b, d), across = glm::dot(car - b, side);
         if (behind > -8.0f || std::abs(across) > 10.0f) {
-            // Not lined up: come round behind the ball on the car's side first.
-            if (behind > -8.0f) path.push_back(b - d * 6.0f + side * (12.0f * onSide));
-            path.push_back(b - d * 26.0f + side * (4.0f * onSide));
-            path.push_back(b - d * 17.0f);
+            // Not lined up: down the side past the ball, then a wide turn behind it onto the line, so
+            // the run-up is straight and long enough to hit hard.
+            const glm::vec3 s = side * onSide;
+            path.push_back(b - d * 4.0f + s * 16.0f);
+            path.push_back(b - d * 22.0f + s * 14.0f);
+            path.push_back(b - d * 31.0f + s * 7.0f);
+            path.push_back(b - d * 28.0f);
+            path.push_back(b - d * 16.0f);
         }
         path.push_back(b - d * 9.0f);
         path.push_back(b);

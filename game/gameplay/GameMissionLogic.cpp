@@ -44,6 +44,7 @@ std::array<GameMission, GameMissionLogic::MissionCount> BuildSchedule() {
 struct State {
     const GameMission* current = nullptr;
     std::int32_t remainedTime = 0;
+    std::int64_t clockShift = 0;  // the developer's mission jumps
 };
 
 State& Shared() {
@@ -127,7 +128,29 @@ void GameMissionLogic::SendStats() {
 
 void GameMissionLogic::UpdateMissionNow() {
     const PlaySession* session = PlaySession::Active();
-    UpdateMission(TimeManager::ServerSeconds(), session != nullptr ? session->RoomId() : -1);
+    UpdateMission(TimeManager::ServerSeconds() + Shared().clockShift,
+                  session != nullptr ? session->RoomId() : -1);
+}
+
+std::int64_t GameMissionLogic::ClockShift() {
+    return Shared().clockShift;
+}
+
+bool GameMissionLogic::JumpTo(MissionType type) {
+    const PlaySession* session = PlaySession::Active();
+    const int room = session != nullptr ? session->RoomId() : -1;
+    const std::int64_t now = TimeManager::ServerSeconds() + Shared().clockShift;
+    std::int32_t second = 0;
+    MissionAt(now, room, PlayInfo::players.size(), &second);
+    for (const auto& m : Missions()) {
+        if (m.Type != type) continue;
+        // One second into the mission, so it is running at the next pass.
+        std::int64_t delta = (m.StartTime + 1 - second) % CycleSeconds();
+        if (delta < 0) delta += CycleSeconds();
+        Shared().clockShift += delta;
+        return true;
+    }
+    return false;
 }
 
 void GameMissionLogic::Pass() {

@@ -57,7 +57,13 @@ void GoalKeeper::OnStart() {
 }
 
 void GoalKeeper::OnFixedUpdate() {
-    const float x = path.Evaluate(static_cast<float>(engine::Time::GameTime() * speed));
+    // The path repeats: time runs round the curve's span, so the keeper never stops at one post.
+    double t = engine::Time::GameTime() * speed;
+    if (path.keys.size() > 1) {
+        const double start = path.keys.front().time, span = path.keys.back().time - start;
+        if (span > 0.0) t = start + std::fmod(t - start, span) + (t < start ? span : 0.0);
+    }
+    const float x = path.Evaluate(static_cast<float>(t));
     engine::Node* parent = GetNode().Parent();
     const glm::vec3 local(x, 0.0f, 0.0f);
     const glm::vec3 world =

@@ -25,6 +25,7 @@ class Hammer : public engine::Component {
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
 };
 
+// Slides along its parent's x by `path` (metres over time), round and round.
 class GoalKeeper : public engine::Component {
   public:
     float speed = 1.0f;

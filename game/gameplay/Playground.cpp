@@ -2,6 +2,7 @@
 
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
+#include "engine/render/Light.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
@@ -80,6 +81,10 @@ engine::CarController* Playground::LocalCar() {
 void Playground::Load() {
     loaded_ = true;
     if (auto* m = map.Get()) m->SetActive(true);
+    // Daylight with a light haze that hides where the map ends.
+    engine::RenderSettings::AmbientColor() = glm::vec3(0.42f, 0.46f, 0.52f);
+    engine::RenderSettings::FogColor() = glm::vec3(0.74f, 0.85f, 0.96f);
+    engine::RenderSettings::FogDensity() = 0.0011f;
     Dorvek::AudioManager::PlayMusic("Game", 0.15f);
     engine::CarController* car = LocalCar();
     if (car == nullptr && PlayInfo::player) car = PlaygroundCars::Create(PlayInfo::player);

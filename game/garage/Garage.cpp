@@ -58,6 +58,8 @@ void Garage::OnDestroy() {
 
 void Garage::Load() {
     Dorvek::AudioManager::PlayMusic("Menu", 0.6f);
+    // The showroom shares the world with the playground: it is only there while the garage is.
+    for (const auto& child : GetNode().Children()) child->SetActive(true);
     if (auto* n = camerasParent.Get()) n->SetActive(true);
     if (auto* n = additionalLights.Get()) n->SetActive(true);
     engine::RenderSettings::AmbientColor() = ambientColor;
@@ -70,6 +72,7 @@ void Garage::Load() {
 void Garage::Unload() {
     if (auto* n = camerasParent.Get()) n->SetActive(false);
     if (auto* n = additionalLights.Get()) n->SetActive(false);
+    for (const auto& child : GetNode().Children()) child->SetActive(false);
 }
 
 void Garage::Clear() {

@@ -29,7 +29,7 @@ def collider_template(chunk):
 
 
 def chunk_node(chunk, folder, decorative=False):
-    comps = [{"type": "MeshRenderer", "mesh": "Scenes/Playground/" + chunk.name, "materials": [MATERIAL]}]
+    comps = [{"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#" + chunk.name, "materials": [MATERIAL]}]
     if decorative:
         comps.append({"type": "RoadDecoratives"})
     n = {"name": chunk.name, "components": comps}
@@ -57,12 +57,12 @@ def export(assets):
     static = [chunk_node(c, folder) for c in m.chunks]
     decor = [chunk_node(c, folder, True) for c in m.decor]
     sky = {"name": "Sky", "components": [
-        {"type": "MeshRenderer", "mesh": "Scenes/Playground/Sky", "materials": ["Scenes/Playground/Sky"],
+        {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#Sky", "materials": ["Scenes/Playground/Sky"],
          "castShadows": False}, {"type": "Skybox"}]}
     scene = {
         "name": "Playground",
         "components": [{"type": "Playground", "carsParent": "Cars", "carCamera": "CarCamera", "map": "Map"},
-                       {"type": "GameMissionLogic"}, {"type": "MissionSounds"}],
+                       {"type": "GameMissionLogic"}, {"type": "MissionSounds"}, {"type": "RewardLogic"}],
         "children": [
             {"name": "Cars"},
             {"name": "CarCamera", "position": [0, 5, -12],

@@ -205,23 +205,23 @@ def football(m):
         # A goalkeeper slides across the red goal (the one the spawn faces).
         if sx > 0:
             keeper_mesh = Chunk("GoalKeeper", solid=False)
-            keeper_mesh.box((0, 1.6, 0), (1.2, 3.2, 4.0), ORANGE, top=YELLOW)
+            keeper_mesh.box((0, 1.6, 0), (3.4, 3.2, 1.2), ORANGE, top=YELLOW)
             keeper_mesh.box((0, 3.6, 0), (1.0, 0.8, 1.0), (0.95, 0.8, 0.65, 1))
             m.meshes["GoalKeeper"] = keeper_mesh
             # The keeper's parent turns local x across the goal mouth.
             m.nodes.append(node("KeeperRail", (cx + sx * (L / 2 - 1.5), 0, cz), (0, 90, 0), children=[
                 node("GoalKeeper", components=[
-                    {"type": "MeshRenderer", "mesh": "Scenes/Playground/GoalKeeper", "materials": ["Scenes/Playground/Vertex"]},
+                    {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#GoalKeeper", "materials": ["Scenes/Playground/Vertex"]},
                     {"type": "RigidBody", "bodyType": "Kinematic"},
-                    {"type": "BoxCollider", "size": [4.0, 3.2, 1.2], "center": [0, 1.6, 0], "bounciness": 0.3},
+                    {"type": "BoxCollider", "size": [3.4, 3.2, 1.2], "center": [0, 1.6, 0], "bounciness": 0.3},
                     {"type": "GoalKeeper", "speed": 0.3,
-                     "path": flat_curve([-4.5, 4.5, -4.5], 1.0)}], layer="Props")]))
+                     "path": flat_curve([-3.0, 3.0, -3.0], 1.0)}], layer="Props")]))
     ball_r = 1.3
     ball = Chunk("Ball", solid=False)
     ball.sphere((0, 0, 0), ball_r, [WHITE, (0.1, 0.1, 0.1, 1), WHITE], 14, 10)
     m.meshes["Ball"] = ball
     m.nodes.append(node("SoccerBall", (cx, ball_r + 0.1, cz), layer="Ball", components=[
-        {"type": "MeshRenderer", "mesh": "Scenes/Playground/Ball", "materials": ["Scenes/Playground/Vertex"]},
+        {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#Ball", "materials": ["Scenes/Playground/Vertex"]},
         {"type": "RigidBody", "mass": round(CAR_MASS / 6, 1), "drag": 0.15, "angularDrag": 0.4, "continuous": True},
         {"type": "SphereCollider", "radius": ball_r, "bounciness": 0.6, "friction": 0.5},
         {"type": "SoccerBall"}]))
@@ -240,7 +240,7 @@ def indicator(m, mission, at, height=14.0):
     m.nodes.append(node("Indicator_" + mission, add(at, (0, height, 0)), components=[
         {"type": "MissionIndicator", "missionType": mission, "numberOfShow": 2, "indicator": "Arrow"}],
         children=[node("Arrow", active=False, components=[
-            {"type": "MeshRenderer", "mesh": "Scenes/Playground/Arrow", "materials": ["Scenes/Playground/Vertex"],
+            {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#Arrow", "materials": ["Scenes/Playground/Vertex"],
              "castShadows": False},
             {"type": "AutoRotateRigid", "speed": [0, 90, 0]}])]))
 
@@ -294,14 +294,14 @@ def baskets(m):
                  {"time": 1.8, "value": 0.0, "inTangent": 0, "outTangent": 0}]}}],
             children=[
                 node("Gate", layer="Psiton", components=[
-                    {"type": "MeshRenderer", "mesh": "Scenes/Playground/PistonGate",
+                    {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#PistonGate",
                      "materials": ["Scenes/Playground/Vertex"]},
                     {"type": "RigidBody", "bodyType": "Kinematic"},
                     {"type": "BoxCollider", "size": [6.0, 8.5, 0.5], "center": [0, 0, 0.25]},
                     {"type": "PistonImpulser", "basketball": True,
                      "basketballVelocity": [0, round(vy, 3), round(vz, 3)]}]),
                 node("Tube", (0, 0, 0.5), components=[
-                    {"type": "MeshRenderer", "mesh": "Scenes/Playground/PistonTube",
+                    {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#PistonTube",
                      "materials": ["Scenes/Playground/Vertex"]}]),
                 # The zone sits just above the plate (towards local -z, which is up).
                 node("Zone", (0, 0, -1.4), components=[
@@ -333,7 +333,7 @@ def bowling(m):
         for i in range(row + 1):
             p = add(head, ((i - row / 2) * 2.4, 0, row * 2.4))
             rows.append(node("Pin%d" % (k + 1), p, layer="Bowling", components=[
-                {"type": "MeshRenderer", "mesh": "Scenes/Playground/Pin", "materials": ["Scenes/Playground/Vertex"]},
+                {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#Pin", "materials": ["Scenes/Playground/Vertex"]},
                 {"type": "RigidBody", "mass": 90, "centerOfMass": [0, -0.4, 0], "angularDrag": 0.2},
                 {"type": "CapsuleCollider", "radius": 0.5, "height": 2.2, "friction": 0.4, "bounciness": 0.2},
                 {"type": "MissionBowling"}]))
@@ -362,7 +362,7 @@ def arena(m):
     arm.cylinder((0, 1.0, 0), 1.6, 2.0, METAL, 10)
     m.meshes["Sweeper"] = arm
     m.nodes.append(node("Sweeper", (cx, 0, cz), layer="Props", components=[
-        {"type": "MeshRenderer", "mesh": "Scenes/Playground/Sweeper", "materials": ["Scenes/Playground/Vertex"]},
+        {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#Sweeper", "materials": ["Scenes/Playground/Vertex"]},
         {"type": "RigidBody", "bodyType": "Kinematic"},
         {"type": "BoxCollider", "size": [36, 1.2, 1.2], "center": [0, 1.0, 0]},
         {"type": "AutoRotateRigid", "speed": [0, 25, 0]}]))
@@ -388,7 +388,7 @@ def hammers(m, prefix, at, road_yaw, count, spacing=16.0):
         m.nodes.append(node("%s%d" % (prefix, i + 1), add(p, (0, 13.0, 0)), (0, road_yaw - 90, 0), children=[
             node("Arm", layer="Props", components=[
                 {"type": "Hammer", "speed": 1.2, "radius": 55, "offset": i * 1.7},
-                {"type": "MeshRenderer", "mesh": "Scenes/Playground/Hammer", "materials": ["Scenes/Playground/Vertex"]},
+                {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#Hammer", "materials": ["Scenes/Playground/Vertex"]},
                 {"type": "RigidBody", "bodyType": "Kinematic"},
                 {"type": "CapsuleCollider", "radius": 1.4, "height": 5.0, "direction": 0, "center": [0, -10.5, 0]}])]))
 
@@ -607,7 +607,7 @@ def coins(m):
             {"type": "SceneCollectible_Resources", "toggle": "Visual", "rebornTime": 30,
              "amount": amount, "kind": kind}],
             children=[node("Visual", components=[
-                {"type": "MeshRenderer", "mesh": "Scenes/Playground/Coin" + kind,
+                {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#Coin" + kind,
                  "materials": ["Scenes/Playground/Vertex"], "castShadows": False},
                 {"type": "AutoRotateRigid", "speed": [0, 120, 0]}])]))
     m.nodes.append(node("Coins", components=[{"type": "DetailCuller", "distance": 140}], children=kids))

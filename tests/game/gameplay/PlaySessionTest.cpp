@@ -100,7 +100,7 @@ TEST_F(PlaySessionTest, FreeDriveSwitchesScenesAndGoesHomeOnlyWhenThePauseScreen
     auto logic = std::make_shared<GameLogic_FreeDrive>();
     PlayInfo::Reset(PlayInfo::Mode::FreeDrive, logic);
     logic->OnStart();
-    EXPECT_TRUE(Logged("could not find State_Playing"));  // the screen stack reports its missing screens
+    EXPECT_EQ(GameManager::TypeStack().back(), "State_Playing");
     logic->OnLeave(nullptr);
     session.ClosePause(false);
     EXPECT_EQ(calls, (std::vector<std::string>{"-garage", "+playground"}));

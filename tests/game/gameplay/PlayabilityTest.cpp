@@ -20,8 +20,10 @@
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/PlaygroundRoutes.h"
-#include "game/gameplay/SoccerBall.h"
+#include "game/gameplay/SpawnPoint.h"
+#include "game/profile/EconomyPopups.h"
 #include "game/profile/Profile.h"
+#include "game/profile/RewardLogic.h"
 #include "tests/game/gameplay/PlaySessionFakes.h"
 
 namespace game {
@@ -72,13 +74,6 @@ class PlayabilityTest : public ::testing::Test {
     bool RunUntil(double seconds, F done) {
         for (double t = 0; t < seconds; t += 0.5) {
             engine::Engine::Advance(0.5, 0.02f);
-            if (getenv("PG_TRACE") && Playground::LocalCar()) {
-                auto p = Playground::LocalCar()->GetTransform().Position();
-                auto* ball = Playground::instance()->GetNode().GetComponentInChildren<SoccerBall>();
-                auto b = ball ? ball->GetTransform().Position() : glm::vec3(0);
-                std::printf("t=%.1f car (%.1f %.1f %.1f) %.0f km/h ball (%.1f %.1f %.1f)\n", t, p.x, p.y, p.z,
-                            Playground::LocalCar()->Speed(), b.x, b.y, b.z);
-            }
             if (done()) return true;
         }
         return false;
@@ -123,7 +118,7 @@ TEST_F(PlayabilityTest, TheAutopilotScoresInEveryArenaMission) {
         float (*stat)(const PlayerStats&);
         double seconds;
     } cases[] = {
-        {MissionType::Soccer, "ball", [](const PlayerStats& s) { return float(s.soccer); }, 100},
+        {MissionType::Soccer, "ball", [](const PlayerStats& s) { return float(s.soccer); }, 200},
         {MissionType::Basket, "basket", [](const PlayerStats& s) { return float(s.basket); }, 60},
         {MissionType::Bowling, "bowling", [](const PlayerStats& s) { return float(s.bowling); }, 40},
         {MissionType::Collectible, "coin", [](const PlayerStats& s) { return float(s.collectible); }, 40},
@@ -135,6 +130,11 @@ TEST_F(PlayabilityTest, TheAutopilotScoresInEveryArenaMission) {
         StartMission(c.mission);
         engine::CarController* car = SpawnCar();
         ASSERT_NE(car, nullptr);
+        // From the middle of the spawn square, so each drive is the same every run.
+        if (SpawnPoint* spawn = SpawnPoint::Find(c.mission)) {
+            car->Transport(spawn->GetTransform().Position(), spawn->GetTransform().Rotation());
+            engine::Engine::Advance(1.0, 0.02f);
+        }
         ASSERT_TRUE(AutopilotPlans::Task(*car, c.task));
         const double begin = engine::Time::GameTime();
         const bool scored = RunUntil(c.seconds, [&] { return c.stat(PlayInfo::player->stats) > 0.0f; });
@@ -145,6 +145,33 @@ TEST_F(PlayabilityTest, TheAutopilotScoresInEveryArenaMission) {
         session->UnloadPlayground();
         engine::Engine::Advance(0.1, 0.02f);
     }
+}
+
+TEST_F(PlayabilityTest, AMissionsEndRanksThePlayerAndPaysTheRewardIntoTheProfile) {
+    std::vector<RewardRequest> shown;
+    EconomyPopups::openReward = [&](const RewardRequest& r) { shown.push_back(r); };
+    StartMission(MissionType::Bowling);
+    engine::CarController* car = SpawnCar();
+    ASSERT_NE(car, nullptr);
+    ASSERT_TRUE(AutopilotPlans::Task(*car, "bowling"));
+    ASSERT_TRUE(RunUntil(40.0, [] { return PlayInfo::player->stats.bowling > 0; }));
+    engine::Engine::Advance(1.0, 0.02f);  // a pass turns the pins into the score
+    ASSERT_GT(PlayInfo::player->stats.score, 0.0f);
+    const RewardLogic::Rewards expected = RewardLogic::ComputeRewardsByRank(0);
+    const int coins = Profile::Coins().value, gold = Profile::Gems().value, keys = Profile::Keys().value;
+
+    clock += GameMissionLogic::RemainedTime() + 1;  // the rest after the competition
+    engine::Engine::Advance(1.0, 0.02f);
+    ASSERT_EQ(GameMissionLogic::Current()->Type, MissionType::Free);
+    EXPECT_EQ(PlayInfo::GetPlayerRank(), 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rank, 0);
+    EXPECT_EQ(shown[0].coins, expected.coins);
+    EXPECT_GT(expected.coins, 0);
+    EXPECT_EQ(Profile::Coins().value - coins, shown[0].coins);
+    EXPECT_EQ(Profile::Gems().value - gold, shown[0].gems);
+    EXPECT_EQ(Profile::Keys().value - keys, shown[0].keys);
+    EconomyPopups::openReward = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+#include "game/gameplay/UiMap.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/vehicle/CarController.h"
+#include "framework/network/NetPlayer.h"
+#include "game/gameplay/MissionIndicator.h"
+#include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/PlaySession.h"
+#include "game/gameplay/Playground.h"
+#include "game/gameplay/PlaygroundCars.h"
+#include "game/menus/TemplateRefs.h"
+
+namespace game {
+
+DORVEK_COMPONENT(UiMap);
+
+namespace {
+float Heading(const engine::Node& n) {
+    return n.GetTransform().LocalEulerDegrees().y;
+}
+int RealtimeId(const Player& p) {
+    if (p.net) return p.net->Id();
+    if (&p == PlayInfo::player.get())
+        if (PlaySession* s = PlaySession::Active()) return s->PlayerId();
+    return -1;
+}
+}  // namespace
+
+void UiMap::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
+    LinkRef(f, linker, "players", players);
+    LinkRefs(f, linker, "playerIcons", playerIcons);
+    LinkRef(f, linker, "missionIndicator", missionIndicator);
+}
+
+glm::vec2 UiMap::Offset(glm::vec2 origin, glm::vec2 object) {
+    glm::vec2 d = object - origin;
+    if (glm::length(d) > Rim) d = glm::normalize(d) * Rim;
+    return d;
+}
+
+void UiMap::PlaceIcon(engine::RectTransform& icon, glm::vec2 origin, const engine::Node& object) {
+    const glm::vec3 p = object.GetTransform().Position();
+    icon.SetAnchoredPosition(Offset(origin, glm::vec2(p.x, p.z)));
+    icon.GetTransform().SetLocalEulerDegrees(glm::vec3(0.0f, 0.0f, -Heading(object)));
+}
+
+void UiMap::OnStart() {
+    StartRoutine(EverySecond());
+}
+
+engine::Task<> UiMap::EverySecond() {
+    while (true) {
+        RefreshVisibility();
+        co_await engine::WaitRealtime(1.0);
+    }
+}
+
+void UiMap::RefreshVisibility() {
+    if (auto* icon = missionIndicator.Get())
+        icon->GetNode().SetActive(MissionIndicator::Current() != nullptr);
+    for (std::size_t i = 0; i < playerIcons.size(); ++i) {
+        bool used = false;
+        for (const auto& p : PlayInfo::players)
+            if (p && RealtimeId(*p) == static_cast<int>(i) && PlaygroundCars::Of(*p) != nullptr) used = true;
+        if (auto* icon = playerIcons[i].Get()) icon->GetNode().SetActive(used);
+    }
+}
+
+void UiMap::OnUpdate() {
+    engine::CarController* car = Playground::LocalCar();
+    if (car == nullptr) return;
+    const glm::vec3 c = car->GetTransform().Position();
+    const glm::vec2 origin(c.x, c.z);
+    // The map turns with the car, so "up" on the map is always ahead.
+    if (auto* layer = players.Get())
+        layer->GetTransform().SetLocalEulerDegrees(glm::vec3(0.0f, 0.0f, Heading(car->GetNode())));
+    if (MissionIndicator* current = MissionIndicator::Current())
+        if (auto* icon = missionIndicator.Get())
+            if (auto* rect = icon->GetNode().GetComponent<engine::RectTransform>())
+                PlaceIcon(*rect, origin, current->GetNode());
+    PlaySession* session = PlaySession::Active();
+    if (session == nullptr || session->PlayerId() < 0) return;
+    for (const auto& p : PlayInfo::players) {
+        if (!p) continue;
+        const int id = RealtimeId(*p);
+        if (id < 0 || id >= static_cast<int>(playerIcons.size())) continue;
+        engine::Image* icon = playerIcons[static_cast<std::size_t>(id)].Get();
+        if (icon == nullptr) continue;
+        const bool local = p == PlayInfo::player;
+        icon->SetColor(local ? glm::vec4(0, 1, 0, 1) : glm::vec4(1, 0.92156863f, 0.015686275f, 1));
+        if (engine::CarController* other = PlaygroundCars::Of(*p))
+            if (auto* rect = icon->GetNode().GetComponent<engine::RectTransform>())
+                PlaceIcon(*rect, origin, other->GetNode());
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,43 @@
+#pragma once
+// The minimap: the local car at the centre, the map turning with its heading, an icon per player with a
+// car (green for the local one, yellow for the others) and the running mission's place. Icons of things
+// further than the map's rim stick to the rim, pointing the way.
+
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/Handle.h"
+
+namespace engine {
+class Image;
+class Node;
+class RectTransform;
+}  // namespace engine
+
+namespace game {
+
+class UiMap : public engine::Component {
+  public:
+    static constexpr float Rim = 135.0f;  // map units (one per metre)
+
+    engine::Handle<engine::RectTransform> players;
+    std::vector<engine::Handle<engine::Image>> playerIcons;  // by realtime player id
+    engine::Handle<engine::Image> missionIndicator;
+
+    // An object's place on the map seen from `origin` (world x, z): one unit per metre, clamped to the
+    // rim.
+    static glm::vec2 Offset(glm::vec2 origin, glm::vec2 object);
+    // Puts `icon` where `object` is, turned by its heading.
+    static void PlaceIcon(engine::RectTransform& icon, glm::vec2 origin, const engine::Node& object);
+
+    void OnStart() override;
+    void OnUpdate() override;
+    void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
+
+  private:
+    engine::Task<> EverySecond();
+    void RefreshVisibility();
+};
+
+}  // namespace game

@@ -1,0 +1,50 @@
+#pragma once
+// The mission banner at the top of the playing screen. Four children, one shown at a time: 0 waiting
+// for players, 1 the countdown to the next competition (the last 5 s of a rest), 2 the mission's
+// title for 5 s when it begins (with a go-to button that takes the car to the mission's start when it
+// is away from it), 3 the countdown of the competition's last 10 s.
+
+#include <cstdint>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/Handle.h"
+
+namespace engine {
+class Button;
+}
+namespace Dorvek::Localization {
+class LocalText;
+}
+
+namespace game {
+
+class GameMission;
+
+class UiPlayingMissionTitle : public engine::Component {
+  public:
+    static constexpr int WaitingChild = 0, StartingChild = 1, StartedChild = 2, EndingChild = 3;
+
+    engine::Handle<Dorvek::Localization::LocalText> starting, started, ending;
+    engine::Handle<engine::Button> gotoButton;
+
+    // Which countdown child a mission with `remained` seconds left shows (-1: none).
+    static int CountdownChild(const GameMission& mission, std::int32_t remained);
+    // The banner's current child (-1: all hidden) and the number last counted (tests, the console).
+    int ShownChild() const;
+    int LastCount() const { return lastCount_; }
+
+    void ShowOnly(int child);
+    void OnStart() override;
+    void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
+
+  private:
+    engine::Task<> Loop();
+    engine::Task<> MissionChanged(const GameMission& mission);
+    engine::Task<> Timer(const GameMission& mission);
+    engine::Task<> CountDown(engine::Handle<Dorvek::Localization::LocalText> label, std::int32_t from);
+    const GameMission* remembered_ = nullptr;
+    bool first_ = true;
+    int lastCount_ = 0;
+};
+
+}  // namespace game

@@ -1,0 +1,229 @@
+"""Writes the in-play screens: assets/States/State_Playing.json (driving controls, nitro gauge, mission
+banner, minimap, ranking panel, speed and build labels, pause/reset/camera buttons) and
+assets/States/State_Pause.json. `python3 tools/hud-layouts/playing_hud.py [ASSETS]`.
+
+Sizes are canvas units of the 1280x720 reference canvas. Every touch target is at least 96 units: on a
+6.3" 2340x1080 phone the canvas scale is about 1.66, so 96 units are 159 px, 10 mm at 400 dpi (thumbs
+need 9 mm). Controls sit in the bottom corners, which stay in reach in portrait too.
+"""
+import json
+import os
+import sys
+
+DARK = [0.02, 0.03, 0.08, 0.55]
+WHITE = [1, 1, 1, 1]
+GREEN = [0.25, 0.8, 0.35, 0.85]
+RED = [0.9, 0.25, 0.2, 0.85]
+BLUE = [0.25, 0.55, 0.95, 0.85]
+YELLOW = [1.0, 0.8, 0.1, 0.9]
+ORANGE = [1.0, 0.5, 0.1, 0.95]
+
+
+def rect(anchor=None, pos=(0, 0), size=(100, 100), pivot=None):
+    r = {"type": "RectTransform", "anchoredPosition": list(pos), "sizeDelta": list(size)}
+    if anchor:
+        r["anchor"] = anchor
+    if pivot:
+        r["pivot"] = list(pivot)
+    return r
+
+
+def node(name, comps, children=None, active=None):
+    n = {"name": name, "layer": "UI", "components": comps}
+    if children:
+        n["children"] = children
+    if active is not None:
+        n["active"] = active
+    return n
+
+
+def image(color, radius=12, raycast=True, **extra):
+    i = {"type": "Image", "color": color, "radius": radius}
+    if not raycast:
+        i["raycastTarget"] = False
+    i.update(extra)
+    return i
+
+
+def text(t, size=26, align="MiddleCenter", color=WHITE):
+    return {"type": "Text", "text": t, "fontSize": size, "alignment": align, "color": color,
+            "shadow": {"offset": [0, -2], "color": [0, 0, 0, 0.6]}}
+
+
+def label(name, t, size=26, anchor="stretch", pos=(0, 0), sz=(0, 0), align="MiddleCenter", color=WHITE):
+    return node(name, [rect(anchor, pos, sz), text(t, size, align, color)])
+
+
+def local_label(name, key, size=30, anchor="stretch", pos=(0, 0), sz=(0, 0)):
+    return node(name, [rect(anchor, pos, sz), text("", size),
+                       {"type": "LocalTextUi", "autoRtl": True, "stringKey": key}])
+
+
+def portrait(anchor=None, pos=None, size=None):
+    p = {}
+    if anchor:
+        p["anchor"] = anchor
+    if pos is not None:
+        p["anchoredPosition"] = list(pos)
+    if size is not None:
+        p["sizeDelta"] = list(size)
+    return {"type": "OrientationLayout", "portrait": p}
+
+
+def control(name, kind, anchor, pos, size, color, glyph, land_only=None):
+    comps = [rect(anchor, pos, size), image(color, 28), {"type": "UiPlayingControl", "controlType": kind}]
+    if land_only:
+        comps.append(land_only)
+    return node(name, comps, [label("Glyph", glyph, 44)])
+
+
+def button(name, anchor, pos, size, glyph, extra=None, color=DARK):
+    comps = [rect(anchor, pos, size), image(color, 24), {"type": "Button"}, {"type": "UiButtonSound"}]
+    comps += extra or []
+    return node(name, comps, [label("Glyph", glyph, 40)])
+
+
+def panel(name, anchor, pos, size, children, port=None):
+    comps = [rect(anchor, pos, size), image([0, 0, 0, 0.001], 0), {"type": "UiPlayingInput"}]
+    if port:
+        comps.append(port)
+    return node(name, comps, children)
+
+
+def playing():
+    steer = panel("SteerPanel", "bottom-left", (24, 24), (340, 180), [
+        control("Left", "Left", "bottom-left", (0, 0), (160, 160), BLUE, "◀"),
+        control("Right", "Right", "bottom-left", (180, 0), (160, 160), BLUE, "▶"),
+    ])
+    pedals = panel("PedalPanel", "bottom-right", (-24, 24), (340, 200), [
+        control("Brake", "Brake", "bottom-right", (-190, 0), (150, 160), RED, "▼"),
+        control("Throttle", "Throttle", "bottom-right", (0, 0), (170, 200), GREEN, "▲"),
+    ])
+    extras = panel("ExtraPanel", "bottom-right", (-24, 244), (340, 110), [
+        control("Handbrake", "Handbrake", "bottom-right", (-190, 0), (150, 104), YELLOW, "H"),
+        control("Boost", "Boost", "bottom-right", (0, 0), (170, 104), ORANGE, "N"),
+    ], portrait(pos=(-24, 244)))
+    nitro = node("Nitro", [rect("bottom-right", (-372, 24), (26, 200)), image(DARK, 8, False),
+                           {"type": "UiNitrosPresenter", "image": "Nitro/Fill"}], [
+        node("Fill", [rect("stretch", (0, 0), (-6, -6)),
+                      image(ORANGE, 6, False, imageType="Filled", fillMethod="Vertical", fillAmount=1)])])
+    speed = node("Speed", [rect("bottom", (0, 24), (220, 96)), image(DARK, 20, False)], [
+        label("Value", "0", 52, "stretch", (0, 10), (0, -20)),
+        label("Unit", "km/h", 18, "bottom", (0, 4), (200, 24)),
+    ])
+    info = node("BuildLabel", [rect("bottom", (0, 2), (420, 20)), text("", 14, "MiddleCenter", [1, 1, 1, 0.6]),
+                               {"type": "UiInfo", "label": "BuildLabel"}])
+    top_buttons = [
+        button("PauseButton", "top-left", (24, -24), (96, 96), "II", [{"type": "UiPauseButton"}]),
+        button("ResetButton", "top-left", (132, -24), (96, 96), "↺"),
+        button("CameraButton", "top-left", (240, -24), (96, 96), "◎"),
+    ]
+    banner = node("MissionTitle", [rect("top", (0, -16), (500, 84)),
+                                   {"type": "UiPlayingMissionTitle", "starting": "MissionTitle/Starting/Label",
+                                    "started": "MissionTitle/Started/Label", "ending": "MissionTitle/Ending/Label",
+                                    "gotoButton": "MissionTitle/Started/Goto"}], [
+        node("Waiting", [rect("stretch"), image(DARK, 24, False)],
+             [local_label("Label", "mission_WaitForPlayers", 28)], active=False),
+        node("Starting", [rect("stretch"), image(DARK, 24, False)],
+             [local_label("Label", "mission_starting", 34)], active=False),
+        node("Started", [rect("stretch"), image([0.1, 0.35, 0.8, 0.75], 24, False)], [
+            node("Label", [rect("stretch", (60, 0), (-130, 0)), text("", 34),
+                           {"type": "LocalTextUi", "autoRtl": True}]),
+            button("Goto", "left", (8, 0), (100, 96), "⇢", color=[1, 1, 1, 0.25]),
+        ], active=False),
+        node("Ending", [rect("stretch"), image([0.6, 0.1, 0.1, 0.7], 24, False)],
+             [local_label("Label", "mission_ending", 34)], active=False),
+    ])
+    icons = []
+    for i in range(16):
+        icons.append(node("Player%d" % i, [rect("center", (0, 0), (16, 16)), image(YELLOW, 8, False)],
+                          [node("Nose", [rect("top", (0, 6), (6, 8)), image(WHITE, 2, False)])], active=False))
+    mission_icon = node("MissionIcon", [rect("center", (0, 0), (22, 22)), image(ORANGE, 4, False)],
+                        [label("Glyph", "!", 18)], active=False)
+    minimap = node("Minimap", [rect("top-right", (-24, -24), (170, 170)), image([0.05, 0.2, 0.08, 0.6], 85, False),
+                               {"type": "UiMap", "players": "Minimap/Players",
+                                "playerIcons": ["Minimap/Players/Player%d" % i for i in range(16)],
+                                "missionIndicator": "Minimap/Players/MissionIcon"},
+                               portrait(pos=(-24, -150))], [
+        node("Players", [rect("center", (0, 0), (10, 10))], [mission_icon] + icons),
+        node("Ring", [rect("stretch", (0, 0), (-6, -6)),
+                      image([0, 0, 0, 0], 82, False, outline={"width": 3, "color": [1, 1, 1, 0.7]})]),
+        # The local car sits at the centre, nose up: the map turns under it.
+        node("Self", [rect("center", (0, 0), (18, 22)), image([0, 1, 0, 1], 6, False)],
+             [node("Nose", [rect("top", (0, 7), (8, 10)), image(WHITE, 2, False)])]),
+    ])
+    minimap["children"][0]["scale"] = [0.58, 0.58, 1]
+    rows = []
+    for i in range(8):
+        rows.append(node("Row%d" % i, [rect("top-stretch", (0, -28 - 28 * i), (0, 28)),
+                                       image([1, 1, 1, 0.06 if i % 2 else 0.12], 0, False),
+                                       {"type": "UiLeaderboardItem", "displayName": "Ranking/Row%d/Name" % i,
+                                        "displayScore": "Ranking/Row%d/Score" % i}], [
+            label("Rank", str(i + 1), 18, "left", (4, 0), (24, 28)),
+            label("Name", "", 18, "stretch", (-10, 0), (-170, 0), "MiddleRight"),
+            label("Score", "0", 18, "right", (-4, 0), (70, 28), "MiddleRight", YELLOW),
+            reward_row(i),
+        ], active=False))
+    ranking = node("Ranking", [rect("top-left", (24, -132), (330, 252)), image(DARK, 10, False),
+                               {"type": "UiLeaderboard", "title": "Ranking/Header/Title",
+                                "timeLabel": "Ranking/Header/Time/Value", "timeParent": "Ranking/Header/Time",
+                                "items": ["Ranking/Row%d" % i for i in range(8)]},
+                               portrait(pos=(24, -132))], [
+        node("Header", [rect("top-stretch", (0, 0), (0, 28)), image([0, 0, 0, 0.3], 0, False)], [
+            label("Title", "", 18, "stretch", (-40, 0), (-80, 0), "MiddleRight"),
+            node("Time", [rect("left", (4, 0), (60, 28))], [label("Value", "", 18, "stretch", align="MiddleLeft",
+                                                                   color=YELLOW)]),
+        ]),
+    ] + rows)
+    root = {"name": "State_Playing", "layer": "UI", "components": [
+        {"type": "RectTransform", "anchor": "stretch"},
+        {"type": "State_Playing", "pauseButton": "", "resetButton": "ResetButton",
+         "cameraButton": "CameraButton", "speedLabel": "Speed/Value"}],
+        "children": [banner, ranking, minimap] + top_buttons + [speed, info, nitro, steer, pedals, extras]}
+    return root
+
+
+def reward_row(rank):
+    def part(name, color, glyph):
+        return [node(name + "Image", [rect(None, (0, 0), (14, 14)), image(color, 7, False),
+                                      {"type": "LayoutElement", "preferredWidth": 14}]),
+                node(name + "Label", [rect(None, (0, 0), (26, 24)), text("0", 14),
+                                      {"type": "LayoutElement", "preferredWidth": 26}])]
+    kids = part("Coins", [0.3, 0.85, 0.3, 1], "$") + part("Golds", YELLOW, "★") + part("Keys", BLUE, "K") + \
+        part("Score", ORANGE, "P")
+    base = "Ranking/Row%d/Reward/" % rank
+    return node("Reward", [rect("left", (30, 0), (150, 28)),
+                           {"type": "HorizontalLayoutGroup", "spacing": 1.5, "childAlignment": "MiddleLeft"},
+                           {"type": "UiLeaderboardReward", "rank": rank,
+                            "coinsImage": base + "CoinsImage", "coinsLabel": base + "CoinsLabel",
+                            "goldsImage": base + "GoldsImage", "goldsLabel": base + "GoldsLabel",
+                            "keysImage": base + "KeysImage", "keysLabel": base + "KeysLabel",
+                            "scoreImage": base + "ScoreImage", "scoreLabel": base + "ScoreLabel"}], kids)
+
+
+def pause():
+    def big(name, key, y, color):
+        return node(name, [rect("center", (0, y), (420, 104)), image(color, 28), {"type": "Button"},
+                           {"type": "UiButtonSound"}], [local_label("Label", key, 34)])
+    return {"name": "State_Pause", "layer": "UI", "components": [
+        {"type": "RectTransform", "anchor": "stretch"}, image([0, 0, 0, 0.6], 0),
+        {"type": "State_Pause", "settingsButton": "Card/Settings", "homeButton": "Card/Home",
+         "resumeButton": "Card/Resume"}],
+        "children": [node("Card", [rect("center", (0, 0), (480, 420)), image([0.08, 0.1, 0.18, 0.95], 32, False),
+                                   {"type": "UiShowHide", "startConfigId": 1, "hideConfigId": 2, "autoShow": 0}], [
+            local_label("Title", "pause_title", 40, "top", (0, -20), (440, 60)),
+            big("Resume", "menu_back", 60, [0.2, 0.65, 0.3, 1]),
+            big("Settings", "menu_settings", -56, [0.25, 0.35, 0.6, 1]),
+            big("Home", "menu_exit", -172, [0.7, 0.25, 0.2, 1]),
+        ])]}
+
+
+def main(assets):
+    for name, tree in (("State_Playing", playing()), ("State_Pause", pause())):
+        with open(os.path.join(assets, "States", name + ".json"), "w") as f:
+            json.dump(tree, f, indent=1, ensure_ascii=False)
+            f.write("\n")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "assets"))
