@@ -24,38 +24,35 @@ engine::Task<> Wait(ScriptCall& call) {
 }
 DORVEK_SCRIPT_COMMAND(Wait, "wait", "SECONDS", 1, 1, "waits this many seconds of real time");
 
-engine::Task<> WaitFor(ScriptCall& call) {
+bool Open(const std::string& name) {
+    return ScreenNodes::ScreenOpen(name) || ScreenNodes::Find(name) != nullptr;
+}
+
+// Waits until the state, popup or node path is open (`open`) or has closed; fails after the timeout
+// (the call's second argument) saying what is open instead.
+engine::Task<> WaitUntilOpen(ScriptCall& call, bool open) {
     const std::string name = call.Arg(0);
     auto timeout = call.Number(1, kDefaultWaitForSeconds);
     if (!timeout) co_return;
     const double deadline = engine::Time::RealtimeSinceStartup() + *timeout;
-    auto there = [name] { return ScreenNodes::ScreenOpen(name) || ScreenNodes::Find(name) != nullptr; };
     co_await engine::WaitUntil(
-        [there, deadline] { return there() || engine::Time::RealtimeSinceStartup() >= deadline; });
-    if (!there()) {
+        [&] { return Open(name) == open || engine::Time::RealtimeSinceStartup() >= deadline; });
+    if (Open(name) != open) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", *timeout);
-        call.Fail("\"" + name + "\" did not appear within " + seconds +
+        call.Fail("\"" + name + (open ? "\" did not appear within " : "\" is still there after ") + seconds +
                   " s (open: " + ScreenNodes::OpenScreens() + ")");
     }
+}
+
+engine::Task<> WaitFor(ScriptCall& call) {
+    co_await WaitUntilOpen(call, true);
 }
 DORVEK_SCRIPT_COMMAND(WaitFor, "wait-for", "STATE_OR_POPUP_NAME [TIMEOUT]", 1, 2,
                       "waits until that state or popup (or node path) is open; fails after TIMEOUT s (10)");
 
 engine::Task<> WaitGone(ScriptCall& call) {
-    const std::string name = call.Arg(0);
-    auto timeout = call.Number(1, kDefaultWaitForSeconds);
-    if (!timeout) co_return;
-    const double deadline = engine::Time::RealtimeSinceStartup() + *timeout;
-    auto gone = [name] { return !ScreenNodes::ScreenOpen(name) && ScreenNodes::Find(name) == nullptr; };
-    co_await engine::WaitUntil(
-        [gone, deadline] { return gone() || engine::Time::RealtimeSinceStartup() >= deadline; });
-    if (!gone()) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%g", *timeout);
-        call.Fail("\"" + name + "\" is still there after " + seconds +
-                  " s (open: " + ScreenNodes::OpenScreens() + ")");
-    }
+    co_await WaitUntilOpen(call, false);
 }
 DORVEK_SCRIPT_COMMAND(WaitGone, "wait-gone", "STATE_OR_POPUP_NAME [TIMEOUT]", 1, 2,
                       "waits until that state, popup or node path has closed; fails after TIMEOUT s (10)");

@@ -22,36 +22,33 @@ const std::string& ScriptCall::Arg(std::size_t i) const {
     return i < args_.size() ? args_[i] : empty;
 }
 
-std::optional<double> ScriptCall::Number(std::size_t i, std::optional<double> fallback) {
-    if (i >= args_.size()) {
-        if (!fallback) Fail("argument " + std::to_string(i + 1) + " is missing");
+namespace {
+// The i-th argument as a number of type T: the fallback when absent, nullopt (and the call failed)
+// when it is no such number.
+template <typename T>
+std::optional<T> Parse(ScriptCall& call, std::size_t i, std::optional<T> fallback, const char* what) {
+    if (i >= call.Count()) {
+        if (!fallback) call.Fail("argument " + std::to_string(i + 1) + " is missing");
         return fallback;
     }
-    const std::string& text = args_[i];
-    double value = 0.0;
+    const std::string& text = call.Arg(i);
+    T value{};
     const char* end = text.data() + text.size();
     auto r = std::from_chars(text.data(), end, value);
-    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(value)) {
-        Fail("\"" + text + "\" is not a number");
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(static_cast<double>(value))) {
+        call.Fail("\"" + text + "\" is not " + what);
         return std::nullopt;
     }
     return value;
 }
+}  // namespace
+
+std::optional<double> ScriptCall::Number(std::size_t i, std::optional<double> fallback) {
+    return Parse<double>(*this, i, fallback, "a number");
+}
 
 std::optional<int> ScriptCall::Int(std::size_t i, std::optional<int> fallback) {
-    if (i >= args_.size()) {
-        if (!fallback) Fail("argument " + std::to_string(i + 1) + " is missing");
-        return fallback;
-    }
-    const std::string& text = args_[i];
-    int value = 0;
-    const char* end = text.data() + text.size();
-    auto r = std::from_chars(text.data(), end, value);
-    if (r.ec != std::errc() || r.ptr != end) {
-        Fail("\"" + text + "\" is not a whole number");
-        return std::nullopt;
-    }
-    return value;
+    return Parse<int>(*this, i, fallback, "a whole number");
 }
 
 void ScriptCall::Fail(std::string message) {

@@ -1,5 +1,6 @@
 #pragma once
-// Runs the built dorvek-tool as a person at a shell would, and keeps what it printed.
+// Runs the built dorvek-tool (or any command line) as a person at a shell would, and keeps what it
+// printed.
 
 #include <sys/wait.h>
 
@@ -20,11 +21,8 @@ inline std::string ShellQuote(const std::string& arg) {
     return q + "'";
 }
 
-// `args` are passed one by one, quoted; standard error goes to `errFile`.
-inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& errFile = "/dev/null") {
-    std::string command = ShellQuote(std::string(DORVEK_BINARY_DIR) + "/dorvek-tool");
-    for (const auto& a : args) command += " " + ShellQuote(a);
-    command += " 2>" + ShellQuote(errFile);
+// Runs a shell command line and keeps its standard output and exit code.
+inline ToolRun RunShell(const std::string& command) {
     ToolRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
@@ -34,6 +32,13 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& 
     const int status = ::pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// `args` are passed one by one, quoted; standard error goes to `errFile`.
+inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& errFile = "/dev/null") {
+    std::string command = ShellQuote(std::string(DORVEK_BINARY_DIR) + "/dorvek-tool");
+    for (const auto& a : args) command += " " + ShellQuote(a);
+    return RunShell(command + " 2>" + ShellQuote(errFile));
 }
 
 }  // namespace dorvek::test

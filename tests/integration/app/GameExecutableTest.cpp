@@ -1,7 +1,6 @@
 // Runs the built game executable as a player or a bot would start it: headless for a number of frames,
 // and in a (virtual) window with a screenshot at the end.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,15 +29,8 @@ GameRun RunGame(const std::string& args, const fs::path& data) {
         "DORVEK_DATA_DIR=" + dorvek::test::ShellQuote(data.string()) +
         " DORVEK_ONLINE_DOMAIN=http://127.0.0.1:" + std::to_string(dorvek::test::FreeTcpPort()) + "/ " +
         dorvek::test::ShellQuote(std::string(DORVEK_BINARY_DIR) + "/dorvek") + " " + args + " 2>&1";
-    GameRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof(buf), pipe)) > 0) run.log.append(buf, n);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    const dorvek::test::ToolRun run = dorvek::test::RunShell(command);
+    return {run.exitCode, run.out};
 }
 
 TEST(GameExecutable, HeadlessFramesRunStartupAndExitCleanly) {

@@ -1,7 +1,6 @@
 // Scripted sessions of the real game executable against the real web server on loopback: the
 // commands people and the other tests use to walk through screens.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,15 +35,8 @@ class ScriptedSession : public ::testing::Test {
         std::string command = "DORVEK_DATA_DIR=" + ShellQuote(data.string()) +
                               " DORVEK_ONLINE_DOMAIN=" + web_.BaseUrl() + " timeout 120 " +
                               ShellQuote(std::string(DORVEK_BINARY_DIR) + "/dorvek") + " " + args + " 2>&1";
-        GameRun run;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr) return run;
-        char buf[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof(buf), pipe)) > 0) run.log.append(buf, n);
-        const int status = ::pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        const dorvek::test::ToolRun run = dorvek::test::RunShell(command);
+        return {run.exitCode, run.out};
     }
     static bool Has(const GameRun& run, const std::string& text) {
         return run.log.find(text) != std::string::npos;
