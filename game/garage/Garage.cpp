@@ -1,5 +1,9 @@
 #include "game/garage/Garage.h"
 
+#include "engine/vehicle/ICarController.h"
+#include "game/cars/Car.h"
+#include "game/cars/CarPilot.h"
+
 #include <algorithm>
 #include <cmath>
 
