@@ -1,5 +1,9 @@
 #include "game/garage/Garage.h"
 
+#include "engine/vehicle/ICarController.h"
+#include "game/cars/Car.h"
+#include "game/cars/CarPilot.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -104,6 +108,11 @@ void Garage::SelectCar(const CarModelPtr& model) {
 
 void Garage::PrepareShownCar(engine::Node* carRoot) {
     if (!carRoot) return;
+    // A shown car stands parked on the stand, without its driver.
+    if (auto* car = carRoot->GetComponent<Car>()) {
+        if (auto* controller = car->Controller()) controller->SetCanControl(false);
+        if (auto* pilot = car->Pilot()) pilot->SetVisible(false);
+    }
     SetHeadLights(true);
 }
 
