@@ -214,8 +214,8 @@ def state_main():
     unlock_panel = layer("UnlockPanel", [lock, buy], start=2, hide=7)
     PATH[0] = ""
     arrows = layer("Arrows", [
-        round_button("NextButton", "left", (140, -120), "◀", size=84, portrait={"anchor": "left", "anchoredPosition": [90, -60]}),
-        round_button("PrevButton", "right", (-140, -120), "▶", size=84, portrait={"anchor": "right", "anchoredPosition": [-90, -60]}),
+        round_button("NextButton", "left", (140, -120), "◀", size=84, portrait={"anchor": "left", "anchoredPosition": [40, -250]}),
+        round_button("PrevButton", "right", (-140, -120), "▶", size=84, portrait={"anchor": "right", "anchoredPosition": [-40, -250]}),
     ], start=1, hide=7, delay=0.2)
     bar = top_bar(back=False)
     settings = round_button("SettingsButton", "top-left", (24, -16), "⚙", portrait={"anchor": "top-left", "anchoredPosition": [24, -16]},
