@@ -381,7 +381,7 @@ def upgrade_row(name, icon, key, color, y, portrait):
         {"type": "UiUpgradeButton", "levelLabel": f"Buttons/{name}/Level", "notificon": f"Buttons/{name}/Notif"}], [
         node("IconBack", rect("right", (-10, 0), (52, 52)) + [image(color, 26, raycast=False)],
              [label("Icon", "stretch", (0, 0), (0, 0), value=icon, size=28)]),
-        label("Label", "stretch", (-38, 0), (-188, 0), key=key, size=22, align="MiddleRight"),
+        label("Label", "stretch", (16, 0), (-200, 0), key=key, size=20, align="MiddleRight"),
         label("Level", "left", (14, 0), (96, 40), value="#1", size=22, color="#ffd166", fmt="#{0}"),
         dot("Notif", pos=(-2, -2), size=18)])
 
