@@ -2,6 +2,7 @@
 
 #include <glm/glm.hpp>
 
+#include "game/menus/QualityLevel.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -30,11 +31,13 @@ engine::Task<> DetailCuller::Loop() {
 }
 
 void DetailCuller::CullFrom(const glm::vec3& eye) {
+    // The quality level scales how far decoration still draws.
+    const float reach = distance * QualityLevel::DetailDistance();
     // Disabled renderers are not found by an active-only search, so walk every one below.
     for (engine::MeshRenderer* r : GetNode().GetComponentsInChildren<engine::MeshRenderer>(true)) {
         const engine::Bounds b = r->WorldBounds();
         const glm::vec3 nearest = glm::clamp(eye, b.min, b.max);
-        r->SetEnabled(glm::distance(nearest, eye) <= distance);
+        r->SetEnabled(glm::distance(nearest, eye) <= reach);
     }
 }
 
