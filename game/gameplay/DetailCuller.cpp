@@ -2,12 +2,12 @@
 
 #include <glm/glm.hpp>
 
-#include "game/menus/QualityLevel.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
+#include "game/menus/QualityLevel.h"
 
 namespace game {
 

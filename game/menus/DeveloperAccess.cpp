@@ -1,5 +1,6 @@
 #include "game/menus/DeveloperAccess.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include "engine/core/Log.h"
@@ -20,7 +21,10 @@ std::string DeveloperAccess::CodeHash() {
 }
 
 bool DeveloperAccess::Matches(std::string_view typed) {
-    return typed.size() == kCodeLength && Dorvek::Md5Hex(typed) == CodeHash();
+    if (typed.size() != kCodeLength) return false;
+    std::string expected = CodeHash();
+    for (char& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return Dorvek::Md5Hex(typed) == expected;  // upper-case hex
 }
 
 bool DeveloperAccess::TryUnlock(std::string_view typed) {

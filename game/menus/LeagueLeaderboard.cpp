@@ -56,7 +56,8 @@ UiLeaderboard* UiLeaderboard::Setup(const std::string& leaderboardName, std::fun
 
 void UiLeaderboard::Show(const Dorvek::Online::League::Leaderboard& board) {
     for (std::size_t i = 0; i < legends.size(); ++i)
-        if (UiLeaderboardItem* row = legends[i].Get()) row->Setup(i < board.last.size() ? board.last[i] : Profile{});
+        if (UiLeaderboardItem* row = legends[i].Get())
+            row->Setup(i < board.last.size() ? board.last[i] : Profile{});
     UiLeaderboardItem* first = templateRow.Get();
     engine::Node* list = first ? first->GetNode().Parent() : nullptr;
     if (list == nullptr) {
@@ -67,7 +68,8 @@ void UiLeaderboard::Show(const Dorvek::Online::League::Leaderboard& board) {
             auto node = engine::Instantiate(rowWidget, list);
             auto* item = node ? node->GetComponent<UiLeaderboardItem>() : nullptr;
             if (item == nullptr) {
-                engine::Log::Error("[Leagues] the row widget " + rowWidget + " has no Leagues.UiLeaderboardItem");
+                engine::Log::Error("[Leagues] the row widget " + rowWidget +
+                                   " has no Leagues.UiLeaderboardItem");
                 break;
             }
             node->SetActive(true);

@@ -12,7 +12,9 @@
 namespace game {
 
 std::string NameEntry::Clean(std::string_view text) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     while (!text.empty() && space(text.front())) text.remove_prefix(1);
     while (!text.empty() && space(text.back())) text.remove_suffix(1);
     std::string out(text);
@@ -33,14 +35,16 @@ bool NameEntry::OnlyLettersDigitsSpaces(std::string_view text) {
     static pcre2_code* pattern = [] {
         int error = 0;
         PCRE2_SIZE offset = 0;
-        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(u8R"(^[\p{L}\p{Nd} ]*$)"), PCRE2_ZERO_TERMINATED,
-                                         PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
+        pcre2_code* code =
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(u8R"(^[\p{L}\p{Nd} ]*$)"), PCRE2_ZERO_TERMINATED,
+                          PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
         if (code == nullptr) engine::Log::Error("[NameEntry] the character pattern does not compile");
         return code;
     }();
     if (pattern == nullptr) return false;
     pcre2_match_data* match = pcre2_match_data_create_from_pattern(pattern, nullptr);
-    const int rc = pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match, nullptr);
+    const int rc =
+        pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match, nullptr);
     pcre2_match_data_free(match);
     return rc >= 0;  // invalid UTF-8 is an error code, and so refused
 }

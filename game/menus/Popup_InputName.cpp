@@ -111,7 +111,8 @@ void Popup_LoginAccount::Refresh() {
 void Popup_LoginAccount::Submit() {
     const std::string username = NameEntry::Lower(FieldText(inputUsername));
     const std::string password = NameEntry::Lower(FieldText(inputPassword));
-    if (NameEntry::Length(username) < NameEntry::kMinUsername || NameEntry::Length(password) < NameEntry::kMinPassword)
+    if (NameEntry::Length(username) < NameEntry::kMinUsername ||
+        NameEntry::Length(password) < NameEntry::kMinPassword)
         return;
     if (auto* popup = GameManager::OpenPopup<Popup_Confirm>())
         popup->SetupByKey("are_you_sure", true, true, [username, password](bool ok) {

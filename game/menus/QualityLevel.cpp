@@ -11,9 +11,12 @@ namespace game {
 
 QualityLevel::Detail QualityLevel::DetailOf(int level) {
     switch (level) {
-        case kMedium: return {30, 0.6f};
-        case kUltra: return {0, 1.5f};  // no cap: the display's own rate
-        default: return {60, 1.0f};
+        case kMedium:
+            return {30, 0.6f};
+        case kUltra:
+            return {0, 1.5f};  // no cap: the display's own rate
+        default:
+            return {60, 1.0f};
     }
 }
 

@@ -10,7 +10,7 @@ struct QualityLevel {
     static constexpr int kMedium = 1, kHigh = 2, kUltra = 3;
 
     struct Detail {
-        int frameRateCap;     // frames per second at most, 0 for none
+        int frameRateCap;      // frames per second at most, 0 for none
         float detailDistance;  // factor on the distance up to which decoration draws
     };
 

@@ -50,7 +50,8 @@ void SettingsProfileTab::OnStart() {
                     if (SettingsProfileTab* tab = self.Get()) tab->FillTexts();
                 });
         });
-    if (auto* b = loginButton.Get()) Subscribe(b->OnClick(), [] { GameManager::OpenPopup("Popup_LoginAccount"); });
+    if (auto* b = loginButton.Get())
+        Subscribe(b->OnClick(), [] { GameManager::OpenPopup("Popup_LoginAccount"); });
     if (auto* b = saveButton.Get()) Subscribe(b->OnClick(), [this] { Save(); });
     StartRoutine(Colour());
 }

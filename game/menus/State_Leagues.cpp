@@ -29,8 +29,8 @@ DORVEK_COMPONENT(State_Leagues);
 DORVEK_COMPONENT(Popup_LeagueRewards);
 
 using Dorvek::GameManager;
-using Dorvek::Localization::LocalKit;
 using Dorvek::Localization::FormatText;
+using Dorvek::Localization::LocalKit;
 
 LeagueInfo* State_Leagues::Current() const {
     if (!loaded_) return nullptr;
@@ -51,7 +51,8 @@ std::string State_Leagues::FormatTimeLeft(std::int64_t remaining) {
 void State_Leagues::StartLeagueMatch() {
     PlaySession* session = PlaySession::Active();
     if (!session || !session->Playground()) {
-        engine::Log::Info("[State_Leagues] a league match needs the playground, which is not part of this build");
+        engine::Log::Info(
+            "[State_Leagues] a league match needs the playground, which is not part of this build");
         return;
     }
     auto logic = std::make_shared<GameLogic_League>(kLeague);
@@ -152,9 +153,10 @@ void Popup_LeagueRewards::OnStart() {
     std::string ranks, rewards;
     for (const auto& band : LeagueRewardLogic::weekly) {
         ranks += LocalKit::Get("leagues_weekly_" + band.name) + "\n";
-        rewards += FormatText(LocalKit::Get("leagues_rewards_resources"),
-                              {std::to_string(band.money), std::to_string(band.golds), std::to_string(band.keys)}) +
-                   "\n";
+        rewards +=
+            FormatText(LocalKit::Get("leagues_rewards_resources"),
+                       {std::to_string(band.money), std::to_string(band.golds), std::to_string(band.keys)}) +
+            "\n";
     }
     if (auto* l = ranksLabel.Get()) l->SetText(ranks);
     if (auto* l = rewardsLabel.Get()) l->SetText(rewards);

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "engine/core/Task.h"
 #include "engine/scene/Handle.h"
 #include "framework/GameState.h"
-#include "engine/core/Task.h"
 #include "game/gameplay/ILeagueService.h"
 
 namespace engine {

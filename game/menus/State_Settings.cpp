@@ -42,8 +42,8 @@ const char* OperatingSystem() {
 std::string PercentEncode(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~' || c == '@') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || c == '.' || c == '~' || c == '@') {
             out += static_cast<char>(c);
         } else {
             char buf[4];
@@ -63,7 +63,8 @@ State_Settings::Mail State_Settings::SupportMail() {
     Mail mail;
     mail.address = Config::RemoteData().socials.email;
     mail.subject = "Support - " + id + " - " + version + " - " + store;
-    mail.body = id + " - " + version + "\r\nOS:" + OperatingSystem() + "|\r\nModel:" + engine::Device::Model() +
+    mail.body = id + " - " + version + "\r\nOS:" + OperatingSystem() +
+                "|\r\nModel:" + engine::Device::Model() +
                 "|\r\nDeviceId:" + engine::Device::UniqueIdentifier() + "|\r\n\r\n" +
                 Dorvek::Localization::LocalKit::Get("support_body") + "\r\n\r\n";
     return mail;
@@ -78,7 +79,8 @@ void State_Settings::ShowTab(int index) {
     engine::Node* w = window.Get();
     if (w == nullptr) return;
     shownTab_ = index;
-    for (std::size_t i = 0; i < w->ChildCount(); ++i) MenuPanels::Show(w->Child(i), static_cast<int>(i) == index);
+    for (std::size_t i = 0; i < w->ChildCount(); ++i)
+        MenuPanels::Show(w->Child(i), static_cast<int>(i) == index);
 }
 
 void State_Settings::OnStart() {
