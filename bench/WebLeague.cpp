@@ -1,7 +1,10 @@
-// League requests per second on dorvek-web with 10 000 accounts, SQLite and PostgreSQL side by side,
-// next to the 204 connectivity check (the HTTP stack's own ceiling). Each benchmark thread is one
-// keep-alive client. PostgreSQL runs from the Debian package in a temporary folder (as "nobody" when
-// run as root); without it those cases report an error and the others still run.
+// League requests per second on dorvek-web with DORVEK_BENCH_ACCOUNTS accounts (default 10 000; the
+// scaling figures use 1 000 and 100 000), SQLite and PostgreSQL side by side, next to the 204
+// connectivity check (the HTTP stack's own ceiling), at 1 and 8 connections. Each benchmark thread is
+// one keep-alive client. The server writes its normal request log (to a file, as a daemon with --log
+// does). Every score post is an accepted one: the one-post-per-mission-slot rule is off here, since
+// a refused replay is not the cost being measured. PostgreSQL runs from the Debian package in a temporary
+// folder (as "nobody" when run as root); without it those cases report an error and the others still run.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -30,7 +33,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kAccounts = 10000;
+const int kAccounts = [] {
+    const char* v = std::getenv("DORVEK_BENCH_ACCOUNTS");
+    return v != nullptr && std::atoi(v) > 0 ? std::atoi(v) : 10000;
+}();
 
 fs::path TempDir(const char* prefix) {
     std::string templ = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
@@ -107,12 +113,14 @@ struct Site {
     explicit Site(const std::string& databaseUrl) {
         dorvek::web::ServerLog::SetConsole(false);
         dir = TempDir("dorvek-bench-web");
+        dorvek::web::ServerLog::SetFile((dir / "requests.log").string());
         dorvek::web::ServerSettings s;
         s.port = 0;
         s.dataDir = dir.string();
         s.databaseUrl = databaseUrl;
         s.passwordIterations = 1;  // seeding speed; the login path is not what is measured
         s.threads = 8;
+        s.leagueMinPostSeconds = 0;
         try {
             server = std::make_unique<dorvek::web::WebServer>(s);
         } catch (const std::exception& e) {
@@ -134,6 +142,11 @@ struct Site {
                     "$2, $3, $4, 0)",
                     {std::string("total"), period, ids[i].Int(0), std::int64_t(score)});
             }
+            // The per-score counts the server keeps with every post, for the seeded scores.
+            tx.Query(
+                "INSERT INTO league_score_counts (league, period, score, players) SELECT league, period, "
+                "score, "
+                "COUNT(*) FROM league_scores GROUP BY league, period, score");
         });
         if (!server->Start()) error = "cannot listen";
     }
@@ -180,9 +193,13 @@ void Run(benchmark::State& state, const std::string& kind, const std::string& wh
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
     const dorvek::web::ScoreHashTexts& texts = site->server->Service().Settings().scoreHash;
-    std::size_t next = static_cast<std::size_t>(state.thread_index()) * 997;
+    // Each connection posts for its own stripe of accounts, as players do: two connections posting one
+    // account's score at once would race each other's "score last known".
+    std::size_t next = static_cast<std::size_t>(state.thread_index());
+    const std::size_t stride = static_cast<std::size_t>(state.threads());
     for (auto _ : state) {
-        std::size_t i = next++ % kAccounts;
+        std::size_t i = next % kAccounts;
+        next += stride;
         httplib::Headers headers = {{"token", site->tokens[i]}};
         auto send = [&]() -> httplib::Result {
             if (what == "204") return client.Get("/connectivity-check");
@@ -225,11 +242,11 @@ void LeaderboardPostgres(benchmark::State& s) {
 
 }  // namespace
 
-BENCHMARK(Connectivity204)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(SetScoreSqlite)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(LeaderboardSqlite)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(SetScorePostgres)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(LeaderboardPostgres)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(Connectivity204)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(SetScoreSqlite)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(LeaderboardSqlite)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(SetScorePostgres)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(LeaderboardPostgres)->Threads(1)->Threads(8)->UseRealTime();
 
 int main(int argc, char** argv) {
     ::benchmark::Initialize(&argc, argv);

@@ -85,6 +85,7 @@ bool Config::ApplyJson(const std::string& text, std::string& error) {
             checksumKey.multiplier = j["checksum_multiplier"].get<std::uint32_t>();
         if (j.contains("checksum_addend")) checksumKey.addend = j["checksum_addend"].get<std::uint32_t>();
         if (j.contains("socket_buffer_bytes")) socketBufferBytes = j["socket_buffer_bytes"].get<int>();
+        if (j.contains("send_threads")) sendThreads = j["send_threads"].get<int>();
         for (const Limit& l : kLimits)
             if (j.contains(l.key)) this->*l.field = j[l.key].get<double>();
     } catch (const std::exception& e) {
@@ -105,6 +106,8 @@ bool Config::Validate(std::string& error) const {
         error = "checksum constants must be below 65536";
     else if (socketBufferBytes < 65536)
         error = "socket buffer must be at least 65536 bytes";
+    else if (sendThreads < 1 || sendThreads > 64)
+        error = "send threads must be 1..64";
     else
         return CheckLimits(error);
     return false;
@@ -162,6 +165,8 @@ std::optional<Config> Config::FromArgs(const std::vector<std::string>& args, std
             ok = ParseNumber(value, config.checksumKey.addend);
         } else if (flag == "--socket-buffer-bytes") {
             ok = ParseNumber(value, config.socketBufferBytes);
+        } else if (flag == "--send-threads") {
+            ok = ParseNumber(value, config.sendThreads);
         } else {
             const Limit* limit = nullptr;
             for (const Limit& l : kLimits)

@@ -40,6 +40,8 @@ namespace dorvek::realtime {
 struct Outgoing {
     Address to;
     std::uint16_t size = 0;
+    // Which sender lane takes it: a room's relays share one (room + 1), everything else lane 0.
+    std::uint16_t lane = 0;
     std::array<std::uint8_t, protocol::kMaxDatagramSize> bytes{};
 };
 
@@ -52,8 +54,11 @@ class Outbox {
         Outgoing& o = items_[count_++];
         o.to = to;
         o.size = 0;
+        o.lane = lane_;
         return &o;
     }
+    // The lane of the entries added from now on.
+    void SetLane(std::uint16_t lane) { lane_ = lane; }
     int Count() const { return static_cast<int>(count_); }
     int Free() const { return static_cast<int>(items_.size() - count_); }
     Outgoing& operator[](int i) { return items_[static_cast<std::size_t>(i)]; }
@@ -62,6 +67,7 @@ class Outbox {
   private:
     std::vector<Outgoing> items_;
     std::size_t count_ = 0;
+    std::uint16_t lane_ = 0;
 };
 
 struct Counters {

@@ -1,5 +1,7 @@
 #include "server/realtime/Server.h"
 
+#include "server/realtime/SendLanes.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -77,14 +79,15 @@ bool Server::Open(std::string& error) {
     receiveHeaders_ = std::make_unique<mmsghdr[]>(kBatch);
     receiveVectors_ = std::make_unique<iovec[]>(kBatch);
     receiveAddresses_ = std::make_unique<sockaddr_in[]>(kBatch);
-    sendHeaders_ = std::make_unique<mmsghdr[]>(kOutboxSize);
-    sendVectors_ = std::make_unique<iovec[]>(kOutboxSize);
-    sendAddresses_ = std::make_unique<sockaddr_in[]>(kOutboxSize);
     lastSweep_ = MonotonicSeconds();
+    if (config_.sendThreads > 1) lanes_ = std::make_unique<SendLanes>(fd_, config_.sendThreads);
     return true;
 }
 
 void Server::Close() {
+    // Its threads finish what they hold first.
+    if (lanes_) laneDrops_ += lanes_->Dropped();
+    lanes_.reset();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
@@ -98,33 +101,10 @@ Address Server::LocalAddress() const {
 }
 
 void Server::Flush() {
-    const int count = outbox_.Count();
-    for (int i = 0; i < count; ++i) {
-        Outgoing& o = outbox_[i];
-        sockaddr_in& sa = sendAddresses_[static_cast<std::size_t>(i)];
-        sa = sockaddr_in{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(o.to.port);
-        sa.sin_addr.s_addr = htonl(o.to.ip);
-        sendVectors_[static_cast<std::size_t>(i)] = {o.bytes.data(), o.size};
-        mmsghdr& h = sendHeaders_[static_cast<std::size_t>(i)];
-        h = mmsghdr{};
-        h.msg_hdr.msg_name = &sa;
-        h.msg_hdr.msg_namelen = sizeof sa;
-        h.msg_hdr.msg_iov = &sendVectors_[static_cast<std::size_t>(i)];
-        h.msg_hdr.msg_iovlen = 1;
-    }
-    int sent = 0;
-    while (sent < count) {
-        const int n = ::sendmmsg(fd_, sendHeaders_.get() + sent, static_cast<unsigned>(count - sent), 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            // A full send buffer or an unreachable peer: this datagram is lost, as UDP allows.
-            ++sent;
-            continue;
-        }
-        sent += n;
-    }
+    if (lanes_)
+        lanes_->Post(outbox_);
+    else
+        SendAll(fd_, &outbox_[0], outbox_.Count());
     outbox_.Clear();
 }
 
@@ -182,12 +162,15 @@ int Server::RunOnce(int timeoutMs) {
     return handled;
 }
 
+std::string Server::CountersText() const {
+    return "sessions=" + std::to_string(core_.ActiveSessions()) + " " + core_.GetCounters().ToString() +
+           " send_dropped=" + std::to_string(laneDrops_ + (lanes_ ? lanes_->Dropped() : 0));
+}
+
 void Server::Run(const std::atomic<bool>& stop, std::atomic<bool>* dumpCounters) {
     while (!stop.load()) {
         RunOnce(200);
-        if (dumpCounters != nullptr && dumpCounters->exchange(false))
-            LogLine("counters sessions=" + std::to_string(core_.ActiveSessions()) + " " +
-                    core_.GetCounters().ToString());
+        if (dumpCounters != nullptr && dumpCounters->exchange(false)) LogLine("counters " + CountersText());
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The realtime daemon's network loop: one non-blocking UDP socket, datagrams taken in batches with
-// recvmmsg and answers sent in batches with sendmmsg, all checking and relaying done by Core.
-// Single-threaded; the buffers are made at Open() and reused, so the loop allocates nothing per
+// recvmmsg and answers sent in batches with sendmmsg, all checking and relaying done by Core. One
+// thread runs the loop; with send_threads above 1 the sending is spread over SendLanes (a room's
+// relays in order). The buffers are made at Open() and reused, so the loop allocates nothing per
 // datagram. Tests run it in-process on 127.0.0.1 with port 0 and step it with RunOnce().
 
 #include <atomic>
@@ -18,6 +19,8 @@ struct iovec;
 struct sockaddr_in;
 
 namespace dorvek::realtime {
+
+class SendLanes;
 
 class Server {
   public:
@@ -45,6 +48,8 @@ class Server {
     void Run(const std::atomic<bool>& stop, std::atomic<bool>* dumpCounters);
 
     Core& GetCore() { return core_; }
+    // The counters line of SIGUSR1 and exit.
+    std::string CountersText() const;
     int NativeHandle() const { return fd_; }
     // Writes one line to standard error with a UTC time stamp (the daemon's log).
     static void LogLine(const std::string& line);
@@ -61,9 +66,8 @@ class Server {
     std::unique_ptr<mmsghdr[]> receiveHeaders_;
     std::unique_ptr<iovec[]> receiveVectors_;
     std::unique_ptr<sockaddr_in[]> receiveAddresses_;
-    std::unique_ptr<mmsghdr[]> sendHeaders_;
-    std::unique_ptr<iovec[]> sendVectors_;
-    std::unique_ptr<sockaddr_in[]> sendAddresses_;
+    std::unique_ptr<SendLanes> lanes_;
+    std::uint64_t laneDrops_ = 0;
 };
 
 }  // namespace dorvek::realtime

@@ -52,9 +52,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     Server::LogLine("listening on " + server.LocalAddress().ToString() + " rooms=" +
-                    std::to_string(config->rooms) + " max_sessions=" + std::to_string(config->maxSessions));
+                    std::to_string(config->rooms) + " max_sessions=" + std::to_string(config->maxSessions) +
+                    " send_threads=" + std::to_string(config->sendThreads));
     server.Run(stopRequested, &countersRequested);
-    Server::LogLine("stopping sessions=" + std::to_string(server.GetCore().ActiveSessions()) + " " +
-                    server.GetCore().GetCounters().ToString());
+    // Closing first lets the sender threads finish what they hold before the last line.
+    server.Close();
+    Server::LogLine("stopping " + server.CountersText());
     return 0;
 }

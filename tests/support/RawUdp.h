@@ -33,6 +33,7 @@ class RawUdp {
     RawUdp& operator=(const RawUdp&) = delete;
 
     std::uint16_t Port() const { return port_; }
+    int Fd() const { return fd_; }
     void SendTo(std::uint16_t port, const std::uint8_t* data, std::size_t size) const {
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
