@@ -49,7 +49,6 @@ TEST(NameEntryTest, PasswordShownLowerCaseWithCapitalL) {
 }
 
 TEST(DeveloperAccessTest, OnlyTheWholeCodeSwitchesDeveloperModeOn) {
-    engine::Settings::DeleteAll();
     Config::SetDebugMode(false);
     EXPECT_FALSE(DeveloperAccess::TryUnlock("271828182"));  // one digit missing
     EXPECT_FALSE(Config::DebugMode());
@@ -60,7 +59,7 @@ TEST(DeveloperAccessTest, OnlyTheWholeCodeSwitchesDeveloperModeOn) {
 }
 
 TEST(QualityLevelTest, LevelsAppliedAndStored) {
-    engine::Settings::DeleteAll();
+    engine::Settings::DeleteKey(QualityLevel::kKey);
     EXPECT_EQ(QualityLevel::Get(), QualityLevel::kHigh);
     struct Case {
         int level, cap;
@@ -76,7 +75,8 @@ TEST(QualityLevelTest, LevelsAppliedAndStored) {
     }
     EXPECT_FALSE(QualityLevel::Set(7));
     EXPECT_EQ(QualityLevel::Get(), QualityLevel::kUltra);
-    engine::Settings::DeleteAll();
+    engine::Settings::DeleteKey(QualityLevel::kKey);
+    engine::GraphicsSettings::SetFrameRateCap(engine::GraphicsSettings::kDefaultFrameRateCap);
 }
 
 TEST(LeaguesScreenTest, TimeLeftAndRowTexts) {
