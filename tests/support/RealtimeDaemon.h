@@ -1,6 +1,6 @@
 #pragma once
 // The built dorvek-realtime binary as a child process with its log in a file; killed if the test
-// ends first. Port() waits for the "listening on" line and reads the port it chose.
+// ends first (or SIGKILLed with it). Port() waits for the "listening on" line and reads the port it chose.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,7 +23,7 @@ struct RealtimeDaemon {
     explicit RealtimeDaemon(std::vector<std::string> args) {
         log = std::filesystem::temp_directory_path() /
               ("realtime-daemon-" + std::to_string(::getpid()) + "-" + std::to_string(++count) + ".log");
-        const std::string binary = DORVEK_BINARY_DIR "/dorvek-realtime";
+        const std::string binary = Binary();
         args.insert(args.begin(), binary);
         pid = ::fork();
         if (pid == 0) {
@@ -43,6 +43,14 @@ struct RealtimeDaemon {
             ::waitpid(pid, nullptr, 0);
         }
         std::filesystem::remove(log);
+    }
+    // The daemon of this build: the tests name the build folder, the benchmarks sit beside it.
+    static std::string Binary() {
+#ifdef DORVEK_BINARY_DIR
+        return DORVEK_BINARY_DIR "/dorvek-realtime";
+#else
+        return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "dorvek-realtime").string();
+#endif
     }
     RealtimeDaemon(const RealtimeDaemon&) = delete;
     RealtimeDaemon& operator=(const RealtimeDaemon&) = delete;
