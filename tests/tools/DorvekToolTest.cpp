@@ -1,14 +1,11 @@
 // Runs the built dorvek-tool as support staff would and checks its output and exit codes.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -125,23 +122,26 @@ TEST_F(DorvekToolTest, PrefsWritesWhatTheGameReadsAndReadsItBack) {
 TEST_F(DorvekToolTest, ScratchFoldersAreRemovedEvenAfterARunThatWasKilled) {
     const fs::path data = root_ / "data";
     fs::create_directories(data);
-    // Scratch folders of runs that have ended (other tests may be running the tool right now).
-    auto leftovers = [] {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind("dorvek-tool-", 0) != 0) continue;
-            const std::string rest = name.substr(12);
-            const std::size_t dash = rest.find('-');
-            if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash)
-                continue;
-            if (::kill(static_cast<pid_t>(std::stol(rest.substr(0, dash))), 0) != 0 && errno != EPERM)
-                names.insert(name);
-        }
-        return names;
+    // A temporary folder of our own: other tests run the tool at the same time and would change the count.
+    const fs::path tmp = root_ / "tmp";
+    fs::create_directories(tmp);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    struct RestoreTmp {
+        bool had;
+        std::string value;
+        ~RestoreTmp() { had ? (void)::setenv("TMPDIR", value.c_str(), 1) : (void)::unsetenv("TMPDIR"); }
+    } restore{oldTmp != nullptr, savedTmp};
+    auto scratch = [] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+            n += e.path().filename().string().rfind("dorvek-tool-", 0) == 0;
+        return n;
     };
+    const int before = scratch();
     EXPECT_EQ(Tool({"prefs", "--data", data.string(), "ls"}).exitCode, 0);
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(scratch(), before);
     // What a killed run leaves: a scratch folder named after a process that no longer runs.
     const pid_t child = ::fork();
     if (child == 0) ::_exit(0);
