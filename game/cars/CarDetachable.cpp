@@ -134,16 +134,19 @@ void CarDetachable::LoosePart() {
             j->bounciness = 0.5f;
             break;
         }
+        // Our hood and trunk lid turn about their real hinges (the hood's rear edge, the lid's front
+        // edge), and a positive angle about the right axis dips the forward edge: so the hood takes
+        // the negative range and the lid the positive one, and both flap open upwards.
         case Type::Hood:
             j->angularXMotion = engine::JointMotion::Limited;
-            j->lowAngularXLimit = 10.0f;
-            j->highAngularXLimit = 45.0f;
+            j->lowAngularXLimit = -45.0f;
+            j->highAngularXLimit = -10.0f;
             j->bounciness = 0.5f;
             break;
         case Type::Trunk:
             j->angularXMotion = engine::JointMotion::Limited;
-            j->lowAngularXLimit = -45.0f;
-            j->highAngularXLimit = -10.0f;
+            j->lowAngularXLimit = 10.0f;
+            j->highAngularXLimit = 45.0f;
             j->bounciness = 0.5f;
             break;
         default: {
