@@ -144,6 +144,7 @@ void BotClient::Update(double now, float dt) {
         });
     }
     ForgetSilentSeats();
+    if (driver_.Driving() && now - followedMovedAt_ > kParkAfter) driver_.Park();
     if (driver_.Step(now, dt)) {
         if (now >= nextMotion_) {
             nextMotion_ = now + kMotionInterval;
@@ -241,8 +242,10 @@ void BotClient::Handle(std::int8_t sender, std::span<const std::uint8_t> payload
             break;
         case RadioMessageType::InPlaying:
             // Every bot of a room follows the same player: the one on the lowest seat.
-            if (seat.human && sender == FollowedSeat())
+            if (seat.human && sender == FollowedSeat()) {
                 driver_.SeePlayer(now_, RoomPayloads::ReadInPlaying(reader_).position);
+                followedMovedAt_ = now_;
+            }
             break;
         default:
             break;

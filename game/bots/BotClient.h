@@ -3,9 +3,9 @@
 // takes a seat in the room it is sent to, introduces itself the way the game does (Welcome to every
 // newcomer; Meta, Stats and a greeting chat line to every Welcome), shows its car parked (InGarage
 // every second) until a player drives, then drives with BotDriver (InPlaying 15 times a second,
-// CarModel every 2 s), pings once a second, and leaves and logs out when told to. Any refused
-// request ends the bot (Failed); the host starts another in its place. It never speaks to the web
-// server.
+// CarModel every 2 s) and parks again when that player stops sending motion, pings once a second, and leaves
+// and logs out when told to. Any refused request ends the bot (Failed); the host starts another in its place.
+// It never speaks to the web server.
 
 #include <array>
 #include <cstdint>
@@ -27,6 +27,8 @@ class BotClient {
 
     static constexpr double kRequestTimeout = 8.0;
     static constexpr double kSeatSilence = 6.0;
+    // A followed player who sends no motion this long has parked (or left): so do we.
+    static constexpr double kParkAfter = 3.0;
 
     BotClient(BotIdentity identity, BotSkill skill, const Dorvek::Network::Internal::Endpoint& server,
               dorvek::protocol::ChecksumKey key, std::int16_t room, std::uint32_t seed);
@@ -85,6 +87,7 @@ class BotClient {
     double nextMotion_ = 0;
     double nextModel_ = 0;
     double nextParked_ = 0;
+    double followedMovedAt_ = 0;
     int dropped_ = 0;
     std::array<SeatInfo, 16> seats_{};
     Dorvek::Network::BufferWriter writer_{256};

@@ -35,6 +35,12 @@ void BotDriver::PlaceBeside(const glm::vec3& anchor) {
     speed_ = 0.0f;
 }
 
+void BotDriver::Park() {
+    seen_.clear();
+    anchor_.reset();
+    speed_ = 0.0f;
+}
+
 bool BotDriver::Step(double time, float dt) {
     // The newest position at least the reaction time old (or the oldest we have).
     std::optional<glm::vec3> target;

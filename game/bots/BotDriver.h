@@ -23,6 +23,8 @@ class BotDriver {
 
     // A player position seen at `time` (seconds on the host's clock).
     void SeePlayer(double time, const glm::vec3& position);
+    // Back to the garage: forgets the player until it is seen driving again.
+    void Park();
     // Advances the car by `dt`; false while it has no player to follow (it stays parked).
     bool Step(double time, float dt);
 

@@ -46,6 +46,7 @@ struct RoomHuman {
         if (*type == game::RadioMessageType::Welcome || *type == game::RadioMessageType::Meta)
             names.insert(game::RoomPayloads::ReadName(body));
         if (*type == game::RadioMessageType::ChatId) ++chats;
+        if (*type == game::RadioMessageType::InGarage) ++parked;
         if (*type == game::RadioMessageType::InPlaying) {
             const auto m = game::RoomPayloads::ReadInPlaying(body);
             const glm::vec2 d(m.position.x - position.x, m.position.z - position.z);
@@ -92,7 +93,7 @@ struct RoomHuman {
     double next = 0, nextPing = 0;
     std::set<std::int8_t> met;
     std::set<std::string> names;
-    int chats = 0, motions = 0, dropped = 0;
+    int chats = 0, motions = 0, parked = 0, dropped = 0;
     float nearestBot = 1e9f, fastestBot = 0.0f;
 };
 

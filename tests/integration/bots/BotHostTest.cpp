@@ -81,6 +81,14 @@ TEST_F(BotHostRoom, FillsToNMakesWayForHumansAndLeavesWithTheLast) {
     RunUntil([&] { return first.motions > 60; }, 6.0);
     EXPECT_GT(first.motions, 60);
     EXPECT_LT(first.nearestBot, BotDriver::kMaxDistance);
+    // It parks again: so do they, and their motion stops.
+    first.driving = false;
+    const int parkedBefore = first.parked;
+    RunUntil([&] { return first.parked >= parkedBefore + 6; }, 8.0);
+    EXPECT_GE(first.parked, parkedBefore + 6);
+    const int motionsParked = first.motions;
+    RunUntil([] { return false; }, 0.5);
+    EXPECT_EQ(first.motions, motionsParked);
 
     // A second human takes the seat of a bot.
     RoomHuman& second = AddHuman('b');
