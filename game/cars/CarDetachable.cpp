@@ -150,8 +150,9 @@ void CarDetachable::LoosePart() {
             j->bounciness = 0.5f;
             break;
         default: {
+            // By the same convention a door opens outwards about up on the left, down on the right.
             const bool left = type == Type::FrontLeftDoor || type == Type::RearLeftDoor;
-            j->axis = left ? glm::vec3(0, -1, 0) : glm::vec3(0, 1, 0);
+            j->axis = left ? glm::vec3(0, 1, 0) : glm::vec3(0, -1, 0);
             j->angularXMotion = engine::JointMotion::Limited;
             j->lowAngularXLimit = 0.0f;
             j->highAngularXLimit = 90.0f;
