@@ -112,6 +112,20 @@ GameState* GameManager::OpenPopup(const std::string& className) {
     return OpenPopupFrom(tmpl.get(), className);
 }
 
+namespace {
+// Overlays that stay up across screens (the room panel, chat lines) draw on their own canvases above
+// the screens; a popup is modal, so it draws on a layer of its own above them, the newest on top.
+// Popups that bring their own canvas (the loading popup) keep their order.
+constexpr int kPopupSortingOrder = 60;
+}  // namespace
+
+void GameManager::RaiseAboveOverlays(engine::Node& popup) {
+    if (popup.GetComponent<engine::Canvas>() != nullptr) return;
+    auto* canvas = popup.AddComponent<engine::Canvas>();
+    canvas->SetOverrideSorting(true);
+    canvas->SetSortingOrder(kPopupSortingOrder + static_cast<int>(S().stateStack.size()));
+}
+
 GameState* GameManager::OpenPopupFrom(const engine::Template* tmpl, const std::string& className) {
     if (tmpl == nullptr) return nullptr;
     GameState* popup = Instantiate(*tmpl, className);
@@ -120,6 +134,7 @@ GameState* GameManager::OpenPopupFrom(const engine::Template* tmpl, const std::s
     S().stateStack.insert(S().stateStack.begin(), engine::HandleOf(popup));
     // Unloading unreferenced assets is the engine's business; our caches hold only parsed templates.
     UiLink::AttachToCanvas(popup->GetNode());
+    RaiseAboveOverlays(popup->GetNode());
     S().onOpenState.Invoke(popup, "[GameManager] OnOpenState");
     return popup;
 }

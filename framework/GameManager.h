@@ -64,6 +64,7 @@ class GameManager : public engine::Component {
     void OnDestroy() override;
 
   private:
+    static void RaiseAboveOverlays(engine::Node& popup);
     engine::EventToken backKeyToken_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
 #include "tests/framework/ScreenFixture.h"
 
 namespace {
@@ -105,6 +106,22 @@ TEST_F(GameManagerTest, ClosePopupCountsWhatStaysOpen) {
     auto* stranger = engine::Node::Create("stranger")->AddComponent<State_B>();
     GameManager::Back(stranger);
     EXPECT_EQ(Current(), "State_A");
+}
+
+TEST_F(GameManagerTest, PopupsDrawAboveTheOverlayCanvasesNewestOnTop) {
+    // The room panel and the chat lines stay up on their own canvas at order 50; a modal popup must
+    // cover them (and take the taps), and a popup opened over another covers that one.
+    auto* p = GameManager::OpenPopup<Popup_P>();
+    auto* q = GameManager::OpenPopup<Popup_Q>();
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(q, nullptr);
+    auto* below = p->GetNode().GetComponent<engine::Canvas>();
+    auto* above = q->GetNode().GetComponent<engine::Canvas>();
+    ASSERT_NE(below, nullptr);
+    ASSERT_NE(above, nullptr);
+    EXPECT_TRUE(below->OverrideSorting());
+    EXPECT_GT(below->SortingOrder(), 50);
+    EXPECT_GT(above->SortingOrder(), below->SortingOrder());
 }
 
 TEST_F(GameManagerTest, AMissingTemplateIsLoggedAndChangesNothing) {
