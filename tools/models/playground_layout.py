@@ -520,8 +520,9 @@ def offroad(m):
 
     def height(x, z):
         # Edges blend into the flat ground.
+        # A little above the ground everywhere, so the two surfaces never fight where the trail is flat.
         e = min(x - x0, x1 - x, z - z0, z1 - z) / 20.0
-        return offroad_height(x, z) * max(0.0, min(1.0, e))
+        return 0.08 + offroad_height(x, z) * max(0.0, min(1.0, e))
 
     heightfield(c, x0, z0, x1, z1, 8.0, height,
                 lambda y, i, j: shade(DIRT if (i + j) % 2 else DIRT2, 0.85 + 0.1 * y))
