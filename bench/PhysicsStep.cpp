@@ -1,10 +1,15 @@
-// Cost of one physics step (world step plus every car's wheels and forces) with 1 and with 16 cars
-// driving on a playground-sized static mesh. Target: at most 2 ms per step with 16 cars. The 16-car run
-// also reports its cost relative to the 1-car run ("ratio_to_1").
+// Cost of one physics step (world step plus every car's wheels and forces) with 1, 4, 16 and 32 cars
+// driving circles on a playground-sized static mesh closed by walls, so no car leaves the road: every
+// 50 steps the run checks that every car is on the road (inside it, near its surface, wheels touching)
+// and fails if one is not, so the figure is never that of cars in free fall. Target: at most 2 ms per
+// step with 16 cars. Each run with more than one car reports its cost relative to the 1-car run
+// ("ratio_to_1").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
@@ -35,19 +40,45 @@ void BuildPlayground() {
         for (int x = 0; x < cells; ++x)
             m->indices.insert(m->indices.end(), {at(x, z), at(x, z + 1), at(x + 1, z + 1), at(x, z),
                                                  at(x + 1, z + 1), at(x + 1, z)});
+    // Walls round the edge close the road.
+    for (int side = 0; side < 4; ++side) {
+        auto wall = engine::Node::Create("Wall");
+        wall->SetLayer(engine::Layers::Road);
+        auto* box = wall->AddComponent<engine::BoxCollider>();
+        const bool alongX = side < 2;
+        box->size = alongX ? glm::vec3(2 * half, 6, 2) : glm::vec3(2, 6, 2 * half);
+        const float at = side % 2 == 0 ? half : -half;
+        wall->GetTransform().SetPosition(alongX ? glm::vec3(0, 2, at) : glm::vec3(at, 2, 0));
+    }
+}
+
+constexpr float kHalf = 200.0f;
+
+// Why a car is not on the road, or empty when every car is.
+std::string OffRoad(const std::vector<engine::CarController*>& cars) {
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+        const glm::vec3 p = cars[i]->GetNode().GetTransform().Position();
+        if (std::abs(p.x) > kHalf || std::abs(p.z) > kHalf || p.y < -2.0f || p.y > 4.0f)
+            return "car " + std::to_string(i) + " left the road";
+        if (cars[i]->GroundedWheels() == 0) return "car " + std::to_string(i) + " has no wheel on the road";
+    }
+    return {};
 }
 
 void BM_PhysicsStep(benchmark::State& state) {
     engine::Engine::Reset();
     BuildPlayground();
     const int cars = static_cast<int>(state.range(0));
+    std::vector<engine::CarController*> fleet;
     for (int i = 0; i < cars; ++i) {
-        float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(cars);
-        auto* car =
-            engine::CarBuilder::Build("car", nullptr, {std::cos(a) * 60.0f, 1.0f, std::sin(a) * 60.0f},
-                                      glm::angleAxis(a, glm::vec3(0, 1, 0)));
+        // Two rings of starting places, far enough apart that the circles do not cross much.
+        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(cars);
+        const float r = i % 2 == 0 ? 60.0f : 120.0f;
+        auto* car = engine::CarBuilder::Build("car", nullptr, {std::cos(a) * r, 1.0f, std::sin(a) * r},
+                                              glm::angleAxis(a, glm::vec3(0, 1, 0)));
         car->SetThrottle(0.6f);
         car->SetSteer(i % 2 == 0 ? 0.4f : -0.4f);
+        fleet.push_back(car);
     }
     const float dt = engine::Time::FixedDeltaTime();
     for (int i = 0; i < 100; ++i) engine::Engine::Step(dt);  // settle and get moving
@@ -58,14 +89,24 @@ void BM_PhysicsStep(benchmark::State& state) {
         engine::Engine::Step(dt);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++steps;
+        if (steps % 50 == 0) {
+            state.PauseTiming();
+            const std::string off = OffRoad(fleet);
+            state.ResumeTiming();
+            if (!off.empty()) {
+                state.SkipWithError(off.c_str());
+                break;
+            }
+        }
     }
+    if (const std::string off = OffRoad(fleet); !off.empty()) state.SkipWithError(off.c_str());
     double micros = steps > 0 ? seconds / static_cast<double>(steps) * 1e6 : 0.0;
     state.counters["us_per_step"] = micros;
     if (cars == 1) oneCarMicros = micros;
     if (cars > 1 && oneCarMicros > 0.0) state.counters["ratio_to_1"] = micros / oneCarMicros;
     engine::Engine::Reset();
 }
-BENCHMARK(BM_PhysicsStep)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStep)->Arg(1)->Arg(4)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

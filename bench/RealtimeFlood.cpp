@@ -17,38 +17,20 @@
 
 #include "server/common/Messages.h"
 #include "server/realtime/Server.h"
+#include "tests/support/RawPlayer.h"
 #include "tests/support/RawUdp.h"
 
 namespace protocol = dorvek::protocol;
 using Bytes = std::vector<std::uint8_t>;
+using testsupport::Encoded;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-template <typename M>
-Bytes Encoded(const M& m) {
-    Bytes out(protocol::kMaxDatagramSize);
-    out.resize(static_cast<std::size_t>(protocol::Encode(m, out)));
-    return out;
-}
-
-struct Player {
-    Player(std::uint16_t port, char device) : port(port) {
-        protocol::LoginRequest login;
-        login.device.fill(static_cast<std::uint8_t>(device));
-        socket.SendTo(port, Encoded(protocol::Seal(login, protocol::kDevelopmentChecksumKey)));
-        auto reply = socket.Receive(1000);
-        protocol::LoginReply session;
-        if (!reply || !protocol::Decode(*reply, session)) std::abort();
-        socket.SendTo(port, Encoded(protocol::JoinRequest{session.token, session.id, 0}));
-        protocol::JoinReply joined;
-        reply = socket.Receive(1000);
-        if (!reply || !protocol::Decode(*reply, joined)) std::abort();
-        header = {session.token, session.id, joined.room, joined.index};
-    }
-    void Say(const Bytes& payload) const {
-        socket.SendTo(port,
-                      Encoded(protocol::UnreliableRequest{header, protocol::kTargetOtherByte, payload}));
+struct Player : testsupport::RawPlayer {
+    Player(std::uint16_t port, char device)
+        : testsupport::RawPlayer(port, testsupport::LoginOf(static_cast<std::uint8_t>(device))) {
+        if (header.room < 0) std::abort();
     }
     // The next relayed message whose payload is `payload`, within the time-out.
     bool Await(const Bytes& payload, int timeoutMs) const {
@@ -64,9 +46,6 @@ struct Player {
         }
         return false;
     }
-    testsupport::RawUdp socket;
-    std::uint16_t port;
-    protocol::ClientHeader header;
 };
 
 struct Figures {

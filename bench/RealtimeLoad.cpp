@@ -31,10 +31,12 @@
 #include <vector>
 
 #include "server/common/Messages.h"
+#include "tests/support/RawPlayer.h"
 #include "tests/support/RawUdp.h"
 
 namespace protocol = dorvek::protocol;
 using Bytes = std::vector<std::uint8_t>;
+using testsupport::Encoded;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -49,13 +51,6 @@ double Env(const char* name, double fallback) {
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-template <typename M>
-Bytes Encoded(const M& m) {
-    Bytes out(protocol::kMaxDatagramSize);
-    out.resize(static_cast<std::size_t>(protocol::Encode(m, out)));
-    return out;
 }
 
 struct Client {

@@ -193,9 +193,13 @@ void Run(benchmark::State& state, const std::string& kind, const std::string& wh
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
     const dorvek::web::ScoreHashTexts& texts = site->server->Service().Settings().scoreHash;
-    std::size_t next = static_cast<std::size_t>(state.thread_index()) * 997;
+    // Each connection posts for its own stripe of accounts, as players do: two connections posting one
+    // account's score at once would race each other's "score last known".
+    std::size_t next = static_cast<std::size_t>(state.thread_index());
+    const std::size_t stride = static_cast<std::size_t>(state.threads());
     for (auto _ : state) {
-        std::size_t i = next++ % kAccounts;
+        std::size_t i = next % kAccounts;
+        next += stride;
         httplib::Headers headers = {{"token", site->tokens[i]}};
         auto send = [&]() -> httplib::Result {
             if (what == "204") return client.Get("/connectivity-check");

@@ -1,5 +1,6 @@
 #include "engine/core/Engine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -100,6 +101,12 @@ void Engine::Run() {
             std::this_thread::sleep_until(next);
         }
     }
+}
+
+float Engine::FixedStepFraction() {
+    const double fixed = Time::FixedDeltaTime();
+    if (fixed <= 0.0) return 1.0f;
+    return static_cast<float>(std::clamp(L().fixedAccumulator / fixed, 0.0, 1.0));
 }
 
 void Engine::ApplicationPause(bool paused) {

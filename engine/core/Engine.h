@@ -43,6 +43,10 @@ class Engine {
     // Raised once a frame after the late-frame callbacks, before render (cameras settle here).
     static Event<>& OnBeforeRender();
 
+    // How far the frame is between the last fixed step and the next, 0..1: drawing places bodies that
+    // far between their last two step poses.
+    static float FixedStepFraction();
+
     static void ApplicationPause(bool paused);
     // Tells every component that the application quits, saves settings.
     static void ApplicationQuit();

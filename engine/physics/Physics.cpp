@@ -12,6 +12,7 @@
 #include "engine/physics/ConfigurableJoint.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/PoseInterpolation.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/Node.h"
 
@@ -676,6 +677,7 @@ void PostStep() {
         // Read back what the transform holds so float round trips do not look like a teleport.
         bi.lastPosition = t.Position();
         bi.lastRotation = t.Rotation();
+        PoseInterpolation::Record(rb->GetNode(), w.stepCount, bi.lastPosition, bi.lastRotation);
     }
     // Triggers carried by bodies follow them.
     for (Collider* c : w.colliders) {

@@ -8,6 +8,7 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/PoseInterpolation.h"
 #include "engine/render/TextMesh.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/UiBatch.h"
@@ -67,7 +68,7 @@ std::uint64_t FrameSignature(const std::vector<Camera*>& cameras, const UiBatch&
             if (!mesh) continue;
             h.Add(mesh->Version());
             h.Add(r->GetNode().Layer());
-            h.Add(r->GetTransform().LocalToWorld());
+            h.Add(PoseInterpolation::DrawMatrix(r->GetNode()));
             for (const auto& m : r->Materials()) AddMaterial(h, m.get());
         }
         for (const LineRenderer* l : LineRenderer::All()) {

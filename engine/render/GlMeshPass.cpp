@@ -7,6 +7,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/PoseInterpolation.h"
 #include "engine/scene/Node.h"
 
 namespace engine::gl {
@@ -46,7 +47,7 @@ void MeshPass::Collect(const CameraFrame& f, Programs& programs) {
     for (MeshRenderer* r : MeshRenderer::All()) {
         Mesh* mesh = r->GetMesh().get();
         if (!mesh || !(mask & (1u << unsigned(r->GetNode().Layer() & 31)))) continue;
-        const glm::mat4 model = r->GetTransform().LocalToWorld();
+        const glm::mat4 model = PoseInterpolation::DrawMatrix(r->GetNode());
         const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
         InstanceData pose;
         std::memcpy(pose.model, glm::value_ptr(model), sizeof(pose.model));

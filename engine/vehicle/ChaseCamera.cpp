@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
+#include "engine/render/PoseInterpolation.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 
@@ -60,17 +61,20 @@ void ChaseCamera::Snap() {
 
 void ChaseCamera::Desired(glm::vec3& position, glm::quat& rotation) const {
     Node* t = target_.Get();
-    auto& tt = t->GetTransform();
+    // Follow the car where it is drawn (between physics steps), so it does not judder in view.
+    glm::vec3 targetPosition;
+    glm::quat targetRotation;
+    PoseInterpolation::DrawPose(*t, targetPosition, targetRotation);
     const ModeView& v = kViews[static_cast<int>(mode_)];
     float yaw = headingYaw_ + glm::radians(orbitYawDeg_);
     if (mode_ == ViewMode::Hood) {
-        position = tt.TransformPoint({0.0f, v.height, 0.4f});
-        rotation = tt.Rotation() * glm::angleAxis(glm::radians(orbitYawDeg_), glm::vec3(0, 1, 0)) *
+        position = targetPosition + targetRotation * glm::vec3(0.0f, v.height, 0.4f);
+        rotation = targetRotation * glm::angleAxis(glm::radians(orbitYawDeg_), glm::vec3(0, 1, 0)) *
                    glm::angleAxis(glm::radians(-orbitPitchDeg_), glm::vec3(1, 0, 0));
         return;
     }
     float pitch = glm::radians(std::clamp(v.pitchDeg + orbitPitchDeg_, -10.0f, 89.0f));
-    glm::vec3 focus = tt.Position() + glm::vec3(0, v.lookHeight, 0);
+    glm::vec3 focus = targetPosition + glm::vec3(0, v.lookHeight, 0);
     glm::vec3 back(-std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch));
     float reach =
         mode_ == ViewMode::TopDown ? v.height : std::sqrt(v.distance * v.distance + v.height * v.height);

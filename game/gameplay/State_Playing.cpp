@@ -11,6 +11,7 @@
 #include "engine/vehicle/CarController.h"
 #include "framework/ui/UiShowHide.h"
 #include "game/gameplay/Autopilot.h"
+#include "game/gameplay/DesktopDriving.h"
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/Playground.h"
@@ -50,6 +51,7 @@ void State_Playing::FeedInputs(engine::CarController& car) {
     car.SetHandBrake(UiPlayingInput::Handbrake);
     car.SetBoost(UiPlayingInput::Boost);
     if (UiPlayingInput::Boost > std::numeric_limits<float>::min()) car.SetThrottle(1.0f);
+    DesktopDriving::Apply(car);
 }
 
 void State_Playing::OnUpdate() {

@@ -1,5 +1,9 @@
 #include "game/garage/Garage.h"
 
+#include "engine/vehicle/ICarController.h"
+#include "game/cars/Car.h"
+#include "game/cars/CarPilot.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +17,10 @@
 #include "engine/render/Light.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
+#include "engine/vehicle/ICarController.h"
 #include "framework/audio/AudioManager.h"
+#include "game/cars/Car.h"
+#include "game/cars/CarPilot.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/PlaySession.h"
 #include "game/garage/GarageCamera.h"
@@ -76,13 +83,8 @@ void Garage::Clear() {
     if (PlayInfo::player) PlayInfo::player->DestroyCar();
 }
 
-engine::Node* Garage::LocalCar() {
-    if (!instance) return nullptr;
-    engine::Node* parent = instance->carParent.Get();
-    if (!parent) return nullptr;
-    for (auto& child : parent->Children())
-        if (!child->IsDestroyed()) return child.get();
-    return nullptr;
+Car* Garage::LocalCar() {
+    return PlayInfo::player ? PlayInfo::player->car.Get() : nullptr;
 }
 
 void Garage::SelectCar(const CarModelPtr& model) {
@@ -102,27 +104,27 @@ void Garage::SelectCar(const CarModelPtr& model) {
     });
 }
 
-void Garage::PrepareShownCar(engine::Node* carRoot) {
-    if (!carRoot) return;
-    SetHeadLights(true);
+void Garage::PrepareShownCar(Car* car) {
+    if (!car) return;
+    PrepareParkedCar(*car);
+}
+
+void Garage::PrepareParkedCar(Car& car) {
+    // A car on show stands still with its lamps on and nobody at the wheel.
+    if (engine::ICarController* controller = car.Controller()) {
+        controller->SetCanControl(false);
+        controller->SetHeadLight(true);
+    }
+    if (CarPilot* pilot = car.Pilot()) pilot->GetNode().SetActive(false);
 }
 
 void Garage::SetHeadLights(bool on) {
-    engine::Node* car = LocalCar();
-    if (!car) return;
-    for (auto* light : car->GetComponentsInChildren<engine::Light>(true)) light->SetEnabled(on);
+    if (Car* car = LocalCar())
+        if (engine::ICarController* controller = car->Controller()) controller->SetHeadLight(on);
 }
 
 void Garage::PreviewCustomization(const CarCustomization& look) {
-    Player* player = PlayInfo::player.get();
-    if (!player || !player->carModel) return;
-    // The car takes its look from its model: show the preview through a copy of it.
-    CarModelPtr stored = player->carModel;
-    auto preview = std::make_shared<CarModel>(*stored);
-    preview->customization = look;
-    player->carModel = preview;
-    player->PerformModelToCar();
-    player->carModel = stored;
+    if (Car* car = LocalCar()) car->SetCostumization(look);
 }
 
 void Garage::ApplyModel() {
@@ -146,7 +148,8 @@ void Garage::CreateOtherCar(Player& player) {
             break;
         }
     }
-    player.CreateCar(parent);
+    if (player.CreateCar(parent))
+        if (Car* car = player.car.Get()) PrepareParkedCar(*car);
 }
 
 void Garage::SetCamera(const std::string& id) {

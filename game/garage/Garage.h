@@ -23,6 +23,7 @@ class Node;
 
 namespace game {
 
+class Car;
 class GarageCamera;
 class Player;
 
@@ -55,8 +56,8 @@ class Garage : public Dorvek::Base, public IGarage {
     static void SelectCar(const CarModelPtr& model);
     // Makes the viewpoint named `id` the active one; an unknown name leaves none active.
     static void SetCamera(const std::string& id);
-    // The local car's root node on the stand, or nullptr.
-    static engine::Node* LocalCar();
+    // The local car on the stand, or nullptr.
+    static Car* LocalCar();
     // Switches the head lights of the car on the stand.
     static void SetHeadLights(bool on);
     // Paints and fits the car on the stand as `look` says, leaving its model unchanged (a preview).
@@ -79,7 +80,8 @@ class Garage : public Dorvek::Base, public IGarage {
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
 
   private:
-    static void PrepareShownCar(engine::Node* carRoot);
+    static void PrepareShownCar(Car* car);
+    static void PrepareParkedCar(Car& car);
     int selectRequest_ = 0;
 };
 

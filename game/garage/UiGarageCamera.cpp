@@ -8,6 +8,7 @@
 #include "engine/scene/Layers.h"
 #include "engine/scene/Node.h"
 #include "framework/GameManager.h"
+#include "game/cars/Car.h"
 #include "game/garage/Garage.h"
 #include "game/garage/GarageCameraOrbit.h"
 
@@ -18,21 +19,9 @@ DORVEK_COMPONENT(UiGarageCamera);
 bool UiGarageCamera::Active = false;
 glm::vec2 UiGarageCamera::Delta{0.0f};
 
-engine::Node* UiGarageCamera::CarAbove(engine::Node* hit) {
-    Garage* garage = Garage::instance;
-    if (!garage || !hit) return nullptr;
-    for (engine::Node* n = hit; n && n->Parent(); n = n->Parent()) {
-        engine::Node* parent = n->Parent();
-        if (parent == garage->carParent.Get()) return n;
-        for (auto& slot : garage->otherCarParents)
-            if (parent == slot.Get()) return n;
-    }
-    return nullptr;
-}
-
 void UiGarageCamera::OnPointerDown(engine::PointerEventData& data) {
     Active = true;
-    engine::Node* car = nullptr;
+    Car* car = nullptr;
     if (CanSelectOthers) {
         engine::Camera* cam = engine::Camera::Main();
         if (!cam) return;
@@ -40,16 +29,16 @@ void UiGarageCamera::OnPointerDown(engine::PointerEventData& data) {
         engine::RaycastHit hit;
         if (!engine::Physics::Raycast(ray.origin, ray.direction, 50.0f, hit, 1u << engine::Layers::Vehicles))
             return;
-        car = CarAbove(hit.node);
+        car = hit.node ? hit.node->GetComponentInParent<Car>() : nullptr;
     } else {
         car = Garage::LocalCar();
     }
     SelectCar(car);
 }
 
-void UiGarageCamera::SelectCar(engine::Node* car) {
+void UiGarageCamera::SelectCar(Car* car) {
     if (!car) return;
-    GarageCameraOrbit::Target() = car->GetTransform().Position();
+    GarageCameraOrbit::Target() = car->GetNode().GetTransform().Position();
     Garage::SetCamera("Orbit");
     Garage::SetHeadLights(true);
     OnSelectCar.Invoke(car);

@@ -11,22 +11,22 @@
 
 namespace game {
 
+class Car;
+
 class UiGarageCamera : public Dorvek::Base,
                        public engine::IPointerDownHandler,
                        public engine::IPointerUpHandler,
                        public engine::IDragHandler {
   public:
     bool CanSelectOthers = true;
-    // The root node of the car that was chosen.
-    engine::Event<engine::Node*> OnSelectCar;
+    // The car that was chosen.
+    engine::Event<Car*> OnSelectCar;
 
     static bool Active;
     static glm::vec2 Delta;  // inches, halved
 
-    // Orbits around `car` (a car root in the garage); nothing for nullptr.
-    void SelectCar(engine::Node* car);
-    // The car root above `hit` among the garage's cars, or nullptr.
-    static engine::Node* CarAbove(engine::Node* hit);
+    // Orbits around `car`; nothing for nullptr.
+    void SelectCar(Car* car);
 
     void OnPointerDown(engine::PointerEventData& data) override;
     void OnPointerUp(engine::PointerEventData& data) override;

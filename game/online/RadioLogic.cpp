@@ -16,6 +16,7 @@
 #include "framework/network/Radio.h"
 #include "game/account/Config.h"
 #include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/PlaySession.h"
 #include "game/online/RadioCar.h"
 #include "game/online/RadioChatLogic.h"
 #include "game/online/RoomPayloads.h"
@@ -101,6 +102,10 @@ void RadioLogic::SendStats(Target target, std::int8_t targetId) {
 
 void RadioLogic::OnCreate() {
     if (instance == nullptr) instance = this;
+    if (PlaySession* session = PlaySession::Active()) {
+        session->SetCarSync(&carSync_);
+        pluggedInto_ = session;
+    }
     Subscribe(Radio::OnPlayerConnected,
               [this](const std::shared_ptr<NetPlayer>& p) { RadioOnPlayerConnected(p); });
     Subscribe(Radio::OnPlayerDestroyed,
@@ -122,6 +127,8 @@ void RadioLogic::OnStart() {
 
 void RadioLogic::OnDestroy() {
     if (instance == this) instance = nullptr;
+    if (pluggedInto_ != nullptr && pluggedInto_ == PlaySession::Active()) pluggedInto_->SetCarSync(nullptr);
+    pluggedInto_ = nullptr;
     // Raises the player-destroyed event for everyone, which ends each payload subscription.
     Radio::Disconnect();
     received_.clear();

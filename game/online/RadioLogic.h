@@ -18,6 +18,7 @@
 #include "framework/Base.h"
 #include "framework/network/NetworkTypes.h"
 #include "game/gameplay/Player.h"
+#include "game/online/RadioCarSync.h"
 #include "game/online/RadioMessageType.h"
 
 namespace Dorvek::Network {
@@ -26,6 +27,8 @@ class BufferWriter;
 }  // namespace Dorvek::Network
 
 namespace game {
+
+class PlaySession;
 
 class RadioLogic : public Dorvek::Base {
   public:
@@ -70,6 +73,9 @@ class RadioLogic : public Dorvek::Base {
     std::unordered_map<const Dorvek::Network::NetPlayer*, engine::EventToken> received_;
     // Players whose Welcome arrived: a second one means a new session on that seat.
     std::unordered_map<const Player*, bool> welcomed_;
+    // Plugged into the play session while this object lives.
+    RadioCarSync carSync_;
+    PlaySession* pluggedInto_ = nullptr;
 };
 
 }  // namespace game

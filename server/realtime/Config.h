@@ -38,7 +38,7 @@ struct Config {
     // A session moves to a new address only after its old address has been silent this long.
     double moveQuietSeconds = 1.0;
     // Kernel receive and send buffer sizes of the socket, in bytes.
-    int socketBufferBytes = 8 << 20;
+    int socketBufferBytes = 2 << 20;
     // Threads that send the answers and relays (1: the loop sends them itself).
     int sendThreads = 1;
 

@@ -177,11 +177,14 @@ def playing():
                                                                    color=YELLOW)]),
         ]),
     ] + rows)
+    # Behind every control: a drag on the open road swings the chase camera around the car.
+    orbit = node("OrbitSurface", [rect("stretch", (0, 0), (0, 0)), image([0, 0, 0, 0], 0),
+                                  {"type": "UiChaseCameraOrbit"}])
     root = {"name": "State_Playing", "layer": "UI", "components": [
         {"type": "RectTransform", "anchor": "stretch"},
         {"type": "State_Playing", "pauseButton": "", "resetButton": "ResetButton",
          "cameraButton": "CameraButton", "speedLabel": "Speed/Value"}],
-        "children": [banner, ranking, minimap] + top_buttons + [speed, info, nitro, steer, pedals, extras]}
+        "children": [orbit, banner, ranking, minimap] + top_buttons + [speed, info, nitro, steer, pedals, extras]}
     return root
 
 

@@ -29,7 +29,7 @@ def mesh(name, materials):
 room = {"name": "Room", "children": [
     mesh("Floor", [lit([0.62, 0.66, 0.74, 1], 0.85)]),
     mesh("Stand", [lit([0.30, 0.32, 0.38, 1], 0.7), lit([0.42, 0.44, 0.50, 1], 0.9), glow([0.35, 0.9, 1.0, 1])]),
-    mesh("Room", [lit([0.30, 0.32, 0.38, 1], 0.15), lit([0.20, 0.22, 0.27, 1], 0.5), lit([0.10, 0.11, 0.13, 1], 0.05)]),
+    mesh("Room", [lit([0.42, 0.45, 0.52, 1], 0.15), lit([0.26, 0.28, 0.34, 1], 0.5), lit([0.16, 0.17, 0.2, 1], 0.05)]),
     mesh("Glow", [glow([0.88, 0.94, 1.0, 1]), glow([1.0, 0.76, 0.45, 1]), glow([1.0, 0.6, 0.15, 1])]),
     mesh("Props", [lit([0.95, 0.75, 0.15, 1], 0.3), lit([0.08, 0.08, 0.09, 1], 0.1), lit([0.78, 0.14, 0.11, 1], 0.6),
                    lit([0.7, 0.72, 0.76, 1], 0.9)]),
@@ -47,7 +47,7 @@ for name, pos, color, intensity, rng in (("StandLight", [0, 5.5, 0.5], [1.0, 0.9
     lights["children"].append({"name": name, "position": pos, "components": [
         {"type": "Light", "light": "Point", "color": color, "intensity": intensity, "range": rng}]})
 
-TARGET = [0, 0.7, 0]
+TARGET = [0, 0.9, 0]
 
 
 def view(name, pos, look, fov, rng=(0.12, 0.06, 0.12), spd=(0.31, 0.43, 0.27), blend=4.0):
@@ -56,11 +56,11 @@ def view(name, pos, look, fov, rng=(0.12, 0.06, 0.12), spd=(0.31, 0.43, 0.27), b
          "positionSpeed": list(spd), "blendSpeed": blend}]}
 
 
-main_pos = [-4.3, 1.55, 5.4]
+main_pos = [-5.0, 1.8, 6.3]
 cameras = {"name": "Cameras", "children": [
     {"name": "Camera", "position": main_pos, "components": [
         {"type": "Camera", "main": True, "fieldOfView": 40, "near": 0.2, "far": 80, "background": [0.03, 0.035, 0.05, 1]},
-        {"type": "AudioListener"}], "rotation": [7, 141.5, 0]},
+        {"type": "AudioListener"}], "rotation": [8, 141.5, 0]},
     view("MainMenu", main_pos, TARGET, 40),
     view("BodyColor", [4.9, 1.9, 3.4], [0, 0.55, 0], 38),
     view("BodyVinyl", [6.3, 1.25, -0.2], [0, 0.55, -0.1], 36, rng=(0.05, 0.04, 0.2)),
@@ -79,10 +79,16 @@ cameras = {"name": "Cameras", "children": [
 
 garage = {"name": "Garage", "components": [
     {"type": "Garage", "carParent": "Stand/Car", "otherCarParents": ["Slots/Right", "Slots/Left"],
-     "camerasParent": "Cameras", "additionalLights": "Lights", "ambientColor": [0.22, 0.24, 0.3],
+     "camerasParent": "Cameras", "additionalLights": "Lights", "ambientColor": [0.3, 0.32, 0.38],
      "fogColor": [0.03, 0.035, 0.05], "fogDensity": 0.012}],
     "children": [room,
-                 {"name": "Stand", "children": [{"name": "Car", "position": [0, 0.22, 0]}]},
+                 # The car rests on the stand and the parked cars on the floor: both need a surface.
+                 {"name": "Stand", "children": [
+                     {"name": "Car", "position": [0, 0.25, 0]},
+                     {"name": "Top", "position": [0, 0.11, 0], "layer": "Road",
+                      "components": [{"type": "BoxCollider", "size": [6.2, 0.22, 6.2]}]}]},
+                 {"name": "FloorSurface", "position": [0, -0.5, 0], "layer": "Road",
+                  "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
                  {"name": "Slots", "children": [{"name": "Right", "position": [8.5, 0, -3.3]},
                                                 {"name": "Left", "position": [-8.5, 0, -3.3]}]},
                  lights, cameras]}

@@ -214,8 +214,8 @@ def state_main():
     unlock_panel = layer("UnlockPanel", [lock, buy], start=2, hide=7)
     PATH[0] = ""
     arrows = layer("Arrows", [
-        round_button("NextButton", "left", (140, -120), "◀", size=84, portrait={"anchor": "left", "anchoredPosition": [90, -60]}),
-        round_button("PrevButton", "right", (-140, -120), "▶", size=84, portrait={"anchor": "right", "anchoredPosition": [-90, -60]}),
+        round_button("NextButton", "left", (140, -120), "◀", size=84, portrait={"anchor": "left", "anchoredPosition": [40, -250]}),
+        round_button("PrevButton", "right", (-140, -120), "▶", size=84, portrait={"anchor": "right", "anchoredPosition": [-40, -250]}),
     ], start=1, hide=7, delay=0.2)
     bar = top_bar(back=False)
     settings = round_button("SettingsButton", "top-left", (24, -16), "⚙", portrait={"anchor": "top-left", "anchoredPosition": [24, -16]},
@@ -381,7 +381,7 @@ def upgrade_row(name, icon, key, color, y, portrait):
         {"type": "UiUpgradeButton", "levelLabel": f"Buttons/{name}/Level", "notificon": f"Buttons/{name}/Notif"}], [
         node("IconBack", rect("right", (-10, 0), (52, 52)) + [image(color, 26, raycast=False)],
              [label("Icon", "stretch", (0, 0), (0, 0), value=icon, size=28)]),
-        label("Label", "stretch", (-38, 0), (-188, 0), key=key, size=22, align="MiddleRight"),
+        label("Label", "stretch", (16, 0), (-200, 0), key=key, size=20, align="MiddleRight"),
         label("Level", "left", (14, 0), (96, 40), value="#1", size=22, color="#ffd166", fmt="#{0}"),
         dot("Notif", pos=(-2, -2), size=18)])
 

@@ -1,8 +1,10 @@
 """Builds the garage showroom and exports it as assets/Game/Garage/Garage.glb.
 
-Run: blender -b --factory-startup -P tools/models/garage_showroom.py [-- OUTPUT.glb]
+Run: tools/models/build.sh garage   (installs blender first), or
+     blender -b --factory-startup -P tools/models/garage_showroom.py [-- ASSETS_DIR | OUTPUT.glb]
 
-Deterministic: the same script gives the same file. Objects are named by role; materials carry a base
+Deterministic in shape and layout: a rerun gives the same nodes, meshes and vertices; Blender's
+threaded normal computation may change the last bit of a few smooth normals. Objects are named by role; materials carry a base
 colour (and an emission strength for the light strips, which the game draws unlit). Light pools on the
 floor are painted into vertex colours so the game gets them without real-time shadows.
 Blender is Z-up and right-handed; the glTF exporter writes Y-up, which the game mirrors into its
@@ -17,7 +19,9 @@ import bmesh
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 argv = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
-OUT = argv[0] if argv else os.path.join(ROOT, "assets", "Game", "Garage", "Garage.glb")
+OUT = argv[0] if argv else os.path.join(ROOT, "assets")
+if os.path.isdir(OUT):
+    OUT = os.path.join(OUT, "Game", "Garage", "Garage.glb")
 
 bpy.ops.wm.read_factory_settings(use_empty=True)
 scene = bpy.context.scene

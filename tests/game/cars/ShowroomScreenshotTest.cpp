@@ -16,7 +16,34 @@
 
 namespace {
 
-// Share of the picture that differs from the backdrop colour (the car and its shadow on the floor).
+// Where two pictures of the same stage differ: the share of the picture, and the middle of those
+// pixels in 0..1 of the width and height.
+struct Ink {
+    float share = 0.0f;
+    glm::vec2 centre{0.0f};
+};
+Ink Difference(const dorvek::test::Screenshot& with, const dorvek::test::Screenshot& without) {
+    Ink ink;
+    long long n = 0;
+    double sx = 0, sy = 0;
+    for (int y = 0; y < with.h; ++y)
+        for (int x = 0; x < with.w; ++x) {
+            const std::size_t i = (std::size_t(y) * with.w + x) * 3;
+            const int d = std::abs(with.px[i] - without.px[i]) +
+                          std::abs(with.px[i + 1] - without.px[i + 1]) +
+                          std::abs(with.px[i + 2] - without.px[i + 2]);
+            if (d > 30) {
+                ++n;
+                sx += x;
+                sy += y;
+            }
+        }
+    ink.share = float(n) / float(with.w * with.h);
+    if (n) ink.centre = {float(sx / double(n)) / float(with.w), float(sy / double(n)) / float(with.h)};
+    return ink;
+}
+
+// Share of the picture that differs from the backdrop colour.
 float CarCover(const dorvek::test::Screenshot& shot, const glm::vec4& backdrop) {
     int n = 0;
     for (int y = 0; y < shot.h; ++y)
@@ -59,10 +86,19 @@ TEST(ShowroomScreenshot, EveryCarInTwoPaintsAndAVinyl) {
             const std::string path = std::string(DORVEK_BINARY_DIR) + "/showroom_" + std::to_string(id) +
                                      "_" + std::to_string(p) + ".png";
             ASSERT_TRUE(engine::SaveScreenshot(path));
-            dorvek::test::Screenshot shot;
+            dorvek::test::Screenshot shot, empty;
             ASSERT_TRUE(shot.Load(path));
+            // The same stage without the car: what differs is the car (and its shadow).
+            stage.car->GetNode().SetActive(false);
+            engine::Engine::Advance(0.05);
+            const std::string emptyPath = std::string(DORVEK_BINARY_DIR) + "/showroom_empty.png";
+            ASSERT_TRUE(engine::SaveScreenshot(emptyPath));
+            ASSERT_TRUE(empty.Load(emptyPath));
             SCOPED_TRACE(path);
-            EXPECT_GT(CarCover(shot, stage.camera->BackgroundColor()), 0.2f);
+            const Ink ink = Difference(shot, empty);
+            EXPECT_GT(ink.share, 0.12f) << "the car covers a good part of the showroom";
+            EXPECT_NEAR(ink.centre.x, 0.5f, 0.12f) << "and stands in the middle";
+            EXPECT_NEAR(ink.centre.y, 0.5f, 0.15f);
             engine::Destroy(stage.root.get());
             engine::Engine::Advance(0.05);
         }

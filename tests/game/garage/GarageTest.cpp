@@ -110,7 +110,7 @@ TEST_F(MenuTest, TheStandRebuildsOnlyForAnotherCarAndParksOthersInFreeSlots) {
     Run(0.1);
     EXPECT_EQ(builtIds, (std::vector<int>{0, 2}));
     EXPECT_EQ(raised, 1);
-    EXPECT_EQ(Garage::LocalCar()->Name(), "Car_2");
+    EXPECT_EQ(Garage::LocalCar()->GetNode().Name(), "Car_2");
     Garage::OnSelectCar().Remove(token);
 
     // Three other cars and two slots: the third goes to the top level.

@@ -19,7 +19,9 @@
 #include "engine/ui/UiSystem.h"
 #include "framework/GameManager.h"
 #include "framework/localization/LocalKit.h"
+#include "game/cars/Car.h"
 #include "game/cars/Factory.h"
+#include "game/cars/ICarCustomization.h"
 #include "game/gameplay/ICarAssembly.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/PlaySession.h"
@@ -31,6 +33,15 @@
 #include "game/profile/ResourceCounters.h"
 
 namespace game::test {
+
+// A car part that records every look the car is given.
+class LookRecorder : public engine::Component, public ICarCustomization {
+  public:
+    std::vector<CarCustomization>* looks = nullptr;
+    void SetCostumization(const CarCustomization& c) override {
+        if (looks) looks->push_back(c);
+    }
+};
 
 class RecordingAssembly : public ICarAssembly {
   public:
@@ -49,6 +60,10 @@ class RecordingAssembly : public ICarAssembly {
         Destroy(player);
         auto node = engine::Node::Create("Car_" + std::to_string(player.carModel->id));
         if (parent) node->SetParent(parent, false);
+        auto* car = node->AddComponent<Car>();
+        car->SetId(player.carModel->id);
+        node->AddComponent<LookRecorder>()->looks = &looks;
+        player.car = engine::HandleOf(car);
         cars[&player] = {node, player.carModel->id};
         builtIds.push_back(player.carModel->id);
         return true;
@@ -58,6 +73,7 @@ class RecordingAssembly : public ICarAssembly {
         if (it == cars.end()) return;
         engine::Destroy(it->second.node.get());
         cars.erase(it);
+        player.car = {};
     }
     void PerformModelToCar(Player& player) override {
         looks.push_back(player.carModel->customization);

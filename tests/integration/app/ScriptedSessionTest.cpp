@@ -2,13 +2,17 @@
 // commands people and the other tests use to walk through screens.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/Folders.h"
+#include "engine/core/Json.h"
 #include "tests/support/LocalWebServer.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/ToolRun.h"
@@ -98,6 +102,26 @@ TEST_F(ScriptedSession, StoredDebugModeBringsTheConsoleBackAtStart) {
     EXPECT_EQ(on.exitCode, 0) << on.log;
     GameRun off = Run("--headless --exec " + ShellQuote("expect-not Console/Panel; quit 0"));
     EXPECT_EQ(off.exitCode, 0) << off.log;
+}
+
+TEST_F(ScriptedSession, TheKeyboardDrivesTheLocalCar) {
+    GameRun run =
+        Run("--headless --exec " +
+            ShellQuote("play free; wait-for State_Playing 30; wait 1; car-state; key W 3; car-state;"
+                       " key D 1; car-state; quit 0"));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    std::vector<engine::Json> states;
+    std::istringstream lines(run.log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("{\"speedKmh\"", 0) == 0) states.push_back(engine::Json::parse(line));
+    ASSERT_EQ(states.size(), 3u) << run.log;
+    EXPECT_LT(states[0]["speedKmh"].get<float>(), 5.0f);
+    EXPECT_GT(states[1]["speedKmh"].get<float>(), 30.0f) << "W held for 3 s";
+    EXPECT_GT(states[2]["steer"].get<float>(), 0.5f) << "D steers right";
+    const float moved =
+        std::abs(states[1]["position"][2].get<float>() - states[0]["position"][2].get<float>()) +
+        std::abs(states[1]["position"][0].get<float>() - states[0]["position"][0].get<float>());
+    EXPECT_GT(moved, 10.0f);
 }
 
 TEST_F(ScriptedSession, WindowTapsAPopupButtonClosedAndScreenshot) {

@@ -20,6 +20,7 @@
 
 #include "framework/network/Messenger.h"
 #include "server/common/Messages.h"
+#include "tests/support/RawPlayer.h"
 #include "tests/support/RawUdp.h"
 
 namespace protocol = dorvek::protocol;
@@ -87,32 +88,6 @@ struct Daemon {
 
 }  // namespace
 
-// A seated raw session (room 0).
-struct Seated {
-    explicit Seated(std::uint16_t port, int n) : port(port) {
-        protocol::LoginRequest login;
-        login.device.fill(static_cast<std::uint8_t>('A' + n));
-        socket.SendTo(port, Encode(protocol::Seal(login, protocol::kDevelopmentChecksumKey)));
-        protocol::LoginReply session;
-        auto reply = socket.Receive(2000);
-        if (!reply || !protocol::Decode(*reply, session)) return;
-        socket.SendTo(port, Encode(protocol::JoinRequest{session.token, session.id, 0}));
-        protocol::JoinReply joined;
-        reply = socket.Receive(2000);
-        if (!reply || !protocol::Decode(*reply, joined)) return;
-        header = {session.token, session.id, joined.room, joined.index};
-    }
-    template <typename M>
-    static std::vector<std::uint8_t> Encode(const M& m) {
-        std::vector<std::uint8_t> bytes(protocol::kMaxDatagramSize);
-        bytes.resize(static_cast<std::size_t>(protocol::Encode(m, bytes)));
-        return bytes;
-    }
-    testsupport::RawUdp socket;
-    std::uint16_t port;
-    protocol::ClientHeader header;
-};
-
 TEST(RealtimeDaemon, AFullSocketStarvesNeitherTimeOutsNorSigterm) {
     Daemon daemon({"--listen", "127.0.0.1:0", "--rooms", "2", "--unseated-timeout", "1",
                    "--relays-per-second", "1e9", "--relays-burst", "1e9"});
@@ -120,23 +95,23 @@ TEST(RealtimeDaemon, AFullSocketStarvesNeitherTimeOutsNorSigterm) {
     ASSERT_NE(port, 0);
     // A full room: every relay into it costs the server fifteen sends, so four senders keep its socket
     // fuller than one loop can empty.
-    std::vector<std::unique_ptr<Seated>> room;
-    for (int i = 0; i < 16; ++i) room.push_back(std::make_unique<Seated>(port, i));
+    std::vector<std::unique_ptr<testsupport::RawPlayer>> room;
+    for (int i = 0; i < 16; ++i)
+        room.push_back(std::make_unique<testsupport::RawPlayer>(
+            port, testsupport::LoginOf(static_cast<std::uint8_t>('A' + i))));
     for (const auto& s : room) ASSERT_EQ(s->header.room, 0);
     // The subject: a session that logs in and then stays silent.
     testsupport::RawUdp player;
-    protocol::LoginRequest login;
-    login.device.fill('t');
-    player.SendTo(port, Seated::Encode(protocol::Seal(login, protocol::kDevelopmentChecksumKey)));
+    player.SendTo(port, testsupport::Encoded(testsupport::LoginOf('t')));
     ASSERT_TRUE(player.Receive(2000));
 
     std::atomic<bool> flooding{true};
     std::vector<std::thread> flood;
     for (int t = 0; t < 4; ++t)
         flood.emplace_back([&, t] {
-            const Seated& s = *room[static_cast<std::size_t>(t)];
-            const auto relay = Seated::Encode(protocol::UnreliableRequest{s.header, protocol::kTargetAllByte,
-                                                                          std::vector<std::uint8_t>(200, 1)});
+            const testsupport::RawPlayer& s = *room[static_cast<std::size_t>(t)];
+            const auto relay = testsupport::Encoded(protocol::UnreliableRequest{
+                s.header, protocol::kTargetAllByte, std::vector<std::uint8_t>(200, 1)});
             while (flooding) s.socket.SendTo(port, relay);
         });
     struct Stop {

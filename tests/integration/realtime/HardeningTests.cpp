@@ -19,27 +19,20 @@
 #include "framework/network/Socket.h"
 #include "server/common/Messages.h"
 #include "server/realtime/Server.h"
+#include "tests/support/RawPlayer.h"
 #include "tests/support/RawUdp.h"
 
 namespace protocol = dorvek::protocol;
 using namespace Dorvek::Network;
 using namespace Dorvek::Network::Internal;
 using Bytes = std::vector<std::uint8_t>;
+using testsupport::Encoded;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-template <typename M>
-Bytes Encoded(const M& m) {
-    Bytes out(protocol::kMaxDatagramSize);
-    out.resize(static_cast<std::size_t>(protocol::Encode(m, out)));
-    return out;
-}
-
 protocol::LoginRequest LoginOf(char fill) {
-    protocol::LoginRequest login;
-    login.device.fill(static_cast<std::uint8_t>(fill));
-    return protocol::Seal(login, protocol::kDevelopmentChecksumKey);
+    return testsupport::LoginOf(static_cast<std::uint8_t>(fill));
 }
 
 // The server, serving on a thread of its own until the test ends.
@@ -74,33 +67,11 @@ class LiveServer {
 };
 
 // A raw client that logs in and sits in room 0.
-struct RawPlayer {
-    explicit RawPlayer(const LiveServer& server, char device, std::uint32_t ip = INADDR_LOOPBACK)
-        : socket(ip), port(server.Port()) {
-        // As the game does: a request is repeated every second until its answer comes.
-        EXPECT_TRUE(Ask(Encoded(LoginOf(device)), session));
-        protocol::JoinReply joined;
-        EXPECT_TRUE(Ask(Encoded(protocol::JoinRequest{session.token, session.id, 0}), joined));
-        header = {session.token, session.id, joined.room, joined.index};
+struct RawPlayer : testsupport::RawPlayer {
+    RawPlayer(const LiveServer& server, char device, std::uint32_t ip = INADDR_LOOPBACK)
+        : testsupport::RawPlayer(server.Port(), LoginOf(device), 0, ip) {
+        EXPECT_EQ(header.room, 0);
     }
-    template <typename Reply>
-    bool Ask(const Bytes& request, Reply& reply) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            socket.SendTo(port, request);
-            const auto until = Clock::now() + std::chrono::seconds(1);
-            while (Clock::now() < until)
-                if (auto d = socket.Receive(100); d && protocol::Decode(*d, reply)) return true;
-        }
-        return false;
-    }
-    void Say(const Bytes& payload) const {
-        socket.SendTo(port,
-                      Encoded(protocol::UnreliableRequest{header, protocol::kTargetOtherByte, payload}));
-    }
-    testsupport::RawUdp socket;
-    std::uint16_t port;
-    protocol::LoginReply session;
-    protocol::ClientHeader header;
 };
 
 // A client socket that can be told to move to another local port, as a phone changing networks.

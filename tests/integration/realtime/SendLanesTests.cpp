@@ -10,40 +10,14 @@
 
 #include "server/common/Messages.h"
 #include "server/realtime/Server.h"
+#include "tests/support/RawPlayer.h"
 #include "tests/support/RawUdp.h"
 
 namespace protocol = dorvek::protocol;
 using Bytes = std::vector<std::uint8_t>;
+using testsupport::Encoded;
 
-namespace {
-
-template <typename M>
-Bytes Encoded(const M& m) {
-    Bytes out(protocol::kMaxDatagramSize);
-    out.resize(static_cast<std::size_t>(protocol::Encode(m, out)));
-    return out;
-}
-
-struct Seat {
-    Seat(std::uint16_t port, int n, std::int16_t room) : port(port) {
-        protocol::LoginRequest login;
-        login.device.fill(static_cast<std::uint8_t>('a' + n));
-        socket.SendTo(port, Encoded(protocol::Seal(login, protocol::kDevelopmentChecksumKey)));
-        protocol::LoginReply session;
-        auto reply = socket.Receive(2000);
-        if (!reply || !protocol::Decode(*reply, session)) return;
-        socket.SendTo(port, Encoded(protocol::JoinRequest{session.token, session.id, room}));
-        protocol::JoinReply joined;
-        reply = socket.Receive(2000);
-        if (!reply || !protocol::Decode(*reply, joined)) return;
-        header = {session.token, session.id, joined.room, joined.index};
-    }
-    testsupport::RawUdp socket;
-    std::uint16_t port;
-    protocol::ClientHeader header;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(RealtimeSendLanes, EachRoomsRelaysArriveInOrderAcrossFourSendThreads) {
     dorvek::realtime::Config config;
@@ -60,10 +34,11 @@ TEST(RealtimeSendLanes, EachRoomsRelaysArriveInOrderAcrossFourSendThreads) {
     std::atomic<bool> stop{false};
     std::thread serving([&] { server.Run(stop, nullptr); });
 
-    std::vector<std::unique_ptr<Seat>> senders, listeners;
+    std::vector<std::unique_ptr<testsupport::RawPlayer>> senders, listeners;
     for (std::int16_t room = 0; room < 4; ++room) {
-        senders.push_back(std::make_unique<Seat>(port, room * 2, room));
-        listeners.push_back(std::make_unique<Seat>(port, room * 2 + 1, room));
+        const auto device = [](int n) { return testsupport::LoginOf(static_cast<std::uint8_t>('a' + n)); };
+        senders.push_back(std::make_unique<testsupport::RawPlayer>(port, device(room * 2), room));
+        listeners.push_back(std::make_unique<testsupport::RawPlayer>(port, device(room * 2 + 1), room));
         ASSERT_EQ(listeners.back()->header.room, room);
     }
     // Waves small enough for a listener's socket buffer; each wave's messages interleave the rooms.

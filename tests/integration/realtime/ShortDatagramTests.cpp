@@ -8,21 +8,14 @@
 
 #include "server/common/Messages.h"
 #include "server/realtime/Server.h"
+#include "tests/support/RawPlayer.h"
 #include "tests/support/RawUdp.h"
 
 namespace protocol = dorvek::protocol;
 using Bytes = std::vector<std::uint8_t>;
+using testsupport::Encoded;
 
-namespace {
-
-template <typename M>
-Bytes Encoded(const M& m) {
-    Bytes out(protocol::kMaxDatagramSize);
-    out.resize(static_cast<std::size_t>(protocol::Encode(m, out)));
-    return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(RealtimeShortDatagrams, EveryTypeCutShortIsDroppedWithoutAnAnswer) {
     dorvek::realtime::Config config;

@@ -8,18 +8,13 @@
 #include <vector>
 
 #include "server/common/Messages.h"
+#include "tests/support/RawPlayer.h"
 
 namespace protocol = dorvek::protocol;
 using Bytes = std::vector<std::uint8_t>;
+using testsupport::Encoded;
 
 namespace {
-
-template <typename M>
-Bytes Encoded(const M& m) {
-    Bytes out(protocol::kMaxDatagramSize);
-    out.resize(static_cast<std::size_t>(protocol::Encode(m, out)));
-    return out;
-}
 
 const std::uint8_t kPayload[] = {0xA1, 0xB2, 0xC3};
 const protocol::ClientHeader kHeader{0x04030201u, 0x0605, 0x0807, 9};

@@ -1,0 +1,122 @@
+// The main menu over the garage: the showroom scene with the starter car on its stand, the main state
+// shown over it, the camera on its main viewpoint. Targets: at most 2 ms of CPU per frame for the
+// game's own work (scene update, camera blend, menu refresh, UI layout and batching) and at most 60
+// draw calls for the whole picture.
+// - BM_MainMenuOverGarage: headless frames (no GL), CPU time per frame plus the menu's UI batch.
+// - BM_MainMenuOverGarageDrawn: the same in a window (run under Xvfb); reports the draw calls, mesh
+//   instances and triangles of a drawn frame. Its time includes software rasterisation on Xvfb, so only
+//   the counts are the figure.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "engine/assets/Template.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Platform.h"
+#include "engine/input/Input.h"
+#include "engine/render/DesktopPlatform.h"
+#include "engine/scene/Node.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UiBatch.h"
+#include "engine/ui/UiSystem.h"
+#include "framework/GameManager.h"
+#include "framework/localization/LocalKit.h"
+#include "game/cars/CarAssembly.h"
+#include "game/cars/Factory.h"
+#include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/PlaySession.h"
+#include "game/garage/Garage.h"
+#include "game/profile/Profile.h"
+#include "game/profile/PurchaseLogic.h"
+
+namespace {
+
+struct GarageMenu {
+    std::unique_ptr<game::PlaySession> session;
+    std::shared_ptr<engine::Node> garage, canvas;
+
+    bool Build(float width, float height) {
+        engine::Input::SetScreenSize({width, height});
+        Dorvek::Localization::LocalKit::OnRuntimeInitialize();
+        Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
+        Dorvek::GameManager::ResetForTests();
+        game::PlayInfo::ResetForTests();
+        game::Profile::ResetForTests();
+        session = std::make_unique<game::PlaySession>();
+        session->SetCarAssembly(std::make_unique<game::CarAssembly>());
+        garage = engine::Instantiate("Scenes/Garage");
+        canvas = engine::Node::Create("GameCanvas");
+        Dorvek::GameManager::SetCanvas(canvas->AddComponent<engine::Canvas>());
+        if (!garage || !game::Garage::instance) return false;
+        game::PurchaseLogic::UnlockCar(game::Factory::Cars::CreatBaseModel(0));
+        game::Profile::EarnMoney(2000, "bench", "0");
+        game::Garage::instance->Load();
+        if (!Dorvek::GameManager::OpenState("State_Main", false)) return false;
+        engine::Engine::Advance(3.0, 1.0f / 60.0f);  // car built, panels shown, camera settled
+        return game::Garage::LocalCar() != nullptr;
+    }
+    void Clear() {
+        Dorvek::GameManager::ResetForTests();
+        garage.reset();
+        canvas.reset();
+        engine::Engine::Reset();
+        session.reset();
+        game::Profile::ResetForTests();
+        game::PlayInfo::ResetForTests();
+    }
+};
+
+void BM_MainMenuOverGarage(benchmark::State& state) {
+    engine::Engine::Reset();
+    GarageMenu scene;
+    if (!scene.Build(float(state.range(0)), float(state.range(1)))) {
+        state.SkipWithError("the garage or the main menu did not build");
+        return;
+    }
+    engine::UiBatch batch;
+    for (auto _ : state) {
+        engine::Engine::Step(1.0f / 60.0f);
+        engine::UiSystem::Build(batch);
+        benchmark::DoNotOptimize(batch.Vertices().data());
+    }
+    state.counters["ui_draw_calls"] = double(batch.DrawCalls());
+    scene.Clear();
+}
+BENCHMARK(BM_MainMenuOverGarage)->Args({1280, 720})->Args({720, 1280})->Unit(benchmark::kMicrosecond);
+
+void BM_MainMenuOverGarageDrawn(benchmark::State& state) {
+    engine::Engine::Reset();
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    engine::DesktopOptions options;
+    options.vsync = false;
+    auto platform = engine::CreateDesktopPlatform(options);
+    if (!platform) {
+        state.SkipWithError("no window");
+        return;
+    }
+    engine::Engine::SetPlatform(std::move(platform));
+    engine::SetRedrawEveryFrame(true);
+    GarageMenu scene;
+    if (!scene.Build(1280, 720)) {
+        state.SkipWithError("the garage or the main menu did not build");
+    } else {
+        for (auto _ : state) engine::Engine::Step(1.0f / 60.0f);
+        const engine::RenderStats stats = engine::LastRenderStats();
+        state.counters["draw_calls"] = double(stats.drawCalls);
+        state.counters["ui_draw_calls"] = double(stats.uiDrawCalls);
+        state.counters["mesh_instances"] = double(stats.meshInstances);
+        state.counters["triangles"] = double(stats.triangles);
+    }
+    scene.Clear();
+    engine::SetRedrawEveryFrame(false);
+    engine::Engine::GetPlatform()->Shutdown();
+    engine::Engine::SetPlatform(nullptr);
+}
+BENCHMARK(BM_MainMenuOverGarageDrawn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

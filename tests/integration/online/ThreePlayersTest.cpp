@@ -1,0 +1,166 @@
+// Three real game processes (headless, each with a fresh data folder) meet in one room of the real
+// dorvek-realtime on 127.0.0.1, with the real dorvek-web for their start-up: each sees the other two
+// by name, a chat line sent by one shows in the others' logs, a killed process is dropped by the
+// others on the time-out, and when it starts again it comes back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Folders.h"
+#include "tests/support/LocalWebServer.h"
+#include "tests/support/RawUdp.h"
+#include "tests/support/ToolRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dorvek::test::ShellQuote;
+using Clock = std::chrono::steady_clock;
+
+// A process started through the shell's exec (so its pid is the program's), output to `log`.
+pid_t Spawn(const std::string& command, const fs::path& log) {
+    const std::string line = "exec " + command + " >" + ShellQuote(log.string()) + " 2>&1";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The `room` lines a game printed, in order.
+std::vector<std::string> RoomLines(const fs::path& log) {
+    std::vector<std::string> lines;
+    std::istringstream in(Read(log));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("{\"room\":", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+int WaitExit(pid_t pid, int seconds) {
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (Clock::now() < until) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -2;
+}
+
+template <typename Pred>
+bool WaitFor(Pred done, int seconds) {
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < until) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+}
+
+class ThreePlayers : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(web_.Running()) << "dorvek-web did not start";
+        // A free UDP port: bound once to learn it, then given to the server.
+        {
+            testsupport::RawUdp probe;
+            realtimePort_ = probe.Port();
+        }
+        realtime_ = Spawn(ShellQuote(std::string(DORVEK_BINARY_DIR) + "/dorvek-realtime") +
+                              " --listen 127.0.0.1:" + std::to_string(realtimePort_),
+                          root_ / "realtime.log");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    void TearDown() override {
+        for (pid_t pid : games_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        ::kill(realtime_, SIGTERM);
+        ::waitpid(realtime_, nullptr, 0);
+    }
+    pid_t Game(const std::string& name, const std::string& script) {
+        const fs::path data = root_ / name;
+        fs::create_directories(data);
+        const std::string command = "env DORVEK_DATA_DIR=" + ShellQuote(data.string()) +
+                                    " DORVEK_CACHE_DIR=" + ShellQuote((data / "cache").string()) +
+                                    " DORVEK_ONLINE_DOMAIN=" + web_.BaseUrl() +
+                                    " DORVEK_REALTIME_ADDRESS=127.0.0.1:" + std::to_string(realtimePort_) +
+                                    " " + ShellQuote(std::string(DORVEK_BINARY_DIR) + "/dorvek") +
+                                    " --headless --exec " + ShellQuote(script);
+        const pid_t pid = Spawn(command, Log(name));
+        games_.push_back(pid);
+        return pid;
+    }
+    fs::path Log(const std::string& name) const { return root_ / (name + ".log"); }
+
+    fs::path root_ = engine::Folders::Cache() / "three-players";
+    dorvek::test::LocalWebServer web_{root_ / "web"};
+    int realtimePort_ = 0;
+    pid_t realtime_ = -1;
+    std::vector<pid_t> games_;
+};
+
+TEST_F(ThreePlayers, MeetChatDropAKilledOneAndWelcomeItBack) {
+    const std::string meet = "wait-for State_Main 90; room-name NAME; wait-room 3 60 Ava Ben Cy; room; ";
+    auto named = [&](std::string script, const std::string& name) {
+        script.replace(script.find("NAME"), 4, name);
+        return script;
+    };
+    // Ava greets the room; Ben and Cy must see her line. Then Ava and Ben watch Cy go and come back.
+    const pid_t ava =
+        Game("ava", named(meet, "Ava") +
+                        "wait 2; chat 1 1; wait-room 2 90; room; wait-room 3 90 Ava Ben Cy; room; quit 0");
+    const pid_t ben = Game(
+        "ben", named(meet, "Ben") +
+                   "expect-chat سلام! 40; wait-room 2 90; room; wait-room 3 90 Ava Ben Cy; room; quit 0");
+    pid_t cy = Game("cy", named(meet, "Cy") + "expect-chat سلام! 40; room; wait 300");
+
+    // Cy saw the others and Ava's line: then it is killed without a goodbye.
+    ASSERT_TRUE(WaitFor([&] { return RoomLines(Log("cy")).size() >= 2; }, 180)) << Read(Log("cy"));
+    ::kill(cy, SIGKILL);
+    ::waitpid(cy, nullptr, 0);
+    // Ava drops Cy on the time-out; then Cy starts again with its own data folder.
+    ASSERT_TRUE(WaitFor([&] { return RoomLines(Log("ava")).size() >= 2; }, 120)) << Read(Log("ava"));
+    const fs::path firstLog = Log("cy");
+    fs::rename(firstLog, root_ / "cy-first.log");
+    cy = Game("cy", named(meet, "Cy") + "quit 0");
+
+    EXPECT_EQ(WaitExit(ava, 150), 0) << Read(Log("ava"));
+    EXPECT_EQ(WaitExit(ben, 150), 0) << Read(Log("ben"));
+    EXPECT_EQ(WaitExit(cy, 150), 0) << Read(Log("cy"));
+
+    for (const char* who : {"ava", "ben"}) {
+        const auto lines = RoomLines(Log(who));
+        ASSERT_EQ(lines.size(), 3u) << who << "\n" << Read(Log(who));
+        for (const char* name : {"\"Ava\"", "\"Ben\"", "\"Cy\""}) {
+            EXPECT_NE(lines[0].find(name), std::string::npos) << who << " first saw " << lines[0];
+            EXPECT_NE(lines[2].find(name), std::string::npos) << who << " last saw " << lines[2];
+        }
+        EXPECT_EQ(lines[1].find("\"Cy\""), std::string::npos) << who << " still had Cy: " << lines[1];
+    }
+    const auto cyLines = RoomLines(root_ / "cy-first.log");
+    ASSERT_FALSE(cyLines.empty());
+    EXPECT_NE(cyLines[0].find("\"Ava\""), std::string::npos);
+    EXPECT_NE(cyLines[0].find("\"Ben\""), std::string::npos);
+}
+
+}  // namespace
