@@ -11,6 +11,7 @@
 #include "game/cars/Factory.h"
 #include "game/garage/Garage.h"
 #include "game/menus/TemplateRefs.h"
+#include "game/menus/UiParticleBurst.h"
 #include "game/menus/UiUnlockButton.h"
 #include "game/profile/Profile.h"
 
@@ -142,6 +143,7 @@ void UiUpgradeTab::Display(UpgradeKind kind) {
                       Garage::ApplyModel();
                       Display(kind);
                       OnUpgraded.Invoke();
+                      if (auto* burst = particle.Get()) burst->Play(particleEdnPoint);
                       PlayUpgradeSound();
                   });
 }
@@ -150,6 +152,8 @@ void UiUpgradeTab::ReadFields(const engine::Json& f, engine::TemplateLinker& lin
     LinkRef(f, linker, "headers", headers);
     LinkRef(f, linker, "desc", desc);
     LinkRef(f, linker, "upgradeButton", upgradeButton);
+    LinkRef(f, linker, "particle", particle);
+    if (f.contains("particleEdnPoint")) particleEdnPoint = engine::JsonVec2(f["particleEdnPoint"]);
     descFormat = Dorvek::Localization::LocalKit::Get(f.value("descKey", std::string("upgrade_desc")));
     maxLevelDescFormat =
         Dorvek::Localization::LocalKit::Get(f.value("maxLevelDescKey", std::string("upgrade_desc_max")));

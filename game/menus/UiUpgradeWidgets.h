@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include <glm/vec2.hpp>
+
 #include "engine/core/Event.h"
 #include "engine/scene/Handle.h"
 #include "framework/Base.h"
@@ -21,6 +23,7 @@ class LocalTextUi;
 
 namespace game {
 
+class UiParticleBurst;
 class UiUnlockButton;
 class UiUnlockToggle;
 
@@ -61,6 +64,9 @@ class UiUpgradeTab : public Dorvek::Base {
     engine::Handle<engine::Node> headers;  // one child per kind
     engine::Handle<Dorvek::Localization::LocalTextUi> desc;
     engine::Handle<UiUnlockButton> upgradeButton;
+    // The burst played on a purchase, and where its dots fly (canvas units from the burst).
+    engine::Handle<UiParticleBurst> particle;
+    glm::vec2 particleEdnPoint{0.0f};
     std::string descFormat;
     std::string maxLevelDescFormat;
     engine::Event<> OnUpgraded;
@@ -73,7 +79,8 @@ class UiUpgradeTab : public Dorvek::Base {
     void DisplayNitors() { Display(UpgradeKind::Nitro); }
     UpgradeKind Shown() const { return shown_; }
 
-    // "headers", "desc", "upgradeButton": paths; "descKey", "maxLevelDescKey": localization keys.
+    // "headers", "desc", "upgradeButton", "particle": paths; "particleEdnPoint": [x, y]; "descKey",
+    // "maxLevelDescKey": localization keys.
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
 
   private:

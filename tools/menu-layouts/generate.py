@@ -427,9 +427,11 @@ def state_upgrades():
     PATH[0] = ""
     tab = node("Upgrade", rect("stretch", (0, 0), (0, 0)) + [
         {"type": "UiUpgradeTab", "headers": "Window/Upgrade/Headers", "desc": "Window/Upgrade/Desc",
-         "upgradeButton": "Window/Upgrade/UpgradeButton", "descKey": "upgrade_desc", "maxLevelDescKey": "upgrade_desc_max"}],
+         "upgradeButton": "Window/Upgrade/UpgradeButton", "descKey": "upgrade_desc", "maxLevelDescKey": "upgrade_desc_max",
+         "particle": "Window/Upgrade/Burst", "particleEdnPoint": [0, 330]}],
         [headers, node("Desc", rect("stretch", (0, 20), (-48, -180)) + text("", 24, "#e8eef8", "MiddleRight") +
-                       [{"type": "LocalTextUi", "autoRtl": True, "text": ""}]), up_button])
+                       [{"type": "LocalTextUi", "autoRtl": True, "text": ""}]), up_button,
+         node("Burst", rect("bottom", (0, 72), (10, 10)) + [{"type": "UiParticleBurst", "count": 16, "color": "#ffd166"}])])
     prefix = "Window/Others/"
     others = node("Others", rect("stretch", (0, 0), (0, 0)), [
         label("Title", "top-stretch", (0, -14), (-40, 44), key="upgrade_others", size=30, align="MiddleRight", color="#ffd166"),

@@ -13,6 +13,7 @@
 #include "game/menus/State_Upgrades.h"
 #include "game/menus/UiConditionalButton.h"
 #include "game/menus/UiMaterialList.h"
+#include "game/menus/UiParticleBurst.h"
 #include "game/menus/UiUnlockButton.h"
 #include "game/menus/UiUpgradeWidgets.h"
 
@@ -245,6 +246,10 @@ TEST_F(MenuTest, UpgradesRaiseLevelsUpToTheTopAndChargeTheirPrices) {
     EXPECT_EQ(Car()->upgrades.brake, top);
     EXPECT_EQ(upgradeLog.back().brake, top);
     EXPECT_EQ(Profile::Coins().value, 0);
+    ASSERT_NE(tab->particle.Get(), nullptr);
+    EXPECT_GT(tab->particle->Active(), 0u);  // the burst flies, and is gone a second later
+    Run(1.2);
+    EXPECT_EQ(tab->particle->Active(), 0u);
     EXPECT_FALSE(Active(tab->upgradeButton.Get()));
     const std::string desc = tab->desc->FormattedText();
     EXPECT_NE(desc.find(std::to_string(top + 1)), std::string::npos) << desc;
