@@ -46,7 +46,8 @@ std::vector<std::string> SchemaStatements(const std::string& idColumn) {
         " rewarded INTEGER NOT NULL DEFAULT 0,"
         " updated_at BIGINT NOT NULL,"
         " PRIMARY KEY (league, period, account_id))",
-        "CREATE INDEX IF NOT EXISTS league_scores_by_score ON league_scores (league, period, score)",
+        // Ranks come from league_score_counts; this index only cost every post one more tree to update.
+        "DROP INDEX IF EXISTS league_scores_by_score",
         // The leaderboard's own order, so a page is read off the index instead of sorting the period.
         "CREATE INDEX IF NOT EXISTS league_scores_ranked ON league_scores"
         " (league, period, score DESC, updated_at, account_id)",
