@@ -24,6 +24,7 @@ FT_Library Library() {
 }
 
 constexpr const char* kSystemFontDir = "/usr/share/fonts/truetype/dejavu/";
+constexpr const char* kPersianFontDir = "/usr/share/fonts/truetype/noto/";
 
 // Letters whose dots tell them apart: Arabic, its supplement and both presentation-form blocks.
 bool IsArabicScript(char32_t c) {
@@ -35,6 +36,22 @@ bool IsArabicScript(char32_t c) {
 
 Font::~Font() {
     if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
+    if (persianFace_) FT_Done_Face(static_cast<FT_Face>(persianFace_));
+}
+
+void* Font::PersianFace() {
+    if (persianTried_) return persianFace_;
+    persianTried_ = true;
+    const bool bold = name_.find("Bold") != std::string::npos;
+    const std::string path =
+        std::string(kPersianFontDir) + (bold ? "NotoSansArabic-Bold.ttf" : "NotoSansArabic-Regular.ttf");
+    FT_Face face = nullptr;
+    if (Library() && FT_New_Face(Library(), path.c_str(), 0, &face) == 0) {
+        persianFace_ = face;
+    } else {
+        Log::Info("[UI] [Font] " + path + " is not installed; Persian letters come from " + name_);
+    }
+    return persianFace_;
 }
 
 Font* Font::Get(const std::string& name) {
@@ -87,11 +104,17 @@ const Font::SizeMetrics& Font::Metrics(int pixelSize) {
 }
 
 bool Font::HasGlyph(char32_t c) const {
-    return FT_Get_Char_Index(static_cast<FT_Face>(face_), FT_ULong(c)) != 0;
+    if (FT_Get_Char_Index(static_cast<FT_Face>(face_), FT_ULong(c)) != 0) return true;
+    return IsArabicScript(c) && persianFace_ &&
+           FT_Get_Char_Index(static_cast<FT_Face>(persianFace_), FT_ULong(c)) != 0;
 }
 
 float Font::Kerning(char32_t left, char32_t right, int pixelSize) {
-    if (!hasKerning_ || !SelectSize(pixelSize)) return 0.0f;
+    // Pairs that involve the Persian companion face are not kerned: the main face's table does not
+    // describe its glyphs.
+    if (!hasKerning_ || (persianFace_ && (IsArabicScript(left) || IsArabicScript(right))) ||
+        !SelectSize(pixelSize))
+        return 0.0f;
     FT_Face face = static_cast<FT_Face>(face_);
     FT_Vector k{};
     FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT,
@@ -111,11 +134,24 @@ const Font::Glyph& Font::GetGlyph(char32_t c, int pixelSize) {
     if (it != glyphs_.end()) return it->second;
     Glyph g;
     FT_Face face = static_cast<FT_Face>(face_);
-    if (SelectSize(pixelSize)) {
-        FT_UInt index = FT_Get_Char_Index(face, FT_ULong(c));
+    FT_Int32 hinting = FT_LOAD_TARGET_LIGHT;
+    bool sized = false;
+    FT_UInt index = 0;
+    if (IsArabicScript(c)) {
+        auto* persian = static_cast<FT_Face>(PersianFace());
+        if (persian && FT_Get_Char_Index(persian, FT_ULong(c)) != 0) {
+            if (persianSize_ == pixelSize || FT_Set_Pixel_Sizes(persian, 0, FT_UInt(pixelSize)) == 0) {
+                persianSize_ = pixelSize;
+                face = persian;
+                sized = true;
+            }
+        } else if (pixelSize < kUnhintedBelow) {
+            hinting = FT_LOAD_NO_HINTING;
+        }
+    }
+    if (sized || SelectSize(pixelSize)) {
+        index = FT_Get_Char_Index(face, FT_ULong(c));
         g.missing = index == 0 && c != U'\n';
-        const FT_Int32 hinting =
-            pixelSize < kUnhintedBelow && IsArabicScript(c) ? FT_LOAD_NO_HINTING : FT_LOAD_TARGET_LIGHT;
         if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | hinting) == 0) {
             FT_GlyphSlot slot = face->glyph;
             g.advance = float(slot->advance.x) / 64.0f;

@@ -2,8 +2,11 @@
 // engine::Font: a TrueType face through FreeType with glyphs rasterised into the UI atlas on first use,
 // per pixel size: texts ask for the size they are shown at (font size times the canvas scale), so a
 // glyph is drawn one texel per screen pixel. Metrics and glyphs are available headless (no GL needed).
-// Persian and Arabic letters below kUnhintedBelow pixels are rasterised without hinting: hinting snaps
-// the two or three dots of a letter onto one row and merges them, unhinted outlines keep them apart.
+// Persian and Arabic letters come from a companion face drawn for them, Noto Sans Arabic (Regular or
+// Bold to match), when it is installed: DejaVu's dots sit less than a pixel apart at phone and small
+// window sizes and run together, Noto's stay apart. Without the companion, Arabic-script glyphs below
+// kUnhintedBelow pixels are rasterised unhinted, which keeps the dots as far apart as the outline has
+// them (hinting snaps them onto one row).
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +53,11 @@ class Font {
     bool SelectSize(int pixelSize);
     std::string name_;
     void* face_ = nullptr;  // FT_Face
+    // Loads the companion face for Persian letters on first use; nullptr when it is not installed.
+    void* PersianFace();
+    void* persianFace_ = nullptr;  // FT_Face
+    bool persianTried_ = false;
+    int persianSize_ = -1;
     int currentSize_ = -1;
     std::uint32_t atlasGeneration_ = 0;  // glyph regions belong to this atlas generation
     bool hasKerning_ = false;

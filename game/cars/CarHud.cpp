@@ -63,10 +63,11 @@ void CarHud::OnLateUpdate() {
         const float s = Factory::Hud::GetSize(d);
         text->GetTransform().SetLocalScale(glm::vec3(s));
         text->GetTransform().SetLocalPosition({0.0f, size.y, 0.0f});
-        const std::string name = player->meta.Name();
-        if (name != prevName) {
-            prevName = name;
-            text->text = Dorvek::Localization::Extensions::Persian(name);
+        // The stored name is compared in place, so a steady frame builds no string.
+        const std::string& stored = player->meta.name;
+        if (stored.empty() ? player->meta.Name() != prevName : stored != prevName) {
+            prevName = player->meta.Name();
+            text->text = Dorvek::Localization::Extensions::Persian(prevName);
         }
     }
 }

@@ -189,14 +189,28 @@ def loft_parts(c, body):
             i1 = (i + 1) % ring_n
             q = [idx[j][i], idx[j + 1][i], idx[j + 1][i1], idx[j][i1]]
             faces.append((j, i, q))
+    # Close the nose and the tail: a fan from the middle of the end ring.
+    for j, sign in ((0, -1.0), (len(rings) - 1, 1.0)):
+        z = rings[j][0]
+        ys = [verts[v][1] for v in idx[j]]
+        centre = len(verts)
+        verts.append((0.0, sum(ys) / len(ys), z + sign * 0.015))
+        for i in range(ring_n):
+            i1 = (i + 1) % ring_n
+            faces.append((j, i, [idx[j][i], idx[j][i1], centre]))
     # Smooth normals over the whole loft, so panels and body shade as one surface.
     acc = [(0.0, 0.0, 0.0)] * len(verts)
     oriented = []
     for j, i, q in faces:
         p = [verts[v] for v in q]
-        n = mk.add(mk.cross(mk.sub(p[1], p[0]), mk.sub(p[2], p[0])), mk.cross(mk.sub(p[2], p[0]), mk.sub(p[3], p[0])))
-        cen = mk.scale(mk.add(mk.add(p[0], p[1]), mk.add(p[2], p[3])), 0.25)
+        n = mk.cross(mk.sub(p[1], p[0]), mk.sub(p[2], p[0]))
+        if len(p) == 4:
+            n = mk.add(n, mk.cross(mk.sub(p[2], p[0]), mk.sub(p[3], p[0])))
+        cen = (sum(v[0] for v in p) / len(p), sum(v[1] for v in p) / len(p), sum(v[2] for v in p) / len(p))
         axis = (0.0, (body.bottom(cen[2]) + body.top(cen[2])) / 2, cen[2])
+        if len(p) == 3:
+            # An end cap faces along the car, away from its middle.
+            axis = (0.0, cen[1], body.zc)
         if mk.dot(n, mk.sub(cen, axis)) < 0:
             q = q[::-1]
             n = mk.scale(n, -1)
@@ -216,12 +230,15 @@ def loft_parts(c, body):
     L = c["length"]
     for j, i, q in oriented:
         k, side = seg_of(i)
-        z = (rings[j][0] + rings[j + 1][0]) / 2
+        z = (rings[j][0] + rings[min(j + 1, len(rings) - 1)][0]) / 2
         ys = [verts[v][1] for v in q]
         zr = rings[j]
-        raised = rings[j][2][min(k, nh - 1)] or rings[j + 1][2][min(k, nh - 1)] or \
-            rings[j][2][min(k + 1, nh - 1)] or rings[j + 1][2][min(k + 1, nh - 1)]
-        name, mat, col = classify(c, body, z, k, sum(ys) / 4, raised)
+        j1 = min(j + 1, len(rings) - 1)
+        raised = rings[j][2][min(k, nh - 1)] or rings[j1][2][min(k, nh - 1)] or \
+            rings[j][2][min(k + 1, nh - 1)] or rings[j1][2][min(k + 1, nh - 1)]
+        # An end cap is the nose or tail itself, never underbody.
+        kc = max(k, 7) if len(q) == 3 else k
+        name, mat, col = classify(c, body, z, kc, sum(ys) / len(ys), raised and len(q) == 4)
         if name.startswith("Door_"):
             name += "L" if side < 0 else "R"
         part = parts.setdefault(name, mk.Part(name))
@@ -235,6 +252,9 @@ def loft_parts(c, body):
                 m[key] = part.vertex(verts[v], normals[v])
             ids.append(m[key])
             # Vinyl UVs: along the car and round its half ring, the same on both sides of every car.
+            if v >= ring_n * len(rings):
+                uvs.append((min(1.0, max(0.0, (verts[v][2] - body.zr) / L)), 0.5))
+                continue
             vi = v % ring_n
             jj = v // ring_n
             kk = vi if vi < nh else ring_n - vi

@@ -2,6 +2,8 @@
 // filled by many sizes starts again without leaving any text or sprite pointing at stale regions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/ui/Font.h"
 #include "engine/ui/UiAtlas.h"
 
@@ -12,6 +14,30 @@ TEST(GlyphAtlas, GlyphsFollowThePixelSizeAndSurviveARecycledAtlas) {
     const char32_t teh = 0xFE97;  // initial teh: two dots above
     const int small = font->GetGlyph(teh, 13).height, large = font->GetGlyph(teh, 26).height;
     EXPECT_GT(large, small + 4) << "each size is rasterised on its own";
+
+    // Its two dots stay two at 13 px in the bold labels (the upgrade button's size at 600x700): some row
+    // above the letter's body has two separate runs of ink.
+    {
+        engine::Font* bold = engine::Font::Get("DejaVuSans-Bold");
+        ASSERT_NE(bold, nullptr);
+        const engine::Font::Glyph& t = bold->GetGlyph(teh, 13);
+        ASSERT_TRUE(t.region.valid);
+        const auto& tex = engine::UiAtlas::Get().GetTexture();
+        const int x0 = int(t.region.uvMin.x * float(engine::UiAtlas::kSize) + 0.5f);
+        const int y0 = int(t.region.uvMin.y * float(engine::UiAtlas::kSize) + 0.5f);
+        int bestRuns = 0;
+        for (int row = 0; row < t.height / 2; ++row) {
+            int runs = 0;
+            bool in = false;
+            for (int col = 0; col < t.width; ++col) {
+                const bool ink = (tex.GetPixel(x0 + col, y0 + row) & 0xFFu) > 110;
+                if (ink && !in) ++runs;
+                in = ink;
+            }
+            bestRuns = std::max(bestRuns, runs);
+        }
+        EXPECT_EQ(bestRuns, 2) << "the dots of teh ran together";
+    }
 
     // Fill the atlas with sizes a window resized again and again would ask for.
     const std::uint32_t generation = engine::UiAtlas::Get().Generation();
