@@ -1,19 +1,23 @@
 // Three real game processes (headless, each with a fresh data folder) meet in one room of the real
 // dorvek-realtime on 127.0.0.1, with the real dorvek-web for their start-up: each sees the other two
 // by name, a chat line sent by one shows in the others' logs, a killed process is dropped by the
-// others on the time-out, and when it starts again it comes back.
+// others on the time-out, and when it starts again it comes back. And a car driven by the autopilot
+// in one game moves its copy in another.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Folders.h"
 #include "tests/support/LocalWebServer.h"
@@ -161,6 +165,36 @@ TEST_F(ThreePlayers, MeetChatDropAKilledOneAndWelcomeItBack) {
     ASSERT_FALSE(cyLines.empty());
     EXPECT_NE(cyLines[0].find("\"Ava\""), std::string::npos);
     EXPECT_NE(cyLines[0].find("\"Ben\""), std::string::npos);
+}
+
+// Ben drives a road by the autopilot; Ava, in the playground too, sees his copy move there.
+TEST_F(ThreePlayers, ScriptedDrivingMovesTheRemoteCopy) {
+    const pid_t ben =
+        Game("ben",
+             "wait-for State_Main 90; room-name Ben; wait-room 2 60 Ava Ben; play free; wait 2; "
+             "autopilot Speedroad; wait 40; quit 0");
+    const pid_t ava = Game("ava",
+                           "wait-for State_Main 90; room-name Ava; wait-room 2 60 Ava Ben; play free; "
+                           "wait 10; room; wait 3; room; quit 0");
+    EXPECT_EQ(WaitExit(ava, 150), 0) << Read(Log("ava"));
+    ::kill(ben, SIGKILL);
+    ::waitpid(ben, nullptr, 0);
+    const auto lines = RoomLines(Log("ava"));
+    ASSERT_EQ(lines.size(), 2u) << Read(Log("ava"));
+    auto benAt = [](const std::string& line) {
+        const auto json = nlohmann::json::parse(line);
+        for (const auto& p : json["players"])
+            if (p["name"] == "Ben") return p;
+        return nlohmann::json();
+    };
+    const auto before = benAt(lines[0]), after = benAt(lines[1]);
+    ASSERT_TRUE(before.is_object() && after.is_object()) << lines[0] << "\n" << lines[1];
+    EXPECT_EQ(before["where"], "playground") << lines[0];
+    EXPECT_EQ(after["where"], "playground") << lines[1];
+    ASSERT_TRUE(before["position"].is_array() && after["position"].is_array());
+    const double dx = after["position"][0].get<double>() - before["position"][0].get<double>();
+    const double dz = after["position"][2].get<double>() - before["position"][2].get<double>();
+    EXPECT_GT(std::sqrt(dx * dx + dz * dz), 5.0) << lines[0] << "\n" << lines[1];
 }
 
 }  // namespace
