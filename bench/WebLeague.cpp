@@ -147,6 +147,9 @@ struct Site {
                 "INSERT INTO league_score_counts (league, period, score, players) SELECT league, period, "
                 "score, "
                 "COUNT(*) FROM league_scores GROUP BY league, period, score");
+            tx.Query(
+                "INSERT INTO league_score_buckets (league, period, bucket, players) SELECT league, period, "
+                "score / 256, SUM(players) FROM league_score_counts GROUP BY league, period, score / 256");
         });
         if (!server->Start()) error = "cannot listen";
     }

@@ -12,6 +12,7 @@
 #include "engine/vehicle/CarController.h"
 #include "game/account/Config.h"
 #include "game/gameplay/PlayInfo.h"
+#include "game/menus/VibrationSetting.h"
 
 namespace game {
 
@@ -35,7 +36,7 @@ PlayerStats* LocalCarDuties::Stats() const {
 }
 
 void LocalCarDuties::Vibrate(int milliseconds) {
-    if (vibrate && milliseconds > 0) vibrate(milliseconds);
+    if (vibrate && milliseconds > 0 && VibrationSetting::On()) vibrate(milliseconds);
 }
 
 void LocalCarDuties::OnStart() {

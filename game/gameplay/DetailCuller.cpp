@@ -7,6 +7,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
+#include "game/menus/QualityLevel.h"
 
 namespace game {
 
@@ -30,11 +31,13 @@ engine::Task<> DetailCuller::Loop() {
 }
 
 void DetailCuller::CullFrom(const glm::vec3& eye) {
+    // The quality level scales how far decoration still draws.
+    const float reach = distance * QualityLevel::DetailDistance();
     // Disabled renderers are not found by an active-only search, so walk every one below.
     for (engine::MeshRenderer* r : GetNode().GetComponentsInChildren<engine::MeshRenderer>(true)) {
         const engine::Bounds b = r->WorldBounds();
         const glm::vec3 nearest = glm::clamp(eye, b.min, b.max);
-        r->SetEnabled(glm::distance(nearest, eye) <= distance);
+        r->SetEnabled(glm::distance(nearest, eye) <= reach);
     }
 }
 

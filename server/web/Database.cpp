@@ -64,6 +64,17 @@ std::vector<std::string> SchemaStatements(const std::string& idColumn) {
         "INSERT INTO league_score_counts (league, period, score, players)"
         " SELECT league, period, score, COUNT(*) FROM league_scores"
         " WHERE NOT EXISTS (SELECT 1 FROM league_score_counts) GROUP BY league, period, score",
+        // The same counts summed per 256 scores: a rank is the sum of the buckets above the player's
+        // and of the scores above it within its own bucket, whatever the spread of scores.
+        "CREATE TABLE IF NOT EXISTS league_score_buckets ("
+        " league TEXT NOT NULL,"
+        " period BIGINT NOT NULL,"
+        " bucket BIGINT NOT NULL,"
+        " players BIGINT NOT NULL,"
+        " PRIMARY KEY (league, period, bucket))",
+        "INSERT INTO league_score_buckets (league, period, bucket, players)"
+        " SELECT league, period, score / 256, SUM(players) FROM league_score_counts"
+        " WHERE NOT EXISTS (SELECT 1 FROM league_score_buckets) GROUP BY league, period, score / 256",
         "CREATE TABLE IF NOT EXISTS server_secrets (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
     };
 }

@@ -477,11 +477,13 @@ bool WebService::KnownLeague(const std::string& name) const {
 
 std::int64_t WebService::PlayersAbove(DbTransaction& tx, const std::string& league, std::int64_t period,
                                       std::int64_t score) {
+    const std::int64_t bucket = score / kScoreBucket;
     return tx
         .Query(
-            "SELECT COALESCE(SUM(players), 0) FROM league_score_counts WHERE league = $1 AND period = $2 "
-            "AND score > $3",
-            {league, period, score})
+            "SELECT (SELECT COALESCE(SUM(players), 0) FROM league_score_buckets WHERE league = $1 AND "
+            "period = $2 AND bucket > $3) + (SELECT COALESCE(SUM(players), 0) FROM league_score_counts "
+            "WHERE league = $1 AND period = $2 AND score > $4 AND score < $5)",
+            {league, period, bucket, score, (bucket + 1) * kScoreBucket})
         .at(0)
         .Int(0);
 }
@@ -599,7 +601,7 @@ ApiReply WebService::LeagueSetScore(Call& c) {
         " updated_at = excluded.updated_at RETURNING score",
         {name, period, c.account, value, Now()});
     const std::int64_t updated = rows.at(0).Int(0);
-    // The player leaves the count of the old score and joins that of the new one.
+    // The player leaves the count of the old score (and its bucket) and joins that of the new one.
     if (!stored.empty()) {
         c.tx.Query(
             "UPDATE league_score_counts SET players = players - 1 WHERE league = $1 AND period = $2 AND "
@@ -609,11 +611,19 @@ ApiReply WebService::LeagueSetScore(Call& c) {
             "DELETE FROM league_score_counts WHERE league = $1 AND period = $2 AND score = $3 AND "
             "players <= 0",
             {name, period, current});
+        c.tx.Query(
+            "UPDATE league_score_buckets SET players = players - 1 WHERE league = $1 AND period = $2 AND "
+            "bucket = $3",
+            {name, period, current / kScoreBucket});
     }
     c.tx.Query(
         "INSERT INTO league_score_counts (league, period, score, players) VALUES ($1, $2, $3, 1) "
         "ON CONFLICT (league, period, score) DO UPDATE SET players = league_score_counts.players + 1",
         {name, period, updated});
+    c.tx.Query(
+        "INSERT INTO league_score_buckets (league, period, bucket, players) VALUES ($1, $2, $3, 1) "
+        "ON CONFLICT (league, period, bucket) DO UPDATE SET players = league_score_buckets.players + 1",
+        {name, period, updated / kScoreBucket});
     r.data = updated;
     return r;
 }

@@ -84,7 +84,9 @@ class WebService {
     ApiReply DataSet(Call& c);
     ApiReply DataGetPrivate(Call& c);
     ApiReply LeagueGetInfo(Call& c);
-    // Players of the period with a score above `score` (from the per-score counts).
+    // Scores per bucket of league_score_buckets (the schema's "score / 256").
+    static constexpr std::int64_t kScoreBucket = 256;
+    // Players of the period with a score above `score` (from the per-score and per-bucket counts).
     static std::int64_t PlayersAbove(DbTransaction& tx, const std::string& league, std::int64_t period,
                                      std::int64_t score);
     ApiReply LeagueGetLeaderboard(Call& c);

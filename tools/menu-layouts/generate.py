@@ -466,17 +466,18 @@ def state_watch_others():
     write("State_WatchOthers", state("State_WatchOthers", {}, [top_bar("menu_watch_others")]))
 
 
-state_main()
-state_games()
-state_customization()
-single_screen("State_Custom_GlassColor", "custom_glass_color", [("Colors", 0, False, None)])
-single_screen("State_Custom_LightColor", "custom_light_color", [("Colors", 0, False, None)])
-single_screen("State_Custom_ShadowColor", "custom_shadow_color", [("Colors", 0, False, None)])
-single_screen("State_Custom_BodyColor", "custom_body_color",
-              [("Solid", 1, True, "custom_tab_solid"), ("Metallic", 2, True, "custom_tab_metallic"),
-               ("Satin", 3, True, "custom_tab_satin")])
-cart_screen("State_Custom_Wheels", "custom_wheel", "custom_wheel", "custom_rim_color", 0)
-cart_screen("State_Custom_BodyVinyl", "custom_vinyl", "custom_vinyl", "custom_vinyl_color", 0)
-state_upgrades()
-state_watch_others()
-print("menu-layouts: wrote", OUT)
+if __name__ == "__main__":
+    state_main()
+    state_games()
+    state_customization()
+    single_screen("State_Custom_GlassColor", "custom_glass_color", [("Colors", 0, False, None)])
+    single_screen("State_Custom_LightColor", "custom_light_color", [("Colors", 0, False, None)])
+    single_screen("State_Custom_ShadowColor", "custom_shadow_color", [("Colors", 0, False, None)])
+    single_screen("State_Custom_BodyColor", "custom_body_color",
+                  [("Solid", 1, True, "custom_tab_solid"), ("Metallic", 2, True, "custom_tab_metallic"),
+                   ("Satin", 3, True, "custom_tab_satin")])
+    cart_screen("State_Custom_Wheels", "custom_wheel", "custom_wheel", "custom_rim_color", 0)
+    cart_screen("State_Custom_BodyVinyl", "custom_vinyl", "custom_vinyl", "custom_vinyl_color", 0)
+    state_upgrades()
+    state_watch_others()
+    print("menu-layouts: wrote", OUT)

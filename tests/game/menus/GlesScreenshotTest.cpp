@@ -15,6 +15,7 @@
 #include "framework/localization/LocalKit.h"
 #include "framework/ui/UiShowHide.h"
 
+#include "game/account/Account.h"
 #include "tests/support/Screenshot.h"
 
 namespace {
@@ -40,6 +41,8 @@ std::string ShootMainState(bool gles) {
         cameraNode->AddComponent<engine::Camera>()->SetBackgroundColor({0.16f, 0.22f, 0.36f, 1.0f});
         auto canvasNode = engine::Node::Create("GameCanvas");
         Dorvek::GameManager::SetCanvas(canvasNode->AddComponent<engine::Canvas>());
+        // A player with a nickname: the main menu asks nobody for one over the picture.
+        game::Account::SetNickname("Tester", nullptr);
         auto main = engine::Instantiate("States/State_Main", canvasNode.get());
         if (main) {
             Dorvek::UiShowHide::ShowAll(*main);

@@ -19,6 +19,7 @@
 #include "engine/ui/UiSystem.h"
 #include "framework/GameManager.h"
 #include "framework/localization/LocalKit.h"
+#include "game/account/Account.h"
 #include "game/cars/Car.h"
 #include "game/cars/Factory.h"
 #include "game/cars/ICarCustomization.h"
@@ -110,6 +111,8 @@ class MenuTest : public ::testing::Test {
         PurchaseLogic::UnlockCar(Factory::Cars::CreatBaseModel(0));
         Profile::EarnMoney(2000, "test", "0");
         Profile::EarnGold(20, "test", "0");
+        // A player who has a nickname, so the main menu does not ask for one over the screen.
+        Account::SetNickname("Tester", nullptr);
         Garage::instance->Load();
         Run(0.5);
     }

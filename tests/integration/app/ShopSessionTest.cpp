@@ -23,6 +23,11 @@ using dorvek::test::ShellQuote;
 // solid paint (id 22) and the second vinyl texture.
 // The room panel shows itself on a first session for a few seconds: the script waits it out.
 const char* const kShopScript = R"(wait-for State_Main 40
+wait-for Popup_InputName 10
+wait 1
+type Popup_InputName/Input Shopper
+tap Popup_InputName/OkButton
+wait-gone Popup_InputName 10
 wait 7
 profile earn money 60000
 tap State_Main/NextButton

@@ -72,6 +72,7 @@ TEST(WebDatabase, RanksFromTheScoreCountsMatchAFullCountAndOldDatabasesGetTheirC
     settings.dataDir = dir.string();
     settings.passwordIterations = 1;
     settings.leagueMinPostSeconds = 0;
+    settings.maxLeaguePointsPerPost = 300;  // scores spread over many buckets of 256
     std::int64_t now = 1704067200 + 100;
     auto service = std::make_unique<dorvek::web::WebService>(
         settings, Database::OpenSqlite((dir / "db.sqlite3").string()), [&] { return now; });
@@ -85,7 +86,7 @@ TEST(WebDatabase, RanksFromTheScoreCountsMatchAFullCountAndOldDatabasesGetTheirC
     std::vector<std::int64_t> scores(tokens.size(), 0);
     for (int post = 0; post < 300; ++post) {
         const std::size_t who = random() % tokens.size();
-        const int value = 1 + static_cast<int>(random() % 20);
+        const int value = 1 + static_cast<int>(random() % 300);
         const std::string hash =
             dorvek::web::ComputeScoreHash(settings.scoreHash, scores[who], value, "total");
         auto r = service->Handle(
@@ -112,7 +113,10 @@ TEST(WebDatabase, RanksFromTheScoreCountsMatchAFullCountAndOldDatabasesGetTheirC
     // The same scores in a database from before the counts: they are made at open.
     {
         auto db = Database::OpenSqlite((dir / "db.sqlite3").string());
-        db->Run([](DbTransaction& tx) { tx.Query("DELETE FROM league_score_counts"); });
+        db->Run([](DbTransaction& tx) {
+            tx.Query("DELETE FROM league_score_counts");
+            tx.Query("DELETE FROM league_score_buckets");
+        });
     }
     dorvek::web::WebService reopened(settings, Database::OpenSqlite((dir / "db.sqlite3").string()),
                                      [&] { return now; });

@@ -1,0 +1,95 @@
+// The checks behind the settings and leagues screens: nickname cleaning and refusal, the shown
+// password, the developer access code, quality levels and the league countdown and rows.
+#include <gtest/gtest.h>
+
+#include "engine/core/Settings.h"
+#include "engine/render/GraphicsSettings.h"
+#include "framework/localization/BadWordsFinder.h"
+#include "framework/localization/LocalKit.h"
+#include "game/account/Config.h"
+#include "game/menus/DeveloperAccess.h"
+#include "game/menus/LeagueLeaderboard.h"
+#include "game/menus/NameEntry.h"
+#include "game/menus/QualityLevel.h"
+#include "game/menus/State_Leagues.h"
+
+namespace game {
+namespace {
+
+TEST(NameEntryTest, CleaningTrimsAndTurnsDoubleQuotesSingle) {
+    EXPECT_EQ(NameEntry::Clean("  \tSa\"m\" \n"), "Sa'm'");
+    EXPECT_EQ(NameEntry::Clean("   "), "");
+    EXPECT_EQ(NameEntry::Length("علی"), 3u);
+}
+
+TEST(NameEntryTest, NicknamesAcceptedAndRefused) {
+    Dorvek::Localization::BadWordsFinder::ResetForTests();
+    Dorvek::Localization::BadWordsFinder::AddBadWord("crud");
+    struct Case {
+        const char* name;
+        bool accepted;
+    } cases[] = {
+        {"Ab", false},                   // too short
+        {"Sam 7", true},                 // letters, one space, a digit
+        {"علی رضا ۲", true},             // Persian letters and digit
+        {"Sam-7", false},                // a hyphen is a symbol
+        {"Sam\xF0\x9F\x98\x80", false},  // an emoji
+        {"علی\xE2\x80\x8Cرضا", false},   // a zero-width non-joiner (format character)
+        {"Sam\x01x", false},             // a control character
+        {"big crud", false},             // a bad word
+        {"Sa\xC3", false},               // broken UTF-8
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NameEntry::IsAcceptableNickname(NameEntry::Clean(c.name)), c.accepted) << c.name;
+    Dorvek::Localization::BadWordsFinder::ResetForTests();
+}
+
+TEST(NameEntryTest, PasswordShownLowerCaseWithCapitalL) {
+    EXPECT_EQ(NameEntry::ShownPassword("HeLlo1l"), "heLLo1L");
+}
+
+TEST(DeveloperAccessTest, OnlyTheWholeCodeSwitchesDeveloperModeOn) {
+    Config::SetDebugMode(false);
+    EXPECT_FALSE(DeveloperAccess::TryUnlock("271828182"));  // one digit missing
+    EXPECT_FALSE(Config::DebugMode());
+    EXPECT_FALSE(DeveloperAccess::TryUnlock("27182818289"));
+    EXPECT_TRUE(DeveloperAccess::TryUnlock("2718281828"));
+    EXPECT_TRUE(Config::DebugMode());
+    Config::SetDebugMode(false);
+}
+
+TEST(QualityLevelTest, LevelsAppliedAndStored) {
+    engine::Settings::DeleteKey(QualityLevel::kKey);
+    EXPECT_EQ(QualityLevel::Get(), QualityLevel::kHigh);
+    struct Case {
+        int level, cap;
+        float reach;
+    } cases[] = {
+        {QualityLevel::kMedium, 30, 0.6f}, {QualityLevel::kHigh, 60, 1.0f}, {QualityLevel::kUltra, 0, 1.5f}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QualityLevel::Set(c.level));
+        EXPECT_EQ(engine::GraphicsSettings::FrameRateCap(), c.cap);
+        EXPECT_FLOAT_EQ(QualityLevel::DetailDistance(), c.reach);
+        engine::Settings::Reload();  // what the next start reads
+        EXPECT_EQ(QualityLevel::Get(), c.level);
+    }
+    EXPECT_FALSE(QualityLevel::Set(7));
+    EXPECT_EQ(QualityLevel::Get(), QualityLevel::kUltra);
+    engine::Settings::DeleteKey(QualityLevel::kKey);
+    engine::GraphicsSettings::SetFrameRateCap(engine::GraphicsSettings::kDefaultFrameRateCap);
+}
+
+TEST(LeaguesScreenTest, TimeLeftAndRowTexts) {
+    Dorvek::Localization::LocalKit::OnRuntimeInitialize();
+    const std::int64_t fiveHours = 5 * 3600 + 4 * 60 + 3;
+    EXPECT_EQ(State_Leagues::FormatTimeLeft(fiveHours), "05:04:03");
+    const std::string days = State_Leagues::FormatTimeLeft(2 * 86400 + 5 * 3600);
+    EXPECT_NE(days.find('2'), std::string::npos) << days;
+    EXPECT_EQ(days.find(':'), std::string::npos) << days;
+    EXPECT_EQ(Leagues::UiLeaderboardItem::NumberOrDash(0), "-");
+    EXPECT_EQ(Leagues::UiLeaderboardItem::NumberOrDash(-3), "-");
+    EXPECT_EQ(Leagues::UiLeaderboardItem::NumberOrDash(12), "12");
+}
+
+}  // namespace
+}  // namespace game

@@ -1,0 +1,148 @@
+// The leagues and settings screens built from their real templates over the headless menus.
+#include <gtest/gtest.h>
+
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+#include "framework/localization/BadWordsFinder.h"
+#include "framework/ui/LocalText.h"
+#include "game/account/Account.h"
+#include "game/menus/LeagueLeaderboard.h"
+#include "game/menus/Popup_Confirm.h"
+#include "game/menus/Popup_InputName.h"
+#include "game/menus/State_Settings.h"
+#include "tests/game/menus/MenuTestRig.h"
+
+namespace game::test {
+namespace {
+
+using Dorvek::GameManager;
+using Leagues::Profile;
+
+class SettingsScreens : public MenuTest {
+  protected:
+    static std::string Shown(const engine::Handle<Dorvek::Localization::LocalTextUi>& label) {
+        return label.Get() ? label.Get()->FormattedText() : "<none>";
+    }
+    static bool PopupOpen(const std::string& name) {
+        for (auto& p : GameManager::Popups())
+            if (p.Get() && p.Get()->GetNode().Name() == name) return true;
+        return false;
+    }
+};
+
+TEST_F(SettingsScreens, LeaderboardFillsLegendsAndClonesCurrentRows) {
+    auto screen = engine::Instantiate("States/State_Leagues",
+                                      GameManager::Canvas() ? &GameManager::Canvas()->GetNode() : nullptr);
+    auto* board = screen->GetComponentInChildren<Leagues::UiLeaderboard>(true);
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->legends.size(), 3u);
+    Dorvek::Online::League::Leaderboard reply;
+    reply.last = {Profile{"u1", "Winner", "", "", 90, 1}};
+    reply.current = {Profile{"u2", "Ann", "", "", 40, 1}, Profile{"u3", "Bob", "", "", 30, 0}};
+    board->Show(reply);
+    Run(0.1);
+    EXPECT_EQ(Shown(board->legends[0].Get()->nicknameLabel), "Winner");
+    EXPECT_EQ(Shown(board->legends[0].Get()->rankLabel), "1");
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(Shown(board->legends[i].Get()->nicknameLabel), "");
+        EXPECT_EQ(Shown(board->legends[i].Get()->scoreLabel), "-");
+        EXPECT_EQ(Shown(board->legends[i].Get()->rankLabel), "-");
+    }
+    auto rows = board->CurrentRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Shown(rows[0]->nicknameLabel), "Ann");
+    EXPECT_EQ(Shown(rows[1]->rankLabel), "-");  // rank 0
+    // A second reply replaces the rows instead of adding to them.
+    reply.current.pop_back();
+    board->Show(reply);
+    Run(0.1);
+    EXPECT_EQ(board->CurrentRows().size(), 1u);
+}
+
+TEST_F(SettingsScreens, NicknamePopupChecksBeforeSending) {
+    Dorvek::Localization::BadWordsFinder::ResetForTests();
+    auto* popup = GameManager::OpenPopup<Popup_InputName>();
+    ASSERT_NE(popup, nullptr);
+    Run(0.8);
+    // Opened without a close action (the main menu's case): no cancel, and the back key stays.
+    ASSERT_NE(popup->cancelButton.Get(), nullptr);
+    EXPECT_FALSE(popup->cancelButton.Get()->GetNode().ActiveSelf());
+    popup->Back();
+    EXPECT_TRUE(PopupOpen("Popup_InputName"));
+    auto* field = popup->inputField.Get();
+    ASSERT_NE(field, nullptr);
+    field->SetText("  Ab ");
+    EXPECT_FALSE(popup->okButton.Get()->Interactable());
+    field->SetText("Sam-7");
+    EXPECT_TRUE(popup->okButton.Get()->Interactable());
+    popup->Submit();
+    Run(0.3);
+    EXPECT_TRUE(PopupOpen("Popup_Confirm"));
+    EXPECT_TRUE(PopupOpen("Popup_InputName"));
+    EXPECT_NE(Account::Nickname(), "Sam-7");
+    GameManager::ClosePopup(true);
+    Run(0.5);
+
+    bool closed = false;
+    popup = GameManager::OpenPopup<Popup_InputName>()->Setup([&closed] { closed = true; });
+    Run(0.8);
+    EXPECT_TRUE(popup->cancelButton.Get()->GetNode().ActiveSelf());
+    popup->inputField.Get()->SetText("  Sam 7 ");
+    popup->Submit();
+    Run(1.0);
+    EXPECT_EQ(Account::Nickname(), "Sam 7");
+    EXPECT_EQ(PlayInfo::player->meta.name, "Sam 7");
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(PopupOpen("Popup_InputName"));
+}
+
+TEST_F(SettingsScreens, LoginPopupNeedsBothFieldsAndConfirmation) {
+    auto* popup = GameManager::OpenPopup<Popup_LoginAccount>();
+    ASSERT_NE(popup, nullptr);
+    Run(0.8);
+    auto* ok = popup->okButton.Get();
+    ASSERT_NE(ok, nullptr);
+    EXPECT_FALSE(ok->Interactable());
+    struct Case {
+        const char *user, *pass;
+        bool enabled;
+    } cases[] = {
+        {"abc", "12345", false}, {"abcd", "1234", false}, {" abcd ", " 12345 ", true}, {"", "", false}};
+    for (const Case& c : cases) {
+        popup->inputUsername.Get()->SetText(c.user);
+        popup->inputPassword.Get()->SetText(c.pass);
+        EXPECT_EQ(ok->Interactable(), c.enabled) << c.user << "/" << c.pass;
+    }
+    popup->inputUsername.Get()->SetText("ABCD");
+    popup->inputPassword.Get()->SetText("12345");
+    popup->Submit();
+    Run(0.5);
+    EXPECT_TRUE(PopupOpen("Popup_Confirm"));  // "are_you_sure" first
+    // Cancel leaves everything as it was.
+    GameManager::ClosePopup(false);
+    Run(0.5);
+    EXPECT_TRUE(PopupOpen("Popup_LoginAccount"));
+    Tap(popup->cancelButton.Get());
+    Run(0.5);
+    EXPECT_FALSE(PopupOpen("Popup_LoginAccount"));
+}
+
+TEST_F(SettingsScreens, TabsShowOneAtATime) {
+    auto* settings = Open<State_Settings>();
+    ASSERT_NE(settings, nullptr);
+    engine::Node* window = settings->window.Get();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->ChildCount(), 4u);
+    EXPECT_TRUE(window->Child(0)->ActiveSelf());
+    Tap(settings->qualityTabButton.Get());
+    Run(1.0);
+    EXPECT_EQ(settings->ShownTab(), 2);
+    const auto mail = State_Settings::SupportMail();
+    EXPECT_EQ(mail.subject.rfind("Support - ", 0), 0u);
+    EXPECT_NE(mail.body.find("|\r\nDeviceId:"), std::string::npos);
+    EXPECT_EQ(State_Settings::MailtoUrl({"a@b.c", "x y", "1\r\n"}),
+              "mailto:a@b.c?subject=x%20y&body=1%0D%0A");
+}
+
+}  // namespace
+}  // namespace game::test
