@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -121,6 +122,17 @@ TEST_F(DorvekToolTest, PrefsWritesWhatTheGameReadsAndReadsItBack) {
 TEST_F(DorvekToolTest, ScratchFoldersAreRemovedEvenAfterARunThatWasKilled) {
     const fs::path data = root_ / "data";
     fs::create_directories(data);
+    // A temporary folder of our own: other tests run the tool at the same time and would change the count.
+    const fs::path tmp = root_ / "tmp";
+    fs::create_directories(tmp);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    struct RestoreTmp {
+        bool had;
+        std::string value;
+        ~RestoreTmp() { had ? (void)::setenv("TMPDIR", value.c_str(), 1) : (void)::unsetenv("TMPDIR"); }
+    } restore{oldTmp != nullptr, savedTmp};
     auto scratch = [] {
         int n = 0;
         for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))

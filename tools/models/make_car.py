@@ -389,11 +389,14 @@ def build(c):
     glow_head = mk.Part("Lamp_Head")
     glow_brake = mk.Part("Lamp_Brake")
     glow_rev = mk.Part("Lamp_Reverse")
-    hx = W * 0.7
+    hx = W * 0.66
     tail = c["lamps"]["tail"]
     for s in (-1, 1):
-        lamp(trim, body, s * hx, head[0], head[1], True, "Trim", (0.55, 0.58, 0.62, 1))
-        lamp(glow_head, body, s * hx, head[0], head[1], True, "LampHead", WHITE, grow=0.006)
+        # A dark housing round a pale lens, so the lamp reads as a lamp even when it is off.
+        lamp(trim, body, s * hx, head[0] - 0.015, head[1] + 0.015, True, "Trim", (0.03, 0.03, 0.035, 1), wide=0.2,
+             depth=0.05)
+        lamp(trim, body, s * hx, head[0], head[1], True, "Trim", (0.7, 0.74, 0.8, 1), wide=0.18, depth=0.058)
+        lamp(glow_head, body, s * hx, head[0], head[1], True, "LampHead", WHITE, grow=0.006, wide=0.18, depth=0.058)
         lamp(trim, body, s * W * 0.74, tail[0], tail[1], False, "Trim", (0.3, 0.02, 0.02, 1), wide=0.15)
         lamp(glow_brake, body, s * W * 0.74, tail[0], tail[1], False, "LampTail", (1.0, 0.08, 0.04, 1), grow=0.006,
              wide=0.15)
