@@ -67,7 +67,7 @@ foreach(f IN LISTS dorvek_bench_sources)
   get_filename_component(n ${f} NAME_WE)
   add_executable(bench_${n} ${f})
   target_include_directories(bench_${n} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(bench_${n} PRIVATE ${DORVEK_GAME_LIBS} realtime_server web_server benchmark::benchmark)
+  target_link_libraries(bench_${n} PRIVATE ${DORVEK_GAME_LIBS} game_bots realtime_server web_server benchmark::benchmark)
   dorvek_register_executable(bench_${n})
 endforeach()
 

@@ -134,21 +134,25 @@ void CarDetachable::LoosePart() {
             j->bounciness = 0.5f;
             break;
         }
+        // Our hood and trunk lid turn about their real hinges (the hood's rear edge, the lid's front
+        // edge), and a positive angle about the right axis dips the forward edge: so the hood takes
+        // the negative range and the lid the positive one, and both flap open upwards.
         case Type::Hood:
-            j->angularXMotion = engine::JointMotion::Limited;
-            j->lowAngularXLimit = 10.0f;
-            j->highAngularXLimit = 45.0f;
-            j->bounciness = 0.5f;
-            break;
-        case Type::Trunk:
             j->angularXMotion = engine::JointMotion::Limited;
             j->lowAngularXLimit = -45.0f;
             j->highAngularXLimit = -10.0f;
             j->bounciness = 0.5f;
             break;
+        case Type::Trunk:
+            j->angularXMotion = engine::JointMotion::Limited;
+            j->lowAngularXLimit = 10.0f;
+            j->highAngularXLimit = 45.0f;
+            j->bounciness = 0.5f;
+            break;
         default: {
+            // By the same convention a door opens outwards about up on the left, down on the right.
             const bool left = type == Type::FrontLeftDoor || type == Type::RearLeftDoor;
-            j->axis = left ? glm::vec3(0, -1, 0) : glm::vec3(0, 1, 0);
+            j->axis = left ? glm::vec3(0, 1, 0) : glm::vec3(0, -1, 0);
             j->angularXMotion = engine::JointMotion::Limited;
             j->lowAngularXLimit = 0.0f;
             j->highAngularXLimit = 90.0f;

@@ -111,6 +111,38 @@ TEST_F(CarDamageTest, PanelsLoosenAndFallOffAtTheirPoints) {
     }
 }
 
+TEST_F(CarDamageTest, LoosePanelsSwingOpenAwayFromTheCar) {
+    auto floor = engine::Node::Create("floor");
+    floor->SetLayer(engine::Layers::Road);
+    auto* box = floor->AddComponent<engine::BoxCollider>();
+    box->size = {50, 0.2f, 50};
+    box->SetCenter({0, -0.1f, 0});
+    Car* car = Build(1);
+    ASSERT_NE(car, nullptr);
+    for (int i = 0; i < 50; ++i) engine::Engine::Step(engine::Time::FixedDeltaTime());
+    // Doors are pushed outwards at their rear edge; hood and lid are left to their hinges.
+    for (const char* name : {"Bonnet", "Boot", "Door_FL", "Door_FR"}) {
+        SCOPED_TRACE(name);
+        CarDetachable* p = Panel(*car, name);
+        ASSERT_NE(p, nullptr);
+        auto& t = p->GetTransform();
+        p->strength = 60;
+        p->DamageParts();
+        const bool door = name[0] == 'D';
+        const float out = t.Position().x < 0 ? -1.0f : 1.0f;
+        for (int i = 0; i < 50; ++i) {
+            if (door)
+                if (auto* rb = p->rigid.Get())
+                    rb->AddForceAtPosition({out * 2.0f, 0, 0}, t.TransformPoint({0, 0, -0.8f}));
+            engine::Engine::Step(engine::Time::FixedDeltaTime());
+        }
+        const glm::vec3 f = t.Forward();
+        if (std::string(name) == "Bonnet") EXPECT_GT(f.y, 0.1f) << "the hood's front edge lifts";
+        if (std::string(name) == "Boot") EXPECT_LT(f.y, -0.1f) << "the lid's rear edge lifts";
+        if (door) EXPECT_GT(-f.x * out, 0.5f) << "the door's rear edge swings out";
+    }
+}
+
 TEST_F(CarDamageTest, ALightTouchLeavesPanelsAloneAndHardHitsWearThemDown) {
     Car* car = Build(0);
     ASSERT_NE(car, nullptr);

@@ -22,6 +22,7 @@
 #include "server/common/Messages.h"
 #include "tests/support/RawPlayer.h"
 #include "tests/support/RawUdp.h"
+#include "tests/support/RealtimeDaemon.h"
 
 namespace protocol = dorvek::protocol;
 
@@ -43,48 +44,7 @@ bool WaitFor(Pred pred, int ms = 5000) {
     return pred();
 }
 
-// The daemon as a child process with its log in a file; killed if the test ends first.
-struct Daemon {
-    explicit Daemon(std::vector<std::string> args) {
-        log = std::filesystem::temp_directory_path() /
-              ("realtime-daemon-" + std::to_string(::getpid()) + "-" + std::to_string(++count) + ".log");
-        const std::string binary = DORVEK_BINARY_DIR "/dorvek-realtime";
-        args.insert(args.begin(), binary);
-        pid = ::fork();
-        if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 2);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(binary.c_str(), argv.data());
-            ::_exit(127);
-        }
-    }
-    ~Daemon() {
-        if (pid > 0 && !reaped) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        std::filesystem::remove(log);
-    }
-    std::uint16_t Port() {
-        std::uint16_t port = 0;
-        WaitFor([&] {
-            const std::string text = ReadAll(log);
-            const auto at = text.find("listening on 127.0.0.1:");
-            if (at == std::string::npos) return false;
-            port = static_cast<std::uint16_t>(std::stoi(text.substr(at + 23)));
-            return true;
-        });
-        return port;
-    }
-    std::filesystem::path log;
-    pid_t pid = -1;
-    bool reaped = false;
-    static inline int count = 0;
-};
+using Daemon = dorvek::test::RealtimeDaemon;
 
 }  // namespace
 

@@ -1,0 +1,255 @@
+#include "game/bots/BotClient.h"
+
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "game/gameplay/PlayerMeta.h"
+#include "game/gameplay/PlayerStats.h"
+#include "game/online/RoomPayloads.h"
+
+namespace game::bots {
+
+namespace {
+
+using Dorvek::Network::BufferReader;
+using Dorvek::Network::Target;
+using dorvek::protocol::Error;
+
+constexpr double kMotionInterval = 1.0 / 15.0;
+constexpr double kModelInterval = 2.0;
+constexpr double kParkedInterval = 1.0;
+constexpr double kPingInterval = 1.0;
+// The greeting line of the canned chat table, as the game sends it to a newcomer.
+constexpr std::uint8_t kGreetingCategory = 0;
+constexpr std::uint8_t kGreetingId = 0;
+
+}  // namespace
+
+const char* BotStateName(BotClient::State state) {
+    switch (state) {
+        case BotClient::State::Starting:
+            return "starting";
+        case BotClient::State::LoggingIn:
+            return "logging in";
+        case BotClient::State::Joining:
+            return "joining";
+        case BotClient::State::Seated:
+            return "seated";
+        case BotClient::State::Leaving:
+            return "leaving";
+        case BotClient::State::Done:
+            return "done";
+        case BotClient::State::Failed:
+            return "failed";
+    }
+    return "?";
+}
+
+BotClient::BotClient(BotIdentity identity, BotSkill skill, const Dorvek::Network::Internal::Endpoint& server,
+                     dorvek::protocol::ChecksumKey key, std::int16_t room, std::uint32_t seed)
+    : identity_(std::move(identity)),
+      server_(server),
+      room_(room),
+      driver_(skill, 9.0f + static_cast<float>(seed % 4) * 3.0f, static_cast<float>(seed % 628) / 100.0f) {
+    messenger_.SetChecksumKey(key);
+}
+
+BotClient::~BotClient() {
+    messenger_.Stop();
+}
+
+void BotClient::Fail(const std::string& why) {
+    if (Finished()) return;
+    engine::Log::Warning("[Bots] " + identity_.name + " (room " + std::to_string(room_) +
+                         ") gives up: " + why);
+    messenger_.Stop();
+    state_ = State::Failed;
+}
+
+void BotClient::Leave(double now) {
+    if (Finished() || state_ == State::Leaving) return;
+    if (state_ != State::Seated) {
+        messenger_.Stop();
+        state_ = State::Done;
+        return;
+    }
+    state_ = State::Leaving;
+    stateSince_ = now;
+    messenger_.LeaveRoom([this](Error) {
+        seatChangedAt_ = now_;
+        messenger_.Stop();
+        state_ = State::Done;
+    });
+}
+
+void BotClient::Update(double now, float dt) {
+    now_ = now;
+    if (Finished()) return;
+    messenger_.Update(dt);
+    if (Finished()) return;
+
+    switch (state_) {
+        case State::Starting: {
+            messenger_.Start(identity_.device, server_,
+                             [this](Error error, std::int8_t sender, BufferReader& buffer,
+                                    std::uint8_t size) { OnReceived(error, sender, buffer, size); });
+            if (!messenger_.Started()) return Fail("the link did not start");
+            state_ = State::LoggingIn;
+            stateSince_ = now;
+            messenger_.Login([this](Error error) {
+                if (error != Error::NoError)
+                    return Fail(std::string("login: ") + dorvek::protocol::ErrorName(error));
+                state_ = State::Joining;
+                stateSince_ = now_;
+                messenger_.JoinRoom(room_, [this](Error e, std::int16_t room, std::int8_t seat) {
+                    if (e != Error::NoError)
+                        return Fail(std::string("join: ") + dorvek::protocol::ErrorName(e));
+                    if (room != room_) {
+                        // The server seated us elsewhere: that room has no player who asked for us.
+                        state_ = State::Seated;
+                        return Leave(now_);
+                    }
+                    messenger_.ForgetAllSenders();
+                    seats_ = {};
+                    state_ = State::Seated;
+                    seatChangedAt_ = now_;
+                    engine::Log::Info("[Bots] " + identity_.name + " sits in room " + std::to_string(room) +
+                                      " at seat " + std::to_string(seat));
+                });
+            });
+            return;
+        }
+        case State::LoggingIn:
+        case State::Joining:
+        case State::Leaving:
+            if (now - stateSince_ > kRequestTimeout) {
+                if (state_ == State::Leaving) {
+                    messenger_.Stop();
+                    state_ = State::Done;
+                    return;
+                }
+                Fail("the server did not answer");
+            }
+            return;
+        case State::Seated:
+            break;
+        default:
+            return;
+    }
+
+    if (now >= nextPing_) {
+        nextPing_ = now + kPingInterval;
+        messenger_.SendPing([this](Error error, std::int64_t) {
+            if (error != Error::NoError) Fail(std::string("ping: ") + dorvek::protocol::ErrorName(error));
+        });
+    }
+    ForgetSilentSeats();
+    if (driver_.Driving() && now - followedMovedAt_ > kParkAfter) driver_.Park();
+    if (driver_.Step(now, dt)) {
+        if (now >= nextMotion_) {
+            nextMotion_ = now + kMotionInterval;
+            if (RoomPayloads::WriteInPlaying(writer_, driver_.Motion()))
+                messenger_.SendUnreliable(Target::Other, writer_, -1);
+        }
+        if (now >= nextModel_) {
+            nextModel_ = now + kModelInterval;
+            RoomPayloads::WriteCarModel(writer_, RadioMessageType::CarModel, identity_.car);
+            messenger_.SendUnreliable(Target::Other, writer_, -1);
+        }
+    } else if (now >= nextParked_) {
+        // No player drives yet: our car waits in its garage slot, which also lets the room meet us.
+        nextParked_ = now + kParkedInterval;
+        RoomPayloads::WriteCarModel(writer_, RadioMessageType::InGarage, identity_.car);
+        messenger_.SendUnreliable(Target::Other, writer_, -1);
+    }
+}
+
+void BotClient::ForgetSilentSeats() {
+    for (std::size_t i = 0; i < seats_.size(); ++i) {
+        SeatInfo& seat = seats_[i];
+        if (seat.known && now_ - seat.lastHeard > kSeatSilence) {
+            seat = SeatInfo{};
+            messenger_.ForgetSender(static_cast<int>(i));
+        }
+    }
+}
+
+int BotClient::FollowedSeat() const {
+    for (std::size_t i = 0; i < seats_.size(); ++i)
+        if (seats_[i].known && seats_[i].human) return static_cast<int>(i);
+    return -1;
+}
+
+void BotClient::OnReceived(Error error, std::int8_t sender, BufferReader& buffer, std::uint8_t size) {
+    if (error != Error::NoError)
+        return Fail(std::string("server error ") + dorvek::protocol::ErrorName(error));
+    if (state_ != State::Seated || sender < 0 || sender >= static_cast<int>(seats_.size())) return;
+    if (sender == messenger_.Index()) return;
+    const auto bytes = buffer.Bytes();
+    const std::size_t start =
+        std::min<std::size_t>(static_cast<std::size_t>(buffer.Posision()), bytes.size());
+    const std::size_t n = std::min<std::size_t>(size, bytes.size() - start);
+    Handle(sender, bytes.subspan(start, n));
+    buffer.Advance(static_cast<int>(n));
+}
+
+void BotClient::SendReliableTo(std::int8_t sender) {
+    messenger_.SendReliable(sender, writer_);
+}
+
+void BotClient::Introduce(std::int8_t sender) {
+    PlayerMeta meta;
+    meta.name = identity_.name;
+    RoomPayloads::WriteMeta(writer_, RadioMessageType::Meta, meta);
+    SendReliableTo(sender);
+    PlayerStats stats;
+    RoomPayloads::WriteStats(writer_, stats);
+    SendReliableTo(sender);
+    RoomPayloads::WriteChat(writer_, kGreetingCategory, kGreetingId);
+    SendReliableTo(sender);
+}
+
+void BotClient::Handle(std::int8_t sender, std::span<const std::uint8_t> payload) {
+    std::string why;
+    const auto type = RoomPayloads::Validate(payload, RoomPayloads::GameChecks(), why);
+    if (!type) {
+        ++dropped_;
+        engine::Log::Warning("[Bots] " + identity_.name + " dropped a payload from seat " +
+                             std::to_string(sender) + ": " + why);
+        return;
+    }
+    SeatInfo& seat = seats_[static_cast<std::size_t>(sender)];
+    seat.lastHeard = now_;
+    if (!seat.known) {
+        // We meet a player on their first payload and introduce ourselves, as the game does.
+        seat.known = true;
+        PlayerMeta meta;
+        meta.name = identity_.name;
+        RoomPayloads::WriteMeta(writer_, RadioMessageType::Welcome, meta);
+        SendReliableTo(sender);
+    }
+    reader_.Reset(payload);
+    reader_.Advance(1);
+    switch (*type) {
+        case RadioMessageType::Welcome:
+            if (seat.welcomed) messenger_.ForgetSender(sender);
+            seat.welcomed = true;
+            seat.human = !IsBotName(RoomPayloads::ReadName(reader_));
+            Introduce(sender);
+            break;
+        case RadioMessageType::Meta:
+            seat.human = !IsBotName(RoomPayloads::ReadName(reader_));
+            break;
+        case RadioMessageType::InPlaying:
+            // Every bot of a room follows the same player: the one on the lowest seat.
+            if (seat.human && sender == FollowedSeat()) {
+                driver_.SeePlayer(now_, RoomPayloads::ReadInPlaying(reader_).position);
+                followedMovedAt_ = now_;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace game::bots

@@ -1,0 +1,99 @@
+#pragma once
+// One bot: a realtime client of its own (its own socket, device identity and session) that logs in,
+// takes a seat in the room it is sent to, introduces itself the way the game does (Welcome to every
+// newcomer; Meta, Stats and a greeting chat line to every Welcome), shows its car parked (InGarage
+// every second) until a player drives, then drives with BotDriver (InPlaying 15 times a second,
+// CarModel every 2 s) and parks again when that player stops sending motion, pings once a second, and leaves
+// and logs out when told to. Any refused request ends the bot (Failed); the host starts another in its place.
+// It never speaks to the web server.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "framework/network/BufferReader.h"
+#include "framework/network/BufferWriter.h"
+#include "framework/network/Messenger.h"
+#include "game/bots/BotDriver.h"
+#include "game/bots/BotIdentity.h"
+
+namespace game::bots {
+
+class BotClient {
+  public:
+    enum class State { Starting, LoggingIn, Joining, Seated, Leaving, Done, Failed };
+
+    static constexpr double kRequestTimeout = 8.0;
+    static constexpr double kSeatSilence = 6.0;
+    // A followed player who sends no motion this long has parked (or left): so do we.
+    static constexpr double kParkAfter = 3.0;
+
+    BotClient(BotIdentity identity, BotSkill skill, const Dorvek::Network::Internal::Endpoint& server,
+              dorvek::protocol::ChecksumKey key, std::int16_t room, std::uint32_t seed);
+    ~BotClient();
+    BotClient(const BotClient&) = delete;
+    BotClient& operator=(const BotClient&) = delete;
+
+    // `now` in seconds on the host's monotonic clock, `dt` since the last call.
+    void Update(double now, float dt);
+    // Leaves the room and logs out (at once when not seated).
+    void Leave(double now);
+
+    State GetState() const { return state_; }
+    bool InTransit() const {
+        return state_ == State::Starting || state_ == State::LoggingIn || state_ == State::Joining ||
+               state_ == State::Leaving;
+    }
+    bool Finished() const { return state_ == State::Done || state_ == State::Failed; }
+    std::int16_t Room() const { return room_; }
+    std::int8_t Seat() const { return messenger_.Index(); }
+    const BotIdentity& Identity() const { return identity_; }
+    const BotDriver& Driver() const { return driver_; }
+    // When the bot last took or gave up its seat (host clock).
+    double SeatChangedAt() const { return seatChangedAt_; }
+    // Messages sent to this bot that failed the payload check.
+    int Dropped() const { return dropped_; }
+
+  private:
+    struct SeatInfo {
+        bool known = false;
+        bool welcomed = false;
+        bool human = false;
+        double lastHeard = 0;
+    };
+
+    void Fail(const std::string& why);
+    void OnReceived(dorvek::protocol::Error error, std::int8_t sender, Dorvek::Network::BufferReader& buffer,
+                    std::uint8_t size);
+    void Handle(std::int8_t sender, std::span<const std::uint8_t> payload);
+    void Introduce(std::int8_t sender);
+    void SendReliableTo(std::int8_t sender);
+    void Broadcast();
+    void ForgetSilentSeats();
+    int FollowedSeat() const;
+
+    BotIdentity identity_;
+    Dorvek::Network::Internal::Endpoint server_;
+    std::int16_t room_;
+    Dorvek::Network::Internal::Messenger messenger_;
+    BotDriver driver_;
+    State state_ = State::Starting;
+    double now_ = 0;
+    double stateSince_ = 0;
+    double seatChangedAt_ = 0;
+    double nextPing_ = 0;
+    double nextMotion_ = 0;
+    double nextModel_ = 0;
+    double nextParked_ = 0;
+    double followedMovedAt_ = 0;
+    int dropped_ = 0;
+    std::array<SeatInfo, 16> seats_{};
+    Dorvek::Network::BufferWriter writer_{256};
+    Dorvek::Network::BufferReader reader_;
+};
+
+const char* BotStateName(BotClient::State state);
+
+}  // namespace game::bots

@@ -1,0 +1,147 @@
+#include "game/bots/BotHost.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "framework/localization/LocalKit.h"
+
+namespace game::bots {
+
+namespace {
+
+using dorvek::protocol::Error;
+
+constexpr double kPollGiveUp = 3.0;
+constexpr double kPingInterval = 1.0;
+constexpr double kLoginRetry = 2.0;
+
+}  // namespace
+
+BotHost::BotHost(BotHostConfig config) : config_(config), random_(config.seed) {
+    messenger_.SetChecksumKey(config_.key);
+    // The payload check and the greeting need the chat table; the game loads it at start-up, this
+    // process has no start-up of its own.
+    if (Dorvek::Localization::LocalKit::Count() == 0) Dorvek::Localization::LocalKit::OnRuntimeInitialize();
+}
+
+BotHost::~BotHost() {
+    Shutdown(0.0);
+}
+
+int BotHost::SeatedBots(int room) const {
+    return static_cast<int>(std::count_if(bots_.begin(), bots_.end(), [room](const auto& bot) {
+        return bot->Room() == room && bot->GetState() == BotClient::State::Seated;
+    }));
+}
+
+void BotHost::AddBot(int room) {
+    if (BotCount() >= config_.maxBots) {
+        engine::Log::Warning("[Bots] At the limit of " + std::to_string(config_.maxBots) + " bots: room " +
+                             std::to_string(room) + " stays short");
+        return;
+    }
+    BotIdentity who = MakeBotIdentity(random_);
+    engine::Log::Info("[Bots] " + who.name + " goes to room " + std::to_string(room));
+    bots_.push_back(std::make_unique<BotClient>(std::move(who), config_.skill, config_.server, config_.key,
+                                                static_cast<std::int16_t>(room), random_()));
+}
+
+void BotHost::Update(double now, float dt) {
+    now_ = now;
+    messenger_.Update(dt);
+    if (!messenger_.Started() || (!messenger_.Loggedin() && now >= nextLogin_)) {
+        if (!messenger_.Started()) {
+            const BotIdentity scout = MakeBotIdentity(random_);
+            messenger_.Start(scout.device, config_.server,
+                             [this](Error error, std::int8_t, auto&, std::uint8_t) {
+                                 // The scout sits in no room; only a lost session reaches it here.
+                                 if (error == Error::Expired) messenger_.Stop();
+                             });
+        }
+        nextLogin_ = now + kLoginRetry;
+        messenger_.Login([](Error error) {
+            if (error != Error::NoError)
+                engine::Log::Warning(std::string("[Bots] The scout's login failed: ") +
+                                     dorvek::protocol::ErrorName(error));
+        });
+    }
+    if (messenger_.Loggedin()) {
+        if (now >= nextPing_) {
+            nextPing_ = now + kPingInterval;
+            messenger_.SendPing([this](Error error, std::int64_t) {
+                if (error == Error::Expired) messenger_.Stop();
+            });
+        }
+        if (polling_ && now - pollSentAt_ > kPollGiveUp) polling_ = false;
+        if (!polling_ && now >= nextPoll_) Poll();
+    }
+
+    for (auto& bot : bots_) bot->Update(now, dt);
+    std::erase_if(bots_, [](const auto& bot) { return bot->Finished(); });
+}
+
+void BotHost::Poll() {
+    polling_ = true;
+    pollSentAt_ = now_;
+    nextPoll_ = now_ + kPollInterval;
+    const double askedAt = now_;
+    messenger_.GetRooms(0, kRoomsAsked, false,
+                        [this, askedAt](Error error, std::uint8_t, const std::vector<std::uint8_t>& rooms) {
+                            polling_ = false;
+                            if (error == Error::Expired) return messenger_.Stop();
+                            if (error != Error::NoError) return;
+                            Judge(rooms, askedAt);
+                        });
+}
+
+void BotHost::Judge(const std::vector<std::uint8_t>& counts, double askedAt) {
+    const int fill = std::clamp(config_.fill, 0, kRoomSeats);
+    for (int room = 0; room < static_cast<int>(counts.size()); ++room) {
+        const bool settled = std::none_of(bots_.begin(), bots_.end(), [&](const auto& bot) {
+            return bot->Room() == room && (bot->InTransit() || bot->SeatChangedAt() >= askedAt);
+        });
+        if (!settled) continue;
+        const int seated = SeatedBots(room);
+        const int humans = counts[static_cast<std::size_t>(room)] - seated;
+        if (humans < 0) continue;  // counted before our latest seat change reached the server
+        if (humans == 0 && seated == 0) {
+            humans_.erase(room);
+            continue;
+        }
+        humans_[room] = humans;
+        const int want = humans > 0 ? std::max(0, fill - humans) : 0;
+        for (int i = seated; i < want; ++i) AddBot(room);
+        int extra = seated - want;
+        for (auto it = bots_.rbegin(); it != bots_.rend() && extra > 0; ++it) {
+            BotClient& bot = **it;
+            if (bot.Room() != room || bot.GetState() != BotClient::State::Seated) continue;
+            engine::Log::Info("[Bots] " + bot.Identity().name + " leaves room " + std::to_string(room) +
+                              (humans > 0 ? " to free a seat" : ": no human left"));
+            bot.Leave(now_);
+            --extra;
+        }
+    }
+}
+
+void BotHost::Shutdown(double seconds) {
+    for (auto& bot : bots_) bot->Leave(now_);
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    while (!bots_.empty()) {
+        const auto t = std::chrono::steady_clock::now();
+        const double elapsed = std::chrono::duration<double>(t - start).count();
+        if (elapsed >= seconds) break;
+        const float dt = std::chrono::duration<float>(t - last).count();
+        last = t;
+        for (auto& bot : bots_) bot->Update(now_ + elapsed, dt);
+        std::erase_if(bots_, [](const auto& bot) { return bot->Finished(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Whoever did not hear back logs out without waiting (the server frees the seat either way).
+    bots_.clear();
+    messenger_.Stop();
+}
+
+}  // namespace game::bots

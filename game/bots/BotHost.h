@@ -1,0 +1,70 @@
+#pragma once
+// The bot host: keeps every room that has at least one human player at `fill` players. A scout
+// session of its own (logged in, never seated) reads the player count of every room twice a second;
+// humans in a room are its count less the host's seated bots there. A room with humans and fewer
+// than `fill` players gets new bots (BotClient, each its own realtime client); one with more gets
+// bots taken out, so arriving humans always find free seats; a room whose humans have all gone loses
+// its bots. A room is judged only on a count read while none of its bots was between seats, so a
+// bot that is just sitting down is never taken for a human.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "framework/network/Messenger.h"
+#include "game/bots/BotClient.h"
+#include "game/bots/BotSkill.h"
+
+namespace game::bots {
+
+struct BotHostConfig {
+    Dorvek::Network::Internal::Endpoint server;
+    int fill = 4;
+    BotSkill skill = BotSkill::Normal;
+    int maxBots = 64;
+    dorvek::protocol::ChecksumKey key = dorvek::protocol::kDevelopmentChecksumKey;
+    std::uint32_t seed = 1;
+};
+
+class BotHost {
+  public:
+    static constexpr double kPollInterval = 0.5;
+    static constexpr int kRoomsAsked = 64;
+    static constexpr int kRoomSeats = 16;
+
+    explicit BotHost(BotHostConfig config);
+    ~BotHost();
+
+    // `now` in seconds on a monotonic clock.
+    void Update(double now, float dt);
+    // Takes every bot out (leave and log out), waiting at most `seconds` for the replies.
+    void Shutdown(double seconds);
+
+    int BotCount() const { return static_cast<int>(bots_.size()); }
+    int SeatedBots(int room) const;
+    // Humans per room as last judged.
+    const std::map<int, int>& Humans() const { return humans_; }
+    const std::vector<std::unique_ptr<BotClient>>& Bots() const { return bots_; }
+    bool ScoutReady() const { return messenger_.Loggedin(); }
+
+  private:
+    void Poll();
+    void Judge(const std::vector<std::uint8_t>& counts, double askedAt);
+    void AddBot(int room);
+
+    BotHostConfig config_;
+    std::mt19937 random_;
+    Dorvek::Network::Internal::Messenger messenger_;
+    std::vector<std::unique_ptr<BotClient>> bots_;
+    std::map<int, int> humans_;
+    double now_ = 0;
+    double nextPoll_ = 0;
+    double nextPing_ = 0;
+    double nextLogin_ = 0;
+    bool polling_ = false;
+    double pollSentAt_ = 0;
+};
+
+}  // namespace game::bots

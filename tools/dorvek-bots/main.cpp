@@ -1,0 +1,106 @@
+// dorvek-bots: the bot host. Keeps every room of a realtime server that has a human player at
+// --fill players with bots. Headless: no window, no audio device, no web server.
+//
+//   dorvek-bots --server HOST:PORT [--fill N] [--skill easy|normal|hard] [--max-bots N]
+//               [--checksum-multiplier N] [--checksum-addend N] [--seed N]
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "game/bots/BotHost.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int) {
+    stopRequested = 1;
+}
+
+int Usage(const char* problem) {
+    if (problem != nullptr) std::fprintf(stderr, "dorvek-bots: %s\n", problem);
+    std::fprintf(
+        stderr,
+        "usage: dorvek-bots --server HOST:PORT [--fill N] [--skill easy|normal|hard] [--max-bots N]\n"
+        "                   [--checksum-multiplier N] [--checksum-addend N] [--seed N]\n");
+    return 2;
+}
+
+std::optional<long> Number(const char* text, long low, long high) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using game::bots::BotHostConfig;
+    BotHostConfig config;
+    config.seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    bool haveServer = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") return Usage(nullptr);
+        if (i + 1 >= argc) return Usage(("missing value after " + flag).c_str());
+        const char* value = argv[++i];
+        if (flag == "--server") {
+            auto address = engine::UdpAddress::Parse(value);
+            if (!address) return Usage("--server takes an IPv4 address and port, like 127.0.0.1:36000");
+            config.server = *address;
+            haveServer = true;
+        } else if (flag == "--fill") {
+            auto n = Number(value, 0, game::bots::BotHost::kRoomSeats);
+            if (!n) return Usage("--fill takes a number from 0 to 16");
+            config.fill = static_cast<int>(*n);
+        } else if (flag == "--skill") {
+            auto skill = game::bots::ParseBotSkill(value);
+            if (!skill) return Usage("--skill takes easy, normal or hard");
+            config.skill = *skill;
+        } else if (flag == "--max-bots") {
+            auto n = Number(value, 0, 4096);
+            if (!n) return Usage("--max-bots takes a number from 0 to 4096");
+            config.maxBots = static_cast<int>(*n);
+        } else if (flag == "--checksum-multiplier" || flag == "--checksum-addend") {
+            auto n = Number(value, 0, 0xFFFFFFFFL);
+            if (!n) return Usage(("bad number for " + flag).c_str());
+            (flag == "--checksum-multiplier" ? config.key.multiplier : config.key.addend) =
+                static_cast<std::uint32_t>(*n);
+        } else if (flag == "--seed") {
+            auto n = Number(value, 0, 0xFFFFFFFFL);
+            if (!n) return Usage("--seed takes a number");
+            config.seed = static_cast<std::uint32_t>(*n);
+        } else {
+            return Usage(("unknown flag " + flag).c_str());
+        }
+    }
+    if (!haveServer) return Usage("--server is required");
+
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    engine::Log::Info("[Bots] Host for " + config.server.ToString() + ": rooms with a human fill to " +
+                      std::to_string(config.fill) + ", skill " + game::bots::BotSkillName(config.skill));
+
+    game::bots::BotHost host(config);
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    // 60 steps a second: enough for 15 Hz motion, and the sockets are drained between steps.
+    constexpr auto kStep = std::chrono::microseconds(16667);
+    while (stopRequested == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        host.Update(std::chrono::duration<double>(now - start).count(),
+                    std::chrono::duration<float>(now - last).count());
+        last = now;
+        std::this_thread::sleep_until(now + kStep);
+    }
+    engine::Log::Info("[Bots] Stopping: taking " + std::to_string(host.BotCount()) + " bots out");
+    host.Shutdown(2.0);
+    return 0;
+}
