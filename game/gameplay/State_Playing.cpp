@@ -17,6 +17,7 @@
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/SpawnPoint.h"
 #include "game/gameplay/UiPlayingInput.h"
+#include "game/menus/ControlSettings.h"
 #include "game/menus/TemplateRefs.h"
 
 namespace game {
@@ -38,6 +39,7 @@ void State_Playing::OnStart() {
             if (engine::CarController* car = Playground::LocalCar()) ResetCar(*car);
         });
     Dorvek::UiShowHide::ShowAll(GetNode());
+    ControlSettings::ApplyTo(GetNode());
 }
 
 std::string State_Playing::SpeedText(float kmh) {
@@ -45,7 +47,7 @@ std::string State_Playing::SpeedText(float kmh) {
 }
 
 void State_Playing::FeedInputs(engine::CarController& car) {
-    car.SetThrottle(UiPlayingInput::Throttle);
+    car.SetThrottle(ControlSettings::Throttle(UiPlayingInput::Throttle, UiPlayingInput::Brake));
     car.SetBrake(UiPlayingInput::Brake);
     car.SetSteer(UiPlayingInput::Left + UiPlayingInput::Right);
     car.SetHandBrake(UiPlayingInput::Handbrake);

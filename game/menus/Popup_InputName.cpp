@@ -69,7 +69,8 @@ void Popup_InputName::Submit() {
     sending_ = true;
     Dorvek::Loading::Show(1);
     auto self = engine::HandleOf(this);
-    Account::SetNickname(name, [self] {
+    auto send = sendNickname ? sendNickname : Account::SetNickname;
+    send(name, [self] {
         Dorvek::Loading::Hide();
         if (Popup_InputName* popup = self.Get()) popup->CloseAndNotify();
     });

@@ -4,6 +4,7 @@
 // to the account and the room; a refused one (too short, symbols, a bad word) is explained.
 
 #include <functional>
+#include <string>
 
 #include "engine/scene/Handle.h"
 #include "framework/GameState.h"
@@ -20,6 +21,8 @@ class Popup_InputName : public Dorvek::GameState {
     engine::Handle<engine::InputField> inputField;
     engine::Handle<engine::Button> okButton, cancelButton;
     std::function<void()> OnClose;
+    // Where an accepted nickname goes: the account (tests plug in their own server answer).
+    static inline std::function<void(const std::string&, std::function<void()>)> sendNickname;
 
     Popup_InputName* Setup(std::function<void()> onClose);
     // Checks the typed name and, when it is acceptable, saves it; else tells the player.

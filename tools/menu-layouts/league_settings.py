@@ -194,7 +194,18 @@ def state_settings():
 
 def controls_tab(K):
     return tab("Controls", [
-        node("Card", rect("top", (0, -10), (760, 420), {"sizeDelta": [660, 760]}) + [image(PANEL, 26, outline=EDGE)])])
+        node("Card", rect("top", (0, -10), (760, 420), {"sizeDelta": [660, 760]}) + [image(PANEL, 26, outline=EDGE)]),
+        toggle("AutoAccelerate", "settings_auto_accelerate", (170, -40), K, (360, 78)),
+        toggle("LeftHanded", "settings_left_handed", (170, -130), K, (360, 78)),
+        label("SizeCaption", "top", (-210, -40), (280, 40), key="settings_control_size", size=22, color="#c9d3e6"),
+        round_button("Larger", "top", (-110, -110), "+", size=72),
+        node("Size", rect("top", (-210, -110), (120, 72)) + text("100", 30, color="#ffd166", fmt="{0}%")),
+        round_button("Smaller", "top", (-310, -110), "−", size=72),
+        button("ResetButton", "top", (0, -300), (320, 76), "#4a5a80", "#2f3b58", "↺", "settings_control_reset", radius=18,
+               icon_size=26, label_size=20),
+    ], extra=[{"type": "SettingsControlsTab", "autoAccelerateToggle": K + "AutoAccelerate", "leftHandedToggle": K + "LeftHanded",
+               "smallerButton": K + "Smaller", "largerButton": K + "Larger", "resetButton": K + "ResetButton",
+               "sizeLabel": K + "Size"}])
 
 
 def popup_input_name():

@@ -83,15 +83,27 @@ TEST_F(SettingsScreens, NicknamePopupChecksBeforeSending) {
     GameManager::ClosePopup(true);
     Run(0.5);
 
+    // The server's answer comes when the test says so.
+    std::string sent;
+    std::function<void()> answer;
+    Popup_InputName::sendNickname = [&](const std::string& name, std::function<void()> done) {
+        sent = name;
+        answer = std::move(done);
+    };
     bool closed = false;
     popup = GameManager::OpenPopup<Popup_InputName>()->Setup([&closed] { closed = true; });
     Run(0.8);
     EXPECT_TRUE(popup->cancelButton.Get()->GetNode().ActiveSelf());
     popup->inputField.Get()->SetText("  Sam 7 ");
     popup->Submit();
-    Run(1.0);
-    EXPECT_EQ(Account::Nickname(), "Sam 7");
+    Run(0.2);
+    EXPECT_EQ(sent, "Sam 7");
     EXPECT_EQ(PlayInfo::player->meta.name, "Sam 7");
+    EXPECT_FALSE(closed);  // until the server answers
+    ASSERT_TRUE(answer);
+    answer();
+    Popup_InputName::sendNickname = nullptr;
+    Run(0.5);
     EXPECT_TRUE(closed);
     EXPECT_FALSE(PopupOpen("Popup_InputName"));
 }

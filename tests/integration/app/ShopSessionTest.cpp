@@ -160,3 +160,63 @@ TEST_F(ShopSession, PurchasesSurviveARestartLocallyAndOnTheServer) {
 }
 
 }  // namespace
+
+// The same phone plays a league match, sees itself on the leaderboard served by dorvek-web, and
+// keeps its nickname and league standing over a restart.
+const char* const kLeagueScript = R"(wait-for State_Main 40
+wait-for Popup_InputName 10
+wait 1
+type Popup_InputName/Input Sa-m
+tap Popup_InputName/OkButton
+expect Popup_Confirm
+tap Popup_Confirm/OkButton
+wait-gone Popup_Confirm
+type Popup_InputName/Input Racer9
+tap Popup_InputName/OkButton
+wait-gone Popup_InputName 10
+state State_Leagues
+wait-for State_Leagues
+wait 2
+expect-not Racer9
+tap State_Leagues/PlayButton
+wait-for State_Playing 30
+wait 3
+mission jump Speed
+autopilot speed
+wait 8
+mission jump Distance
+wait 2
+key Escape
+wait-for State_Pause
+wait 1
+tap State_Pause/Home
+wait-for State_Main 20
+wait 1
+state State_Leagues
+wait-for State_Leagues
+wait 3
+expect Racer9
+quit 0
+)";
+const char* const kLeagueAgainScript = R"(wait-for State_Main 40
+wait 2
+expect-not Popup_InputName
+state State_Leagues
+wait-for State_Leagues
+wait 3
+expect Racer9
+state State_Settings
+wait-for State_Settings
+wait 1.5
+expect Racer9
+quit 0
+)";
+
+TEST_F(ShopSession, LeagueMatchReachesTheLeaderboardAndNicknameSurvivesARestart) {
+    const fs::path phone = engine::Folders::Cache() / "league-phone";
+    std::string log;
+    // A refused nickname (a hyphen) is explained, then an accepted one is taken; the match posts
+    // league points and the new standing comes back from dorvek-web.
+    ASSERT_EQ(Run(phone, kLeagueScript, log), 0) << log;
+    ASSERT_EQ(Run(phone, kLeagueAgainScript, log), 0) << log;
+}
