@@ -9,6 +9,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/PoseInterpolation.h"
+#include "engine/render/ShaderLibrary.h"
 #include "engine/render/TextMesh.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/UiBatch.h"
@@ -43,6 +44,7 @@ std::uint64_t FrameSignature(const std::vector<Camera*>& cameras, const UiBatch&
     Hasher h;
     h.Add(width);
     h.Add(height);
+    h.Add(ShaderLibrary::Revision());  // a program registered or replaced
     for (const Camera* c : cameras) {
         h.Add(c->GetTransform().LocalToWorld());
         h.Add(c->Viewport());

@@ -46,13 +46,13 @@ def state_leagues():
         button("ClaimButton", "bottom", (84, 132), (150, 72), "#f5b301", "#c47f00", key="leagues_claim", radius=18),
         button("PlayButton", "bottom", (0, 24), (320, 92), "#3ecf5a", "#1f9a3a", "▶", "leagues_play", radius=24,
                icon_size=34, label_size=22)]
-    info = node("Info", rect("right", (-32, -30), (400, 560), {"anchor": "top", "anchoredPosition": [0, -110],
+    info = node("Info", rect("right", (-32, -30), (400, 560), {"anchor": "top", "anchoredPosition": [0, -180],
                                                                "sizeDelta": [660, 470]}) +
                 [image(PANEL, 26, outline=EDGE)], info_kids)
     legends = [board_row(f"Legend{i}", f"Content/Board/Legends/Legend{i}/", [1, 0.82, 0.4, 0.12], medal)
                for i, medal in enumerate(("#ffd166", "#d8e2f0", "#e0a070"))]
-    board = node("Board", rect("left", (32, -30), (760, 560), {"anchor": "bottom", "anchoredPosition": [0, 30],
-                                                               "sizeDelta": [660, 640]}) +
+    board = node("Board", rect("left", (32, -30), (760, 560), {"anchor": "bottom", "anchoredPosition": [0, 20],
+                                                               "sizeDelta": [660, 560]}) +
                  [image(PANEL, 26, outline=EDGE),
                   {"type": "UiShowHide", "startConfigId": 5, "hideConfigId": 7, "autoShow": 0},
                   {"type": "Leagues.UiLeaderboard", "legends": [f"Content/Board/Legends/Legend{i}" for i in range(3)],
@@ -94,8 +94,8 @@ def popup(name, fields, panel_kids, size=(620, 440), portrait_size=(660, 520)):
 
 def popup_league_rewards():
     kids = [label("Title", "top-stretch", (0, -14), (-40, 44), key="leagues_rewards", size=30, color="#ffd166"),
-            node("Ranks", rect("stretch", (-24, -10), (-340, -150)) + text("", 22, align="UpperRight", fmt="{0}")),
-            node("Rewards", rect("stretch", (150, -10), (-340, -150)) + text("", 22, color="#8fd3ff", align="UpperLeft", fmt="{0}")),
+            node("Ranks", rect("right", (-24, 10), (240, 250)) + text("", 22, align="UpperRight", fmt="{0}")),
+            node("Rewards", rect("left", (24, 10), (330, 250)) + text("", 22, color="#8fd3ff", align="UpperLeft", fmt="{0}")),
             button("CloseButton", "bottom", (0, 22), (220, 70), "#4a5a80", "#2f3b58", key="menu_ok", radius=18)]
     write("Popup_LeagueRewards", popup("Popup_LeagueRewards", {"ranksLabel": "Panel/Ranks", "rewardsLabel": "Panel/Rewards",
                                                                 "closeButton": "Panel/CloseButton"}, kids))

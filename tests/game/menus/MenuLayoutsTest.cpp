@@ -35,7 +35,8 @@ TEST_F(MenuTest, EveryScreenFitsBothOrientations) {
                              "State_Custom_ShadowColor",
                              "State_Custom_Wheels",
                              "State_Upgrades",
-                             "State_WatchOthers"};
+                             "State_WatchOthers",
+                             "State_Settings"};
     Car()->upgrades.acceleration = Car()->upgrades.speed = 2;
     for (glm::vec2 size : {glm::vec2(1280, 720), glm::vec2(720, 1280)}) {
         engine::Input::SetScreenSize(size);
