@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -138,8 +140,39 @@ TEST_F(ThreePlayers, MeetChatDropAKilledOneAndWelcomeItBack) {
                    "expect-chat سلام! 40; wait-room 2 90; room; wait-room 3 90 Ava Ben Cy; room; quit 0");
     pid_t cy = Game("cy", named(meet, "Cy") + "expect-chat سلام! 40; room; wait 300");
 
+    // When each reached the main menu (its script's second line began) and when it had met the other
+    // two by name (its first room line), as this test sees the logs.
+    const char* names[] = {"ava", "ben", "cy"};
+    Clock::time_point menu[3], met[3];
+    bool hasMenu[3] = {}, hasMet[3] = {};
+    auto watch = [&] {
+        for (int i = 0; i < 3; ++i) {
+            const std::string log = Read(Log(names[i]));
+            if (!hasMenu[i] && log.find("[Script] 2: room-name") != std::string::npos) {
+                hasMenu[i] = true;
+                menu[i] = Clock::now();
+            }
+            if (!hasMet[i] && !RoomLines(Log(names[i])).empty()) {
+                hasMet[i] = true;
+                met[i] = Clock::now();
+            }
+        }
+    };
     // Cy saw the others and Ava's line: then it is killed without a goodbye.
-    ASSERT_TRUE(WaitFor([&] { return RoomLines(Log("cy")).size() >= 2; }, 180)) << Read(Log("cy"));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            watch();
+            return RoomLines(Log("cy")).size() >= 2;
+        },
+        180))
+        << Read(Log("cy"));
+    ASSERT_TRUE(hasMenu[0] && hasMenu[1] && hasMenu[2] && hasMet[0] && hasMet[1] && hasMet[2]);
+    const Clock::time_point lastMenu = std::max({menu[0], menu[1], menu[2]});
+    for (int i = 0; i < 3; ++i) {
+        const double seconds = std::chrono::duration<double>(met[i] - lastMenu).count();
+        std::printf("%s met the other two %.1f s after the last game reached its menu\n", names[i], seconds);
+        EXPECT_LE(seconds, 5.0) << names[i];
+    }
     ::kill(cy, SIGKILL);
     ::waitpid(cy, nullptr, 0);
     // Ava drops Cy on the time-out; then Cy starts again with its own data folder.
