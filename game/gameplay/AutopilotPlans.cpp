@@ -10,6 +10,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
 #include "engine/vehicle/CarController.h"
+#include "game/gameplay/MissionCheckpoint.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/PlaygroundRoutes.h"
@@ -71,9 +72,17 @@ bool AutopilotPlans::Road(engine::CarController& car, const std::string& name) {
     MissionType type = MissionType::Free;
     for (const auto& [t, points] : PlaygroundRoutes::Get().roads)
         if (&points == road) type = t;
-    // Join the road at its nearest checkpoint that is not behind the count, so a car that was moved
-    // to the start drives it whole and one that is half way round goes on from there.
-    std::vector<glm::vec3> path(road->begin(), road->end());
+    // Join the road at the nearest checkpoint that still counts: from the player's count up to the
+    // road's allowance ahead of it (a clear metre nearer wins, so ties go to the earlier one).
+    const glm::vec3 at = car.GetTransform().Position();
+    const int count =
+        PlayInfo::player && PlayInfo::player->stats.mission == type ? PlayInfo::player->stats.checkpoints : 0;
+    const std::size_t first = std::min(static_cast<std::size_t>(std::max(count, 0)), road->size() - 1);
+    const std::size_t last = std::min(first + MissionCheckpoint::Allowance(type), road->size() - 1);
+    std::size_t nearest = first;
+    for (std::size_t i = first + 1; i <= last; ++i)
+        if (glm::length(Flat((*road)[i] - at)) < glm::length(Flat((*road)[nearest] - at)) - 1.0f) nearest = i;
+    std::vector<glm::vec3> path(road->begin() + static_cast<std::ptrdiff_t>(nearest), road->end());
     On(car).Follow(std::move(path), RoadOptions(type));
     return true;
 }

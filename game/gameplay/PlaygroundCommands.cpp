@@ -7,14 +7,21 @@
 //                               ball, basket, bowling, coin, drift, jump, speed; with SECONDS, waits
 //   autopilot stop              hands the car back to the controls
 //   spawn                       the local car to its mission's spawn point
+//   overview                    the playground camera looks down on the whole map (for pictures)
 //   stats                       the mission, its time left and every player's statistics, one JSON line
 #include <memory>
 
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/Canvas.h"
 #include "engine/vehicle/CarController.h"
+#include "engine/vehicle/ChaseCamera.h"
+#include "framework/GameManager.h"
 #include "framework/console/ScriptCommands.h"
 #include "game/gameplay/AutopilotPlans.h"
 #include "game/gameplay/GameLogic_FreeDrive.h"
@@ -159,6 +166,23 @@ engine::Task<> Spawn(Dorvek::ScriptCall& call) {
     co_await engine::WaitRealtime(0.2);
 }
 DORVEK_SCRIPT_COMMAND(Spawn, "spawn", "", 0, 0, "puts the local car at its mission's spawn point");
+
+engine::Task<> Overview(Dorvek::ScriptCall& call) {
+    Playground* p = Playground::instance();
+    engine::ChaseCamera* cam = p ? p->carCamera.Get() : nullptr;
+    if (cam == nullptr) co_return call.Fail("no playground camera (play free first)");
+    // The chase camera lets go; the view looks straight down on the whole map.
+    cam->SetEnabled(false);
+    // From this high the near plane moves out too, or the thin road surfaces would fight the ground.
+    if (auto* lens = cam->GetNode().GetComponent<engine::Camera>()) lens->SetClipPlanes(300.0f, 2600.0f);
+    engine::RenderSettings::FogDensity() = 0.0f;
+    if (engine::Canvas* canvas = Dorvek::GameManager::Canvas()) canvas->GetNode().SetActive(false);
+    cam->GetTransform().SetPositionAndRotation(glm::vec3(0.0f, 1050.0f, 0.0f),
+                                               glm::quat(glm::radians(glm::vec3(90.0f, 0.0f, 0.0f))));
+    co_await engine::WaitRealtime(0.3);
+}
+DORVEK_SCRIPT_COMMAND(Overview, "overview", "", 0, 0,
+                      "the playground camera looks down on the whole map, without fog or screens");
 
 engine::Task<> Stats(Dorvek::ScriptCall&) {
     engine::Log::Info("[Stats] " + StatsJson());

@@ -94,20 +94,22 @@ def playing():
     steer = panel("SteerPanel", "bottom-left", (24, 24), (340, 180), [
         control("Left", "Left", "bottom-left", (0, 0), (160, 160), BLUE, "◀"),
         control("Right", "Right", "bottom-left", (180, 0), (160, 160), BLUE, "▶"),
-    ])
+    ], portrait(pos=(10, 24)))
     pedals = panel("PedalPanel", "bottom-right", (-24, 24), (340, 200), [
         control("Brake", "Brake", "bottom-right", (-190, 0), (150, 160), RED, "▼"),
         control("Throttle", "Throttle", "bottom-right", (0, 0), (170, 200), GREEN, "▲"),
-    ])
+    ], portrait(pos=(-10, 24)))
     extras = panel("ExtraPanel", "bottom-right", (-24, 244), (340, 110), [
         control("Handbrake", "Handbrake", "bottom-right", (-190, 0), (150, 104), YELLOW, "H"),
         control("Boost", "Boost", "bottom-right", (0, 0), (170, 104), ORANGE, "N"),
-    ], portrait(pos=(-24, 244)))
+    ], portrait(pos=(-10, 244)))
     nitro = node("Nitro", [rect("bottom-right", (-372, 24), (26, 200)), image(DARK, 8, False),
+                           portrait(pos=(-10, 370)),
                            {"type": "UiNitrosPresenter", "image": "Nitro/Fill"}], [
         node("Fill", [rect("stretch", (0, 0), (-6, -6)),
                       image(ORANGE, 6, False, imageType="Filled", fillMethod="Vertical", fillAmount=1)])])
-    speed = node("Speed", [rect("bottom", (0, 24), (220, 96)), image(DARK, 20, False)], [
+    speed = node("Speed", [rect("bottom", (0, 24), (220, 96)), image(DARK, 20, False),
+                           portrait(anchor="top", pos=(0, -340), size=(200, 90))], [
         label("Value", "0", 52, "stretch", (0, 10), (0, -20)),
         label("Unit", "km/h", 18, "bottom", (0, 4), (200, 24)),
     ])
@@ -118,7 +120,7 @@ def playing():
         button("ResetButton", "top-left", (132, -24), (96, 96), "↺"),
         button("CameraButton", "top-left", (240, -24), (96, 96), "◎"),
     ]
-    banner = node("MissionTitle", [rect("top", (0, -16), (500, 84)),
+    banner = node("MissionTitle", [rect("top", (0, -16), (500, 84)), portrait(pos=(0, -132)),
                                    {"type": "UiPlayingMissionTitle", "starting": "MissionTitle/Starting/Label",
                                     "started": "MissionTitle/Started/Label", "ending": "MissionTitle/Ending/Label",
                                     "gotoButton": "MissionTitle/Started/Goto"}], [
@@ -144,7 +146,7 @@ def playing():
                                {"type": "UiMap", "players": "Minimap/Players",
                                 "playerIcons": ["Minimap/Players/Player%d" % i for i in range(16)],
                                 "missionIndicator": "Minimap/Players/MissionIcon"},
-                               portrait(pos=(-24, -150))], [
+                               portrait(pos=(-24, -232))], [
         node("Players", [rect("center", (0, 0), (10, 10))], [mission_icon] + icons),
         node("Ring", [rect("stretch", (0, 0), (-6, -6)),
                       image([0, 0, 0, 0], 82, False, outline={"width": 3, "color": [1, 1, 1, 0.7]})]),
@@ -168,7 +170,7 @@ def playing():
                                {"type": "UiLeaderboard", "title": "Ranking/Header/Title",
                                 "timeLabel": "Ranking/Header/Time/Value", "timeParent": "Ranking/Header/Time",
                                 "items": ["Ranking/Row%d" % i for i in range(8)]},
-                               portrait(pos=(24, -132))], [
+                               portrait(pos=(24, -232))], [
         node("Header", [rect("top-stretch", (0, 0), (0, 28)), image([0, 0, 0, 0.3], 0, False)], [
             label("Title", "", 18, "stretch", (-40, 0), (-80, 0), "MiddleRight"),
             node("Time", [rect("left", (4, 0), (60, 28))], [label("Value", "", 18, "stretch", align="MiddleLeft",

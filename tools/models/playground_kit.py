@@ -190,7 +190,8 @@ def ribbon(chunk, points, width, color, ups=None, thickness=0.6, curb=None, curb
             for side in (-1, 1):
                 r0s, r1s = mul(r0, side * hw), mul(r1, side * hw)
                 r0i, r1i = mul(r0, side * (hw - 0.5)), mul(r1, side * (hw - 0.5))
-                h0, h1 = mul(u0, curb_height), mul(u1, curb_height)
+                ch = curb_height(i) if callable(curb_height) else curb_height
+                h0, h1 = mul(u0, ch), mul(u1, ch)
                 a, b = add(p0, r0s), add(p1, r1s)
                 ai, bi = add(p0, r0i), add(p1, r1i)
                 if side > 0:

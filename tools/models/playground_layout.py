@@ -478,7 +478,7 @@ def speed_road(m):
     for i in range(n_arc + 1):
         a = -math.pi * i / n_arc
         pts.append((cx + r * math.cos(a), 0.05, -zs + r * math.sin(a)))
-    ribbon(c, pts, 16, ASPHALT, thickness=0.3, curb=[RED, WHITE], stripe=WHITE)
+    ribbon(c, pts, 16, ASPHALT, thickness=0.3, curb=[RED, WHITE], curb_height=0.18, stripe=WHITE)
     route = resample(pts, 45.0)
     checkpoints(m, "Speedroad", route, 16, BLUE, chunk=c)
     back = list(reversed(route))
@@ -520,8 +520,9 @@ def offroad(m):
 
     def height(x, z):
         # Edges blend into the flat ground.
+        # A little above the ground everywhere, so the two surfaces never fight where the trail is flat.
         e = min(x - x0, x1 - x, z - z0, z1 - z) / 20.0
-        return offroad_height(x, z) * max(0.0, min(1.0, e))
+        return 0.08 + offroad_height(x, z) * max(0.0, min(1.0, e))
 
     heightfield(c, x0, z0, x1, z1, 8.0, height,
                 lambda y, i, j: shade(DIRT if (i + j) % 2 else DIRT2, 0.85 + 0.1 * y))
@@ -565,8 +566,10 @@ def big_loop(m):
     # One ribbon from the approach through the loop to the exit, so the joins have no lip.
     whole = approach + loop[1:-1] + [loop[-1]] + exitp
     whole_ups = [(0.0, 1.0, 0.0)] * len(approach) + ups[1:-1] + [(0.0, 1.0, 0.0)] * (1 + len(exitp))
+    # Low curbs on the straights, which cars cross on their way elsewhere; high ones in the loop.
+    in_loop = range(len(approach) - 2, len(approach) + n)
     ribbon(c, whole, w, lambda i: ASPHALT2 if i % 2 else ASPHALT, ups=whole_ups, thickness=0.4,
-           curb=[RED, WHITE], curb_height=0.5)
+           curb=[RED, WHITE], curb_height=lambda i: 0.5 if i in in_loop else 0.2)
     for sx in (-1, 1):
         c.box((x + offset / 2 + sx * (offset / 2 + w / 2 + 1.5), r, z0), (1.2, 2 * r + 1, 1.2), METAL)
     route = [approach[0], approach[8], approach[14], loop[n // 4], loop[n // 2], loop[3 * n // 4], exitp[2], exitp[-1]]

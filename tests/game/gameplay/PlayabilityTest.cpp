@@ -96,6 +96,10 @@ TEST_F(PlayabilityTest, EveryRoadIsDrivenToItsLastCheckpoint) {
         ASSERT_NE(car, nullptr);
         const auto* road = PlaygroundRoutes::Get().Road(name);
         ASSERT_NE(road, nullptr);
+        if (SpawnPoint* spawn = SpawnPoint::Find(type)) {
+            car->Transport(spawn->GetTransform().Position(), spawn->GetTransform().Rotation());
+            engine::Engine::Advance(1.0, 0.02f);
+        }
         ASSERT_TRUE(AutopilotPlans::Road(*car, name));
         auto* pilot = car->GetNode().GetComponent<Autopilot>();
         const int last = static_cast<int>(road->size()) - 1;

@@ -1,0 +1,140 @@
+// The playground with 16 driven cars: the real scene (map, colliders, mission objects, mission clock),
+// 16 assembled cars each driven by the autopilot along a road, and the playing screen's HUD.
+// - BM_PlaygroundStep16Cars: headless CPU time of one frame (physics, missions, autopilots, HUD
+//   layout); the target is 4 ms.
+// - BM_PlaygroundFrame16Cars (under xvfb-run): the same frame drawn from the chase camera of the local
+//   car; reports the draw calls and triangles of the frame and the worst of a tour of every mission
+//   area (the budget is 150 draw calls and 300 000 triangles in any view).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "engine/assets/Template.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Platform.h"
+#include "engine/render/DesktopPlatform.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/vehicle/CarController.h"
+#include "engine/vehicle/ChaseCamera.h"
+#include "game/cars/Car.h"
+#include "game/cars/Factory.h"
+#include "game/gameplay/AutopilotPlans.h"
+#include "game/gameplay/GameMissionLogic.h"
+#include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/PlaySession.h"
+#include "game/gameplay/Playground.h"
+#include "game/gameplay/PlaygroundCars.h"
+#include "game/gameplay/PlaygroundRoutes.h"
+#include "game/gameplay/SpawnPoint.h"
+#include "tests/game/gameplay/PlaySessionFakes.h"
+
+namespace {
+
+struct Session {
+    std::unique_ptr<game::PlaySession> session;
+    std::shared_ptr<engine::Node> scene, hud;
+    std::vector<engine::CarController*> cars;
+};
+
+std::unique_ptr<Session> Build() {
+    auto s = std::make_unique<Session>();
+    game::PlayInfo::ResetForTests();
+    game::GameMissionLogic::ResetForTests();
+    s->session = std::make_unique<game::PlaySession>();
+    s->session->SetRoomChannel(std::make_unique<game::test::FakeRoom>());
+    s->scene = engine::Instantiate("Scenes/Playground");
+    auto* playground = game::Playground::instance();
+    // The local player and 15 others, each in an assembled car of the line-up.
+    const int count = static_cast<int>(game::Factory::Cars::GetAll().size());
+    const char* roads[] = {"Speedroad", "SpeedroadReverse", "Skyroad", "SkyroadRevese",
+                           "Offroad",   "OffroadCylinder",  "Bigloop"};
+    for (int i = 0; i < 16; ++i) {
+        auto player = i == 0 ? game::PlayInfo::player : std::make_shared<game::Player>();
+        if (i > 0) game::PlayInfo::players.push_back(player);
+        auto model = game::Factory::Cars::CreatBaseModel(i % count);
+        game::Car* car = game::Factory::Cars::Create(*model, playground->carsParent.Get());
+        game::PlaygroundCars::Adopt(player, car->GetNode());
+        auto* c = static_cast<engine::CarController*>(car->Controller());
+        c->SetCanControl(true);
+        s->cars.push_back(c);
+    }
+    playground->Load();
+    for (int i = 0; i < 16; ++i) {
+        const auto* road = game::PlaygroundRoutes::Get().Road(roads[i % 7]);
+        const glm::vec3 start = (*road)[static_cast<std::size_t>(i / 7) * 2];
+        s->cars[i]->Transport(start + glm::vec3(0, 0.5f, 0), glm::quat(1, 0, 0, 0));
+        game::AutopilotPlans::Road(*s->cars[i], roads[i % 7]);
+    }
+    // The HUD on its own canvas, as the playing screen shows it.
+    s->hud = engine::Node::Create("Canvas");
+    auto* canvas = s->hud->AddComponent<engine::Canvas>();
+    canvas->SetReferenceResolution({1280, 720});
+    engine::Instantiate("States/State_Playing", s->hud.get());
+    return s;
+}
+
+void Warm() {
+    for (int i = 0; i < 120; ++i) engine::Engine::Step(1.0f / 60.0f);
+}
+
+void BM_PlaygroundStep16Cars(benchmark::State& state) {
+    engine::Engine::Reset();
+    {
+        auto s = Build();
+        Warm();
+        for (auto _ : state) engine::Engine::Step(1.0f / 60.0f);
+    }
+    engine::Engine::Reset();
+}
+BENCHMARK(BM_PlaygroundStep16Cars)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_PlaygroundFrame16Cars(benchmark::State& state) {
+    engine::Engine::Reset();
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    engine::DesktopOptions options;
+    options.vsync = false;
+    engine::Engine::SetPlatform(engine::CreateDesktopPlatform(options));
+    engine::SetRedrawEveryFrame(true);
+    {
+        auto s = Build();
+        Warm();
+        std::size_t calls = 0, triangles = 0;
+        for (auto _ : state) {
+            engine::Engine::Step(1.0f / 60.0f);
+            calls = std::max(calls, engine::LastRenderStats().drawCalls);
+            triangles = std::max(triangles, engine::LastRenderStats().triangles);
+        }
+        state.counters["draw_calls_max"] = double(calls);
+        state.counters["triangles_max"] = double(triangles);
+        // The tour: the local car (and the chase camera behind it) at every spawn point, where the
+        // other 15 cars are brought too, so each area is seen with all 16 cars in view.
+        std::size_t tourCalls = 0, tourTriangles = 0;
+        for (game::SpawnPoint* spawn : game::SpawnPoint::all()) {
+            const glm::vec3 p = spawn->GetTransform().Position();
+            const glm::quat r = spawn->GetTransform().Rotation();
+            for (std::size_t i = 0; i < s->cars.size(); ++i) {
+                const glm::vec3 offset =
+                    r * glm::vec3(float(i % 4) * 4.0f - 6.0f, 0.0f, 8.0f + float(i / 4) * 7.0f);
+                s->cars[i]->Transport(i == 0 ? p : p + offset, r);
+            }
+            for (int f = 0; f < 20; ++f) engine::Engine::Step(1.0f / 60.0f);
+            tourCalls = std::max(tourCalls, engine::LastRenderStats().drawCalls);
+            tourTriangles = std::max(tourTriangles, engine::LastRenderStats().triangles);
+        }
+        state.counters["tour_draw_calls_max"] = double(tourCalls);
+        state.counters["tour_triangles_max"] = double(tourTriangles);
+    }
+    engine::SetRedrawEveryFrame(false);
+    engine::Engine::Reset();
+    engine::Engine::GetPlatform()->Shutdown();
+    engine::Engine::SetPlatform(nullptr);
+}
+BENCHMARK(BM_PlaygroundFrame16Cars)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+BENCHMARK_MAIN();
