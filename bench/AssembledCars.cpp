@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "bench/BenchWindow.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
 #include "engine/render/Camera.h"
@@ -63,14 +64,7 @@ void Drive(Fleet& f, int frame) {
 }
 
 void BM_Frame16AssembledCars(benchmark::State& state) {
-    engine::Engine::Reset();
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("no display: run under xvfb-run");
-        return;
-    }
-    engine::DesktopOptions options;
-    options.vsync = false;
-    engine::Engine::SetPlatform(engine::CreateDesktopPlatform(options));
+    if (!dorvek::bench::OpenWindow(state)) return;
     engine::SetRedrawEveryFrame(true);
     {
         Fleet f = Build();

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "bench/BenchWindow.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
@@ -85,19 +86,7 @@ void BM_MainMenuOverGarage(benchmark::State& state) {
 BENCHMARK(BM_MainMenuOverGarage)->Args({1280, 720})->Args({720, 1280})->Unit(benchmark::kMicrosecond);
 
 void BM_MainMenuOverGarageDrawn(benchmark::State& state) {
-    engine::Engine::Reset();
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("no display: run under xvfb-run");
-        return;
-    }
-    engine::DesktopOptions options;
-    options.vsync = false;
-    auto platform = engine::CreateDesktopPlatform(options);
-    if (!platform) {
-        state.SkipWithError("no window");
-        return;
-    }
-    engine::Engine::SetPlatform(std::move(platform));
+    if (!dorvek::bench::OpenWindow(state)) return;
     engine::SetRedrawEveryFrame(true);
     GarageMenu scene;
     if (!scene.Build(1280, 720)) {

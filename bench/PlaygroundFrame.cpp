@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "bench/BenchWindow.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
@@ -91,14 +92,7 @@ void BM_PlaygroundStep16Cars(benchmark::State& state) {
 BENCHMARK(BM_PlaygroundStep16Cars)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_PlaygroundFrame16Cars(benchmark::State& state) {
-    engine::Engine::Reset();
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("no display: run under xvfb-run");
-        return;
-    }
-    engine::DesktopOptions options;
-    options.vsync = false;
-    engine::Engine::SetPlatform(engine::CreateDesktopPlatform(options));
+    if (!dorvek::bench::OpenWindow(state)) return;
     engine::SetRedrawEveryFrame(true);
     {
         auto s = Build();

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/BenchWindow.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
@@ -47,23 +48,6 @@ void operator delete(void* p, std::size_t) noexcept {
 
 namespace {
 
-bool OpenWindow(benchmark::State& state) {
-    engine::Engine::Reset();
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("no display: run under xvfb-run");
-        return false;
-    }
-    engine::DesktopOptions options;
-    options.vsync = false;
-    auto platform = engine::CreateDesktopPlatform(options);
-    if (!platform) {
-        state.SkipWithError("no window");
-        return false;
-    }
-    engine::Engine::SetPlatform(std::move(platform));
-    return true;
-}
-
 void CloseWindow() {
     engine::Engine::Reset();
     engine::Engine::GetPlatform()->Shutdown();
@@ -91,7 +75,7 @@ std::shared_ptr<engine::Mesh> CarBody() {
 }
 
 void BM_RenderFrame16Cars(benchmark::State& state) {
-    if (!OpenWindow(state)) return;
+    if (!dorvek::bench::OpenWindow(state)) return;
     {
         auto camNode = engine::Node::Create("Camera");
         camNode->AddComponent<engine::Camera>()->SetBackgroundColor({0.4f, 0.6f, 0.9f, 1});
@@ -172,7 +156,7 @@ void BM_RenderFrame16Cars(benchmark::State& state) {
 BENCHMARK(BM_RenderFrame16Cars)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_IdleMenu(benchmark::State& state) {
-    if (!OpenWindow(state)) return;
+    if (!dorvek::bench::OpenWindow(state)) return;
     {
         Dorvek::GameManager::ResetForTests();
         Dorvek::Localization::LocalKit::OnRuntimeInitialize();
