@@ -45,6 +45,8 @@ engine::Task<> State_Main::Run() {
         if (b) Subscribe(b->OnClick(), fn);
     };
     onClick(settingsButton.Get(), [] { GameManager::OpenState("State_Settings", false); });
+    // The name chip is the way players look for their profile; the settings screen opens on that tab.
+    onClick(profileButton.Get(), [] { GameManager::OpenState("State_Settings", false); });
     onClick(updateButton.Get(), [] { GameManager::OpenState("State_Upgrades", false); });
     onClick(gameButton.Get(), [] { GameManager::OpenState("State_Games", false); });
     onClick(leaguesButton.Get(), [] { GameManager::OpenState("State_Leagues", false); });
@@ -153,6 +155,7 @@ void State_Main::ReadFields(const engine::Json& f, engine::TemplateLinker& linke
     LinkRef(f, linker, "unlockButton", unlockButton);
     LinkRef(f, linker, "customButton", customButton);
     LinkRef(f, linker, "settingsButton", settingsButton);
+    LinkRef(f, linker, "profileButton", profileButton);
     LinkRef(f, linker, "settingsImage", settingsImage);
     LinkRef(f, linker, "updateButton", updateButton);
     LinkRef(f, linker, "updateNotif", updateNotif);

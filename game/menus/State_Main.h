@@ -24,7 +24,8 @@ class State_Main : public Dorvek::GameState {
     engine::Handle<engine::Node> mainPanel, unlockPanel;
     engine::Handle<UiUnlockButton> unlockButton;
     engine::Handle<UiConditionalButton> customButton;
-    engine::Handle<engine::Button> settingsButton, updateButton, gameButton, nextButton, prevButton;
+    engine::Handle<engine::Button> settingsButton, profileButton, updateButton, gameButton, nextButton,
+        prevButton;
     // A shortcut to the leagues, beside customization and upgrades.
     engine::Handle<engine::Button> leaguesButton;
     engine::Handle<engine::Image> settingsImage;

@@ -26,6 +26,17 @@ bool Active(engine::Component* c) {
     return c && c->GetNode().ActiveInHierarchy();
 }
 
+TEST_F(MenuTest, TheNameChipAndTheGearBothOpenTheSettings) {
+    for (int button = 0; button < 2; ++button) {
+        auto* main = Open<State_Main>();
+        ASSERT_NE(main, nullptr);
+        Tap(button == 0 ? main->profileButton.Get() : main->settingsButton.Get());
+        Run(1.0);
+        ASSERT_NE(GameManager::CurrentState(), nullptr) << button;
+        EXPECT_EQ(GameManager::CurrentState()->GetNode().Name(), "State_Settings") << button;
+    }
+}
+
 TEST_F(MenuTest, MainMenuBrowsesAndBuysCarsInEachCurrency) {
     auto* main = Open<State_Main>();
     ASSERT_NE(main, nullptr);
