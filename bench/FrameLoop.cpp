@@ -3,28 +3,13 @@
 // per steady-state frame, which must be zero.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Task.h"
 #include "engine/scene/Node.h"
-
-namespace {
-std::atomic<long long> allocations{0};
-}
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -57,14 +42,14 @@ void BM_FrameLoop(benchmark::State& state) {
                                                                                   : TimedRoutine());
     for (int i = 0; i < 10; ++i) engine::Engine::Step(1.0f / 60.0f);  // warm up: all started, lists sized
 
-    long long before = allocations.load();
+    long long before = dorvek::test::allocationCount;
     long long frames = 0;
     for (auto _ : state) {
         engine::Engine::Step(1.0f / 60.0f);
         ++frames;
     }
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(frames));
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        static_cast<double>(dorvek::test::allocationCount - before) / static_cast<double>(frames));
     state.SetItemsProcessed(frames);
     engine::Engine::Reset();
 }

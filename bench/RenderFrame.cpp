@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -30,21 +29,7 @@
 #include "framework/GameManager.h"
 #include "framework/localization/LocalKit.h"
 #include "framework/ui/UiShowHide.h"
-
-namespace {
-std::atomic<long long> allocations{0};
-}
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -140,9 +125,9 @@ void BM_RenderFrame16Cars(benchmark::State& state) {
         long long allocs = 0, frames = 0;
         for (auto _ : state) {
             move();
-            const long long before = allocations.load();
+            const long long before = dorvek::test::allocationCount;
             platform->Render();
-            allocs += allocations.load() - before;
+            allocs += dorvek::test::allocationCount - before;
             ++frames;
         }
         const engine::RenderStats stats = engine::LastRenderStats();

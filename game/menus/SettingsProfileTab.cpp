@@ -1,4 +1,5 @@
 #include "game/menus/SettingsProfileTab.h"
+#include "game/menus/SaveStatusColour.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,14 +71,7 @@ void SettingsProfileTab::Save() {
 engine::Task<> SettingsProfileTab::Colour() {
     for (;;) {
         if (engine::Image* image = saveButtonImage.Get()) {
-            if (Account::IsProfileModified()) {
-                const float e = std::clamp(
-                    0.5f + 0.5f * std::sin(5.0f * static_cast<float>(engine::Time::GameTime())), 0.0f, 1.0f);
-                // Red (1, 0, 0) towards yellow (1, 235/255, 4/255).
-                image->SetColor({1.0f, 0.92156863f * e, 0.015686275f * e, 1.0f});
-            } else {
-                image->SetColor({0.0f, 1.0f, 0.0f, 1.0f});
-            }
+            image->SetColor(SaveStatusColour(Account::IsProfileModified(), engine::Time::GameTime()));
         }
         co_await engine::WaitRealtime(0.1);
     }

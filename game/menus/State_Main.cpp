@@ -1,4 +1,5 @@
 #include "game/menus/State_Main.h"
+#include "game/menus/SaveStatusColour.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,13 +86,7 @@ void State_Main::Refresh() {
     if (engine::Node* notif = updateNotif.Get())
         notif->SetActive(IsUpgradeAvailable(Profile::Car::Current()).value);
     if (engine::Image* image = settingsImage.Get()) {
-        if (Account::IsProfileModified()) {
-            const float e = std::clamp(
-                0.5f + 0.5f * std::sin(5.0f * static_cast<float>(engine::Time::GameTime())), 0.0f, 1.0f);
-            image->SetColor({1.0f, 0.92156863f * e, 0.015686275f * e, 1.0f});
-        } else {
-            image->SetColor({0.0f, 1.0f, 0.0f, 1.0f});
-        }
+        image->SetColor(SaveStatusColour(Account::IsProfileModified(), engine::Time::GameTime()));
     }
 }
 

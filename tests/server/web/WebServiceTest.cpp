@@ -127,7 +127,7 @@ TEST(WebSecrets, DevelopmentKeysAreReportedAndKeptOffPublicAddresses) {
     };
     const Case cases[] = {
         {"127.0.0.1", false, false, false}, {"localhost", false, false, false},
-        {"0.0.0.0", false, false, true},    {"192.168.1.5", false, false, true},
+        {"0.0.0.0", false, false, true},    {"lan.example", false, false, true},
         {"0.0.0.0", false, true, false},    {"0.0.0.0", true, false, false},
     };
     for (const Case& c : cases) {
