@@ -21,6 +21,7 @@
 #include "framework/ui/Popup_Loading.h"
 #include "framework/ui/UiShowHide.h"
 
+#include "tests/support/LocalizedWindow.h"
 #include "tests/support/Screenshot.h"
 
 namespace {
@@ -56,17 +57,7 @@ void CheckTexts(engine::Node& root, const Shot& shot, float scale, int& persianT
 
 TEST(Screens, LoadingPopupThenMainStateInTheWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-    engine::Engine::Reset();
-    Dorvek::GameManager::ResetForTests();
-    Dorvek::Localization::LocalKit::OnRuntimeInitialize();
-    Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
-    engine::DesktopOptions options;
-    options.width = 1280;
-    options.height = 720;
-    options.vsync = false;
-    auto platform = engine::CreateDesktopPlatform(options);
-    ASSERT_NE(platform, nullptr);
-    engine::Engine::SetPlatform(std::move(platform));
+    ASSERT_TRUE(dorvek::test::OpenLocalizedWindow(1280, 720));
 
     auto cameraNode = engine::Node::Create("Main Camera");
     auto* camera = cameraNode->AddComponent<engine::Camera>();

@@ -16,6 +16,7 @@
 #include "game/menus/Popup_Confirm.h"
 #include "game/menus/Popup_Reward.h"
 
+#include "tests/support/LocalizedWindow.h"
 #include "tests/support/Screenshot.h"
 
 namespace {
@@ -35,15 +36,7 @@ void Check(engine::Node& root, const std::string& path, float scale) {
 
 TEST(PopupScreens, ConfirmAndRewardDrawTheirTexts) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-    engine::Engine::Reset();
-    Dorvek::GameManager::ResetForTests();
-    Dorvek::Localization::LocalKit::OnRuntimeInitialize();
-    Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
-    engine::DesktopOptions options;
-    options.vsync = false;
-    auto platform = engine::CreateDesktopPlatform(options);
-    ASSERT_NE(platform, nullptr);
-    engine::Engine::SetPlatform(std::move(platform));
+    ASSERT_TRUE(dorvek::test::OpenLocalizedWindow());
     auto cam = engine::Node::Create("Main Camera");
     cam->AddComponent<engine::Camera>()->SetBackgroundColor({0.25f, 0.32f, 0.45f, 1});
     auto canvasNode = engine::Node::Create("GameCanvas");

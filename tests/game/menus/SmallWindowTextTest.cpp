@@ -20,6 +20,7 @@
 #include "framework/GameManager.h"
 #include "framework/localization/LocalKit.h"
 #include "framework/ui/UiShowHide.h"
+#include "tests/support/LocalizedWindow.h"
 
 namespace {
 
@@ -42,17 +43,7 @@ float WorstTexelRatio(const engine::UiBatch& batch) {
 
 TEST(SmallWindowText, GlyphsAreDrawnAtTheirRasterSize) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-    engine::Engine::Reset();
-    Dorvek::GameManager::ResetForTests();
-    Dorvek::Localization::LocalKit::OnRuntimeInitialize();
-    Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
-    engine::DesktopOptions options;
-    options.width = 600;
-    options.height = 700;
-    options.vsync = false;
-    auto platform = engine::CreateDesktopPlatform(options);
-    ASSERT_NE(platform, nullptr);
-    engine::Engine::SetPlatform(std::move(platform));
+    ASSERT_TRUE(dorvek::test::OpenLocalizedWindow(600, 700));
     {
         auto cameraNode = engine::Node::Create("Main Camera");
         cameraNode->AddComponent<engine::Camera>()->SetBackgroundColor({0.16f, 0.22f, 0.36f, 1.0f});
