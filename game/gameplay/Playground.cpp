@@ -144,7 +144,14 @@ void Playground::CreateOtherCar(Player& player) {
                     controller != nullptr && !controller->CanControl()) {
                     PlaygroundCars::Adopt(p, parked->GetNode());
                     if (CarPilot* pilot = parked->Pilot()) pilot->GetNode().SetActive(true);
-                    MoveToSpawnPoint(*controller);
+                    // Spawn points exist only while the playground is on; off, the owner's
+                    // placement puts the car where it is at the next physics step.
+                    if (loaded_) {
+                        MoveToSpawnPoint(*controller);
+                    } else {
+                        parked->GetNode().SetParent(carsParent.Get(), true);
+                        controller->SetCanControl(true);
+                    }
                     return;
                 }
             }

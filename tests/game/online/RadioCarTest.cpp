@@ -227,6 +227,7 @@ TEST_F(RadioCarTest, AParkedCopyWhoseOwnerDrivesOffMovesToThePlaygroundAsTheSame
     auto spawn = engine::Node::Create("Spawn", playgroundNode.get());
     spawn->GetTransform().SetPosition({100, 0.4f, 0});
     spawn->AddComponent<SpawnPoint>();
+    playground->Load();  // we are playing: the spawn points are on
     auto slot = engine::Node::Create("Slot");
     slot->GetTransform().SetLocalPosition({20, 0, 0});
     // Parked as the garage parks a car of the remote player's model, and of another model.
