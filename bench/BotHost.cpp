@@ -6,6 +6,7 @@
 // (100 %).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -73,6 +74,10 @@ void BM_BotHostFillAndDrive(benchmark::State& state) {
         state.counters["target_15_bots_cpu_percent"] = 100.0;
         state.counters["human_saw_motions"] = human.motions;
         state.counters["fastest_bot_kmh"] = human.fastestBot;
+        // The whole process at its peak: the playground, the cars and every bot's socket.
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
         host.Shutdown(2.0);
     }
 }
