@@ -28,7 +28,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -141,7 +143,14 @@ class MinimalRelay {
             port_ = ntohs(a.sin_port);
             fds_.push_back(fd);
         }
-        for (int fd : fds_) threads_.emplace_back([this, fd] { Serve(fd); });
+        tids_ = std::make_unique<std::atomic<pid_t>[]>(fds_.size());
+        for (std::size_t i = 0; i < fds_.size(); ++i)
+            threads_.emplace_back([this, i] {
+                tids_[i] = ::gettid();
+                Serve(fds_[i]);
+            });
+        for (std::size_t i = 0; i < fds_.size(); ++i)
+            while (tids_[i].load() == 0) std::this_thread::yield();
     }
     ~MinimalRelay() {
         stop_ = true;
@@ -149,6 +158,11 @@ class MinimalRelay {
         for (int fd : fds_) ::close(fd);
     }
     std::uint16_t Port() const { return port_; }
+    std::vector<pid_t> Tids() const {
+        std::vector<pid_t> tids;
+        for (std::size_t i = 0; i < fds_.size(); ++i) tids.push_back(tids_[i].load());
+        return tids;
+    }
 
   private:
     void Serve(int fd) {
@@ -196,6 +210,7 @@ class MinimalRelay {
     std::vector<sockaddr_in> members_;
     std::vector<int> fds_;
     std::vector<std::thread> threads_;
+    std::unique_ptr<std::atomic<pid_t>[]> tids_;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
 };
@@ -266,9 +281,11 @@ Result Drive(std::vector<Client>& clients, std::uint16_t port, double offered, d
                         if (stamp >= windowStart) ++counted;
                     }
                 }
-                // Never asleep: on loopback waking a sleeping receiver is work done by the sending thread,
-                // here the server's, which real clients on other machines never cost it.
+                // Never waiting on the sockets: on loopback, waking a receiver that waits is work done
+                // by the sending thread, here the server's, which real clients on other machines never
+                // cost it. An idle pass naps on a timer instead, so the generator leaves cores free.
                 const int ready = ::epoll_wait(epoll, events, 256, 0);
+                if (ready == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
                 for (int e = 0; e < ready; ++e) {
                     const Client& c = *static_cast<Client*>(events[e].data.ptr);
                     for (;;) {
@@ -324,19 +341,52 @@ Result Drive(std::vector<Client>& clients, std::uint16_t port, double offered, d
     return r;
 }
 
-void Print(const std::string& what, double step, const Result& r) {
+void Print(const std::string& what, double step, const Result& r, double cores) {
     std::printf(
-        "  %-16s step %8.0f/s  offered %8.0f/s  relayed %8.0f/s  p50 %6.0f us  p99 %6.0f us  loss %5.1f %%\n",
-        what.c_str(), step, r.offered, r.relayed, r.p50, r.p99, r.loss * 100);
+        "  %-16s step %8.0f/s  offered %8.0f/s  relayed %8.0f/s  p50 %6.0f us  p99 %6.0f us  loss %5.1f %%  "
+        "cpu %4.1f cores\n",
+        what.c_str(), step, r.offered, r.relayed, r.p50, r.p99, r.loss * 100, cores);
     std::fflush(stdout);
 }
 
-// Capacity: the most that arrived per second in any step. The latency target holds for every step
-// whose arrivals stayed within 80 % of it.
-struct Series {
+// CPU seconds (user and system) of a process, or of one thread when `thread` is given.
+double CpuSeconds(pid_t pid, pid_t thread = 0) {
+    const std::string path =
+        thread != 0 ? "/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/stat"
+                    : "/proc/" + std::to_string(pid) + "/stat";
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::stringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::atof(field.c_str());
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// One server under test: the daemon (its own process) or the minimal relay (threads of this one),
+// with its own clients. Capacity is the most that arrived per second in any step; the latency target
+// holds for every step whose arrivals stayed within 80 % of it.
+struct Target {
     std::string name;
     int threads = 1;
+    bool raw = false;
+    std::uint16_t port = 0;
+    std::vector<Client> clients;
+    std::unique_ptr<dorvek::test::RealtimeDaemon> daemon;
+    std::unique_ptr<MinimalRelay> relay;
     std::vector<Result> results;
+    bool saturated = false;
+
+    double Cpu() const {
+        if (daemon) return CpuSeconds(daemon->pid);
+        double sum = 0;
+        for (pid_t tid : relay->Tids()) sum += CpuSeconds(::getpid(), tid);
+        return sum;
+    }
     double Capacity() const {
         double best = 0;
         for (const Result& r : results) best = std::max(best, r.relayed);
@@ -345,28 +395,10 @@ struct Series {
     double WorstMedianUpTo80() const {
         double worst = 0;
         for (const Result& r : results)
-            if (r.relayed <= 0.8 * Capacity()) worst = std::max(worst, r.p50);
+            if (r.offered <= 0.8 * Capacity()) worst = std::max(worst, r.p50);
         return worst;
     }
 };
-
-Series Run(const std::string& name, int threads, std::vector<Client>& clients, std::uint16_t port,
-           bool rawPayload, double seconds, int generators) {
-    Series s{name, threads, {}};
-    const std::vector<double> steps = EnvList(
-        "DORVEK_LOAD_STEPS",
-        "50000,100000,200000,300000,400000,600000,800000,1000000,1200000,1600000,2000000,2400000,3200000");
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        // One step past saturation shows the overload (drops, not queueing), then the series stops.
-        const bool saturated = !s.results.empty() && s.results.back().relayed < 0.8 * steps[i - 1];
-        const bool last = saturated || i + 1 == steps.size();
-        const Result r = Drive(clients, port, steps[i], seconds, rawPayload, generators);
-        Print(name, steps[i], r);
-        s.results.push_back(r);
-        if (last) break;
-    }
-    return s;
-}
 
 std::vector<Client> SeatClients(std::uint16_t port, int count) {
     std::vector<Client> clients(static_cast<std::size_t>(count));
@@ -406,6 +438,55 @@ double MillisecondsUntil(const Done& done) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+bool StartDaemon(Target& t, int rooms, int count) {
+    const std::string r = std::to_string(rooms), n = std::to_string(t.threads),
+                      sessions = std::to_string(count + 64);
+    // Every client here comes from 127.0.0.1, so the limits of one honest host are lifted.
+    t.daemon = std::make_unique<dorvek::test::RealtimeDaemon>(
+        std::vector<std::string>{"--listen",
+                                 "127.0.0.1:0",
+                                 "--rooms",
+                                 r,
+                                 "--max-sessions",
+                                 sessions,
+                                 "--threads",
+                                 n,
+                                 "--session-timeout",
+                                 "3600",
+                                 "--relays-per-second",
+                                 "1e9",
+                                 "--relays-burst",
+                                 "1e9",
+                                 "--new-sessions-per-second",
+                                 "1e6",
+                                 "--new-sessions-burst",
+                                 "1e6",
+                                 "--new-sessions-host-per-second",
+                                 "1e6",
+                                 "--new-sessions-host-burst",
+                                 "1e6",
+                                 "--unauthenticated-host-per-second",
+                                 "1e6",
+                                 "--unauthenticated-host-burst",
+                                 "1e6",
+                                 "--unauthenticated-per-second",
+                                 "1e6",
+                                 "--unauthenticated-burst",
+                                 "1e6"});
+    t.port = t.daemon->Port();
+    if (t.port == 0) {
+        std::fprintf(stderr, "the daemon did not start:\n%s\n", t.daemon->Log().c_str());
+        return false;
+    }
+    t.clients = SeatClients(t.port, count);
+    for (const Client& c : t.clients)
+        if (c.header.room < 0) {
+            std::fprintf(stderr, "a client of the %s got no seat\n", t.name.c_str());
+            return false;
+        }
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -413,96 +494,82 @@ int main() {
     const double seconds = Env("DORVEK_LOAD_SECONDS", 2);
     const int generators = static_cast<int>(Env("DORVEK_LOAD_GENERATORS", 8));
     const std::vector<double> threadCounts = EnvList("DORVEK_LOAD_THREADS", "1,4");
+    const std::vector<double> steps =
+        EnvList("DORVEK_LOAD_STEPS",
+                "50000,100000,200000,300000,400000,600000,800000,1000000,1200000,1600000,2000000,3200000");
     const int count = rooms * kRoomSize;
     std::printf(
         "realtime end-to-end load: %d clients in %d full rooms, %d generator threads, %.0f s per step\n",
         count, rooms, generators, seconds);
-    std::vector<Series> daemons, ceilings;
-    double countersMs = -1, stopMs = -1;
+    // All targets live at once and take each step in turn, so they meet the same machine.
+    std::vector<Target> targets;
     for (double t : threadCounts) {
-        const int threads = static_cast<int>(t);
-        const std::string r = std::to_string(rooms), n = std::to_string(threads),
-                          sessions = std::to_string(count + 64);
-        // Every client here comes from 127.0.0.1, so the limits of one honest host are lifted.
-        dorvek::test::RealtimeDaemon daemon({"--listen",
-                                             "127.0.0.1:0",
-                                             "--rooms",
-                                             r,
-                                             "--max-sessions",
-                                             sessions,
-                                             "--threads",
-                                             n,
-                                             "--relays-per-second",
-                                             "1e9",
-                                             "--relays-burst",
-                                             "1e9",
-                                             "--new-sessions-per-second",
-                                             "1e6",
-                                             "--new-sessions-burst",
-                                             "1e6",
-                                             "--new-sessions-host-per-second",
-                                             "1e6",
-                                             "--new-sessions-host-burst",
-                                             "1e6",
-                                             "--unauthenticated-host-per-second",
-                                             "1e6",
-                                             "--unauthenticated-host-burst",
-                                             "1e6",
-                                             "--unauthenticated-per-second",
-                                             "1e6",
-                                             "--unauthenticated-burst",
-                                             "1e6"});
-        const std::uint16_t port = daemon.Port();
-        if (port == 0) {
-            std::fprintf(stderr, "the daemon did not start:\n%s\n", daemon.Log().c_str());
-            return 1;
+        Target& d = targets.emplace_back();
+        d.threads = static_cast<int>(t);
+        d.name = "daemon " + std::to_string(d.threads) + " thr";
+        if (!StartDaemon(d, rooms, count)) return 1;
+    }
+    for (double t : threadCounts) {
+        Target& m = targets.emplace_back();
+        m.threads = static_cast<int>(t);
+        m.name = "minimal " + std::to_string(m.threads) + " thr";
+        m.raw = true;
+        m.clients = BareClients(count);
+        m.relay = std::make_unique<MinimalRelay>(m.threads, m.clients);
+        m.port = m.relay->Port();
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        bool any = false;
+        for (Target& t : targets) {
+            if (t.saturated) continue;
+            any = true;
+            const double cpu = t.Cpu();
+            const Result r = Drive(t.clients, t.port, steps[i], seconds, t.raw, generators);
+            Print(t.name, steps[i], r, (t.Cpu() - cpu) / (seconds + kWarmSeconds + kGraceSeconds));
+            t.results.push_back(r);
+            // One step past saturation shows the overload (drops, not queueing), then the target rests.
+            t.saturated = r.relayed < 0.8 * steps[i] && t.results.size() >= 2 &&
+                          t.results[t.results.size() - 2].relayed < 0.8 * steps[i - 1];
         }
-        std::vector<Client> clients = SeatClients(port, count);
-        int seated = 0;
-        for (const Client& c : clients) seated += c.header.room >= 0 ? 1 : 0;
-        if (seated != count) {
-            std::fprintf(stderr, "only %d of %d clients got a seat\n", seated, count);
-            return 1;
-        }
-        Series series = Run("daemon " + n + " thr", threads, clients, port, false, seconds, generators);
-        // Overloaded once more: SIGUSR1 must print the counters, then SIGTERM must end the daemon.
+        if (!any) break;
+    }
+    // Overloaded once more: SIGUSR1 must print the counters, then SIGTERM must end the daemon.
+    double countersMs = 0, stopMs = 0;
+    for (Target& t : targets) {
+        if (!t.daemon) continue;
+        dorvek::test::RealtimeDaemon& daemon = *t.daemon;
         auto housekeeping = [&](double at) {
             std::this_thread::sleep_for(std::chrono::duration<double>(at));
             const auto before = daemon.Log().size();
             ::kill(daemon.pid, SIGUSR1);
-            const double c =
-                MillisecondsUntil([&] { return daemon.Log().find("counters", before) != std::string::npos; });
+            countersMs = std::max(countersMs, MillisecondsUntil([&] {
+                                      return daemon.Log().find("counters", before) != std::string::npos;
+                                  }));
             ::kill(daemon.pid, SIGTERM);
             int status = 0;
-            const double s =
-                MillisecondsUntil([&] { return ::waitpid(daemon.pid, &status, WNOHANG) == daemon.pid; });
+            stopMs = std::max(stopMs, MillisecondsUntil([&] {
+                                  return ::waitpid(daemon.pid, &status, WNOHANG) == daemon.pid;
+                              }));
             daemon.reaped = true;
-            countersMs = std::max(countersMs, c);
-            stopMs = std::max(stopMs, s);
         };
-        Drive(clients, port, 2 * series.Capacity(), 1.0, false, generators, housekeeping);
-        daemons.push_back(std::move(series));
+        Drive(t.clients, t.port, 2 * t.Capacity(), 1.0, false, generators, housekeeping);
+        const std::string log = daemon.Log();
+        const auto last = log.rfind("stopping ");
+        if (last != std::string::npos) std::printf("  %s at exit: %s", t.name.c_str(), log.c_str() + last);
     }
-    for (double t : threadCounts) {
-        const int threads = static_cast<int>(t);
-        std::vector<Client> clients = BareClients(count);
-        MinimalRelay ceiling(threads, clients);
-        ceilings.push_back(Run("minimal " + std::to_string(threads) + " thr", threads, clients,
-                               ceiling.Port(), true, seconds, generators));
-    }
-    for (std::size_t i = 0; i < daemons.size(); ++i)
+    const std::size_t half = targets.size() / 2;
+    for (std::size_t i = 0; i < half; ++i)
         std::printf(
             "  capacity %d thr: daemon %.0f/s, minimal relay %.0f/s; median up to 80 %% of it at most %.0f "
             "us "
             "(target under 1000 us)\n",
-            daemons[i].threads, daemons[i].Capacity(), ceilings[i].Capacity(),
-            daemons[i].WorstMedianUpTo80());
-    if (daemons.size() >= 2 && daemons.front().Capacity() > 0)
-        std::printf(
-            "  capacity ratio %d thr / %d thr: daemon %.2f, minimal relay %.2f (target at least 3)\n",
-            daemons.back().threads, daemons.front().threads,
-            daemons.back().Capacity() / daemons.front().Capacity(),
-            ceilings.front().Capacity() > 0 ? ceilings.back().Capacity() / ceilings.front().Capacity() : 0.0);
+            targets[i].threads, targets[i].Capacity(), targets[half + i].Capacity(),
+            targets[i].WorstMedianUpTo80());
+    if (half >= 2 && targets.front().Capacity() > 0 && targets[half].Capacity() > 0)
+        std::printf("  capacity ratio %d thr / %d thr: daemon %.2f, minimal relay %.2f (target at least 3)\n",
+                    targets[half - 1].threads, targets.front().threads,
+                    targets[half - 1].Capacity() / targets.front().Capacity(),
+                    targets[2 * half - 1].Capacity() / targets[half].Capacity());
     std::printf(
         "  housekeeping under overload: counters after %.1f ms, SIGTERM exit after %.1f ms (target at most "
         "100 ms)\n",

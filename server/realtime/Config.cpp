@@ -101,6 +101,7 @@ bool Config::ApplyJson(const std::string& text, std::string& error) {
         if (j.contains("checksum_addend")) checksumKey.addend = j["checksum_addend"].get<std::uint32_t>();
         if (j.contains("socket_buffer_bytes")) socketBufferBytes = j["socket_buffer_bytes"].get<int>();
         if (j.contains("threads")) threads = j["threads"].get<int>();
+        if (j.contains("steer_by_room")) steerByRoom = j["steer_by_room"].get<bool>();
         for (const Limit& l : kLimits)
             if (j.contains(l.key)) this->*l.field = j[l.key].get<double>();
     } catch (const std::exception& e) {
@@ -182,6 +183,9 @@ std::optional<Config> Config::FromArgs(const std::vector<std::string>& args, std
             ok = ParseNumber(value, config.socketBufferBytes);
         } else if (flag == "--threads") {
             ok = ParseNumber(value, config.threads);
+        } else if (flag == "--steer-by-room") {
+            ok = value == "true" || value == "false";
+            config.steerByRoom = value == "true";
         } else {
             const Limit* limit = nullptr;
             for (const Limit& l : kLimits)

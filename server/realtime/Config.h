@@ -43,6 +43,10 @@ struct Config {
     // per core the process may run on, at most kMaxThreads.
     int threads = 0;
     static constexpr int kMaxThreads = 16;
+    // With several threads, the kernel puts every relay straight on the socket of its room's thread
+    // (a socket filter reads the room from the datagram), so no relay changes threads. Off, the kernel
+    // spreads by source address and threads hand relays to the room's thread.
+    bool steerByRoom = true;
     // A relay that waited longer than this (in the kernel's buffer or the server's) is dropped and
     // counted instead of sent: under overload the room hears fewer, fresh states, never old ones.
     double maxRelayDelaySeconds = 0.05;

@@ -1,6 +1,7 @@
 #include "server/realtime/Server.h"
 
 #include <arpa/inet.h>
+#include <linux/filter.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -70,6 +71,32 @@ bool ClaimPort(Address& address, std::string& error) {
     address.port = ntohs(sa.sin_port);
     ::close(probe);
     return true;
+}
+
+// The kernel's choice of socket for each datagram: a relay (type 40..42, room at bytes 7..8, little
+// endian) goes to socket room % threads; anything else (or too short to hold a room) gets an index
+// past the last socket, which leaves the choice to the kernel's hash of the source address.
+bool SteerByRoom(int fd, int threads, std::string& error) {
+    constexpr std::uint32_t kElsewhere = 0xFFFFFFFFu;
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 9, 0, 10),
+        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 0),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 40, 0, 8),
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, 42, 7, 0),
+        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 8),
+        BPF_STMT(BPF_ALU | BPF_LSH | BPF_K, 8),
+        BPF_STMT(BPF_MISC | BPF_TAX, 0),
+        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 7),
+        BPF_STMT(BPF_ALU | BPF_OR | BPF_X, 0),
+        BPF_STMT(BPF_ALU | BPF_MOD | BPF_K, static_cast<std::uint32_t>(threads)),
+        BPF_STMT(BPF_RET | BPF_A, 0),
+        BPF_STMT(BPF_RET | BPF_K, kElsewhere),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    if (::setsockopt(fd, SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program, sizeof program) == 0) return true;
+    error = std::strerror(errno);
+    return false;
 }
 
 }  // namespace
@@ -143,6 +170,14 @@ bool Server::Open(std::string& error) {
         }
     }
     if (lanes_.empty()) return false;
+    // Socket t is the t-th of the group to bind, so the filter's index names lane t.
+    steered_ = false;
+    if (threads > 1 && config_.steerByRoom) {
+        std::string why;
+        steered_ = SteerByRoom(lanes_.front()->fd, threads, why);
+        if (!steered_)
+            LogLine("relays are handed between threads: no room filter on the sockets (" + why + ")");
+    }
     lastSweep_ = MonotonicSeconds();
     return true;
 }

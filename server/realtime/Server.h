@@ -1,12 +1,15 @@
 #pragma once
 // The realtime daemon's network side: N threads, each with its own UDP socket on one port
-// (SO_REUSEPORT, so the kernel spreads clients over the sockets by source address and a client's
-// datagrams always reach the same thread, in order). Each thread receives a batch with recvmmsg and
-// has Core check and handle it under one short lock (Core keeps every session and room); what that
-// produces is queued, still under the lock, on the thread that owns its room (room % N) or, for
-// answers, on the receiving thread. Each thread sends its queue with sendmmsg on its own socket. So the
-// expensive part (the kernel's sending, fifteen datagrams for each relay to a full room) runs on every
-// core, while every member of a room hears the room's relays in the one order Core handled them.
+// (SO_REUSEPORT). Thread t owns the rooms r with r % N == t. A socket filter in the kernel reads the
+// room of each relay and puts it on its owner's socket; every other datagram is spread by source
+// address, so a client's requests always reach the same thread, in order. Each thread receives a batch
+// with recvmmsg and has Core check and handle it under one short lock (Core keeps every session and
+// room); what that produces is queued, still under the lock, on the thread owning its room or, for
+// answers, on the receiving thread; without the filter (steer_by_room off, or a kernel that refuses
+// it) relays are handed over that way too. Each thread sends its queue with sendmmsg on its own
+// socket. So the expensive part (the kernel's sending, fifteen datagrams for each relay to a full room)
+// runs on every core, while every member of a room hears the room's relays in the one order Core
+// handled them.
 //
 // Housekeeping (time-outs, counters, stopping) runs on the thread that called Run(), which takes the
 // lock between batches; a batch holds it for at most 64 datagrams, so housekeeping is served within
@@ -50,6 +53,8 @@ class Server {
     // The bound address (the actual port when the config asked for port 0).
     Address LocalAddress() const;
     int Threads() const { return static_cast<int>(lanes_.size()); }
+    // Whether the kernel puts each relay on its room's thread's socket (else threads hand them over).
+    bool SteersByRoom() const { return steered_; }
     // The first thread's socket (the only one with threads = 1).
     int NativeHandle() const { return lanes_.empty() ? -1 : lanes_.front()->fd; }
 
@@ -103,6 +108,7 @@ class Server {
     std::vector<std::unique_ptr<Lane>> lanes_;
     std::atomic<bool> stopping_{false};
     bool running_ = false;
+    bool steered_ = false;
     std::atomic<std::uint64_t> staleReceived_{0};
     // What closed sockets counted, for the line printed after Close().
     std::uint64_t closedStale_ = 0, closedDropped_ = 0, closedKernelDrops_ = 0;

@@ -1,6 +1,8 @@
-// The real server on 127.0.0.1 with four threads: senders of one room reach the server on different
-// threads' sockets, yet every listener of the room hears the room's relays complete, each sender's in
-// the order sent, and all listeners in one and the same order, while another room talks at once.
+// The real server on 127.0.0.1 with four threads: senders of one room sit on different threads'
+// sockets, yet every listener of the room hears the room's relays complete, each sender's in the order
+// sent, and all listeners in one and the same order, while another room talks at once. Both ways a
+// relay reaches its room's thread: put there by the kernel's room filter (no relay lands elsewhere),
+// or landing by source address and handed over.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -37,9 +39,7 @@ struct Heard {
     bool operator==(const Heard&) const = default;
 };
 
-}  // namespace
-
-TEST(RealtimeRoomOrder, EveryListenerHearsTheRoomInOneOrderWhileSendersArriveOnSeveralThreads) {
+void ExpectOneRoomOrder(bool steerByRoom) {
     dorvek::realtime::Config config;
     config.listen = {0x7F000001u, 0};
     config.rooms = 2;
@@ -47,11 +47,13 @@ TEST(RealtimeRoomOrder, EveryListenerHearsTheRoomInOneOrderWhileSendersArriveOnS
     config.relaysPerSecond = 1e9;
     config.relaysBurst = 1e9;
     config.newSessionsHostBurst = 100;
+    config.steerByRoom = steerByRoom;
     dorvek::realtime::Server server(config);
     server.GetCore().log = nullptr;
     std::string error;
     ASSERT_TRUE(server.Open(error)) << error;
     ASSERT_EQ(server.Threads(), 4);
+    ASSERT_EQ(server.SteersByRoom(), steerByRoom);
     const std::uint16_t port = server.LocalAddress().port;
     std::atomic<bool> stop{false};
     std::thread serving([&] { server.Run(stop, nullptr); });
@@ -88,6 +90,7 @@ TEST(RealtimeRoomOrder, EveryListenerHearsTheRoomInOneOrderWhileSendersArriveOnS
     ASSERT_EQ(otherListener.header.room, 1);
 
     // Waves small enough for the listeners' buffers; in each, the senders' messages interleave.
+    const auto receivedBefore = server.ReceivedPerThread();
     constexpr int kWaves = 10, kPerWave = 30;
     const std::size_t perWave = senders.size() * kPerWave;
     std::vector<std::vector<Heard>> heard(listeners.size());
@@ -113,6 +116,16 @@ TEST(RealtimeRoomOrder, EveryListenerHearsTheRoomInOneOrderWhileSendersArriveOnS
         }
         otherListener.socket.Drain();
     }
+    // Where the relays landed: steered, only on the rooms' threads (room 0 on 0, room 1 on 1);
+    // otherwise on the senders' threads.
+    const auto receivedAfter = server.ReceivedPerThread();
+    int landedOn = 0;
+    for (std::size_t t = 0; t < receivedAfter.size(); ++t) {
+        const bool landed = receivedAfter[t] != receivedBefore[t];
+        landedOn += landed ? 1 : 0;
+        if (steerByRoom && t >= 2) EXPECT_FALSE(landed) << "a relay landed on thread " << t;
+    }
+    EXPECT_GE(landedOn, steerByRoom ? 2 : 3);
 
     for (std::size_t l = 0; l < listeners.size(); ++l) {
         ASSERT_EQ(heard[l].size(), kWaves * perWave) << "listener " << l;
@@ -123,5 +136,14 @@ TEST(RealtimeRoomOrder, EveryListenerHearsTheRoomInOneOrderWhileSendersArriveOnS
                 << "listener " << l << " sender " << h.sender;
         }
         EXPECT_TRUE(heard[l] == heard[0]) << "listener " << l << " heard the room in another order";
+    }
+}
+
+}  // namespace
+
+TEST(RealtimeRoomOrder, EveryListenerHearsTheRoomInOneOrderWhileSendersSitOnSeveralThreads) {
+    for (const bool steer : {true, false}) {
+        SCOPED_TRACE(steer ? "steered by room" : "handed over");
+        ExpectOneRoomOrder(steer);
     }
 }
