@@ -1,10 +1,18 @@
-// SQLite storage in WAL mode: one connection for writing transactions behind a mutex (SQLite
-// serialises writers anyway) and a pool of connections for reading ones, which WAL lets run beside
-// the writer and each other without locks. Each connection keeps its prepared statements by SQL text,
-// so a statement is compiled once per connection, not once per call.
+// SQLite storage in WAL mode: one connection for writing transactions and a pool of connections for
+// reading ones, which WAL lets run beside the writer and each other without locks. SQLite serialises
+// writers, so writing calls that arrive together are committed together (group commit): whichever
+// caller finds the writer free runs every waiting call's work in one transaction, each in a savepoint
+// of its own so a refused call rolls back alone, commits once and wakes the others. One caller alone
+// runs its own work at once, with no hand-over to another thread. Each connection keeps its prepared
+// statements by SQL text, so a statement is compiled once per connection, not once per call.
+//
+// synchronous=NORMAL in WAL: a commit is in the operating system's hands when the call returns, so it
+// survives the process crashing; only a power loss or kernel crash before the next checkpoint can take
+// back the last commits (the database stays consistent).
 #include <sqlite3.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -30,23 +38,43 @@ class Connection {
         sqlite3_busy_timeout(db_, 5000);
     }
     ~Connection() {
-        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+        for (auto& [sql, p] : statements_) sqlite3_finalize(p.stmt);
         sqlite3_close(db_);
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     sqlite3* Handle() const { return db_; }
-    // The prepared statement of this text, made on first use.
-    sqlite3_stmt* Statement(std::string_view sql) {
-        auto it = statements_.find(std::string(sql));
-        if (it != statements_.end()) return it->second;
+    struct Prepared {
         sqlite3_stmt* stmt = nullptr;
+        // The bind index of the N-th value ("$N" wherever it stands in the text, as PostgreSQL reads it),
+        // 0 for a value the text does not use.
+        std::vector<int> indexOf;
+    };
+    // The prepared statement of this text, made on first use.
+    Prepared& Statement(std::string_view sql) {
+        auto it = statements_.find(sql);
+        if (it != statements_.end()) return it->second;
+        Prepared p;
         if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                               &stmt, nullptr) != SQLITE_OK)
+                               &p.stmt, nullptr) != SQLITE_OK)
             throw DatabaseError(std::string("prepare: ") + sqlite3_errmsg(db_));
-        statements_.emplace(std::string(sql), stmt);
-        return stmt;
+        for (int index = 1; index <= sqlite3_bind_parameter_count(p.stmt); ++index) {
+            const char* name = sqlite3_bind_parameter_name(p.stmt, index);
+            const int n = name != nullptr && name[0] == '$' ? std::atoi(name + 1) : 0;
+            if (n <= 0) continue;
+            if (p.indexOf.size() < static_cast<std::size_t>(n)) p.indexOf.resize(static_cast<std::size_t>(n), 0);
+            p.indexOf[static_cast<std::size_t>(n) - 1] = index;
+        }
+        return statements_.emplace(std::string(sql), p).first->second;
+    }
+    // Runs a statement that returns no rows, from the statement cache.
+    void Step(std::string_view sql) {
+        sqlite3_stmt* stmt = Statement(sql).stmt;
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            throw DatabaseError(std::string(sql) + ": " + sqlite3_errmsg(db_));
     }
     void Exec(const char* sql) {
         char* message = nullptr;
@@ -59,15 +87,22 @@ class Connection {
 
   private:
     sqlite3* db_ = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    // Looked up by the caller's text without copying it.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, Prepared, TextHash, std::equal_to<>> statements_;
 };
 
 class SqliteTransaction : public DbTransaction {
   public:
-    explicit SqliteTransaction(Connection& connection) : connection_(connection), db_(connection.Handle()) {}
+    SqliteTransaction(Connection& connection, std::vector<std::function<void()>>* onCommit)
+        : connection_(connection), db_(connection.Handle()), onCommit_(onCommit) {}
 
     std::vector<DbRow> Query(std::string_view sql, const std::vector<DbValue>& params) override {
-        sqlite3_stmt* stmt = connection_.Statement(sql);
+        Connection::Prepared& prepared = connection_.Statement(sql);
+        sqlite3_stmt* stmt = prepared.stmt;
         // Back to its first step with no values, for the next use, however this one ends.
         struct Resetter {
             sqlite3_stmt* s;
@@ -77,9 +112,7 @@ class SqliteTransaction : public DbTransaction {
             }
         } resetter{stmt};
         for (std::size_t i = 0; i < params.size(); ++i) {
-            // "$N" names the N-th value wherever it stands in the text, as PostgreSQL reads it.
-            std::string name = "$" + std::to_string(i + 1);
-            int index = sqlite3_bind_parameter_index(stmt, name.c_str());
+            const int index = i < prepared.indexOf.size() ? prepared.indexOf[i] : 0;
             if (index == 0) continue;
             const DbValue& v = params[i];
             int rc = SQLITE_OK;
@@ -115,10 +148,24 @@ class SqliteTransaction : public DbTransaction {
         return rows;
     }
     std::int64_t Changes() override { return sqlite3_changes64(db_); }
+    void OnCommit(std::function<void()> then) override {
+        if (onCommit_ == nullptr) throw DatabaseError("a reading transaction commits nothing");
+        onCommit_->push_back(std::move(then));
+    }
+    bool Writing() const override { return onCommit_ != nullptr; }
 
   private:
     Connection& connection_;
     sqlite3* db_;
+    std::vector<std::function<void()>>* onCommit_;
+};
+
+// One caller's writing work, waiting to be committed.
+struct PendingWrite {
+    const std::function<void(DbTransaction&)>* work;
+    std::exception_ptr error;
+    std::vector<std::function<void()>> onCommit;
+    bool done = false;
 };
 
 class SqliteDatabase : public Database {
@@ -131,7 +178,7 @@ class SqliteDatabase : public Database {
         writer_->Exec("PRAGMA synchronous=NORMAL");
         writer_->Exec("PRAGMA foreign_keys=ON");
         Run([](DbTransaction& tx) {
-            for (const std::string& s : SchemaStatements("INTEGER PRIMARY KEY")) tx.Query(s);
+            for (const std::string& s : SchemaStatements("INTEGER PRIMARY KEY", false)) tx.Query(s);
         });
         for (int i = 0; i < readers; ++i) {
             readers_.push_back(std::make_unique<Connection>(path, SQLITE_OPEN_READONLY));
@@ -140,9 +187,25 @@ class SqliteDatabase : public Database {
     }
 
     void Run(const std::function<void(DbTransaction&)>& work) override {
-        std::lock_guard lock(writeMutex_);
-        // IMMEDIATE takes the write lock up front, so a read-then-write call cannot deadlock halfway.
-        InTransaction(*writer_, "BEGIN IMMEDIATE", work);
+        PendingWrite mine{&work};
+        std::unique_lock lock(queueMutex_);
+        queue_.push_back(&mine);
+        while (!mine.done) {
+            if (writing_) {
+                written_.wait(lock);
+                continue;
+            }
+            writing_ = true;
+            std::vector<PendingWrite*> batch;
+            batch.swap(queue_);
+            lock.unlock();
+            WriteBatch(batch);
+            lock.lock();
+            for (PendingWrite* p : batch) p->done = true;
+            writing_ = false;
+            written_.notify_all();
+        }
+        if (mine.error) std::rethrow_exception(mine.error);
     }
 
     void Read(const std::function<void(DbTransaction&)>& work) override {
@@ -169,26 +232,83 @@ class SqliteDatabase : public Database {
             }
         } giveBack{*this, reader};
         // A deferred transaction on a read-only connection: one consistent snapshot, no lock taken.
-        InTransaction(*reader, "BEGIN", work);
-    }
-    std::string Kind() const override { return "sqlite"; }
-
-  private:
-    static void InTransaction(Connection& c, const char* begin,
-                              const std::function<void(DbTransaction&)>& work) {
-        c.Exec(begin);
+        reader->Step("BEGIN");
         try {
-            SqliteTransaction tx(c);
+            SqliteTransaction tx(*reader, nullptr);
             work(tx);
-            c.Exec("COMMIT");
+            reader->Step("COMMIT");
         } catch (...) {
-            sqlite3_exec(c.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_exec(reader->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
     }
+    std::string Kind() const override { return "sqlite"; }
+    bool Shared() const override { return false; }
+
+  private:
+    // One transaction for the whole batch, a savepoint per call. Runs on the caller that holds the
+    // writer, so the commit hooks also run in commit order, before the next batch starts.
+    void WriteBatch(const std::vector<PendingWrite*>& batch) {
+        Connection& c = *writer_;
+        auto failAll = [&](const std::exception_ptr& error) {
+            for (PendingWrite* p : batch) {
+                if (!p->error) p->error = error;
+                p->onCommit.clear();
+            }
+        };
+        try {
+            // IMMEDIATE takes the write lock up front, so a read-then-write call cannot deadlock halfway.
+            c.Step("BEGIN IMMEDIATE");
+        } catch (...) {
+            failAll(std::current_exception());
+            return;
+        }
+        for (PendingWrite* p : batch) {
+            try {
+                c.Step("SAVEPOINT call");
+            } catch (...) {
+                p->error = std::current_exception();
+                continue;
+            }
+            try {
+                SqliteTransaction tx(c, &p->onCommit);
+                (*p->work)(tx);
+                c.Step("RELEASE call");
+            } catch (...) {
+                p->error = std::current_exception();
+                p->onCommit.clear();
+                if (sqlite3_get_autocommit(c.Handle())) {
+                    // SQLite rolled the whole transaction back (a full disk, an I/O error): the calls
+                    // before this one are lost with it.
+                    failAll(std::make_exception_ptr(
+                        DatabaseError(std::string("transaction lost: ") + sqlite3_errmsg(c.Handle()))));
+                    return;
+                }
+                sqlite3_exec(c.Handle(), "ROLLBACK TO call; RELEASE call", nullptr, nullptr, nullptr);
+            }
+        }
+        try {
+            c.Step("COMMIT");
+        } catch (...) {
+            sqlite3_exec(c.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            failAll(std::current_exception());
+            return;
+        }
+        for (PendingWrite* p : batch)
+            for (auto& then : p->onCommit) {
+                try {
+                    then();
+                } catch (...) {
+                    // The call is committed; what follows it must not stop the writer.
+                }
+            }
+    }
 
     std::unique_ptr<Connection> writer_;
-    std::mutex writeMutex_;
+    std::mutex queueMutex_;
+    std::condition_variable written_;
+    std::vector<PendingWrite*> queue_;
+    bool writing_ = false;
     std::vector<std::unique_ptr<Connection>> readers_;
     std::vector<Connection*> idle_;
     std::mutex readMutex_;
