@@ -43,7 +43,8 @@ class ScoreCounts {
         std::int64_t above = total_ - upTo;
         auto it = buckets_.find(bucket);
         if (it != buckets_.end())
-            for (std::size_t s = static_cast<std::size_t>(score & (kBucketSize - 1)) + 1; s < kBucketSize; ++s)
+            for (std::size_t s = static_cast<std::size_t>(score & (kBucketSize - 1)) + 1; s < kBucketSize;
+                 ++s)
                 above += it->second[s];
         return above;
     }
@@ -102,9 +103,9 @@ class MemoryRanks : public LeagueRanks {
     // The period's counts as `tx` sees them; kept from its commit on, unless another load was kept first.
     std::shared_ptr<ScoreCounts> Load(DbTransaction& tx, const Key& key) {
         auto counts = std::make_shared<ScoreCounts>();
-        for (const DbRow& row :
-             tx.Query("SELECT score, COUNT(*) FROM league_scores WHERE league = $1 AND period = $2 GROUP BY score",
-                      {key.first, key.second}))
+        for (const DbRow& row : tx.Query(
+                 "SELECT score, COUNT(*) FROM league_scores WHERE league = $1 AND period = $2 GROUP BY score",
+                 {key.first, key.second}))
             counts->Add(row.Int(0), row.Int(1));
         tx.OnCommit([this, key, counts] {
             std::unique_lock lock(mutex_);

@@ -11,11 +11,14 @@
 // back the last commits (the database stays consistent).
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -63,10 +66,16 @@ class Connection {
             const char* name = sqlite3_bind_parameter_name(p.stmt, index);
             const int n = name != nullptr && name[0] == '$' ? std::atoi(name + 1) : 0;
             if (n <= 0) continue;
-            if (p.indexOf.size() < static_cast<std::size_t>(n)) p.indexOf.resize(static_cast<std::size_t>(n), 0);
+            if (p.indexOf.size() < static_cast<std::size_t>(n))
+                p.indexOf.resize(static_cast<std::size_t>(n), 0);
             p.indexOf[static_cast<std::size_t>(n) - 1] = index;
         }
         return statements_.emplace(std::string(sql), p).first->second;
+    }
+    // Pages read through a memory map instead of a read call each, and a larger page cache.
+    void Tune() {
+        Exec("PRAGMA mmap_size=268435456");
+        Exec("PRAGMA cache_size=-16384");
     }
     // Runs a statement that returns no rows, from the statement cache.
     void Step(std::string_view sql) {
@@ -166,6 +175,10 @@ struct PendingWrite {
     std::exception_ptr error;
     std::vector<std::function<void()>> onCommit;
     bool done = false;
+    // Woken when done, or when it is first in line and the writer is free.
+    std::condition_variable wake;
+    // Set by the writer once it no longer touches this entry, which lives on its caller's stack.
+    std::atomic<bool> released{false};
 };
 
 class SqliteDatabase : public Database {
@@ -177,33 +190,59 @@ class SqliteDatabase : public Database {
         writer_->Exec("PRAGMA journal_mode=WAL");
         writer_->Exec("PRAGMA synchronous=NORMAL");
         writer_->Exec("PRAGMA foreign_keys=ON");
+        writer_->Tune();
         Run([](DbTransaction& tx) {
             for (const std::string& s : SchemaStatements("INTEGER PRIMARY KEY", false)) tx.Query(s);
         });
         for (int i = 0; i < readers; ++i) {
             readers_.push_back(std::make_unique<Connection>(path, SQLITE_OPEN_READONLY));
+            readers_.back()->Tune();
             idle_.push_back(readers_.back().get());
         }
+        // Checkpoints (copying the log back into the database, with its fsync) run mostly on a thread of
+        // their own instead of inside whichever commit crossed the log's size, which stalled every
+        // writer waiting behind it for milliseconds (see Logged).
+        checkpointer_ = std::make_unique<Connection>(path, SQLITE_OPEN_READWRITE);
+        sqlite3_wal_hook(writer_->Handle(), &SqliteDatabase::Logged, this);
+        checkpoints_ = std::thread([this] { CheckpointLoop(); });
+    }
+    ~SqliteDatabase() override {
+        {
+            std::lock_guard lock(checkpointMutex_);
+            stopping_ = true;
+        }
+        checkpointDue_.notify_one();
+        checkpoints_.join();
     }
 
     void Run(const std::function<void(DbTransaction&)>& work) override {
         PendingWrite mine{&work};
         std::unique_lock lock(queueMutex_);
         queue_.push_back(&mine);
-        while (!mine.done) {
-            if (writing_) {
-                written_.wait(lock);
-                continue;
-            }
+        mine.wake.wait(lock, [&] { return mine.done || (!writing_ && queue_.front() == &mine); });
+        if (!mine.done) {
+            // The writer is free and this call is first in line: it writes for everyone waiting.
             writing_ = true;
             std::vector<PendingWrite*> batch;
             batch.swap(queue_);
             lock.unlock();
             WriteBatch(batch);
             lock.lock();
-            for (PendingWrite* p : batch) p->done = true;
             writing_ = false;
-            written_.notify_all();
+            for (PendingWrite* p : batch) p->done = true;
+            // The next writer first, then the callers of this batch, outside the lock so that none of
+            // them wakes only to wait for it.
+            if (!queue_.empty()) queue_.front()->wake.notify_one();
+            lock.unlock();
+            for (PendingWrite* p : batch) {
+                if (p == &mine) continue;
+                p->wake.notify_one();
+                p->released.store(true, std::memory_order_release);
+            }
+        } else {
+            lock.unlock();
+            // The writer may still be about to wake this entry; it must outlive that.
+            while (!mine.released.load(std::memory_order_acquire)) std::this_thread::yield();
         }
         if (mine.error) std::rethrow_exception(mine.error);
     }
@@ -263,7 +302,20 @@ class SqliteDatabase : public Database {
             failAll(std::current_exception());
             return;
         }
+        if (batch.size() == 1) {
+            // Alone, the call is the transaction: no savepoint needed to roll it back alone.
+            PendingWrite* p = batch.front();
+            try {
+                SqliteTransaction tx(c, &p->onCommit);
+                (*p->work)(tx);
+            } catch (...) {
+                sqlite3_exec(c.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+                failAll(std::current_exception());
+                return;
+            }
+        }
         for (PendingWrite* p : batch) {
+            if (batch.size() == 1) break;
             try {
                 c.Step("SAVEPOINT call");
             } catch (...) {
@@ -304,11 +356,61 @@ class SqliteDatabase : public Database {
             }
     }
 
+    // Called by SQLite after each commit on the writer, with the log's length in pages. From
+    // kCheckpointPages on, the checkpointer copies the log back beside the writer. Copying beside a
+    // writer that goes on committing rarely leaves the log wholly copied at the moment the next write
+    // starts, which is when SQLite starts the log over; so past kRestartPages the writer checkpoints
+    // itself, as SQLite's own automatic checkpoint does, with little left to copy, and the log starts
+    // over from the next commit.
+    static int Logged(void* self, sqlite3* handle, const char*, int pages) {
+        auto* db = static_cast<SqliteDatabase*>(self);
+        if (pages >= kRestartPages) {
+            sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            db->copied_ = 0;
+            return SQLITE_OK;
+        }
+        // Fewer pages than were copied: the log started over.
+        const int copied = std::min(db->copied_.load(std::memory_order_relaxed), pages);
+        // Once per kCheckpointPages new pages, not at every commit: waking the checkpointer is a system
+        // call, and each checkpoint an fsync.
+        if (pages - copied >= kCheckpointPages && !db->checkpointWanted_.exchange(true)) {
+            { std::lock_guard lock(db->checkpointMutex_); }
+            db->checkpointDue_.notify_one();
+        }
+        return SQLITE_OK;
+    }
+    void CheckpointLoop() {
+        std::unique_lock lock(checkpointMutex_);
+        for (;;) {
+            checkpointDue_.wait(lock, [this] { return checkpointWanted_ || stopping_; });
+            if (stopping_) return;
+            lock.unlock();
+            // PASSIVE: copies what it can without waiting for the writer or the readers.
+            int logged = 0, copied = 0;
+            sqlite3_wal_checkpoint_v2(checkpointer_->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged,
+                                      &copied);
+            copied_ = std::max(copied, 0);
+            checkpointWanted_ = false;
+            lock.lock();
+        }
+    }
+
+    // SQLite's own automatic checkpoint size, and four times that.
+    static constexpr int kCheckpointPages = 1000;
+    static constexpr int kRestartPages = 4000;
+
     std::unique_ptr<Connection> writer_;
     std::mutex queueMutex_;
-    std::condition_variable written_;
     std::vector<PendingWrite*> queue_;
     bool writing_ = false;
+    std::unique_ptr<Connection> checkpointer_;
+    std::thread checkpoints_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointDue_;
+    std::atomic<bool> checkpointWanted_{false};
+    // Pages of the log the last checkpoint copied.
+    std::atomic<int> copied_{0};
+    bool stopping_ = false;
     std::vector<std::unique_ptr<Connection>> readers_;
     std::vector<Connection*> idle_;
     std::mutex readMutex_;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <cstdio>
 
 #include "server/web/ConfigFiles.h"
 #include "server/web/HttpLib.h"

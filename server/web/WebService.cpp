@@ -239,7 +239,8 @@ ApiReply WebService::Handle(const std::string& endpoint, const std::string& toke
         // What needs no storage is done before the transaction: the token's signature, a score post's
         // checks. Their refusals still come after the authentication, as they always did.
         const std::optional<TokenClaim> claim = endpoint == "login.php" ? std::nullopt : SignedClaim(token);
-        const ScorePost post = endpoint == "league-set-score.php" && claim ? ReadScorePost(request) : ScorePost{};
+        const ScorePost post =
+            endpoint == "league-set-score.php" && claim ? ReadScorePost(request) : ScorePost{};
         auto work = [&](DbTransaction& tx) {
             if (endpoint == "login.php") {
                 reply = Login(tx, request);
@@ -309,7 +310,8 @@ std::optional<WebService::TokenClaim> WebService::SignedClaim(const std::string&
     return claim;
 }
 
-std::optional<std::int64_t> WebService::Authenticate(DbTransaction& tx, const std::optional<TokenClaim>& claim) {
+std::optional<std::int64_t> WebService::Authenticate(DbTransaction& tx,
+                                                     const std::optional<TokenClaim>& claim) {
     if (!claim) return std::nullopt;
     auto rows = tx.Query("SELECT token_generation FROM accounts WHERE id = $1", {claim->account});
     if (rows.empty() || rows[0].Int(0) != claim->generation) return std::nullopt;
@@ -337,10 +339,15 @@ std::int64_t WebService::CreateAccount(DbTransaction& tx, const std::string& gam
     return id;
 }
 
-std::string WebService::CreateAccountForDevice(const std::string& gameId, const std::string& deviceId) {
-    std::string token;
-    database_->Run([&](DbTransaction& tx) { token = MakeToken(CreateAccount(tx, gameId, deviceId), 1); });
-    return token;
+std::vector<std::string> WebService::CreateAccountsForDevices(const std::string& gameId,
+                                                              const std::vector<std::string>& deviceIds) {
+    std::vector<std::string> tokens;
+    database_->Run([&](DbTransaction& tx) {
+        tokens.clear();
+        for (const std::string& deviceId : deviceIds)
+            tokens.push_back(MakeToken(CreateAccount(tx, gameId, deviceId), 1));
+    });
+    return tokens;
 }
 
 ApiReply WebService::Login(DbTransaction& tx, const Json& body) {
@@ -496,7 +503,9 @@ ApiReply WebService::LeagueGetInfo(Call& c) {
         return r;
     }
     std::int64_t period = PeriodAt(Now());
-    auto rankIn = [&](std::int64_t p, std::int64_t score) { return ranks_->PlayersAbove(c.tx, name, p, score) + 1; };
+    auto rankIn = [&](std::int64_t p, std::int64_t score) {
+        return ranks_->PlayersAbove(c.tx, name, p, score) + 1;
+    };
     std::int64_t score = 0, rank = 0, endScore = 0, endRank = 0;
     auto now =
         c.tx.Query("SELECT score FROM league_scores WHERE league = $1 AND period = $2 AND account_id = $3",

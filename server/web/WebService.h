@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/web/Database.h"
 #include "server/web/LeagueRanks.h"
@@ -68,9 +69,10 @@ class WebService {
     std::int64_t PeriodAt(std::int64_t unixSeconds) const;
     std::int64_t PeriodStart(std::int64_t period) const;
 
-    // Creates an account bound to (gameId, deviceId) directly: seeding for tools and benchmarks.
-    // Returns its token.
-    std::string CreateAccountForDevice(const std::string& gameId, const std::string& deviceId);
+    // Creates an account bound to (gameId, deviceId) for each device, in one transaction: seeding for
+    // tools and benchmarks. Returns their tokens, in the same order.
+    std::vector<std::string> CreateAccountsForDevices(const std::string& gameId,
+                                                      const std::vector<std::string>& deviceIds);
 
   private:
     struct Call {
@@ -104,7 +106,8 @@ class WebService {
     // The account and generation a token names, when its signature holds (no storage needed).
     std::optional<TokenClaim> SignedClaim(const std::string& token) const;
     // The claim's account when the generation is still the account's.
-    static std::optional<std::int64_t> Authenticate(DbTransaction& tx, const std::optional<TokenClaim>& claim);
+    static std::optional<std::int64_t> Authenticate(DbTransaction& tx,
+                                                    const std::optional<TokenClaim>& claim);
     bool KnownLeague(const std::string& name) const;
     bool TransferLocked(const std::string& username);
     void NoteTransferFailure(const std::string& username);
