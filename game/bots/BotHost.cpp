@@ -45,11 +45,11 @@ void BotHost::AddBot(int room) {
     if (!world_) world_ = std::make_unique<BotWorld>(room);
     // A name no bot of this host has yet, while the list lasts, so players can tell them apart.
     BotIdentity who = MakeBotIdentity(random_);
-    for (int tries = 0; tries < 40 && std::any_of(bots_.begin(), bots_.end(), [&](const auto& bot) {
-                            return bot->Identity().name == who.name;
-                        });
-         ++tries)
-        who = MakeBotIdentity(random_);
+    const auto taken = [this](const std::string& name) {
+        return std::any_of(bots_.begin(), bots_.end(),
+                           [&](const auto& bot) { return bot->Identity().name == name; });
+    };
+    for (int tries = 0; tries < 40 && taken(who.name); ++tries) who = MakeBotIdentity(random_);
     engine::Log::Info("[Bots] " + who.name + " goes to room " + std::to_string(room));
     bots_.push_back(std::make_unique<BotClient>(std::move(who), config_.skill, config_.server, config_.key,
                                                 static_cast<std::int16_t>(room), random_(), *world_));

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -36,8 +37,8 @@ void BotRoomWorkers::Judge(const std::vector<std::uint8_t>& counts) {
         if (auto ended = endedAt_.find(room); ended != endedAt_.end() && now_ - ended->second < kRestartPause)
             continue;
         if (Workers() >= maxWorkers_) {
-            engine::Log::Warning("[Bots] At the limit of " + std::to_string(maxWorkers_) +
-                                 " rooms: room " + std::to_string(room) + " gets no bots");
+            engine::Log::Warning("[Bots] At the limit of " + std::to_string(maxWorkers_) + " rooms: room " +
+                                 std::to_string(room) + " gets no bots");
             continue;
         }
         Start(room);
@@ -49,8 +50,9 @@ void BotRoomWorkers::Start(int room) {
     args.push_back("--room");
     args.push_back(std::to_string(room));
     args.push_back("--seed");
-    args.push_back(std::to_string(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                                  static_cast<unsigned>(room * 7919)));
+    args.push_back(
+        std::to_string(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                       static_cast<unsigned>(room * 7919)));
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

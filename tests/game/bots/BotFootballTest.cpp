@@ -10,7 +10,8 @@ namespace {
 float DistanceToSegment(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b) {
     const glm::vec2 q(p.x, p.z), u(a.x, a.z), v(b.x, b.z);
     const glm::vec2 d = v - u;
-    const float t = glm::dot(d, d) > 1e-6f ? glm::clamp(glm::dot(q - u, d) / glm::dot(d, d), 0.0f, 1.0f) : 0.0f;
+    const float t =
+        glm::dot(d, d) > 1e-6f ? glm::clamp(glm::dot(q - u, d) / glm::dot(d, d), 0.0f, 1.0f) : 0.0f;
     return glm::length(q - (u + d * t));
 }
 

@@ -31,7 +31,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     // A human who quits without logging out is dropped after the session timeout: keep it short.
-    dorvek::test::RealtimeDaemon daemon({"--listen", "127.0.0.1:0", "--rooms", "4", "--session-timeout", "3"});
+    dorvek::test::RealtimeDaemon daemon(
+        {"--listen", "127.0.0.1:0", "--rooms", "4", "--session-timeout", "3"});
     const std::uint16_t port = daemon.Port();
     ASSERT_NE(port, 0);
     const auto dir = std::filesystem::temp_directory_path() / ("bot-workers-" + std::to_string(::getpid()));
