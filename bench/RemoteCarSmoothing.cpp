@@ -1,12 +1,14 @@
-// How far a remote car's copy is from where its owner really is. Two clients on real UDP sockets on
-// 127.0.0.1 meet in a room of the real realtime server; each sits behind the seeded lossy link
-// (LossySocket) with a fixed delay and jitter, so the path from the driving client to the watching
-// one has a 150 ms round trip on average, 30 ms of jitter and the given loss. The driver goes at
-// 20 m/s through a winding course and sends exactly what the game sends (InPlaying 15 times a
-// second, the car model every 2 s); the watcher runs the copy's pull at every 50 Hz physics step,
-// the plain one and the smoothed one side by side on the same samples, with the copy's own physics
-// idealised as moving on with its velocity. Reported: median and 95th percentile of the distance
-// between the copy and the driver's true position, and the bytes per second the driver sends.
+// How far a remote car's copy is from where its owner really is, with everything real: both cars are
+// the vehicle-physics car on a physics world with a rolling road, the owner's car is driven at
+// 20 m/s by the autopilot round a winding loop and carries RadioCar_Mine, which sends through the
+// game's Radio facade as it does in the game; the watcher is a second realtime client whose
+// payloads reach the owner's NetPlayer as the facade's would, and the copy there carries
+// RadioCar_Other, which drives it with the received inputs and pulls it at every physics step. Both
+// clients meet in a room of the realtime server on 127.0.0.1, each behind the seeded lossy link
+// (LossySocket): the path from the owner to the watcher has a 150 ms round trip on average, 30 ms of
+// jitter and the given loss. The two cars do not collide with each other (the copy drives where the
+// owner is). Reported: median and 95th percentile of the distance between the copy as shown and the
+// owner's true position at every frame, the bytes per second the owner sends, and the owner's speed.
 // Targets: 5 % loss median <= 0.3 m and p95 <= 1.0 m; 30 % loss p95 <= 2 m.
 #include <benchmark/benchmark.h>
 
@@ -16,11 +18,24 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/scene/Layers.h"
+#include "engine/scene/Node.h"
+#include "engine/vehicle/CarBuilder.h"
+#include "engine/vehicle/CarController.h"
 #include "framework/network/BufferReader.h"
-#include "framework/network/BufferWriter.h"
 #include "framework/network/Messenger.h"
-#include "game/cars/CarModel.h"
-#include "game/online/RemoteCarSmoother.h"
+#include "framework/network/NetPlayer.h"
+#include "framework/network/Radio.h"
+#include "game/gameplay/Autopilot.h"
+#include "game/gameplay/PlayInfo.h"
+#include "game/online/RadioCar_Mine.h"
+#include "game/online/RadioCar_Other.h"
 #include "game/online/RoomPayloads.h"
 #include "server/realtime/Server.h"
 #include "tests/integration/realtime/LossySocket.h"
@@ -28,42 +43,70 @@
 namespace {
 
 using Dorvek::Network::BufferReader;
-using Dorvek::Network::BufferWriter;
 using Dorvek::Network::Error;
-using Dorvek::Network::Target;
+using Dorvek::Network::NetPlayer;
+using Dorvek::Network::Radio;
 using Dorvek::Network::Internal::Endpoint;
 using Dorvek::Network::Internal::Messenger;
-using game::RemoteCarSmoother;
-namespace P = game::RoomPayloads;
 
-constexpr double kFrame = 0.005;   // link and client frames
-constexpr double kPhysics = 0.02;  // the copy's physics step
-constexpr double kSendInterval = 1.0 / 15.0;
+// The link runs in 5 ms ticks; the game's frames take 3, 3 and 4 of them in turn (60 a second on
+// average, uneven as real frames are), and both clients drain their sockets once a frame.
+constexpr float kTick = 0.005f;
+constexpr int kTicksPerFrame[3] = {3, 3, 4};
 constexpr double kDuration = 90.0;
-constexpr double kWarmUp = 5.0;
-constexpr float kSpeed = 20.0f;
+constexpr double kWarmUp = 8.0;
+constexpr float kSpeedKmh = 72.0f;
 
-// The simulated clock the messengers stamp their pings with, in milliseconds.
-std::int64_t simMs = 0;
-std::int64_t SimClock() {
-    return simMs;
+// The watcher's messenger stamps its pings with the engine's real-time clock, as the facade does.
+std::int64_t EngineClock() {
+    return static_cast<std::int64_t>(engine::Time::RealtimeSinceStartup() * 1000.0);
 }
 
-struct Truth {
-    glm::vec3 position{0.0f};
-    float heading = 0.0f;  // radians about +Y
-    glm::vec3 Velocity() const { return kSpeed * glm::vec3(std::sin(heading), 0.0f, std::cos(heading)); }
-    glm::quat Rotation() const { return glm::angleAxis(heading, glm::vec3(0, 1, 0)); }
-    // Winding: a slow left loop with right-hand bends, up to 7 m/s^2 sideways.
-    void Advance(double t, float dt) {
-        const float yawRate = 0.12f + 0.23f * std::sin(static_cast<float>(t) * 0.9f);
-        heading += yawRate * dt;
-        position += Velocity() * dt;
+// 600 m x 600 m of gently rolling road in 3 m cells, closed by walls.
+void BuildRoad() {
+    auto n = engine::Node::Create("Road");
+    n->SetLayer(engine::Layers::Road);
+    auto* m = n->AddComponent<engine::MeshCollider>();
+    const int cells = 200;
+    const float size = 3.0f, half = cells * size * 0.5f;
+    for (int z = 0; z <= cells; ++z)
+        for (int x = 0; x <= cells; ++x) {
+            const float px = x * size - half, pz = z * size - half;
+            m->vertices.push_back({px, 0.4f * std::sin(px * 0.05f) * std::cos(pz * 0.04f), pz});
+        }
+    auto at = [&](int x, int z) { return static_cast<std::uint32_t>(z * (cells + 1) + x); };
+    for (int z = 0; z < cells; ++z)
+        for (int x = 0; x < cells; ++x)
+            m->indices.insert(m->indices.end(), {at(x, z), at(x, z + 1), at(x + 1, z + 1), at(x, z),
+                                                 at(x + 1, z + 1), at(x + 1, z)});
+    for (int side = 0; side < 4; ++side) {
+        auto wall = engine::Node::Create("Wall");
+        wall->SetLayer(engine::Layers::Road);
+        auto* box = wall->AddComponent<engine::BoxCollider>();
+        const bool alongX = side < 2;
+        box->size = alongX ? glm::vec3(2 * half, 6, 2) : glm::vec3(2, 6, 2 * half);
+        const float where = side % 2 == 0 ? half : -half;
+        wall->GetTransform().SetPosition(alongX ? glm::vec3(0, 2, where) : glm::vec3(where, 2, 0));
     }
-};
+}
+
+// A winding loop: radius 110 m swinging by 45 m three times a lap, so bends of both hands with
+// radii down to about 45 m (up to 9 m/s^2 sideways at 20 m/s), a waypoint every 8 m or so.
+glm::vec3 CoursePoint(float a) {
+    const float r = 120.0f + 25.0f * std::sin(3.0f * a);
+    return {r * std::cos(a), 0.0f, r * std::sin(a)};
+}
+std::vector<glm::vec3> Course(int laps) {
+    std::vector<glm::vec3> points;
+    const int perLap = 90;
+    for (int lap = 0; lap < laps; ++lap)
+        for (int i = 1; i <= perLap; ++i) points.push_back(CoursePoint(6.2831853f * i / perLap));
+    return points;
+}
 
 struct Figures {
-    double median = 0, p95 = 0, payloadBytesPerSecond = 0, datagramBytesPerSecond = 0;
+    double median = 0, p95 = 0, payloadBytesPerSecond = 0, datagramBytesPerSecond = 0, meanSpeed = 0;
+    bool ok = false;
 };
 
 double Percentile(std::vector<double> v, double q) {
@@ -72,161 +115,169 @@ double Percentile(std::vector<double> v, double q) {
     return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
 }
 
-// Runs one course; returns the plain pull's figures and the smoothed one's.
-std::pair<Figures, Figures> Run(double pathLoss, std::uint64_t seed) {
+// The owner's link, counting what the owner relays to the room (type 40 datagrams: the payload's
+// size is at byte 11) before the link loses any of it.
+class CountingLink : public nettest::LossySocket {
+  public:
+    using LossySocket::LossySocket;
+    long long payloadBytes = 0, datagramBytes = 0;
+    bool counting = false;
+
+  protected:
+    bool SendTo(const Endpoint& destination, const std::uint8_t* data, int size) override {
+        if (counting && size > 12 && data[0] == 40) {
+            payloadBytes += data[11];
+            datagramBytes += size;
+        }
+        return LossySocket::SendTo(destination, data, size);
+    }
+};
+
+Figures Run(double pathLoss, std::uint64_t seed) {
+    Figures figures;
+    engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
+    engine::Engine::Reset();
+    engine::Physics::ResetForTests();
+    engine::Physics::IgnoreLayerCollision(engine::Layers::Vehicles, engine::Layers::Vehicles);
+    game::PlayInfo::ResetForTests();
+
     dorvek::realtime::Config config;
     config.listen = {0x7F000001u, 0};
     config.rooms = 4;
+    // The run goes far faster than real time and the server's limits count real seconds.
+    config.relaysPerSecond = config.relaysBurst = 1e7;
     dorvek::realtime::Server server(config);
     server.GetCore().log = nullptr;
     std::string error;
     if (!server.Open(error)) {
         std::fprintf(stderr, "server: %s\n", error.c_str());
-        return {};
+        return figures;
     }
-    const Endpoint endpoint{0x7F000001u, server.LocalAddress().port};
+    const std::uint16_t port = server.LocalAddress().port;
 
-    // Each hop (the driver's link, the watcher's link) takes half the path: 37.5 ms each way on
-    // average (30 ms + 0..15 ms), and loses what makes the path's loss.
+    // Each hop (the owner's link, the watcher's link) takes half the path, each way: 30 ms plus
+    // 0..15 ms, and loses what makes the path's loss.
     nettest::LinkQuality quality;
     quality.loss = 1.0 - std::sqrt(1.0 - pathLoss);
     quality.duplicate = 0.0;
     quality.baseDelayFrames = 6;
     quality.maxDelayFrames = 3;
-    auto driverLink = std::make_unique<nettest::LossySocket>(seed, quality);
-    auto watcherLink = std::make_unique<nettest::LossySocket>(seed * 31 + 7, quality);
-    nettest::LossySocket* links[] = {driverLink.get(), watcherLink.get()};
-    Messenger driver(std::move(driverLink));
-    Messenger watcher(std::move(watcherLink));
-    driver.SetClientClock(&SimClock);
-    watcher.SetClientClock(&SimClock);
+    auto ownerSocket = std::make_unique<CountingLink>(seed, quality);
+    CountingLink* ownerLink = ownerSocket.get();
+    auto watcherSocket = std::make_unique<nettest::LossySocket>(seed * 31 + 7, quality);
+    nettest::LossySocket* links[] = {ownerSocket.get(), watcherSocket.get()};
+    Radio::ResetForTests(std::move(ownerSocket));
+    Radio::GetMessenger().SetClientClock(&EngineClock);
+    Messenger watcher(std::move(watcherSocket));
+    watcher.SetClientClock(&EngineClock);
 
-    double now = 0;
-    RemoteCarSmoother plain(RemoteCarSmoother::Settings::Plain());
-    RemoteCarSmoother smooth;
-    BufferReader reader;
+    // The owner's record as the watcher's room logic keeps it. Its seat is set before the owner has
+    // one, so it is somebody else's even though both clients share this process's facade.
+    auto remote = std::make_shared<game::Player>();
+    remote->net = std::make_shared<NetPlayer>();
+    remote->net->SetId(15);
+    remote->carModel->id = 1;
+    game::PlayInfo::players.push_back(remote);
     auto onWatcher = [&](Error e, std::int8_t, BufferReader& r, std::uint8_t size) {
-        if (e != Error::NoError || size != P::kInPlayingSize) return;
-        reader.Reset(std::span<const std::uint8_t>(r.Bytes().data() + r.Posision(), size));
-        if (reader.ReadByte() != 12) return;
-        const P::Motion m = P::ReadInPlaying(reader);
-        plain.Received(m.position, m.rotation, m.velocity, now);
-        smooth.Received(m.position, m.rotation, m.velocity, now);
+        if (e == Error::NoError) remote->net->CallReceived(r, size);
     };
-    std::vector<std::uint8_t> id(32, 'd');
-    driver.Start(id, endpoint, nullptr);
-    std::fill(id.begin(), id.end(), 'w');
-    watcher.Start(id, endpoint, onWatcher);
 
+    const std::vector<std::uint8_t> ownerDevice(32, 'd'), watcherDevice(32, 'w');
+    Radio::Connect("127.0.0.1:" + std::to_string(port), ownerDevice);
+    watcher.Start(watcherDevice, Endpoint{0x7F000001u, port}, onWatcher);
+    // The watcher keeps its session alive as the facade does, with a ping a second.
+    double nextPing = 0.0;
+    int frames = 0;
     auto frame = [&] {
-        for (auto* link : links) link->Tick();
+        if (engine::Time::RealtimeSinceStartup() >= nextPing && watcher.Loggedin()) {
+            nextPing = engine::Time::RealtimeSinceStartup() + 1.0;
+            watcher.SendPing(nullptr);
+        }
+        const int ticks = kTicksPerFrame[frames++ % 3];
+        for (int i = 0; i < ticks; ++i) {
+            for (auto* link : links) link->Tick();
+            server.RunOnce(0);
+        }
+        engine::Engine::Step(kTick * static_cast<float>(ticks));
+        watcher.Update(kTick * static_cast<float>(ticks));
         server.RunOnce(0);
-        driver.Update(static_cast<float>(kFrame));
-        watcher.Update(static_cast<float>(kFrame));
-        server.RunOnce(0);
-        now += kFrame;
-        simMs = static_cast<std::int64_t>(now * 1000.0);
     };
     // Seated together (the server fills its first room first).
-    driver.Login(nullptr);
+    for (int i = 0; i < 4000 && !Radio::GetMessenger().Loggedin(); ++i) frame();
+    Radio::JoinRoom(-1);
+    for (int i = 0; i < 4000 && Radio::RoomId() < 0; ++i) frame();
     watcher.Login(nullptr);
-    for (int i = 0; i < 4000 && !(driver.Loggedin() && watcher.Loggedin()); ++i) frame();
-    driver.JoinRoom(-1, nullptr);
-    for (int i = 0; i < 4000 && driver.Room() < 0; ++i) frame();
+    for (int i = 0; i < 4000 && !watcher.Loggedin(); ++i) frame();
     watcher.JoinRoom(-1, nullptr);
     for (int i = 0; i < 4000 && watcher.Room() < 0; ++i) frame();
-    if (driver.Room() < 0 || driver.Room() != watcher.Room()) {
+    if (Radio::RoomId() < 0 || Radio::RoomId() != watcher.Room()) {
         std::fprintf(stderr, "the two clients did not meet in one room\n");
-        return {};
+        Radio::ResetForTests();
+        return figures;
     }
+    for (int i = 0; i < 400; ++i) frame();  // a first ping measured
 
-    Truth truth;
-    RemoteCarSmoother::Body plainBody, smoothBody;
-    plain.Reset(truth.position, truth.Rotation(), now);
-    smooth.Reset(truth.position, truth.Rotation(), now);
-    BufferWriter writer(245);
-    game::CarModel model;
-    model.id = 1;
-    std::vector<double> plainErrors, smoothErrors;
-    double sendClock = 0, physicsClock = 0, pingClock = 0;
-    long long payloadBytes = 0, datagramBytes = 0;
-    int sends = 0;
-    const double start = now;
-    while (now - start < kDuration) {
-        const double t = now - start;
-        truth.Advance(t, static_cast<float>(kFrame));
-        sendClock += kFrame;
-        if (sendClock >= kSendInterval) {
-            sendClock -= kSendInterval;
-            P::Motion m;
-            m.inputs = P::InputFlags(1, 0, 0, 0, 0.3f, 1);
-            m.clutch = P::ClutchByte(1.0f);
-            m.position = truth.position;
-            m.rotation = truth.Rotation();
-            m.velocity = truth.Velocity();
-            if (P::WriteInPlaying(writer, m)) {
-                driver.SendUnreliable(Target::Other, writer, -1);
-                payloadBytes += writer.Length();
-                datagramBytes += writer.Length() + 12;
-            }
-            if (++sends % 30 == 0) {
-                P::WriteCarModel(writer, game::RadioMessageType::CarModel, model);
-                driver.SendUnreliable(Target::Other, writer, -1);
-                payloadBytes += writer.Length();
-                datagramBytes += writer.Length() + 12;
-            }
-        }
-        pingClock += kFrame;
-        if (pingClock >= 1.0) {
-            pingClock = 0;
-            watcher.SendPing([&](Error e, std::int64_t ping) {
-                if (e == Error::NoError) smooth.SetPathDelay(static_cast<double>(ping) / 1000.0);
-            });
-        }
+    BuildRoad();
+    const glm::vec3 start = CoursePoint(0.0f) + glm::vec3(0, 0.6f, 0);
+    const glm::vec3 ahead = CoursePoint(0.07f) - CoursePoint(0.0f);
+    const glm::quat heading = glm::angleAxis(std::atan2(ahead.x, ahead.z), glm::vec3(0, 1, 0));
+
+    game::PlayInfo::player->net = Radio::PlayerShared();
+    game::PlayInfo::player->carModel->id = 1;
+    engine::CarController* owner = engine::CarBuilder::Build("Owner", nullptr, start, heading);
+    owner->SetCanControl(true);
+    owner->GetNode().AddComponent<game::RadioCar_Mine>()->SetOwner(game::PlayInfo::player);
+    game::Autopilot::Options drive;
+    drive.maxSpeedKmh = kSpeedKmh - 6.0f;
+    drive.cornerSpeedKmh = kSpeedKmh;
+    drive.finalSpeedKmh = kSpeedKmh;
+    owner->GetNode().AddComponent<game::Autopilot>()->Follow(Course(6), drive);
+
+    engine::CarController* copy = engine::CarBuilder::Build("Copy", nullptr, start, heading);
+    copy->SetCanControl(true);
+    copy->GetNode().AddComponent<game::RadioCar_Other>()->SetOwner(remote);
+
+    std::vector<double> errors;
+    double speedSum = 0;
+    const double begin = engine::Time::GameTime();
+    while (engine::Time::GameTime() - begin < kDuration) {
         frame();
-        physicsClock += kFrame;
-        if (physicsClock >= kPhysics - 1e-9) {
-            physicsClock -= kPhysics;
-            const float dt = static_cast<float>(kPhysics);
-            // The copy's own physics, idealised: the plain copy moves on with the received velocity
-            // (what driving it with the same inputs would roughly do), the smoothed one with its own.
-            if (plain.Fresh(now)) plainBody.velocity = plain.ReceivedVelocity();
-            plainBody.position += plainBody.velocity * dt;
-            smoothBody.position += smoothBody.velocity * dt;
-            plain.Step(dt, now, plainBody);
-            smooth.Step(dt, now, smoothBody);
-            if (t > kWarmUp) {
-                plainErrors.push_back(glm::length(plainBody.position - truth.position));
-                smoothErrors.push_back(glm::length(smoothBody.position - truth.position));
-            }
-        }
+        if (engine::Time::GameTime() - begin < kWarmUp) continue;
+        ownerLink->counting = true;
+        const glm::vec3 truth = owner->GetNode().GetTransform().Position();
+        errors.push_back(glm::length(copy->GetNode().GetTransform().Position() - truth));
+        if (auto* body = owner->GetNode().GetComponent<engine::RigidBody>())
+            speedSum += glm::length(body->Velocity());
     }
-    const double seconds = kDuration;
-    Figures a, b;
-    a.median = Percentile(plainErrors, 0.5);
-    a.p95 = Percentile(plainErrors, 0.95);
-    b.median = Percentile(smoothErrors, 0.5);
-    b.p95 = Percentile(smoothErrors, 0.95);
-    a.payloadBytesPerSecond = b.payloadBytesPerSecond = static_cast<double>(payloadBytes) / seconds;
-    a.datagramBytesPerSecond = b.datagramBytesPerSecond = static_cast<double>(datagramBytes) / seconds;
-    return {a, b};
+    const double seconds = kDuration - kWarmUp;
+    figures.median = Percentile(errors, 0.5);
+    figures.p95 = Percentile(errors, 0.95);
+    figures.payloadBytesPerSecond = static_cast<double>(ownerLink->payloadBytes) / seconds;
+    figures.datagramBytesPerSecond = static_cast<double>(ownerLink->datagramBytes) / seconds;
+    figures.meanSpeed = errors.empty() ? 0 : speedSum / static_cast<double>(errors.size());
+    figures.ok = true;
+    Radio::ResetForTests();
+    game::PlayInfo::ResetForTests();
+    engine::Engine::Reset();
+    return figures;
 }
 
 void BM_RemoteCarError(benchmark::State& state) {
     const double loss = static_cast<double>(state.range(0)) / 100.0;
-    std::pair<Figures, Figures> f;
+    Figures f;
     for (auto _ : state) f = Run(loss, 20261223u + static_cast<std::uint64_t>(state.range(0)));
-    state.counters["plain_median_m"] = f.first.median;
-    state.counters["plain_p95_m"] = f.first.p95;
-    state.counters["smooth_median_m"] = f.second.median;
-    state.counters["smooth_p95_m"] = f.second.p95;
-    state.counters["payload_B_per_s"] = f.second.payloadBytesPerSecond;
-    state.counters["datagram_B_per_s"] = f.second.datagramBytesPerSecond;
+    if (!f.ok) {
+        state.SkipWithError("the run did not start");
+        return;
+    }
+    state.counters["median_m"] = f.median;
+    state.counters["p95_m"] = f.p95;
+    state.counters["payload_B_per_s"] = f.payloadBytesPerSecond;
+    state.counters["datagram_B_per_s"] = f.datagramBytesPerSecond;
     std::printf(
-        "loss %2.0f%%: plain median %.3f m p95 %.3f m | smoothed median %.3f m p95 %.3f m | "
-        "%.1f payload B/s, %.1f datagram B/s per player\n",
-        loss * 100, f.first.median, f.first.p95, f.second.median, f.second.p95,
-        f.second.payloadBytesPerSecond, f.second.datagramBytesPerSecond);
+        "loss %2.0f%%: shown error median %.3f m, p95 %.3f m | %.1f payload B/s, %.1f datagram B/s per "
+        "player | owner at %.1f m/s\n",
+        loss * 100, f.median, f.p95, f.payloadBytesPerSecond, f.datagramBytesPerSecond, f.meanSpeed);
 }
 
 BENCHMARK(BM_RemoteCarError)->Arg(5)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);

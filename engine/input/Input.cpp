@@ -23,6 +23,7 @@ struct State {
     std::array<bool, static_cast<std::size_t>(GamepadButton::Count)> padButtons{};
     std::array<bool, static_cast<std::size_t>(GamepadButton::Count)> padButtonsDown{};
     bool padConnected = false;
+    std::optional<glm::vec3> acceleration;
 };
 State s_;
 std::size_t K(Key k) {
@@ -153,6 +154,12 @@ void Input::AddText(const std::string& utf8) {
 }
 void Input::SetScreenSize(glm::vec2 pixels) {
     s_.screen = pixels;
+}
+std::optional<glm::vec3> Input::Acceleration() {
+    return s_.acceleration;
+}
+void Input::SetAcceleration(std::optional<glm::vec3> screenAxes) {
+    s_.acceleration = screenAxes;
 }
 void Input::Queue(std::function<void()> apply) {
     s_.queued.push_back(std::move(apply));

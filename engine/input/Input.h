@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <glm/glm.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,9 @@ class Input {
     // Text typed this frame (UTF-8), for focused input fields.
     static const std::string& TextTyped();
     static glm::vec2 ScreenSize();
+    // The accelerometer in the axes of the screen as shown (x right, y up, z towards the player),
+    // m/s²; a device at rest reads 9.81 pointing away from the ground. nullopt without one.
+    static std::optional<glm::vec3> Acceleration();
 
     // Feeding (platform and tests).
     static void BeginFrame();
@@ -110,6 +114,7 @@ class Input {
     static void SetGamepadConnected(bool connected);
     static void AddText(const std::string& utf8);
     static void SetScreenSize(glm::vec2 pixels);
+    static void SetAcceleration(std::optional<glm::vec3> screenAxes);
     // Synthetic input (scripted sessions, tools): `apply` runs at the start of the next frame, right
     // after the frame's input is reset and before the platform's events, so what it feeds reads
     // exactly like a player's input of that frame.

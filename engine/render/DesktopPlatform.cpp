@@ -11,6 +11,7 @@
 #include "engine/core/Device.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/input/Accelerometer.h"
 #include "engine/input/GameControllers.h"
 #include "engine/input/Input.h"
 #include "engine/render/GlRenderer.h"
@@ -234,6 +235,7 @@ class DesktopPlatform final : public Platform {
             }
         }
         GameControllers::Poll();
+        Accelerometer::Poll();
         // The soft keyboard / IME follows the focused input field.
         const bool wants = UiSystem::WantsTextInput();
         if (wants != textInput_) {
@@ -287,6 +289,7 @@ class DesktopPlatform final : public Platform {
         if (closed_) return;
         closed_ = true;
         GameControllers::Shutdown();
+        Accelerometer::Shutdown();
         AudioDevice::Close();
         GlRenderer::ContextLost();
         if (context_) SDL_GL_DeleteContext(context_);

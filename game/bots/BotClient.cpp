@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "game/gameplay/Player.h"
 #include "game/gameplay/PlayerMeta.h"
 #include "game/gameplay/PlayerStats.h"
 #include "game/online/RoomPayloads.h"
@@ -19,6 +20,8 @@ constexpr double kMotionInterval = 1.0 / 15.0;
 constexpr double kModelInterval = 2.0;
 constexpr double kParkedInterval = 1.0;
 constexpr double kPingInterval = 1.0;
+// As often as the mission clock sends a player's score.
+constexpr double kStatsInterval = 0.5;
 // The greeting line of the canned chat table, as the game sends it to a newcomer.
 constexpr std::uint8_t kGreetingCategory = 0;
 constexpr std::uint8_t kGreetingId = 0;
@@ -46,16 +49,29 @@ const char* BotStateName(BotClient::State state) {
 }
 
 BotClient::BotClient(BotIdentity identity, BotSkill skill, const Dorvek::Network::Internal::Endpoint& server,
-                     dorvek::protocol::ChecksumKey key, std::int16_t room, std::uint32_t seed)
+                     dorvek::protocol::ChecksumKey key, std::int16_t room, std::uint32_t seed,
+                     BotWorld& world)
     : identity_(std::move(identity)),
       server_(server),
       room_(room),
-      driver_(skill, 9.0f + static_cast<float>(seed % 4) * 3.0f, static_cast<float>(seed % 628) / 100.0f) {
+      skill_(skill),
+      seed_(seed),
+      world_(world) {
     messenger_.SetChecksumKey(key);
 }
 
 BotClient::~BotClient() {
+    ReturnCar();
     messenger_.Stop();
+}
+
+void BotClient::TakeCar() {
+    if (brain_ == nullptr) brain_ = world_.AddBot(identity_, skill_, messenger_.Index(), seed_);
+}
+
+void BotClient::ReturnCar() {
+    if (brain_ != nullptr) world_.RemoveBot(brain_);
+    brain_ = nullptr;
 }
 
 void BotClient::Fail(const std::string& why) {
@@ -63,6 +79,7 @@ void BotClient::Fail(const std::string& why) {
     engine::Log::Warning("[Bots] " + identity_.name + " (room " + std::to_string(room_) +
                          ") gives up: " + why);
     messenger_.Stop();
+    ReturnCar();
     state_ = State::Failed;
 }
 
@@ -75,6 +92,7 @@ void BotClient::Leave(double now) {
     }
     state_ = State::Leaving;
     stateSince_ = now;
+    ReturnCar();
     messenger_.LeaveRoom([this](Error) {
         seatChangedAt_ = now_;
         messenger_.Stop();
@@ -113,6 +131,7 @@ void BotClient::Update(double now, float dt) {
                     seats_ = {};
                     state_ = State::Seated;
                     seatChangedAt_ = now_;
+                    TakeCar();
                     engine::Log::Info("[Bots] " + identity_.name + " sits in room " + std::to_string(room) +
                                       " at seat " + std::to_string(seat));
                 });
@@ -144,11 +163,17 @@ void BotClient::Update(double now, float dt) {
         });
     }
     ForgetSilentSeats();
-    if (driver_.Driving() && now - followedMovedAt_ > kParkAfter) driver_.Park();
-    if (driver_.Step(now, dt)) {
+    if (now >= nextStats_) {
+        nextStats_ = now + kStatsInterval;
+        if (brain_ != nullptr) {
+            RoomPayloads::WriteStats(writer_, brain_->GetPlayer()->stats);
+            messenger_.SendUnreliable(Target::Other, writer_, -1);
+        }
+    }
+    if (brain_ != nullptr && world_.Playing()) {
         if (now >= nextMotion_) {
             nextMotion_ = now + kMotionInterval;
-            if (RoomPayloads::WriteInPlaying(writer_, driver_.Motion()))
+            if (RoomPayloads::WriteInPlaying(writer_, brain_->Motion()))
                 messenger_.SendUnreliable(Target::Other, writer_, -1);
         }
         if (now >= nextModel_) {
@@ -157,7 +182,7 @@ void BotClient::Update(double now, float dt) {
             messenger_.SendUnreliable(Target::Other, writer_, -1);
         }
     } else if (now >= nextParked_) {
-        // No player drives yet: our car waits in its garage slot, which also lets the room meet us.
+        // No human drives: our car waits in its garage slot, which also lets the room meet us.
         nextParked_ = now + kParkedInterval;
         RoomPayloads::WriteCarModel(writer_, RadioMessageType::InGarage, identity_.car);
         messenger_.SendUnreliable(Target::Other, writer_, -1);
@@ -168,16 +193,11 @@ void BotClient::ForgetSilentSeats() {
     for (std::size_t i = 0; i < seats_.size(); ++i) {
         SeatInfo& seat = seats_[i];
         if (seat.known && now_ - seat.lastHeard > kSeatSilence) {
+            if (seat.human) world_.ForgetHuman(static_cast<int>(i));
             seat = SeatInfo{};
             messenger_.ForgetSender(static_cast<int>(i));
         }
     }
-}
-
-int BotClient::FollowedSeat() const {
-    for (std::size_t i = 0; i < seats_.size(); ++i)
-        if (seats_[i].known && seats_[i].human) return static_cast<int>(i);
-    return -1;
 }
 
 void BotClient::OnReceived(Error error, std::int8_t sender, BufferReader& buffer, std::uint8_t size) {
@@ -202,8 +222,7 @@ void BotClient::Introduce(std::int8_t sender) {
     meta.name = identity_.name;
     RoomPayloads::WriteMeta(writer_, RadioMessageType::Meta, meta);
     SendReliableTo(sender);
-    PlayerStats stats;
-    RoomPayloads::WriteStats(writer_, stats);
+    RoomPayloads::WriteStats(writer_, brain_ != nullptr ? brain_->GetPlayer()->stats : PlayerStats{});
     SendReliableTo(sender);
     RoomPayloads::WriteChat(writer_, kGreetingCategory, kGreetingId);
     SendReliableTo(sender);
@@ -241,10 +260,13 @@ void BotClient::Handle(std::int8_t sender, std::span<const std::uint8_t> payload
             seat.human = !IsBotName(RoomPayloads::ReadName(reader_));
             break;
         case RadioMessageType::InPlaying:
-            // Every bot of a room follows the same player: the one on the lowest seat.
-            if (seat.human && sender == FollowedSeat()) {
-                driver_.SeePlayer(now_, RoomPayloads::ReadInPlaying(reader_).position);
-                followedMovedAt_ = now_;
+            if (seat.human) world_.SeeHumanDriving(now_);
+            break;
+        case RadioMessageType::Stats:
+            if (seat.human) {
+                PlayerStats stats;
+                stats.ReadFromBuffer(reader_);
+                world_.SeeHumanMission(sender, stats.mission, now_);
             }
             break;
         default:

@@ -2,10 +2,12 @@
 // One bot: a realtime client of its own (its own socket, device identity and session) that logs in,
 // takes a seat in the room it is sent to, introduces itself the way the game does (Welcome to every
 // newcomer; Meta, Stats and a greeting chat line to every Welcome), shows its car parked (InGarage
-// every second) until a player drives, then drives with BotDriver (InPlaying 15 times a second,
-// CarModel every 2 s) and parks again when that player stops sending motion, pings once a second, and leaves
-// and logs out when told to. Any refused request ends the bot (Failed); the host starts another in its place.
-// It never speaks to the web server.
+// every second) while no human of the room drives, and otherwise sends the motion of its car in the
+// room's BotWorld (InPlaying 15 times a second, CarModel every 2 s, as the game's own car does). Its
+// score goes out twice a second in the Stats message, as the mission clock sends a player's. It tells
+// the world what the room's humans do (motion, the missions their Stats report), pings once a second,
+// and leaves and logs out when told to. Any refused request ends the bot (Failed); the host starts
+// another in its place. It never speaks to the web server.
 
 #include <array>
 #include <cstdint>
@@ -16,8 +18,9 @@
 #include "framework/network/BufferReader.h"
 #include "framework/network/BufferWriter.h"
 #include "framework/network/Messenger.h"
-#include "game/bots/BotDriver.h"
+#include "game/bots/BotBrain.h"
 #include "game/bots/BotIdentity.h"
+#include "game/bots/BotWorld.h"
 
 namespace game::bots {
 
@@ -27,11 +30,10 @@ class BotClient {
 
     static constexpr double kRequestTimeout = 8.0;
     static constexpr double kSeatSilence = 6.0;
-    // A followed player who sends no motion this long has parked (or left): so do we.
-    static constexpr double kParkAfter = 3.0;
 
+    // `world` is the room's playground; it outlives the bot.
     BotClient(BotIdentity identity, BotSkill skill, const Dorvek::Network::Internal::Endpoint& server,
-              dorvek::protocol::ChecksumKey key, std::int16_t room, std::uint32_t seed);
+              dorvek::protocol::ChecksumKey key, std::int16_t room, std::uint32_t seed, BotWorld& world);
     ~BotClient();
     BotClient(const BotClient&) = delete;
     BotClient& operator=(const BotClient&) = delete;
@@ -50,7 +52,8 @@ class BotClient {
     std::int16_t Room() const { return room_; }
     std::int8_t Seat() const { return messenger_.Index(); }
     const BotIdentity& Identity() const { return identity_; }
-    const BotDriver& Driver() const { return driver_; }
+    // The bot's car in the world while seated, else nullptr.
+    const BotBrain* Brain() const { return brain_; }
     // When the bot last took or gave up its seat (host clock).
     double SeatChangedAt() const { return seatChangedAt_; }
     // Messages sent to this bot that failed the payload check.
@@ -72,13 +75,17 @@ class BotClient {
     void SendReliableTo(std::int8_t sender);
     void Broadcast();
     void ForgetSilentSeats();
-    int FollowedSeat() const;
+    void TakeCar();
+    void ReturnCar();
 
     BotIdentity identity_;
     Dorvek::Network::Internal::Endpoint server_;
     std::int16_t room_;
     Dorvek::Network::Internal::Messenger messenger_;
-    BotDriver driver_;
+    BotSkill skill_;
+    std::uint32_t seed_;
+    BotWorld& world_;
+    BotBrain* brain_ = nullptr;
     State state_ = State::Starting;
     double now_ = 0;
     double stateSince_ = 0;
@@ -87,7 +94,7 @@ class BotClient {
     double nextMotion_ = 0;
     double nextModel_ = 0;
     double nextParked_ = 0;
-    double followedMovedAt_ = 0;
+    double nextStats_ = 0;
     int dropped_ = 0;
     std::array<SeatInfo, 16> seats_{};
     Dorvek::Network::BufferWriter writer_{256};

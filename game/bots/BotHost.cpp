@@ -19,7 +19,7 @@ constexpr double kLoginRetry = 2.0;
 
 }  // namespace
 
-BotHost::BotHost(BotHostConfig config) : config_(config), random_(config.seed) {
+BotHost::BotHost(BotHostConfig config) : config_(config), random_(config.seed), room_(config.room) {
     messenger_.SetChecksumKey(config_.key);
     // The payload check and the greeting need the chat table; the game loads it at start-up, this
     // process has no start-up of its own.
@@ -42,10 +42,11 @@ void BotHost::AddBot(int room) {
                              std::to_string(room) + " stays short");
         return;
     }
+    if (!world_) world_ = std::make_unique<BotWorld>(room);
     BotIdentity who = MakeBotIdentity(random_);
     engine::Log::Info("[Bots] " + who.name + " goes to room " + std::to_string(room));
     bots_.push_back(std::make_unique<BotClient>(std::move(who), config_.skill, config_.server, config_.key,
-                                                static_cast<std::int16_t>(room), random_()));
+                                                static_cast<std::int16_t>(room), random_(), *world_));
 }
 
 void BotHost::Update(double now, float dt) {
@@ -80,6 +81,10 @@ void BotHost::Update(double now, float dt) {
 
     for (auto& bot : bots_) bot->Update(now, dt);
     std::erase_if(bots_, [](const auto& bot) { return bot->Finished(); });
+    if (world_) {
+        world_->SetServerTime(messenger_.ServerTime());
+        world_->Step(now, dt);
+    }
 }
 
 void BotHost::Poll() {
@@ -98,7 +103,9 @@ void BotHost::Poll() {
 
 void BotHost::Judge(const std::vector<std::uint8_t>& counts, double askedAt) {
     const int fill = std::clamp(config_.fill, 0, kRoomSeats);
+    counts_ = counts;
     for (int room = 0; room < static_cast<int>(counts.size()); ++room) {
+        if (room_ >= 0 && room != room_) continue;
         const bool settled = std::none_of(bots_.begin(), bots_.end(), [&](const auto& bot) {
             return bot->Room() == room && (bot->InTransit() || bot->SeatChangedAt() >= askedAt);
         });
@@ -111,6 +118,11 @@ void BotHost::Judge(const std::vector<std::uint8_t>& counts, double askedAt) {
             continue;
         }
         humans_[room] = humans;
+        if (room_ < 0 && humans > 0) {
+            room_ = room;
+            engine::Log::Info("[Bots] This host serves room " + std::to_string(room));
+        }
+        if (room != room_) continue;
         const int want = humans > 0 ? std::max(0, fill - humans) : 0;
         for (int i = seated; i < want; ++i) AddBot(room);
         int extra = seated - want;
@@ -142,6 +154,7 @@ void BotHost::Shutdown(double seconds) {
     // Whoever did not hear back logs out without waiting (the server frees the seat either way).
     bots_.clear();
     messenger_.Stop();
+    if (world_) world_.reset();
 }
 
 }  // namespace game::bots

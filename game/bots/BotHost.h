@@ -6,6 +6,10 @@
 // bots taken out, so arriving humans always find free seats; a room whose humans have all gone loses
 // its bots. A room is judged only on a count read while none of its bots was between seats, so a
 // bot that is just sitting down is never taken for a human.
+//
+// The bots drive in a BotWorld, the room's headless playground. The engine's world is one per
+// process, so a host serves one room: `room` in its configuration, or (-1) the first room where it
+// finds a human. Rooms beyond it are left to other hosts (dorvek-bots starts one per room).
 
 #include <cstdint>
 #include <map>
@@ -16,6 +20,7 @@
 #include "framework/network/Messenger.h"
 #include "game/bots/BotClient.h"
 #include "game/bots/BotSkill.h"
+#include "game/bots/BotWorld.h"
 
 namespace game::bots {
 
@@ -26,6 +31,7 @@ struct BotHostConfig {
     int maxBots = 64;
     dorvek::protocol::ChecksumKey key = dorvek::protocol::kDevelopmentChecksumKey;
     std::uint32_t seed = 1;
+    int room = -1;  // the room served; -1: the first with a human
 };
 
 class BotHost {
@@ -48,6 +54,11 @@ class BotHost {
     const std::map<int, int>& Humans() const { return humans_; }
     const std::vector<std::unique_ptr<BotClient>>& Bots() const { return bots_; }
     bool ScoutReady() const { return messenger_.Loggedin(); }
+    // The room served (-1 until one is chosen) and its playground (null until then).
+    int ServedRoom() const { return room_; }
+    BotWorld* World() const { return world_.get(); }
+    // Room player counts from the last poll (humans and bots alike).
+    const std::vector<std::uint8_t>& LastCounts() const { return counts_; }
 
   private:
     void Poll();
@@ -57,7 +68,10 @@ class BotHost {
     BotHostConfig config_;
     std::mt19937 random_;
     Dorvek::Network::Internal::Messenger messenger_;
+    std::unique_ptr<BotWorld> world_;
     std::vector<std::unique_ptr<BotClient>> bots_;
+    int room_ = -1;
+    std::vector<std::uint8_t> counts_;
     std::map<int, int> humans_;
     double now_ = 0;
     double nextPoll_ = 0;

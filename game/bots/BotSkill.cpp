@@ -5,13 +5,13 @@ namespace game::bots {
 BotSkillTraits TraitsOf(BotSkill skill) {
     switch (skill) {
         case BotSkill::Easy:
-            return {45.0f, 0.9f};
+            return {70.0f, 0.8f};
         case BotSkill::Normal:
-            return {70.0f, 0.45f};
+            return {100.0f, 0.4f};
         case BotSkill::Hard:
-            return {100.0f, 0.15f};
+            return {150.0f, 0.15f};
     }
-    return {70.0f, 0.45f};
+    return {100.0f, 0.4f};
 }
 
 std::optional<BotSkill> ParseBotSkill(std::string_view word) {

@@ -1,6 +1,6 @@
 #pragma once
-// How well bots drive: the host's --skill setting. Lower levels are slower and react later to where
-// the players are, so they can be beaten.
+// How well bots drive: the host's --skill setting. Lower levels drive under a lower speed cap and
+// think again less often (a new mission, the ball's new place), so they can be beaten.
 
 #include <optional>
 #include <string_view>
@@ -10,8 +10,8 @@ namespace game::bots {
 enum class BotSkill { Easy, Normal, Hard };
 
 struct BotSkillTraits {
-    float topSpeedKmh;
-    float reactionSeconds;  // how old the player positions a bot steers by are
+    float topSpeedKmh;      // the Autopilot's cap, whatever the drive asks
+    float reactionSeconds;  // between two decisions, and before a new mission is taken up
 };
 
 BotSkillTraits TraitsOf(BotSkill skill);

@@ -3,6 +3,7 @@
 // the wheel that spins a wheel model's tyre.
 
 #include "game/cars/CarCustomization.h"
+#include "game/gameplay/ITeleporter.h"
 
 namespace engine {
 class Node;
@@ -22,12 +23,6 @@ class ICarWheel {
     virtual ~ICarWheel() = default;
     // Makes `tire` the part that spins (through a pivot at its visual centre); nullptr leaves it bare.
     virtual void SetRotaryTire(engine::Node* tire) = 0;
-};
-
-class ITeleporter {
-  public:
-    virtual ~ITeleporter() = default;
-    virtual void Teleport() = 0;
 };
 
 }  // namespace game

@@ -11,6 +11,7 @@
 #include "engine/scene/Node.h"
 #include "engine/vehicle/CarController.h"
 #include "game/account/Config.h"
+#include "game/gameplay/CarOwner.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/menus/VibrationSetting.h"
 
@@ -31,6 +32,8 @@ engine::CarController* LocalCarDuties::Car() const {
 }
 
 PlayerStats* LocalCarDuties::Stats() const {
+    if (CarOwner* car = CarOwner::Of(GetNode()))
+        if (auto player = car->owner.lock(); player && player->drivenHere) return &player->stats;
     if (statsTarget) return statsTarget();
     return PlayInfo::player ? &PlayInfo::player->stats : nullptr;
 }
@@ -68,6 +71,15 @@ void LocalCarDuties::AfterStep() {
         Vibrate(Config::GameplayValues().vibration.carDrift);
     }
     if (car->IsGrounded()) {
+        // A car driven here besides the local one keeps its own point, so it never lands on another.
+        CarOwner* owner = CarOwner::Of(GetNode());
+        const auto player = owner != nullptr ? owner->owner.lock() : nullptr;
+        if (player && player->drivenHere) {
+            if (!owner->resetPoint ||
+                glm::length(t.Position() - owner->resetPoint->position) > ResetPointDistance)
+                owner->resetPoint = engine::ResetPoint{t.Position(), t.Rotation()};
+            return;
+        }
         const auto& point = engine::CarController::LastResetPoint();
         if (!point || glm::length(t.Position() - point->position) > ResetPointDistance)
             engine::CarController::SetResetPoint(t.Position(), t.Rotation());

@@ -176,7 +176,13 @@ void Autopilot::OnFixedUpdate() {
     const bool last = index_ + 1 >= waypoints_.size();
     const glm::vec3 target = waypoints_[index_];
     const glm::vec3 next = last ? target : waypoints_[index_ + 1];
-    Inputs in = Decide(pos, rot, speed, target, next, last, options_);
+    Options options = options_;
+    if (speedCapKmh_ > 0.0f) {
+        options.maxSpeedKmh = std::min(options.maxSpeedKmh, speedCapKmh_);
+        options.cornerSpeedKmh = std::min(options.cornerSpeedKmh, speedCapKmh_);
+        options.finalSpeedKmh = std::min(options.finalSpeedKmh, speedCapKmh_);
+    }
+    Inputs in = Decide(pos, rot, speed, target, next, last, options);
 
     // Pushing but not moving: back out, wheels turned away from where we wanted to go.
     stuckSeconds_ = (in.throttle > 0.2f && speed < kStuckKmh) ? stuckSeconds_ + dt : 0.0f;

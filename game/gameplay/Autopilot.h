@@ -52,6 +52,9 @@ class Autopilot : public engine::Component {
     void Stop();
     // Lets go of every pedal and stops driving.
     void Release();
+    // Never faster than this (km/h) whatever the drive asks; 0 lifts the cap. Kept across drives.
+    void SetSpeedCap(float kmh) { speedCapKmh_ = kmh; }
+    float SpeedCap() const { return speedCapKmh_; }
 
     // The car this autopilot drives, if `node` is (in) one that has an active autopilot.
     static bool IsDriving(const engine::Node& car);
@@ -80,6 +83,7 @@ class Autopilot : public engine::Component {
     float backOutSteer_ = 0.0f;
     double lastBackOut_ = -100.0;
     int backOuts_ = 0;
+    float speedCapKmh_ = 0.0f;
 };
 
 }  // namespace game

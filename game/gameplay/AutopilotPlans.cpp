@@ -10,6 +10,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
 #include "engine/vehicle/CarController.h"
+#include "game/gameplay/CarOwner.h"
 #include "game/gameplay/MissionCheckpoint.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/Playground.h"
@@ -32,8 +33,10 @@ SoccerBall* FindBall() {
     Playground* p = Playground::instance();
     return p ? p->GetNode().GetComponentInChildren<SoccerBall>() : nullptr;
 }
-PlayerStats& Stats() {
-    return PlayInfo::player->stats;
+// The statistics of whoever drives `car`: the local player, or a player driven here besides it.
+PlayerStats& StatsOf(const engine::Node& car) {
+    Player* owner = CarOwner::OwnerOf(car);
+    return owner != nullptr ? owner->stats : PlayInfo::player->stats;
 }
 }  // namespace
 
@@ -75,8 +78,8 @@ bool AutopilotPlans::Road(engine::CarController& car, const std::string& name) {
     // Join the road at the nearest checkpoint that still counts: from the player's count up to the
     // road's allowance ahead of it (a clear metre nearer wins, so ties go to the earlier one).
     const glm::vec3 at = car.GetTransform().Position();
-    const int count =
-        PlayInfo::player && PlayInfo::player->stats.mission == type ? PlayInfo::player->stats.checkpoints : 0;
+    const PlayerStats& stats = StatsOf(car.GetNode());
+    const int count = stats.mission == type ? stats.checkpoints : 0;
     const std::size_t first = std::min(static_cast<std::size_t>(std::max(count, 0)), road->size() - 1);
     const std::size_t last = std::min(first + MissionCheckpoint::Allowance(type), road->size() - 1);
     std::size_t nearest = first;
@@ -141,8 +144,8 @@ engine::Task<> AutopilotTask::Until(Autopilot& pilot, double seconds) {
 
 engine::Task<> AutopilotTask::Ball() {
     const auto& routes = PlaygroundRoutes::Get();
-    const int before = Stats().soccer;
-    for (int attempt = 0; attempt < 12 && Stats().soccer == before; ++attempt) {
+    const int before = StatsOf(GetNode()).soccer;
+    for (int attempt = 0; attempt < 12 && StatsOf(GetNode()).soccer == before; ++attempt) {
         SoccerBall* ball = FindBall();
         if (ball == nullptr) break;
         engine::Handle<SoccerBall> handle = engine::HandleOf(ball);
@@ -188,7 +191,8 @@ engine::Task<> AutopilotTask::Ball() {
         co_await Until(Pilot(), 25.0);
         // Give the ball time to roll in, or to be put back.
         const double roll = engine::Time::GameTime() + 6.0;
-        while (Stats().soccer == before && engine::Time::GameTime() < roll) co_await engine::NextFrame();
+        while (StatsOf(GetNode()).soccer == before && engine::Time::GameTime() < roll)
+            co_await engine::NextFrame();
     }
     Pilot().Stop();
     done_ = true;
@@ -196,7 +200,7 @@ engine::Task<> AutopilotTask::Ball() {
 
 engine::Task<> AutopilotTask::Basket() {
     const auto& routes = PlaygroundRoutes::Get();
-    const int before = Stats().basket;
+    const int before = StatsOf(GetNode()).basket;
     if (!routes.baskets.empty()) {
         const auto& station = routes.baskets.front();
         const glm::vec3 to = FlatDirection(station.launch, station.hoop);
@@ -209,7 +213,8 @@ engine::Task<> AutopilotTask::Basket() {
         co_await Until(Pilot(), 40.0);
         // Wait on the plate for the piston.
         const double end = engine::Time::GameTime() + 12.0;
-        while (Stats().basket == before && engine::Time::GameTime() < end) co_await engine::NextFrame();
+        while (StatsOf(GetNode()).basket == before && engine::Time::GameTime() < end)
+            co_await engine::NextFrame();
     }
     Pilot().Stop();
     done_ = true;

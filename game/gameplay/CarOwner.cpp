@@ -26,7 +26,7 @@ Player* CarOwner::OwnerOf(const engine::Collider& collider) {
 }
 
 bool CarOwner::IsLocal(const Player* player) {
-    return player != nullptr && player == PlayInfo::player.get();
+    return player != nullptr && (player == PlayInfo::player.get() || player->drivenHere);
 }
 
 engine::CarController* CarOwner::Controller() const {
@@ -34,7 +34,10 @@ engine::CarController* CarOwner::Controller() const {
 }
 
 void CarOwner::Teleport() {
-    if (auto* controller = Controller()) controller->ResetToLastPosition();
+    auto* controller = Controller();
+    if (controller == nullptr) return;
+    if (resetPoint) return controller->Transport(resetPoint->position, resetPoint->rotation);
+    controller->ResetToLastPosition();
 }
 
 }  // namespace game

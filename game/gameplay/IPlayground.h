@@ -15,7 +15,8 @@ class IPlayground {
     virtual void Load() = 0;
     // Clears the remote cars, then the chase camera off.
     virtual void Unload() = 0;
-    // Builds a remote player's car in the playground (its first InPlaying message arrived).
+    // Puts a remote player's car in the playground (its first InPlaying message arrived): the car
+    // parked in the garage moves there, or one is built.
     virtual void CreateOtherCar(Player& player) = 0;
 };
 

@@ -9,6 +9,8 @@
 #include "engine/vehicle/CarController.h"
 #include "engine/vehicle/ChaseCamera.h"
 #include "framework/audio/AudioManager.h"
+#include "game/cars/Car.h"
+#include "game/cars/CarPilot.h"
 #include "game/gameplay/CarOwner.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/PlaySession.h"
@@ -133,6 +135,26 @@ void Playground::CreateOtherCar(Player& player) {
     // The session's players are shared; find this one's pointer so the car keeps its owner.
     for (const auto& p : PlayInfo::players)
         if (p.get() == &player) {
+            // Parked in the garage and now driving: that very car drives off, with its parts, paint
+            // and name plate, rather than a second one being built. A car of another model is built
+            // anew.
+            if (Car* parked = player.car.Get();
+                parked != nullptr && player.carModel && parked->Id() == player.carModel->id) {
+                if (auto* controller = parked->GetNode().GetComponent<engine::CarController>();
+                    controller != nullptr && !controller->CanControl()) {
+                    PlaygroundCars::Adopt(p, parked->GetNode());
+                    if (CarPilot* pilot = parked->Pilot()) pilot->GetNode().SetActive(true);
+                    // Spawn points exist only while the playground is on; off, the owner's
+                    // placement puts the car where it is at the next physics step.
+                    if (loaded_) {
+                        MoveToSpawnPoint(*controller);
+                    } else {
+                        parked->GetNode().SetParent(carsParent.Get(), true);
+                        controller->SetCanControl(true);
+                    }
+                    return;
+                }
+            }
             if (engine::CarController* car = PlaygroundCars::Create(p)) car->SetCanControl(true);
             return;
         }

@@ -34,7 +34,8 @@ class Playground : public engine::Component, public IPlayground {
     void Load() override;
     // Clear, then the chase camera and the map off.
     void Unload() override;
-    // A remote player's car: built under the cars parent, drivable.
+    // A remote player's car, drivable under the cars parent: the one parked in the garage moved to a
+    // spawn point, else one built.
     void CreateOtherCar(Player& player) override;
     bool Loaded() const { return loaded_; }
     // The camera loses its target and every car of the playground is destroyed.

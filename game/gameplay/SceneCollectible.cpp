@@ -8,6 +8,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "game/gameplay/CarOwner.h"
+#include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/Player.h"
 #include "game/profile/Profile.h"
 
@@ -76,6 +77,8 @@ void SceneCollectible_Resources::OnCollected(CarOwner& car) {
     auto owner = car.owner.lock();
     if (!CarOwner::IsLocal(owner.get())) return;
     owner->stats.collectible += PointsFor(type, amount);
+    // The purse is the local player's: a car driven here for someone else only scores.
+    if (owner != PlayInfo::player) return;
     switch (type) {
         case Type::Money:
             Profile::EarnMoney(amount, "game", "collect");

@@ -1,5 +1,6 @@
 #include "game/gameplay/State_Playing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -39,7 +40,6 @@ void State_Playing::OnStart() {
             if (engine::CarController* car = Playground::LocalCar()) ResetCar(*car);
         });
     Dorvek::UiShowHide::ShowAll(GetNode());
-    ControlSettings::ApplyTo(GetNode());
 }
 
 std::string State_Playing::SpeedText(float kmh) {
@@ -49,7 +49,8 @@ std::string State_Playing::SpeedText(float kmh) {
 void State_Playing::FeedInputs(engine::CarController& car) {
     car.SetThrottle(ControlSettings::Throttle(UiPlayingInput::Throttle, UiPlayingInput::Brake));
     car.SetBrake(UiPlayingInput::Brake);
-    car.SetSteer(UiPlayingInput::Left + UiPlayingInput::Right);
+    car.SetSteer(
+        std::clamp(UiPlayingInput::Left + UiPlayingInput::Right + UiPlayingInput::Steer, -1.0f, 1.0f));
     car.SetHandBrake(UiPlayingInput::Handbrake);
     car.SetBoost(UiPlayingInput::Boost);
     if (UiPlayingInput::Boost > std::numeric_limits<float>::min()) car.SetThrottle(1.0f);

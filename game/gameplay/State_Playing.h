@@ -1,6 +1,7 @@
 #pragma once
 // State_Playing: the screen over the playground while driving. Every frame it feeds the on-screen
-// controls (UiPlayingInput) into the local car and shows its speed; its buttons pause, change the
+// controls (UiPlayingInput: buttons, wheel or tilt, arranged by UiDrivingLayout) into the local car
+// and shows its speed; its buttons pause, change the
 // camera and put the car back on the road. The back key (and the pause button) asks the session's
 // logic, which opens the pause screen.
 

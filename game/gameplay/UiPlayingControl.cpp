@@ -11,7 +11,6 @@
 #include "engine/vehicle/CarController.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/UiPlayingInput.h"
-#include "game/profile/Profile.h"
 
 namespace game {
 
@@ -24,15 +23,6 @@ void UiPlayingControl::ReadFields(const engine::Json& f, engine::TemplateLinker&
     for (int i = 0; i < 6; ++i)
         if (t == names[i]) type = static_cast<Type>(i), found = true;
     if (!found) engine::Log::Error("[UiPlayingControl] " + Name() + ": unknown control type \"" + t + "\"");
-}
-
-void UiPlayingControl::OnCreate() {
-    // The nitro button only shows for a car that has nitro.
-    if (type == Type::Boost) {
-        const auto model = Profile::Car::Current();
-        const bool nitro = model && model->upgrades.UseNitros();
-        GetNode().SetActive(nitro);
-    }
 }
 
 engine::RectTransform* UiPlayingControl::RectTransfrom() const {

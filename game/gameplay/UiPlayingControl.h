@@ -2,7 +2,8 @@
 // One on-screen driving control (a pedal, a steering half, the hand brake or the nitro button). Its
 // value follows its press smoothly (rising at the button sensitivity, falling at the button gravity,
 // per second of real time), so a tap is a gentle touch and a hold is full, and it publishes the value
-// into the shared inputs of UiPlayingInput. A keyboard key presses it too.
+// into the shared inputs of UiPlayingInput. A keyboard key presses it too. Where it sits and
+// whether it shows is UiDrivingLayout's.
 
 #include "engine/scene/Component.h"
 
@@ -31,7 +32,6 @@ class UiPlayingControl : public engine::Component {
     // The same with an explicit frame time (tests).
     void UpdateValue(bool isPressed, float unscaledDeltaTime);
 
-    void OnCreate() override;
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
 };
 

@@ -1,28 +1,72 @@
 #include "game/menus/ControlSettings.h"
 
 #include <algorithm>
-#include <glm/glm.hpp>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
 
+#include "engine/core/Log.h"
 #include "engine/core/Settings.h"
-#include "engine/scene/Node.h"
-#include "engine/ui/RectTransform.h"
 
 namespace game {
 
 namespace {
+constexpr const char* kSteering = "Controls.Steering";
 constexpr const char* kAuto = "Controls.AutoAccelerate";
 constexpr const char* kLeft = "Controls.LeftHanded";
 constexpr const char* kScale = "Controls.Scale";
 
-void Store(const char* key, int value) {
-    engine::Settings::SetInt(key, value);
+void Saved() {
     engine::Settings::Save();
+    ControlSettings::Changed().Invoke("[ControlSettings]");
 }
 
-struct Placement {
-    glm::vec2 anchorMin, anchorMax, pivot, position;
-};
+void Store(const char* key, int value) {
+    engine::Settings::SetInt(key, value);
+    Saved();
+}
+
+std::string LayoutKey(bool portrait, SteeringMode mode) {
+    return std::string("Controls.Layout.") + (portrait ? "Portrait." : "Landscape.") +
+           ControlSettings::NameOf(mode);
+}
 }  // namespace
+
+engine::Event<>& ControlSettings::Changed() {
+    static engine::Event<> changed;
+    return changed;
+}
+
+const char* ControlSettings::NameOf(SteeringMode mode) {
+    switch (mode) {
+        case SteeringMode::Wheel:
+            return "wheel";
+        case SteeringMode::Tilt:
+            return "tilt";
+        case SteeringMode::Buttons:
+            break;
+    }
+    return "buttons";
+}
+
+std::optional<SteeringMode> ControlSettings::ModeFromName(const std::string& name) {
+    for (SteeringMode m : kModes)
+        if (name == NameOf(m)) return m;
+    return std::nullopt;
+}
+
+SteeringMode ControlSettings::Steering() {
+    const int v = engine::Settings::GetInt(kSteering, 0);
+    if (v < 0 || v > 2) {
+        engine::Log::Error("[ControlSettings] Unknown steering " + std::to_string(v) +
+                           " in the settings; using buttons");
+        return SteeringMode::Buttons;
+    }
+    return static_cast<SteeringMode>(v);
+}
+void ControlSettings::SetSteering(SteeringMode mode) {
+    Store(kSteering, static_cast<int>(mode));
+}
 
 bool ControlSettings::AutoAccelerate() {
     return engine::Settings::GetInt(kAuto, 0) != 0;
@@ -37,42 +81,68 @@ void ControlSettings::SetLeftHanded(bool on) {
     Store(kLeft, on ? 1 : 0);
 }
 float ControlSettings::Scale() {
-    return std::clamp(engine::Settings::GetFloat(kScale, 1.0f), kMinScale, kMaxScale);
+    const float s = engine::Settings::GetFloat(kScale, 1.0f);
+    return std::isfinite(s) ? std::clamp(s, kMinScale, kMaxScale) : 1.0f;
 }
 void ControlSettings::SetScale(float scale) {
-    engine::Settings::SetFloat(kScale, std::clamp(scale, kMinScale, kMaxScale));
-    engine::Settings::Save();
+    // Kept to whole steps, so ten presses of + and ten of - come back to the same size.
+    const float stepped = std::round(std::clamp(scale, kMinScale, kMaxScale) / kScaleStep) * kScaleStep;
+    engine::Settings::SetFloat(kScale, std::clamp(stepped, kMinScale, kMaxScale));
+    Saved();
 }
+
+ControlSettings::Positions ControlSettings::Layout(bool portrait, SteeringMode mode) {
+    // "Name x y;Name x y" with x and y fractions of the screen.
+    Positions out;
+    const std::string key = LayoutKey(portrait, mode);
+    std::stringstream all(engine::Settings::GetString(key));
+    std::string entry;
+    while (std::getline(all, entry, ';')) {
+        if (entry.empty()) continue;
+        std::istringstream in(entry);
+        std::string name;
+        float x = 0.0f, y = 0.0f;
+        if (!(in >> name >> x >> y) || !std::isfinite(x) || !std::isfinite(y)) {
+            engine::Log::Error("[ControlSettings] " + key + ": ignoring the unreadable entry \"" + entry +
+                               "\"");
+            continue;
+        }
+        out[name] = {std::clamp(x, 0.0f, 1.0f), std::clamp(y, 0.0f, 1.0f)};
+    }
+    return out;
+}
+
+void ControlSettings::SetLayout(bool portrait, SteeringMode mode, const Positions& positions) {
+    std::string value;
+    char buf[48];
+    for (const auto& [name, p] : positions) {
+        if (name.empty() || name.find_first_of(" ;") != std::string::npos) continue;
+        std::snprintf(buf, sizeof buf, " %.4f %.4f;", std::clamp(p.x, 0.0f, 1.0f),
+                      std::clamp(p.y, 0.0f, 1.0f));
+        value += name + buf;
+    }
+    if (value.empty())
+        engine::Settings::DeleteKey(LayoutKey(portrait, mode));
+    else
+        engine::Settings::SetString(LayoutKey(portrait, mode), value);
+    Saved();
+}
+
+void ControlSettings::ResetLayout(bool portrait, SteeringMode mode) {
+    engine::Settings::DeleteKey(LayoutKey(portrait, mode));
+    Saved();
+}
+
 void ControlSettings::Reset() {
-    for (const char* key : {kAuto, kLeft, kScale}) engine::Settings::DeleteKey(key);
-    engine::Settings::Save();
+    for (const char* key : {kSteering, kAuto, kLeft, kScale}) engine::Settings::DeleteKey(key);
+    for (bool portrait : {false, true})
+        for (SteeringMode m : kModes) engine::Settings::DeleteKey(LayoutKey(portrait, m));
+    Saved();
 }
 
 float ControlSettings::Throttle(float pressed, float brake) {
     if (AutoAccelerate() && brake <= 0.0f) return 1.0f;
     return pressed;
-}
-
-void ControlSettings::ApplyTo(engine::Node& screen) {
-    const float scale = Scale();
-    const bool mirror = LeftHanded();
-    for (const char* name : kPanels) {
-        engine::Node* panel = screen.Find(name);
-        auto* rt = panel ? panel->GetComponent<engine::RectTransform>() : nullptr;
-        if (rt == nullptr) continue;
-        Placement p{rt->AnchorMin(), rt->AnchorMax(), rt->Pivot(), rt->AnchoredPosition()};
-        if (mirror) {
-            // The mirror image across the screen's vertical middle line.
-            p = {{1.0f - p.anchorMax.x, p.anchorMin.y},
-                 {1.0f - p.anchorMin.x, p.anchorMax.y},
-                 {1.0f - p.pivot.x, p.pivot.y},
-                 {-p.position.x, p.position.y}};
-        }
-        rt->SetAnchors(p.anchorMin, p.anchorMax);
-        rt->SetPivot(p.pivot);
-        rt->SetAnchoredPosition(p.position);
-        panel->GetTransform().SetLocalScale({scale, scale, 1.0f});
-    }
 }
 
 }  // namespace game

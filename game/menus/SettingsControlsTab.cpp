@@ -3,10 +3,14 @@
 #include <cmath>
 
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Toggle.h"
+#include "framework/GameManager.h"
+#include "framework/input/TiltInput.h"
 #include "framework/ui/LocalText.h"
 #include "game/menus/ControlSettings.h"
+#include "game/menus/Popup_ControlsLayout.h"
 #include "game/menus/TemplateRefs.h"
 
 namespace game {
@@ -16,6 +20,11 @@ DORVEK_COMPONENT(SettingsControlsTab);
 void SettingsControlsTab::Refresh() {
     if (auto* t = autoAccelerateToggle.Get()) t->SetIsOnWithoutNotify(ControlSettings::AutoAccelerate());
     if (auto* t = leftHandedToggle.Get()) t->SetIsOnWithoutNotify(ControlSettings::LeftHanded());
+    const SteeringMode mode = ControlSettings::Steering();
+    if (auto* t = buttonsToggle.Get()) t->SetIsOnWithoutNotify(mode == SteeringMode::Buttons);
+    if (auto* t = wheelToggle.Get()) t->SetIsOnWithoutNotify(mode == SteeringMode::Wheel);
+    if (auto* t = tiltToggle.Get()) t->SetIsOnWithoutNotify(mode == SteeringMode::Tilt);
+    if (auto* n = tiltNote.Get()) n->SetActive(mode == SteeringMode::Tilt && !Dorvek::TiltInput::HasSensor());
     if (auto* l = sizeLabel.Get())
         l->SetFormatedText(
             {std::to_string(static_cast<int>(std::lround(ControlSettings::Scale() * 100.0f)))});
@@ -26,6 +35,17 @@ void SettingsControlsTab::OnStart() {
         Subscribe(t->OnValueChanged(), [](bool on) { ControlSettings::SetAutoAccelerate(on); });
     if (auto* t = leftHandedToggle.Get())
         Subscribe(t->OnValueChanged(), [](bool on) { ControlSettings::SetLeftHanded(on); });
+    auto steering = [this](engine::Handle<engine::Toggle>& toggle, SteeringMode mode) {
+        if (auto* t = toggle.Get())
+            Subscribe(t->OnValueChanged(), [this, mode](bool on) {
+                if (!on) return;
+                ControlSettings::SetSteering(mode);
+                Refresh();
+            });
+    };
+    steering(buttonsToggle, SteeringMode::Buttons);
+    steering(wheelToggle, SteeringMode::Wheel);
+    steering(tiltToggle, SteeringMode::Tilt);
     auto step = [this](float delta) {
         ControlSettings::SetScale(ControlSettings::Scale() + delta);
         Refresh();
@@ -38,16 +58,23 @@ void SettingsControlsTab::OnStart() {
             ControlSettings::Reset();
             Refresh();
         });
+    if (auto* b = layoutButton.Get())
+        Subscribe(b->OnClick(), [] { Dorvek::GameManager::OpenPopup<Popup_ControlsLayout>(); });
     Refresh();
 }
 
 void SettingsControlsTab::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
     LinkRef(f, linker, "autoAccelerateToggle", autoAccelerateToggle);
     LinkRef(f, linker, "leftHandedToggle", leftHandedToggle);
+    LinkRef(f, linker, "buttonsToggle", buttonsToggle);
+    LinkRef(f, linker, "wheelToggle", wheelToggle);
+    LinkRef(f, linker, "tiltToggle", tiltToggle);
     LinkRef(f, linker, "smallerButton", smallerButton);
     LinkRef(f, linker, "largerButton", largerButton);
     LinkRef(f, linker, "resetButton", resetButton);
+    LinkRef(f, linker, "layoutButton", layoutButton);
     LinkRef(f, linker, "sizeLabel", sizeLabel);
+    LinkRef(f, linker, "tiltNote", tiltNote);
 }
 
 }  // namespace game

@@ -70,11 +70,13 @@ void RadioCar_Other::OnReceived(const std::uint8_t* bytes, std::uint8_t size) {
     PlayerPtr owner = Owner();
     if (type == RadioMessageType::InPlaying) {
         if (!Drivable()) {
-            // Parked here but driving there: the session builds the car in the playground (which
-            // replaces this one); this payload's motion goes to the new copy from the next one on.
+            // Parked here but driving there: the session moves this car to the playground (or, for
+            // a car of another model, builds that one there and this one goes).
             if (owner && PlaySession::Active())
                 PlaySession::Active()->CreateOtherCar(*owner, Player::InPlaying);
-            return;
+            if (!Drivable() || GetNode().IsDestroyed()) return;
+            const engine::Transform& t = GetNode().GetTransform();
+            smoother_.Reset(t.Position(), t.Rotation(), engine::Time::GameTime());
         }
         ReceivedInputs(buffer_);
     } else if (Drivable()) {

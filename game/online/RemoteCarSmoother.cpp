@@ -28,14 +28,15 @@ void RemoteCarSmoother::Reset(const glm::vec3& position, const glm::quat& rotati
 
 bool RemoteCarSmoother::Received(const glm::vec3& position, const glm::quat& rotation,
                                  const glm::vec3& velocity, double now) {
-    if (hasSample_ && settings_.rejectStale) {
-        // Where the current sample says the car is by the time this one was sent, along its motion.
+    if (hasSample_ && settings_.rejectStale && now - updateTime_ < kOvertakenWindow) {
+        // Overtaken datagrams arrive within the link's jitter of the one that overtook them and lie
+        // a send interval behind it along its motion; a newer one lies about an interval ahead.
+        // Measured from the current sample itself, not from where it extrapolates to: a sample
+        // judged against a guess that runs on without bound would be refused for ever after.
         const float speed = glm::length(velocity_);
         if (speed > 2.0f) {
-            const glm::vec3 expected = position_ + velocity_ * static_cast<float>(now - updateTime_);
-            const float behind = glm::dot(position - expected, velocity_ / speed);
-            // Half a send interval of travel: an overtaken datagram is a whole interval behind.
-            if (behind < -std::max(0.5f, speed * 0.034f)) return false;
+            const float along = glm::dot(position - position_, velocity_ / speed);
+            if (along < 0.25f * speed * static_cast<float>(kSendInterval)) return false;
         }
     }
     if (hasSample_ && settings_.followAcceleration) {
@@ -52,6 +53,12 @@ bool RemoteCarSmoother::Received(const glm::vec3& position, const glm::quat& rot
     updateTime_ = now;
     hasSample_ = true;
     return true;
+}
+
+void RemoteCarSmoother::SetPathDelay(double seconds) {
+    if (seconds == lastMeasuredDelay_ || !(seconds > 0.0 && seconds < 1.0)) return;
+    latency_ = lastMeasuredDelay_ < 0.0 ? seconds : latency_ + (seconds - latency_) * 0.25;
+    lastMeasuredDelay_ = seconds;
 }
 
 double RemoteCarSmoother::Horizon(double now) const {
@@ -77,14 +84,17 @@ glm::vec3 RemoteCarSmoother::TargetVelocity(double now) const {
 bool RemoteCarSmoother::Step(float dt, double now, Body& body) const {
     if (!Fresh(now)) return false;
     const float k = std::clamp(5.0f * dt, 0.0f, 1.0f);
-    const glm::vec3 target = TargetPosition(now);
+    // The physics moves the body on by its velocity after this step's pull, so where the body is
+    // put now stands for the start of the step: aimed at `now` itself it would end a step ahead.
+    const double at = settings_.compensateLatency ? now - dt : now;
+    const glm::vec3 target = TargetPosition(at);
     const glm::vec3 error = target - body.position;
     if (glm::length(error) > settings_.snapDistance) {
         body.position = target;
-        body.velocity = TargetVelocity(now);
+        body.velocity = TargetVelocity(at);
     } else {
         body.position += error * k;
-        if (settings_.matchVelocity) body.velocity += (TargetVelocity(now) - body.velocity) * k;
+        if (settings_.matchVelocity) body.velocity += (TargetVelocity(at) - body.velocity) * k;
     }
     body.rotation = Nlerp(body.rotation, rotation_, k);
     // Left below (fell through, or spawned under the road): up to the received height at once.

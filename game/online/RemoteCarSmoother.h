@@ -12,8 +12,8 @@
 //    seen between the last two samples, so in turns and under braking the target stays on the path;
 //  - pulls the body's velocity towards the extrapolated one, so between samples the copy keeps
 //    moving like its owner instead of being dragged;
-//  - ignores a sample that falls behind where the current one already puts the car (a late,
-//    overtaken datagram would otherwise pull the car back);
+//  - ignores a sample that turns up just after the current one but lies behind it along the car's
+//    motion (a late, overtaken datagram would otherwise pull the car back);
 //  - puts the body straight at the target when it is more than `snapDistance` away (after a long
 //    silence or a teleport), instead of sliding it through the world.
 // Pure arithmetic, so the benchmark measures exactly what the game runs.
@@ -42,6 +42,9 @@ class RemoteCarSmoother {
     };
 
     static constexpr double kStaleAfter = 2.0;
+    // The owner's send interval, and how soon after a sample an older one may still turn up.
+    static constexpr double kSendInterval = 1.0 / 15.0;
+    static constexpr double kOvertakenWindow = 0.25;
     static constexpr float kMaxAcceleration = 15.0f;
     static constexpr double kMaxAccelerationHorizon = 0.5;
 
@@ -55,8 +58,12 @@ class RemoteCarSmoother {
                   double now);
     // The delay from the owner's send to our receipt, in seconds. The owner reaches the server in
     // about half its round trip and the server us in half ours; not knowing the owner's, we take
-    // ours for both, so this is our own round trip (the facade's ping).
-    void SetPathDelay(double seconds) { latency_ = seconds > 0.0 && seconds < 1.0 ? seconds : 0.0; }
+    // ours for both, so this is our own round trip (the facade's ping). Called with each new
+    // measurement (repeating the last one changes nothing); the delay used follows the measurements
+    // smoothed, since one ping's jitter would shift the copy for a whole second, and a measurement
+    // of a second or more (a reply lost and the ping sent again) is ignored.
+    void SetPathDelay(double seconds);
+    double PathDelay() const { return latency_; }
     // Whether a sample of at most 2 s arrived: only then are the pull and the inputs applied.
     bool Fresh(double now) const { return hasSample_ && now - updateTime_ <= kStaleAfter; }
     double UpdateTime() const { return updateTime_; }
@@ -84,6 +91,7 @@ class RemoteCarSmoother {
     glm::vec3 acceleration_{0.0f};
     double updateTime_ = 0.0;
     double latency_ = 0.0;
+    double lastMeasuredDelay_ = -1.0;
 };
 
 }  // namespace game

@@ -2,7 +2,7 @@
 // --fill players with bots. Headless: no window, no audio device, no web server.
 //
 //   dorvek-bots --server HOST:PORT [--fill N] [--skill easy|normal|hard] [--max-bots N]
-//               [--checksum-multiplier N] [--checksum-addend N] [--seed N]
+//               [--room N] [--checksum-multiplier N] [--checksum-addend N] [--seed N]
 
 #include <chrono>
 #include <csignal>
@@ -28,7 +28,7 @@ int Usage(const char* problem) {
     std::fprintf(
         stderr,
         "usage: dorvek-bots --server HOST:PORT [--fill N] [--skill easy|normal|hard] [--max-bots N]\n"
-        "                   [--checksum-multiplier N] [--checksum-addend N] [--seed N]\n");
+        "                   [--room N] [--checksum-multiplier N] [--checksum-addend N] [--seed N]\n");
     return 2;
 }
 
@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
             if (!n) return Usage(("bad number for " + flag).c_str());
             (flag == "--checksum-multiplier" ? config.key.multiplier : config.key.addend) =
                 static_cast<std::uint32_t>(*n);
+        } else if (flag == "--room") {
+            auto n = Number(value, 0, 32767);
+            if (!n) return Usage("--room takes a room number from 0");
+            config.room = static_cast<int>(*n);
         } else if (flag == "--seed") {
             auto n = Number(value, 0, 0xFFFFFFFFL);
             if (!n) return Usage("--seed takes a number");

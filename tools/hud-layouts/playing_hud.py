@@ -1,6 +1,6 @@
-"""Writes the in-play screens: assets/States/State_Playing.json (driving controls, nitro gauge, mission
-banner, minimap, ranking panel, speed and build labels, pause/reset/camera buttons) and
-assets/States/State_Pause.json. `python3 tools/hud-layouts/playing_hud.py [ASSETS]`.
+"""Writes the in-play screens: assets/States/State_Playing.json (driving controls with the nitro gauge,
+mission banner, minimap, ranking panel, speed and build labels, pause/reset/camera buttons),
+assets/States/State_Pause.json and the driving controls' layout editor, assets/States/Popup_ControlsLayout.json. `python3 tools/hud-layouts/playing_hud.py [ASSETS]`.
 
 Sizes are canvas units of the 1280x720 reference canvas. Every touch target is at least 96 units: on a
 6.3" 2340x1080 phone the canvas scale is about 1.66, so 96 units are 159 px, 10 mm at 400 dpi (thumbs
@@ -70,57 +70,88 @@ def portrait(anchor=None, pos=None, size=None):
     return {"type": "OrientationLayout", "portrait": p}
 
 
-def control(name, kind, anchor, pos, size, color, glyph, land_only=None):
-    comps = [rect(anchor, pos, size), image(color, 28), {"type": "UiPlayingControl", "controlType": kind}]
-    if land_only:
-        comps.append(land_only)
-    return node(name, comps, [label("Glyph", glyph, 44)])
-
-
-def button(name, anchor, pos, size, glyph, extra=None, color=DARK):
-    comps = [rect(anchor, pos, size), image(color, 24), {"type": "Button"}, {"type": "UiButtonSound"}]
+def button(name, glyph, extra=None, color=DARK, where=None):
+    comps = (where or place(name)) + [image(color, 24), {"type": "Button"}, {"type": "UiButtonSound"}]
     comps += extra or []
     return node(name, comps, [label("Glyph", glyph, 40)])
 
 
-def panel(name, anchor, pos, size, children, port=None):
-    comps = [rect(anchor, pos, size), image([0, 0, 0, 0.001], 0), {"type": "UiPlayingInput"}]
+def driving_controls(preview=False):
+    """The driving controls shared by the playing screen and the layout editor. UiDrivingLayout places
+    and shows them (game/gameplay/DrivingLayout.cpp holds the default places and sizes), so the
+    rectangles here are only starting values."""
+    def ctl(name, color, glyph, children=()):
+        return node(name, [rect("bottom-left", (0, 0), (100, 100)), image(color, 28),
+                           {"type": "UiPlayingControl", "controlType": name}],
+                    [label("Glyph", glyph, 44)] + list(children))
+    boost = ctl("Boost", ORANGE, "N", [
+        node("Gauge", [rect("bottom-stretch", (0, 8), (-24, 10)), image(DARK, 5, False)], [
+            node("Fill", [rect("stretch", (0, 0), (0, 0)),
+                          image(YELLOW, 5, False, imageType="Filled", fillAmount=1)])])])
+    boost["components"].append({"type": "UiNitrosPresenter", "image": "Controls/Boost/Gauge/Fill"})
+    wheel = node("Wheel", [rect("bottom-left", (0, 0), (210, 210)),
+                           image(BLUE, 105),
+                           {"type": "InputScreenSteering", "steeringTransform": "Controls/Wheel/Knob",
+                            "steeringSpeed": 540},
+                           {"type": "UiPlayingWheel", "knob": "Controls/Wheel/Knob", "knobRadius": 84}], [
+        node("Face", [rect("stretch", (0, 0), (-32, -32)), image([0.02, 0.05, 0.14, 0.8], 89, False)]),
+        node("Spoke", [rect("center", (0, 0), (150, 12)), image([0.25, 0.55, 0.95, 0.6], 6, False)]),
+        node("Hub", [rect("center", (0, 0), (64, 64)), image(BLUE, 32, False)], [label("Glyph", "⟲", 30)]),
+        node("Knob", [rect("center", (0, 84), (34, 34)), image(YELLOW, 17, False)]),
+    ])
+    tilt = node("Tilt", [rect("top", (0, -112), (300, 24)), image(DARK, 12, False), portrait(pos=(0, -228)),
+                         {"type": "UiPlayingTilt", "indicator": "Controls/Tilt/Dot", "indicatorRange": 138}], [
+        node("Centre", [rect("center", (0, 0), (4, 20)), image([1, 1, 1, 0.6], 2, False)]),
+        node("Dot", [rect("center", (0, 0), (24, 24)), image(YELLOW, 12, False)]),
+    ], active=False)
+    comps = [rect("stretch", (0, 0), (0, 0)), {"type": "UiPlayingInput"},
+             {"type": "UiDrivingLayout", "preview": preview, "mirrored": list(MIRRORED), "keepClear": list(KEEP_CLEAR),
+              "speedBox": "Speed"}]
+    if preview:
+        comps.append({"type": "UiLayoutEditor"})
+    return node("Controls", comps, [
+        ctl("Left", BLUE, "◀"), ctl("Right", BLUE, "▶"), wheel,
+        ctl("Brake", RED, "▼"), ctl("Throttle", GREEN, "▲"), ctl("Handbrake", YELLOW, "H"), boost, tilt])
+
+
+# Screen parts that flip with the controls under the left-handed mirror, and those the controls'
+# default places keep clear of (the ranking at its tallest, eight rows).
+MIRRORED = ("PauseButton", "ResetButton", "CameraButton", "Minimap", "Ranking")
+KEEP_CLEAR = MIRRORED + ("MissionTitle",)
+
+# Where the fixed screen parts sit: (anchor, position, size, portrait override).
+PLACES = {
+    "PauseButton": ("top-left", (24, -24), (96, 96), None),
+    "ResetButton": ("top-left", (132, -24), (96, 96), None),
+    "CameraButton": ("top-left", (240, -24), (96, 96), None),
+    "Speed": ("bottom", (0, 24), (220, 96), dict(anchor="top", pos=(0, -340), size=(200, 90))),
+    "MissionTitle": ("top", (0, -16), (500, 84), dict(pos=(0, -132))),
+    "Minimap": ("top-right", (-24, -24), (170, 170), dict(pos=(-24, -232))),
+    "Ranking": ("top-left", (24, -132), (330, 252), dict(pos=(24, -232))),
+}
+
+
+def place(name):
+    anchor, pos, size, port = PLACES[name]
+    comps = [rect(anchor, pos, size)]
     if port:
-        comps.append(port)
-    return node(name, comps, children)
+        comps.append(portrait(**port))
+    return comps
 
 
 def playing():
-    steer = panel("SteerPanel", "bottom-left", (24, 24), (340, 180), [
-        control("Left", "Left", "bottom-left", (0, 0), (160, 160), BLUE, "◀"),
-        control("Right", "Right", "bottom-left", (180, 0), (160, 160), BLUE, "▶"),
-    ], portrait(pos=(10, 24)))
-    pedals = panel("PedalPanel", "bottom-right", (-24, 24), (340, 200), [
-        control("Brake", "Brake", "bottom-right", (-190, 0), (150, 160), RED, "▼"),
-        control("Throttle", "Throttle", "bottom-right", (0, 0), (170, 200), GREEN, "▲"),
-    ], portrait(pos=(-10, 24)))
-    extras = panel("ExtraPanel", "bottom-right", (-24, 244), (340, 110), [
-        control("Handbrake", "Handbrake", "bottom-right", (-190, 0), (150, 104), YELLOW, "H"),
-        control("Boost", "Boost", "bottom-right", (0, 0), (170, 104), ORANGE, "N"),
-    ], portrait(pos=(-10, 244)))
-    nitro = node("Nitro", [rect("bottom-right", (-372, 24), (26, 200)), image(DARK, 8, False),
-                           portrait(pos=(-10, 370)),
-                           {"type": "UiNitrosPresenter", "image": "Nitro/Fill"}], [
-        node("Fill", [rect("stretch", (0, 0), (-6, -6)),
-                      image(ORANGE, 6, False, imageType="Filled", fillMethod="Vertical", fillAmount=1)])])
-    speed = node("Speed", [rect("bottom", (0, 24), (220, 96)), image(DARK, 20, False),
-                           portrait(anchor="top", pos=(0, -340), size=(200, 90))], [
+    speed = node("Speed", place("Speed") + [image(DARK, 20, False)], [
         label("Value", "0", 52, "stretch", (0, 10), (0, -20)),
         label("Unit", "km/h", 18, "bottom", (0, 4), (200, 24)),
     ])
     info = node("BuildLabel", [rect("bottom", (0, 2), (420, 20)), text("", 14, "MiddleCenter", [1, 1, 1, 0.6]),
                                {"type": "UiInfo", "label": "BuildLabel"}])
     top_buttons = [
-        button("PauseButton", "top-left", (24, -24), (96, 96), "II", [{"type": "UiPauseButton"}]),
-        button("ResetButton", "top-left", (132, -24), (96, 96), "↺"),
-        button("CameraButton", "top-left", (240, -24), (96, 96), "◎"),
+        button("PauseButton", "II", [{"type": "UiPauseButton"}]),
+        button("ResetButton", "↺"),
+        button("CameraButton", "◎"),
     ]
-    banner = node("MissionTitle", [rect("top", (0, -16), (500, 84)), portrait(pos=(0, -132)),
+    banner = node("MissionTitle", place("MissionTitle") + [
                                    {"type": "UiPlayingMissionTitle", "starting": "MissionTitle/Starting/Label",
                                     "started": "MissionTitle/Started/Label", "ending": "MissionTitle/Ending/Label",
                                     "gotoButton": "MissionTitle/Started/Goto"}], [
@@ -131,7 +162,7 @@ def playing():
         node("Started", [rect("stretch"), image([0.1, 0.35, 0.8, 0.75], 24, False)], [
             node("Label", [rect("stretch", (60, 0), (-130, 0)), text("", 34),
                            {"type": "LocalTextUi", "autoRtl": True}]),
-            button("Goto", "left", (8, 0), (100, 96), "⇢", color=[1, 1, 1, 0.25]),
+            button("Goto", "⇢", color=[1, 1, 1, 0.25], where=[rect("left", (8, 0), (100, 96))]),
         ], active=False),
         node("Ending", [rect("stretch"), image([0.6, 0.1, 0.1, 0.7], 24, False)],
              [local_label("Label", "mission_ending", 34)], active=False),
@@ -142,11 +173,10 @@ def playing():
                           [node("Nose", [rect("top", (0, 6), (6, 8)), image(WHITE, 2, False)])], active=False))
     mission_icon = node("MissionIcon", [rect("center", (0, 0), (22, 22)), image(ORANGE, 4, False)],
                         [label("Glyph", "!", 18)], active=False)
-    minimap = node("Minimap", [rect("top-right", (-24, -24), (170, 170)), image([0.05, 0.2, 0.08, 0.6], 85, False),
-                               {"type": "UiMap", "players": "Minimap/Players",
-                                "playerIcons": ["Minimap/Players/Player%d" % i for i in range(16)],
-                                "missionIndicator": "Minimap/Players/MissionIcon"},
-                               portrait(pos=(-24, -232))], [
+    minimap = node("Minimap", place("Minimap") + [image([0.05, 0.2, 0.08, 0.6], 85, False),
+                                                 {"type": "UiMap", "players": "Minimap/Players",
+                                                  "playerIcons": ["Minimap/Players/Player%d" % i for i in range(16)],
+                                                  "missionIndicator": "Minimap/Players/MissionIcon"}], [
         node("Players", [rect("center", (0, 0), (10, 10))], [mission_icon] + icons),
         node("Ring", [rect("stretch", (0, 0), (-6, -6)),
                       image([0, 0, 0, 0], 82, False, outline={"width": 3, "color": [1, 1, 1, 0.7]})]),
@@ -166,11 +196,11 @@ def playing():
             label("Score", "0", 18, "right", (-4, 0), (70, 28), "MiddleRight", YELLOW),
             reward_row(i),
         ], active=False))
-    ranking = node("Ranking", [rect("top-left", (24, -132), (330, 252)), image(DARK, 10, False),
-                               {"type": "UiLeaderboard", "title": "Ranking/Header/Title",
-                                "timeLabel": "Ranking/Header/Time/Value", "timeParent": "Ranking/Header/Time",
-                                "items": ["Ranking/Row%d" % i for i in range(8)]},
-                               portrait(pos=(24, -232))], [
+    ranking = node("Ranking", place("Ranking") + [image(DARK, 10, False),
+                                                 {"type": "UiLeaderboard", "title": "Ranking/Header/Title",
+                                                  "timeLabel": "Ranking/Header/Time/Value",
+                                                  "timeParent": "Ranking/Header/Time",
+                                                  "items": ["Ranking/Row%d" % i for i in range(8)]}], [
         node("Header", [rect("top-stretch", (0, 0), (0, 28)), image([0, 0, 0, 0.3], 0, False)], [
             label("Title", "", 18, "stretch", (-40, 0), (-80, 0), "MiddleRight"),
             node("Time", [rect("left", (4, 0), (60, 28))], [label("Value", "", 18, "stretch", align="MiddleLeft",
@@ -184,7 +214,7 @@ def playing():
         {"type": "RectTransform", "anchor": "stretch"},
         {"type": "State_Playing", "pauseButton": "", "resetButton": "ResetButton",
          "cameraButton": "CameraButton", "speedLabel": "Speed/Value"}],
-        "children": [orbit, banner, ranking, minimap] + top_buttons + [speed, info, nitro, steer, pedals, extras]}
+        "children": [orbit, banner, ranking, minimap] + top_buttons + [speed, info, driving_controls()]}
     return root
 
 
@@ -223,8 +253,46 @@ def pause():
         ])]}
 
 
+def layout_editor():
+    """Popup_ControlsLayout: the driving controls in preview over faint outlines of the playing
+    screen's fixed parts (named as on the playing screen, so the layout keeps clear of them and
+    mirrors them the same way), with the editor's title, steering mode, reset and done."""
+    ghost_fill, ghost_edge = [1, 1, 1, 0.07], {"width": 2, "color": [1, 1, 1, 0.35]}
+
+    def ghost(name, glyph, radius=20, size=30):
+        return node(name, place(name) + [image(ghost_fill, radius, False, outline=ghost_edge)],
+                    [label("Glyph", glyph, size, color=[1, 1, 1, 0.45])])
+    ghosts = [ghost("PauseButton", "II"), ghost("ResetButton", "↺"), ghost("CameraButton", "◎"),
+              ghost("Minimap", "", 85), ghost("Ranking", "≡", 10, 44), ghost("MissionTitle", "", 24),
+              ghost("Speed", "km/h", 20, 24)]
+    # At the top, where the banner is: the controls' default places never reach it.
+    panel = node("Toolbar", [rect("top", (0, -8), (600, 172)), portrait(pos=(0, -128)),
+                             image([0.08, 0.1, 0.18, 0.96], 28, False, outline={"width": 2, "color": [1, 1, 1, 0.16]}),
+                             {"type": "UiShowHide", "startConfigId": 2, "hideConfigId": 7, "autoShow": 0}], [
+        local_label("Title", "layout_title", 32, "top-stretch", (0, -10), (-40, 44)),
+        local_label("Hint", "layout_hint", 21, "top-stretch", (0, -54), (-40, 30)),
+        editor_button("Done", "layout_done", 196, [0.24, 0.75, 0.35, 1]),
+        node("Mode", [rect("bottom", (0, 14), (160, 64)), image([1, 1, 1, 0.1], 20, False), text("", 24, color=YELLOW),
+                      {"type": "LocalTextUi", "autoRtl": True}]),
+        editor_button("Reset", "settings_control_reset", -196, [0.29, 0.35, 0.5, 1], 19),
+    ])
+    back = node("Back", [rect("stretch"), image([0.16, 0.3, 0.2, 1], 0, gradient=[0.08, 0.12, 0.1, 1])])
+    return {"name": "Popup_ControlsLayout", "layer": "UI", "components": [
+        {"type": "RectTransform", "anchor": "stretch"},
+        {"type": "Popup_ControlsLayout", "doneButton": "Toolbar/Done", "resetButton": "Toolbar/Reset",
+         "layout": "Controls", "modeLabel": "Toolbar/Mode"}],
+        "children": [back] + ghosts + [panel, driving_controls(preview=True)]}
+
+
+def editor_button(name, key, x, color, size=24):
+    # Right to left: the done button (the way out) is on the right.
+    return node(name, [rect("bottom", (x, 14), (184, 64)), image(color, 20), {"type": "Button"},
+                       {"type": "UiButtonSound"}], [local_label("Label", key, size)])
+
+
 def main(assets):
-    for name, tree in (("State_Playing", playing()), ("State_Pause", pause())):
+    for name, tree in (("State_Playing", playing()), ("State_Pause", pause()),
+                       ("Popup_ControlsLayout", layout_editor())):
         with open(os.path.join(assets, "States", name + ".json"), "w") as f:
             json.dump(tree, f, indent=1, ensure_ascii=False)
             f.write("\n")

@@ -200,19 +200,32 @@ def state_settings():
 
 
 def controls_tab(K):
+    steering = [toggle(name, f"settings_control_{name.lower()}", (x, -250), K, (200, 78), group=K[:-1])
+                for name, x in (("Buttons", 210), ("Wheel", 0), ("Tilt", -210))]
+    for t in steering:  # narrow toggles: the caption fills the room right of the box
+        caption = t["children"][0]
+        caption["components"][0].update({"anchoredPosition": [31, 0], "sizeDelta": [-78, 0]})
+        caption["components"][1]["fontSize"] = 19
     return tab("Controls", [
-        node("Card", rect("top", (0, -10), (760, 420), {"sizeDelta": [660, 760]}) + [image(PANEL, 26, outline=EDGE)]),
+        node("Card", rect("top", (0, -10), (760, 470), {"sizeDelta": [660, 760]}) + [image(PANEL, 26, outline=EDGE)]),
         toggle("AutoAccelerate", "settings_auto_accelerate", (170, -40), K, (360, 78)),
         toggle("LeftHanded", "settings_left_handed", (170, -130), K, (360, 78)),
         label("SizeCaption", "top", (-210, -40), (280, 40), key="settings_control_size", size=22, color="#c9d3e6"),
         round_button("Larger", "top", (-110, -110), "+", size=72),
         node("Size", rect("top", (-210, -110), (120, 72)) + text("100", 30, color="#ffd166", fmt="{0}%")),
         round_button("Smaller", "top", (-310, -110), "−", size=72),
-        button("ResetButton", "top", (0, -300), (320, 76), "#4a5a80", "#2f3b58", "↺", "settings_control_reset", radius=18,
+        label("SteeringCaption", "top", (0, -214), (640, 36), key="settings_steering", size=22, color="#c9d3e6"),
+        *steering,
+        label("TiltNote", "top", (0, -338), (700, 30), key="settings_tilt_no_sensor", size=18, color="#ffb37a"),
+        button("LayoutButton", "top", (170, -382), (320, 76), "#3e8fd6", "#245f99", "✥", "settings_control_layout",
+               radius=18, icon_size=26, label_size=20),
+        button("ResetButton", "top", (-190, -382), (320, 76), "#4a5a80", "#2f3b58", "↺", "settings_control_reset", radius=18,
                icon_size=26, label_size=20),
-    ], extra=[{"type": "SettingsControlsTab", "autoAccelerateToggle": K + "AutoAccelerate", "leftHandedToggle": K + "LeftHanded",
+    ], extra=[{"type": "ToggleGroup"},
+              {"type": "SettingsControlsTab", "autoAccelerateToggle": K + "AutoAccelerate", "leftHandedToggle": K + "LeftHanded",
+               "buttonsToggle": K + "Buttons", "wheelToggle": K + "Wheel", "tiltToggle": K + "Tilt",
                "smallerButton": K + "Smaller", "largerButton": K + "Larger", "resetButton": K + "ResetButton",
-               "sizeLabel": K + "Size"}])
+               "layoutButton": K + "LayoutButton", "sizeLabel": K + "Size", "tiltNote": K + "TiltNote"}])
 
 
 def popup_input_name():

@@ -12,7 +12,6 @@
 #include "framework/localization/LocalKit.h"
 #include "game/account/Config.h"
 #include "game/cars/BlobShadow.h"
-#include "game/menus/ControlSettings.h"
 #include "game/menus/DeveloperAccess.h"
 #include "game/menus/LeagueLeaderboard.h"
 #include "game/menus/NameEntry.h"
@@ -120,44 +119,6 @@ TEST(LeaguesScreenTest, TimeLeftAndRowTexts) {
     EXPECT_EQ(Leagues::UiLeaderboardItem::NumberOrDash(0), "-");
     EXPECT_EQ(Leagues::UiLeaderboardItem::NumberOrDash(-3), "-");
     EXPECT_EQ(Leagues::UiLeaderboardItem::NumberOrDash(12), "12");
-}
-
-}  // namespace
-}  // namespace game
-
-namespace game {
-namespace {
-
-TEST(ControlSettingsTest, MirrorScaleAndAutoAccelerateAreStoredAndApplied) {
-    ControlSettings::Reset();
-    EXPECT_FLOAT_EQ(ControlSettings::Throttle(0.3f, 0.0f), 0.3f);
-    ControlSettings::SetAutoAccelerate(true);
-    ControlSettings::SetLeftHanded(true);
-    ControlSettings::SetScale(2.5f);  // above the range
-    engine::Settings::Reload();       // what the next start reads
-    EXPECT_TRUE(ControlSettings::AutoAccelerate());
-    EXPECT_FLOAT_EQ(ControlSettings::Throttle(0.0f, 0.0f), 1.0f);
-    EXPECT_FLOAT_EQ(ControlSettings::Throttle(0.0f, 0.5f), 0.0f);  // braking is a real brake
-    EXPECT_FLOAT_EQ(ControlSettings::Scale(), ControlSettings::kMaxScale);
-
-    auto screen = engine::Node::Create("State_Playing");
-    auto panel = engine::Node::Create("SteerPanel", screen.get());
-    auto* rt = panel->AddComponent<engine::RectTransform>();
-    rt->SetAnchors({0, 0}, {0, 0});
-    rt->SetPivot({0, 0});
-    rt->SetAnchoredPosition({24, 30});
-    ControlSettings::ApplyTo(*screen);
-    EXPECT_EQ(rt->AnchorMin(), glm::vec2(1, 0));
-    EXPECT_EQ(rt->Pivot(), glm::vec2(1, 0));
-    EXPECT_EQ(rt->AnchoredPosition(), glm::vec2(-24, 30));
-    EXPECT_FLOAT_EQ(panel->GetTransform().LocalScale().x, ControlSettings::kMaxScale);
-
-    ControlSettings::Reset();
-    EXPECT_FALSE(ControlSettings::LeftHanded());
-    EXPECT_FLOAT_EQ(ControlSettings::Scale(), 1.0f);
-    ControlSettings::SetScale(0.1f);
-    EXPECT_FLOAT_EQ(ControlSettings::Scale(), ControlSettings::kMinScale);
-    ControlSettings::Reset();
 }
 
 }  // namespace

@@ -13,8 +13,11 @@
 #include "engine/vehicle/CarController.h"
 #include "framework/network/NetPlayer.h"
 #include "framework/network/Radio.h"
+#include "game/cars/Car.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/PlaySession.h"
+#include "game/gameplay/Playground.h"
+#include "game/gameplay/SpawnPoint.h"
 #include "game/online/RadioCar_Mine.h"
 #include "game/online/RadioCar_Other.h"
 #include "game/online/RoomPayloads.h"
@@ -216,6 +219,47 @@ TEST_F(RadioCarTest, AParkedCopyIsHeldInItsSlotAndGoesToThePlaygroundWhenItsOwne
     bad[4] = 0x80;  // -32768
     remote->net->OnReceived().Invoke(bad.data(), static_cast<std::uint8_t>(bad.size()));
     EXPECT_EQ(sync->Throttle().input, 0.0f);
+}
+
+TEST_F(RadioCarTest, AParkedCopyWhoseOwnerDrivesOffMovesToThePlaygroundAsTheSameCar) {
+    auto playgroundNode = engine::Node::Create("Playground");
+    auto* playground = playgroundNode->AddComponent<Playground>();
+    auto spawn = engine::Node::Create("Spawn", playgroundNode.get());
+    spawn->GetTransform().SetPosition({100, 0.4f, 0});
+    spawn->AddComponent<SpawnPoint>();
+    playground->Load();  // we are playing: the spawn points are on
+    auto slot = engine::Node::Create("Slot");
+    slot->GetTransform().SetLocalPosition({20, 0, 0});
+    // Parked as the garage parks a car of the remote player's model, and of another model.
+    for (const int parkedModel : {1, 2}) {
+        SCOPED_TRACE(parkedModel == 1 ? "same model" : "another model");
+        RadioCar_Other* sync = RemoteCar(false, slot.get());
+        engine::Node& node = sync->GetNode();
+        auto* car = node.AddComponent<Car>();
+        car->SetId(parkedModel);
+        remote->car = engine::HandleOf(car);
+        const int builtBefore = cars->built;
+
+        const auto motion = Motion({100, 0.4f, 0}, {10, 0, 0}, P::Throttle | P::Direction_Forward);
+        remote->net->OnReceived().Invoke(motion.data(), static_cast<std::uint8_t>(motion.size()));
+        if (parkedModel == 1) {
+            EXPECT_EQ(cars->built, builtBefore);
+            EXPECT_EQ(node.Parent(), playground->carsParent.Get());
+            EXPECT_EQ(node.Name(), "Car_5");
+            EXPECT_TRUE(node.GetComponent<engine::CarController>()->CanControl());
+            EXPECT_EQ(sync->Throttle().input, 1.0f);  // this payload already drives it
+            Steps(3);
+            EXPECT_NEAR(node.GetTransform().Position().x, 100.0f, 6.0f);
+            EXPECT_EQ(RadioCar::Of(*remote), sync);
+        } else {
+            EXPECT_EQ(cars->built, builtBefore + 1);
+            EXPECT_EQ(node.Parent(), slot.get());
+            EXPECT_EQ(sync->Throttle().input, 0.0f);
+        }
+        engine::Destroy(&node);
+        Steps(1);
+        PlayInfo::players.pop_back();
+    }
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(BotHostRoom, FillsToNMakesWayForHumansAndLeavesWithTheLast) {
     first.driving = true;
     RunUntil([&] { return first.motions > 60; }, 6.0);
     EXPECT_GT(first.motions, 60);
-    EXPECT_LT(first.nearestBot, BotDriver::kMaxDistance);
+    EXPECT_GT(first.fastestBot, 10.0f);
     // It parks again: so do they, and their motion stops.
     first.driving = false;
     const int parkedBefore = first.parked;

@@ -1,0 +1,330 @@
+#include "game/bots/BotBrain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/physics/RigidBody.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Transform.h"
+#include "engine/vehicle/CarController.h"
+#include "game/gameplay/Autopilot.h"
+#include "game/gameplay/AutopilotPlans.h"
+#include "game/gameplay/CarOwner.h"
+#include "game/gameplay/Player.h"
+#include "game/gameplay/Playground.h"
+#include "game/gameplay/PlaygroundRoutes.h"
+#include "game/gameplay/SceneCollectible.h"
+#include "game/gameplay/SpawnPoint.h"
+#include "game/online/RoomPayloads.h"
+
+namespace game::bots {
+
+namespace {
+
+glm::vec3 Flat(const glm::vec3& v) {
+    return glm::vec3(v.x, 0.0f, v.z);
+}
+
+glm::vec3 FlatDirection(const glm::vec3& from, const glm::vec3& to) {
+    const glm::vec3 d = Flat(to - from);
+    return glm::length(d) > 1e-4f ? glm::normalize(d) : glm::vec3(0.0f, 0.0f, 1.0f);
+}
+
+// The heading of `rotation` alone: a car put back stands on its wheels.
+glm::quat Upright(const glm::quat& rotation) {
+    glm::vec3 f = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+    f.y = 0.0f;
+    const float yaw = glm::length(f) > 1e-4f ? std::atan2(f.x, f.z) : 0.0f;
+    return glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
+const char* TaskOf(MissionType mission) {
+    switch (mission) {
+        case MissionType::Basket:
+            return "basket";
+        case MissionType::Bowling:
+            return "bowling";
+        case MissionType::Drift:
+            return "drift";
+        case MissionType::Jump:
+            return "jump";
+        case MissionType::Speed:
+            return "speed";
+        default:
+            return nullptr;
+    }
+}
+
+bool IsRoad(MissionType mission) {
+    return mission >= MissionType::Offroad;
+}
+
+}  // namespace
+
+BotBrain::BotBrain(std::shared_ptr<Player> player, engine::CarController& car, BotSkill skill, int side,
+                   std::uint32_t seed)
+    : player_(std::move(player)),
+      car_(engine::HandleOf(&car)),
+      traits_(TraitsOf(skill)),
+      side_(side),
+      random_(seed) {
+    Pilot().SetSpeedCap(traits_.topSpeedKmh);
+}
+
+BotBrain::~BotBrain() = default;
+
+engine::CarController* BotBrain::Car() const {
+    return car_.Get();
+}
+
+Autopilot& BotBrain::Pilot() {
+    return AutopilotPlans::On(*car_.Get());
+}
+
+void BotBrain::MoveToStart(MissionType mission) {
+    engine::CarController* car = Car();
+    if (car == nullptr) return;
+    glm::vec3 position;
+    glm::quat rotation;
+    if (!SpawnPoint::Get(mission, position, rotation)) return;
+    // Beside the point rather than on it, so a room of bots does not land in one heap.
+    std::uniform_real_distribution<float> spread(-6.0f, 6.0f);
+    position += rotation * glm::vec3(spread(random_), 0.0f, spread(random_));
+    car->Transport(position + glm::vec3(0.0f, 0.3f, 0.0f), Upright(rotation));
+    car->SetCanControl(true);
+    stuck_ = fallen_ = 0.0f;
+}
+
+void BotBrain::StopTask() {
+    if (engine::CarController* car = Car())
+        if (auto* task = car->GetNode().GetComponent<AutopilotTask>()) engine::Destroy(task);
+}
+
+void BotBrain::RunTask(const char* name) {
+    auto* task = Car()->GetNode().GetComponent<AutopilotTask>();
+    if (task != nullptr && !task->IsDestroyed() && !task->Done() && task->task == name) return;
+    if (task != nullptr && task->IsDestroyed()) return;  // the old task goes at the end of this frame
+    AutopilotPlans::Task(*Car(), name);
+}
+
+void BotBrain::Step(double now, float dt, const BotSituation& situation) {
+    engine::CarController* car = Car();
+    if (car == nullptr) return;
+    if (!situation.playing) {
+        if (playing_) {
+            playing_ = false;
+            StopTask();
+            Pilot().Stop();
+        }
+        return;
+    }
+    if (!playing_) {
+        // Into the playground: straight to the running mission's start.
+        playing_ = true;
+        mission_ = situation.mission;
+        roadDone_ = false;
+        MoveToStart(mission_);
+        nextThink_ = now + traits_.reactionSeconds;
+    }
+    if (situation.mission != mission_) {
+        mission_ = situation.mission;
+        StopTask();
+        roadDone_ = false;
+        parkedUntil_ = 0.0;
+        Pilot().Stop();
+        // A new competition: after the bot's reaction time it goes to that mission's start.
+        if (mission_ > MissionType::Free) startAt_ = now + traits_.reactionSeconds;
+        nextThink_ = now + traits_.reactionSeconds;
+    }
+    if (startAt_ >= 0.0 && now >= startAt_) {
+        startAt_ = -1.0;
+        if (SpawnPoint::Validate(mission_, car->GetTransform().Position())) MoveToStart(mission_);
+        nextThink_ = now + 0.3;
+    }
+    if (startAt_ < 0.0 && now >= nextThink_) {
+        nextThink_ = now + std::max(0.15f, traits_.reactionSeconds);
+        Think(now, situation);
+    }
+    WatchForStuck(now, dt, situation);
+}
+
+void BotBrain::Think(double now, const BotSituation& situation) {
+    if (const char* task = TaskOf(mission_)) return RunTask(task);
+    switch (mission_) {
+        case MissionType::Soccer:
+            return PlayFootball(situation);
+        case MissionType::Collectible:
+            return CollectCoin();
+        case MissionType::Attack:
+            return Ram(situation);
+        case MissionType::Distance:
+            if (!Pilot().Active())
+                if (const auto* road = PlaygroundRoutes::Get().Road("Speedroad")) {
+                    Autopilot::Options o = AutopilotPlans::RoadOptions(MissionType::Speedroad);
+                    o.finalSpeedKmh = 60.0f;
+                    Pilot().Follow(*road, o);
+                }
+            return;
+        default:
+            if (IsRoad(mission_)) return DriveRoad(mission_);
+            return Wander(now);
+    }
+}
+
+void BotBrain::PlayFootball(const BotSituation& situation) {
+    if (situation.pitch == nullptr) return;
+    // Let the Autopilot finish backing out before asking for a new line.
+    if (stuck_ > 0.5f) return;
+    const glm::vec3 at = Car()->GetTransform().Position();
+    if (role_ == FootballRole::Chaser) {
+        Autopilot::Options o;
+        o.maxSpeedKmh = 60.0f;
+        o.cornerSpeedKmh = 25.0f;
+        o.finalSpeedKmh = 60.0f;
+        o.arriveRadius = 3.0f;
+        Pilot().Follow(ChaserPath(at, situation.ball, side_, *situation.pitch), o);
+        return;
+    }
+    const glm::vec3 spot = SupportSpot(role_, rank_, situation.ball, side_, *situation.pitch);
+    const auto& w = Pilot().Waypoints();
+    const bool moved = w.empty() || glm::length(Flat(w.back() - spot)) > 6.0f;
+    if (moved || (!Pilot().Active() && glm::length(Flat(at - spot)) > 8.0f)) {
+        Autopilot::Options o;
+        o.maxSpeedKmh = 50.0f;
+        o.arriveRadius = 4.0f;
+        // Facing the play: the last point lies a little towards the ball.
+        Pilot().Follow({spot, spot + FlatDirection(spot, situation.ball) * 2.0f}, o);
+    }
+}
+
+void BotBrain::CollectCoin() {
+    if (Pilot().Active()) return;
+    Playground* playground = Playground::instance();
+    if (playground == nullptr) return;
+    const glm::vec3 at = Car()->GetTransform().Position();
+    glm::vec3 best(0.0f);
+    float bestDistance = 1e9f;
+    for (auto* coin : playground->GetNode().GetComponentsInChildren<SceneCollectible>()) {
+        const glm::vec3 p = coin->GetTransform().Position();
+        if (coin->collected || p.y > 3.0f) continue;
+        const float d = glm::length(Flat(p - at));
+        if (d < bestDistance) best = p, bestDistance = d;
+    }
+    if (bestDistance > 1e8f) return Wander(0.0);
+    Autopilot::Options o;
+    o.maxSpeedKmh = 60.0f;
+    o.finalSpeedKmh = 25.0f;
+    o.arriveRadius = 1.5f;
+    Pilot().Follow({Flat(best) + glm::vec3(0, 0.5f, 0), Flat(best) + FlatDirection(at, best) * 8.0f}, o);
+}
+
+void BotBrain::Ram(const BotSituation& situation) {
+    if (stuck_ > 0.5f) return;
+    const glm::vec3 at = Car()->GetTransform().Position();
+    const glm::vec3* target = nullptr;
+    float bestDistance = 1e9f;
+    for (const auto& p : situation.others) {
+        const float d = glm::length(p - at);
+        if (d > 0.5f && d < bestDistance) target = &p, bestDistance = d;
+    }
+    if (target == nullptr) return Wander(0.0);
+    Autopilot::Options o;
+    o.maxSpeedKmh = 80.0f;
+    o.fullThrottle = true;
+    o.finalSpeedKmh = 50.0f;
+    o.arriveRadius = 2.0f;
+    Pilot().Follow({*target, *target + FlatDirection(at, *target) * 10.0f}, o);
+}
+
+void BotBrain::DriveRoad(MissionType mission) {
+    if (roadDone_ || Pilot().Active()) return;
+    const std::string name(MissionTypeName(mission));
+    const auto* road = PlaygroundRoutes::Get().Road(name);
+    if (road == nullptr || road->empty()) return Wander(0.0);
+    if (player_->stats.checkpoints >= static_cast<int>(road->size()) - 1) {
+        // The road is done: park at its end.
+        roadDone_ = true;
+        Pilot().Stop();
+        return;
+    }
+    AutopilotPlans::Road(*Car(), name);
+}
+
+void BotBrain::Wander(double now) {
+    if (Pilot().Active() || now < parkedUntil_) return;
+    if (Pilot().Arrived() && parkedUntil_ == 0.0 && now > 0.0) {
+        // Arrived: park a while before the next drive.
+        std::uniform_real_distribution<double> rest(4.0, 10.0);
+        parkedUntil_ = now + rest(random_);
+        Pilot().Stop();
+        return;
+    }
+    parkedUntil_ = 0.0;
+    // Somewhere on the ground within reach: a mission's start or a coin's spot.
+    const glm::vec3 at = Car()->GetTransform().Position();
+    std::vector<glm::vec3> places;
+    for (auto* spawn : SpawnPoint::all()) places.push_back(spawn->GetTransform().Position());
+    for (const auto& coin : PlaygroundRoutes::Get().coins)
+        if (coin.y < 3.0f) places.push_back(coin);
+    std::vector<glm::vec3> near;
+    for (const auto& p : places) {
+        const float d = glm::length(Flat(p - at));
+        if (d > 15.0f && d < 120.0f) near.push_back(p);
+    }
+    const auto& from = near.empty() ? places : near;
+    if (from.empty()) return;
+    const glm::vec3 target = from[random_() % from.size()];
+    Autopilot::Options o;
+    o.maxSpeedKmh = 50.0f;
+    o.arriveRadius = 5.0f;
+    Pilot().Follow({Flat(target) + glm::vec3(0.0f, target.y, 0.0f)}, o);
+}
+
+void BotBrain::WatchForStuck(double now, float dt, const BotSituation& situation) {
+    engine::CarController* car = Car();
+    const auto& t = car->GetTransform();
+    const bool flipped = (t.Rotation() * glm::vec3(0.0f, 1.0f, 0.0f)).y < 0.3f;
+    const bool trying = Pilot().Active();
+    stuck_ = ((trying && car->Speed() < kStuckKmh) || flipped) ? stuck_ + dt : 0.0f;
+    fallen_ = t.Position().y < kFloorY ? fallen_ + dt : 0.0f;
+    if (stuck_ > kRespawnAfter || fallen_ > 1.0f) Respawn(now, situation.mission);
+}
+
+void BotBrain::Respawn(double now, MissionType mission) {
+    engine::CarController* car = Car();
+    CarOwner* owner = car->GetNode().GetComponent<CarOwner>();
+    ++respawns_;
+    stuck_ = fallen_ = 0.0f;
+    // Back to the last safe place, unless the car got stuck right there again.
+    const bool again = now - lastRespawn_ < 10.0 && owner != nullptr && owner->resetPoint &&
+                       glm::length(owner->resetPoint->position - lastRespawnAt_) < 8.0f;
+    lastRespawn_ = now;
+    if (owner != nullptr && owner->resetPoint && !again) {
+        lastRespawnAt_ = owner->resetPoint->position;
+        car->Transport(owner->resetPoint->position + glm::vec3(0.0f, 0.5f, 0.0f),
+                       Upright(owner->resetPoint->rotation));
+    } else {
+        MoveToStart(mission);
+        lastRespawnAt_ = car->GetTransform().Position();
+    }
+    if (auto* body = car->Body()) body->SetVelocity(glm::vec3(0.0f));
+    nextThink_ = now;
+}
+
+RoomPayloads::Motion BotBrain::Motion() const {
+    RoomPayloads::Motion m;
+    engine::CarController* car = Car();
+    if (car == nullptr) return m;
+    m.inputs = RoomPayloads::InputFlags(car->Throttle(), car->Brake(), car->HandBrake(), car->Boost(),
+                                        car->Steer(), car->MovingDirection());
+    m.clutch = RoomPayloads::ClutchByte(car->Clutch());
+    const auto& t = car->GetTransform();
+    m.position = t.Position();
+    m.rotation = t.Rotation();
+    if (engine::RigidBody* body = car->Body()) m.velocity = body->Velocity();
+    return m;
+}
+
+}  // namespace game::bots

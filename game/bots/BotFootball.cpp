@@ -1,0 +1,108 @@
+#include "game/bots/BotFootball.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "game/gameplay/PlaygroundRoutes.h"
+
+namespace game::bots {
+
+namespace {
+
+glm::vec3 Flat(const glm::vec3& v) {
+    return glm::vec3(v.x, 0.0f, v.z);
+}
+
+glm::vec3 FlatDirection(const glm::vec3& from, const glm::vec3& to) {
+    const glm::vec3 d = Flat(to - from);
+    return glm::length(d) > 1e-4f ? glm::normalize(d) : glm::vec3(1.0f, 0.0f, 0.0f);
+}
+
+// Where a chaser lines up: this far behind the ball, on the line from the attacked goal through it.
+constexpr float kLineUp = 9.0f;
+
+}  // namespace
+
+Pitch Pitch::FromRoutes() {
+    const auto& routes = PlaygroundRoutes::Get();
+    Pitch p;
+    p.goalA = Flat(routes.goal);
+    p.goalB = Flat(routes.ownGoal);
+    p.centre = Flat(routes.ball);
+    // One goal point is the goal's box beyond the end wall, the other the end line itself.
+    p.halfLength =
+        std::max(10.0f, std::min(glm::length(p.goalA - p.centre), glm::length(p.goalB - p.centre)));
+    p.halfWidth = p.halfLength * 0.625f;
+    return p;
+}
+
+glm::vec3 Pitch::Inside(const glm::vec3& p, float margin) const {
+    const glm::vec3 along = FlatDirection(goalB, goalA);
+    const glm::vec3 across(-along.z, 0.0f, along.x);
+    const glm::vec3 d = Flat(p) - centre;
+    const float x = std::clamp(glm::dot(d, along), -halfLength + margin, halfLength - margin);
+    const float z = std::clamp(glm::dot(d, across), -halfWidth + margin, halfWidth - margin);
+    return centre + along * x + across * z;
+}
+
+std::vector<FootballRole> AssignRoles(const std::vector<FootballPlayer>& players, const glm::vec3& ball,
+                                      const Pitch& pitch) {
+    std::vector<FootballRole> roles(players.size(), FootballRole::Wing);
+    for (int side = 0; side < 2; ++side) {
+        const glm::vec3 lineUp = ball - FlatDirection(ball, pitch.AttackedGoal(side)) * kLineUp;
+        const glm::vec3 own = pitch.OwnGoal(side);
+        int chaser = -1, back = -1;
+        float best = std::numeric_limits<float>::max(), bestBack = best;
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            if (players[i].side != side) continue;
+            const float d = glm::length(Flat(players[i].position - lineUp));
+            if (d < best) best = d, chaser = static_cast<int>(i);
+        }
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            if (players[i].side != side || static_cast<int>(i) == chaser) continue;
+            const float d = glm::length(Flat(players[i].position - own));
+            if (d < bestBack) bestBack = d, back = static_cast<int>(i);
+        }
+        if (chaser >= 0) roles[static_cast<std::size_t>(chaser)] = FootballRole::Chaser;
+        if (back >= 0) roles[static_cast<std::size_t>(back)] = FootballRole::Back;
+    }
+    return roles;
+}
+
+std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, int side, const Pitch& pitch) {
+    const glm::vec3 b = Flat(ball);
+    const glm::vec3 d = FlatDirection(b, pitch.AttackedGoal(side));
+    const glm::vec3 across(-d.z, 0.0f, d.x);
+    const glm::vec3 c = Flat(car);
+    const float behind = glm::dot(c - b, d);
+    const float aside = glm::dot(c - b, across);
+    const float onSide = aside >= 0.0f ? 1.0f : -1.0f;
+    std::vector<glm::vec3> path;
+    if (behind > -4.0f || std::abs(aside) > 8.0f) {
+        // Not lined up. Ahead of the ball (between it and the goal it attacks) the car first swings
+        // wide past it on its own side, so it never drives the ball back towards its own goal.
+        if (behind > -4.0f) {
+            const float wide = std::max(7.0f, std::abs(aside));
+            path.push_back(pitch.Inside(b + across * onSide * wide + d * std::max(0.0f, behind)));
+            path.push_back(pitch.Inside(b + across * onSide * wide - d * 6.0f));
+        }
+        path.push_back(pitch.Inside(b - d * (kLineUp + 8.0f) + across * onSide * 3.0f, 3.0f));
+    }
+    path.push_back(pitch.Inside(b - d * kLineUp, 3.0f));
+    path.push_back(b);
+    path.push_back(b + d * 12.0f);
+    return path;
+}
+
+glm::vec3 SupportSpot(FootballRole role, int rank, const glm::vec3& ball, int side, const Pitch& pitch) {
+    const glm::vec3 b = Flat(ball);
+    const glm::vec3 own = pitch.OwnGoal(side);
+    if (role == FootballRole::Back) return pitch.Inside(own + (b - own) * 0.35f, 6.0f);
+    const glm::vec3 d = FlatDirection(own, pitch.AttackedGoal(side));
+    const glm::vec3 across(-d.z, 0.0f, d.x);
+    const float wide = (rank % 2 == 0 ? 1.0f : -1.0f) * (12.0f + 5.0f * static_cast<float>(rank / 2));
+    return pitch.Inside(b + d * 10.0f + across * wide, 5.0f);
+}
+
+}  // namespace game::bots

@@ -1,0 +1,180 @@
+#include "game/bots/BotWorld.h"
+
+#include <algorithm>
+
+#include "engine/assets/Template.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Transform.h"
+#include "engine/vehicle/CarController.h"
+#include "framework/Core.h"
+#include "game/account/TimeManager.h"
+#include "game/bots/BotRoomChannel.h"
+#include "game/cars/Car.h"
+#include "game/cars/Factory.h"
+#include "game/gameplay/GameMissionLogic.h"
+#include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/PlaySession.h"
+#include "game/gameplay/Playground.h"
+#include "game/gameplay/PlaygroundCars.h"
+
+namespace game::bots {
+
+BotWorld::BotWorld(int room) : room_(room) {
+    engine::Engine::Init();
+    // The mission clock reads its stored offset through the enciphered storage, whose key the game's
+    // core settings provide; the process has no start-up phases to make them.
+    Dorvek::Core::Instance();
+    session_ = std::make_unique<PlaySession>();
+    session_->SetRoomChannel(std::make_unique<BotRoomChannel>(room));
+    // The world's own player is the host: it drives no car and sits in no seat.
+    if (PlayInfo::player) PlayInfo::player->meta.name = "bot host";
+    scene_ = engine::Instantiate("Scenes/Playground");
+    Playground* playground = Playground::instance();
+    if (!scene_ || playground == nullptr) {
+        engine::Log::Error("[Bots] The playground scene did not load: room " + std::to_string(room) +
+                           "'s bots stay parked");
+        return;
+    }
+    // The map on without Playground::Load, which would build a car for the host.
+    if (auto* map = playground->map.Get()) map->SetActive(true);
+    // By name: the ball's header and the car factory's each declare an ITeleporter of their own.
+    ball_ = engine::HandleOf(playground->GetNode().FindInDescendants("SoccerBall"));
+    pitch_ = Pitch::FromRoutes();
+    situation_.pitch = &pitch_;
+    engine::Log::Info("[Bots] Room " + std::to_string(room) + " has its playground");
+}
+
+BotWorld::~BotWorld() {
+    for (const auto& brain : brains_) std::erase(PlayInfo::players, brain->GetPlayer());
+    brains_.clear();
+    scene_.reset();
+    engine::Engine::Reset();
+    session_.reset();
+}
+
+BotBrain* BotWorld::AddBot(const BotIdentity& identity, BotSkill skill, int seat, std::uint32_t seed) {
+    Playground* playground = Playground::instance();
+    if (playground == nullptr || !playground->carsParent) return nullptr;
+    auto player = std::make_shared<Player>();
+    player->meta.name = identity.name;
+    *player->carModel = identity.car;
+    player->drivenHere = true;
+    Car* car = Factory::Cars::Create(identity.car, playground->carsParent.Get());
+    auto* controller = car != nullptr ? static_cast<engine::CarController*>(car->Controller()) : nullptr;
+    if (controller == nullptr) {
+        engine::Log::Error("[Bots] No car for " + identity.name + " (car id " +
+                           std::to_string(identity.car.id) + ")");
+        if (car != nullptr) engine::Destroy(&car->GetNode());
+        return nullptr;
+    }
+    player->car = engine::HandleOf(car);
+    PlaygroundCars::Adopt(player, car->GetNode());
+    controller->SetCanControl(true);
+    PlayInfo::players.push_back(player);
+    brains_.push_back(std::make_unique<BotBrain>(player, *controller, skill, seat % 2, seed));
+    BotBrain* brain = brains_.back().get();
+    brain->MoveToStart(Mission());
+    return brain;
+}
+
+void BotWorld::RemoveBot(BotBrain* brain) {
+    auto it =
+        std::find_if(brains_.begin(), brains_.end(), [brain](const auto& b) { return b.get() == brain; });
+    if (it == brains_.end()) return;
+    std::erase(PlayInfo::players, (*it)->GetPlayer());
+    if (engine::CarController* car = (*it)->Car()) engine::Destroy(&car->GetNode());
+    brains_.erase(it);
+}
+
+void BotWorld::SetServerTime(std::int64_t serverSeconds) {
+    if (serverSeconds > 0) TimeManager::SyncTimer(serverSeconds);
+}
+
+void BotWorld::SeeHumanDriving(double now) {
+    lastHumanDrive_ = now;
+}
+
+void BotWorld::SeeHumanMission(int seat, MissionType mission, double now) {
+    HumanReport& report = humans_[seat];
+    if (report.mission != mission) report = HumanReport{mission, now};
+}
+
+void BotWorld::ForgetHuman(int seat) {
+    humans_.erase(seat);
+}
+
+MissionType BotWorld::Mission() const {
+    const GameMission* m = GameMissionLogic::Current();
+    return m != nullptr ? m->Type : MissionType::Free;
+}
+
+engine::RigidBody* BotWorld::Ball() const {
+    engine::Node* node = ball_.Get();
+    return node != nullptr ? node->GetComponent<engine::RigidBody>() : nullptr;
+}
+
+glm::vec3 BotWorld::BallPosition() const {
+    engine::Node* node = ball_.Get();
+    return node != nullptr ? node->GetTransform().Position() : pitch_.centre;
+}
+
+void BotWorld::FollowHumans(double now) {
+    const MissionType ours = Mission();
+    for (const auto& [seat, report] : humans_) {
+        if (report.mission == ours || report.mission == MissionType::WaitForPlayers) continue;
+        if (now - report.since < kFollowAfter) continue;
+        if (GameMissionLogic::JumpTo(report.mission)) {
+            engine::Log::Info("[Bots] Room " + std::to_string(room_) + " follows the player on seat " +
+                              std::to_string(seat) + " to " + std::string(MissionTypeName(report.mission)));
+            GameMissionLogic* clock =
+                Playground::instance()
+                    ? Playground::instance()->GetNode().GetComponentInChildren<GameMissionLogic>(true)
+                    : nullptr;
+            if (clock != nullptr) clock->UpdateMissionNow();
+        }
+        return;
+    }
+}
+
+void BotWorld::AssignFootballRoles() {
+    std::vector<FootballPlayer> players;
+    for (const auto& brain : brains_) {
+        engine::CarController* car = brain->Car();
+        players.push_back({car != nullptr ? car->GetTransform().Position() : glm::vec3(1e6f), brain->Side()});
+    }
+    const auto roles = AssignRoles(players, situation_.ball, pitch_);
+    int wings[2] = {0, 0};
+    for (std::size_t i = 0; i < brains_.size(); ++i) {
+        const int side = brains_[i]->Side();
+        brains_[i]->SetFootballRole(roles[i], roles[i] == FootballRole::Wing ? wings[side]++ : 0);
+    }
+}
+
+void BotWorld::Step(double now, float dt) {
+    playing_ = alwaysPlaying_ || now - lastHumanDrive_ < kParkAfter;
+    FollowHumans(now);
+    const MissionType mission = Mission();
+    const GameMission* current = GameMissionLogic::Current();
+    situation_.mission = mission;
+    situation_.playing = playing_;
+    situation_.ball = BallPosition();
+    situation_.others.clear();
+    for (const auto& brain : brains_) {
+        if (engine::CarController* car = brain->Car())
+            situation_.others.push_back(car->GetTransform().Position());
+        // The mission clock keeps only the host's own score; each bot's is kept here the same way.
+        PlayerStats& stats = brain->GetPlayer()->stats;
+        stats.mission = mission;
+        if (current != nullptr && current->IsCompetitable()) stats.UpdateScoreValue();
+    }
+    if (mission == MissionType::Soccer) AssignFootballRoles();
+    const double gameTime = engine::Time::GameTime();
+    for (const auto& brain : brains_) brain->Step(gameTime, dt, situation_);
+    engine::Engine::Step(dt);
+}
+
+}  // namespace game::bots

@@ -1,0 +1,90 @@
+#pragma once
+// One room's headless playground in the bot host: the game's own playground scene (map, colliders,
+// mission objects, the mission clock GameMissionLogic) in the game's Bullet world, with one assembled
+// car per seated bot, each a Player driven here (Player::drivenHere) by its BotBrain. No window, no
+// audio device. The engine's world is one per process, so a host runs one room's world.
+//
+// The mission clock follows the realtime server's time (SetServerTime) and the room's number, as on
+// every player's device. A developer who jumps the clock (the console's mission jump) moves only their
+// own device; the world follows a human who reports another mission than ours for kFollowAfter
+// seconds, so bots play what that human plays. Bots are in the playground while a human of the room
+// drives (motion heard in the last kParkAfter seconds), else their cars wait parked.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/scene/Handle.h"
+#include "game/bots/BotBrain.h"
+#include "game/bots/BotFootball.h"
+#include "game/bots/BotIdentity.h"
+#include "game/gameplay/MissionType.h"
+
+namespace engine {
+class Node;
+class RigidBody;
+}  // namespace engine
+
+namespace game {
+class PlaySession;
+}
+
+namespace game::bots {
+
+class BotWorld {
+  public:
+    static constexpr double kParkAfter = 3.0;
+    static constexpr double kFollowAfter = 2.5;
+
+    explicit BotWorld(int room);
+    ~BotWorld();
+    BotWorld(const BotWorld&) = delete;
+    BotWorld& operator=(const BotWorld&) = delete;
+
+    int Room() const { return room_; }
+    // The bot on `seat` gets a car and a brain (valid until RemoveBot); nullptr when no car could be built.
+    BotBrain* AddBot(const BotIdentity& identity, BotSkill skill, int seat, std::uint32_t seed);
+    void RemoveBot(BotBrain* brain);
+
+    // Server Unix seconds (0: not known yet, ignored).
+    void SetServerTime(std::int64_t serverSeconds);
+    // `now` on the host's clock.
+    void SeeHumanDriving(double now);
+    void SeeHumanMission(int seat, MissionType mission, double now);
+    void ForgetHuman(int seat);
+    // While no human drives, nobody is in the playground (tests drive without one).
+    void SetAlwaysPlaying(bool always) { alwaysPlaying_ = always; }
+
+    // One frame of `dt` seconds: mission clock, roles, brains, then the engine's frame.
+    void Step(double now, float dt);
+
+    bool Playing() const { return playing_; }
+    MissionType Mission() const;
+    const std::vector<std::unique_ptr<BotBrain>>& Brains() const { return brains_; }
+    const Pitch& GetPitch() const { return pitch_; }
+    glm::vec3 BallPosition() const;
+    engine::RigidBody* Ball() const;
+
+  private:
+    struct HumanReport {
+        MissionType mission = MissionType::WaitForPlayers;
+        double since = 0.0;
+    };
+    void FollowHumans(double now);
+    void AssignFootballRoles();
+
+    int room_;
+    std::unique_ptr<PlaySession> session_;
+    std::shared_ptr<engine::Node> scene_;
+    engine::Handle<engine::Node> ball_;
+    Pitch pitch_;
+    std::vector<std::unique_ptr<BotBrain>> brains_;
+    std::map<int, HumanReport> humans_;
+    double lastHumanDrive_ = -100.0;
+    bool playing_ = false;
+    bool alwaysPlaying_ = false;
+    BotSituation situation_;
+};
+
+}  // namespace game::bots

@@ -1,0 +1,36 @@
+#pragma once
+// UiLayoutEditor: the layout editor's hands. It sits on the node of the driving controls (beside a
+// UiDrivingLayout in preview) and takes their presses: the control under a finger follows the finger
+// (keeping where it was grabbed) and is kept where it is let go.
+
+#include <glm/glm.hpp>
+#include <string>
+
+#include "engine/scene/Component.h"
+#include "engine/ui/PointerEvents.h"
+
+namespace game {
+
+class UiDrivingLayout;
+
+class UiLayoutEditor : public engine::Component,
+                       public engine::IPointerDownHandler,
+                       public engine::IPointerUpHandler,
+                       public engine::IDragHandler {
+  public:
+    // The control being moved ("" when none).
+    const std::string& Grabbed() const { return grabbed_; }
+
+    void OnPointerDown(engine::PointerEventData& data) override;
+    void OnPointerUp(engine::PointerEventData& data) override;
+    void OnDrag(engine::PointerEventData& data) override;
+
+  private:
+    UiDrivingLayout* Layout() const;
+
+    std::string grabbed_;
+    int pointer_ = 0;
+    glm::vec2 grabOffset_{0.0f};
+};
+
+}  // namespace game

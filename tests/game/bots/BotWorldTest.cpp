@@ -1,0 +1,220 @@
+// Bots in the room's headless playground: the real scene, assembled cars, the Autopilot and the
+// mission clock, stepped on a test clock with no server. Each check plays what a room would see.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+
+#include "engine/physics/RigidBody.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Transform.h"
+#include "engine/vehicle/CarController.h"
+#include "game/account/TimeManager.h"
+#include "game/bots/BotWorld.h"
+#include "game/gameplay/GameMissionLogic.h"
+#include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/Player.h"
+
+namespace game::bots {
+namespace {
+
+class BotWorldTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PlayInfo::ResetForTests();
+        GameMissionLogic::ResetForTests();
+        TimeManager::ResetForTests();
+        TimeManager::SetDeviceClockForTests([this] { return clock; });
+        world = std::make_unique<BotWorld>(0);
+        world->SetAlwaysPlaying(true);
+    }
+    void TearDown() override {
+        world.reset();
+        GameMissionLogic::ResetForTests();
+        PlayInfo::ResetForTests();
+        TimeManager::ResetForTests();
+    }
+    // The clock at `into` seconds of `type`'s competition.
+    void StartMission(MissionType type, int into = 1) {
+        for (const auto& m : GameMissionLogic::Missions())
+            if (m.Type == type) clock = 1950LL * 1000 + m.StartTime + into;
+        Run(0.6);
+        ASSERT_EQ(world->Mission(), type);
+    }
+    BotBrain* Add(BotSkill skill, int seat) {
+        BotIdentity who = MakeBotIdentity(random);
+        BotBrain* brain = world->AddBot(who, skill, seat, random());
+        EXPECT_NE(brain, nullptr);
+        return brain;
+    }
+    // Steps 60 frames a second of game time; `each` after every frame, stopping early when it says so.
+    void Run(double seconds, const std::function<bool()>& each = nullptr) {
+        const float dt = 1.0f / 60.0f;
+        for (double t = 0; t < seconds; t += dt) {
+            now += dt;
+            elapsed += dt;
+            if (elapsed >= 1.0) elapsed -= 1.0, ++clock;
+            world->Step(now, dt);
+            if (each && each()) return;
+        }
+    }
+
+    std::int64_t clock = 1950LL * 1000;
+    double now = 0.0, elapsed = 0.0;
+    std::mt19937 random{11};
+    std::unique_ptr<BotWorld> world;
+};
+
+TEST_F(BotWorldTest, EveryBotScoresInTheArenaMissions) {
+    // The pins go to whoever touches them first, so at the lane one bot may take them all.
+    struct Case {
+        MissionType mission;
+        double seconds;
+        bool everyBot;
+    } cases[] = {
+        {MissionType::Basket, 60, true},      {MissionType::Bowling, 40, false},
+        {MissionType::Collectible, 40, true}, {MissionType::Attack, 40, true},
+        {MissionType::Drift, 40, true},       {MissionType::Jump, 40, true},
+        {MissionType::Speed, 30, true},       {MissionType::Distance, 20, true},
+        {MissionType::Speedroad, 40, true},
+    };
+    std::vector<BotBrain*> bots;
+    for (int seat = 1; seat <= 3; ++seat) bots.push_back(Add(BotSkill::Normal, seat));
+    for (const auto& c : cases) {
+        StartMission(c.mission);
+        auto allScored = [&] {
+            int scored = 0;
+            for (BotBrain* b : bots) scored += b->GetPlayer()->stats.score > 0.0f ? 1 : 0;
+            return c.everyBot ? scored == static_cast<int>(bots.size()) : scored > 0;
+        };
+        Run(c.seconds, allScored);
+        for (BotBrain* b : bots)
+            std::printf("%s: %s score %.2f respawns %d\n", std::string(MissionTypeName(c.mission)).c_str(),
+                        b->GetPlayer()->meta.name.c_str(), b->GetPlayer()->stats.score, b->Respawns());
+        EXPECT_TRUE(allScored()) << MissionTypeName(c.mission);
+    }
+}
+
+TEST_F(BotWorldTest, StuckFlippedAndFallenCarsAreBackWithinTheLimit) {
+    StartMission(MissionType::Speed);
+    BotBrain* bot = Add(BotSkill::Normal, 1);
+    Run(3.0);
+    engine::CarController* car = bot->Car();
+    struct Case {
+        const char* what;
+        std::function<void()> put;
+    } cases[] = {
+        {"on its roof",
+         [&] {
+             car->Transport(car->GetTransform().Position() + glm::vec3(0, 1.5f, 0),
+                            glm::angleAxis(glm::pi<float>(), glm::vec3(0, 0, 1)));
+         }},
+        {"below the map", [&] { car->Transport(glm::vec3(0, -60, 0), glm::quat(1, 0, 0, 0)); }},
+        {"held in place",
+         [&] {
+             // Pinned by an outside hand every frame, as a car wedged under an obstacle is.
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = bot->Respawns();
+        c.put();
+        const bool held = std::string(c.what) == "held in place";
+        const glm::vec3 pin = car->GetTransform().Position();
+        float worst = 0.0f;
+        Run(6.0, [&] {
+            if (held && bot->Respawns() == before) car->Transport(pin, car->GetTransform().Rotation());
+            worst = std::max(worst, bot->StuckSeconds());
+            return false;
+        });
+        // Held, only putting the car back frees it; a flipped car may also be righted by its Autopilot.
+        if (held) EXPECT_GT(bot->Respawns(), before);
+        EXPECT_LT(worst, 2.5f);
+        const auto& t = car->GetTransform();
+        EXPECT_GT(t.Position().y, -5.0f);
+        EXPECT_GT((t.Rotation() * glm::vec3(0, 1, 0)).y, 0.5f);
+    }
+}
+
+TEST_F(BotWorldTest, SkillSetsTheTopSpeed) {
+    // One bot at a time on the straight, so no crash lends either of them speed.
+    std::map<BotSkill, float> top;
+    for (BotSkill skill : {BotSkill::Easy, BotSkill::Hard}) {
+        StartMission(MissionType::Speed);
+        BotBrain* bot = Add(skill, 1);
+        Run(25.0);
+        top[skill] = bot->GetPlayer()->stats.speed;
+        world->RemoveBot(bot);
+        Run(0.1);
+    }
+    std::printf("speed run: easy %.1f km/h, hard %.1f km/h\n", top[BotSkill::Easy], top[BotSkill::Hard]);
+    EXPECT_LE(top[BotSkill::Easy], TraitsOf(BotSkill::Easy).topSpeedKmh + 10.0f);
+    EXPECT_GT(top[BotSkill::Easy], TraitsOf(BotSkill::Easy).topSpeedKmh * 0.8f);
+    EXPECT_GT(top[BotSkill::Hard], top[BotSkill::Easy] + 40.0f);
+}
+
+TEST_F(BotWorldTest, TheChaserGoesForTheBallAndNobodyScoresAnOwnGoal) {
+    StartMission(MissionType::Soccer);
+    std::vector<BotBrain*> bots{Add(BotSkill::Normal, 1)};
+    const Pitch& pitch = world->GetPitch();
+    // A goal is scored into the goal nearest the ball when its scorer's count goes up.
+    auto checkGoals = [&](std::vector<int>& counts) {
+        for (std::size_t i = 0; i < bots.size(); ++i) {
+            const int now = bots[i]->GetPlayer()->stats.soccer;
+            if (now == counts[i]) continue;
+            counts[i] = now;
+            const glm::vec3 ball = world->BallPosition();
+            const glm::vec3 own = pitch.OwnGoal(bots[i]->Side());
+            const glm::vec3 attacked = pitch.AttackedGoal(bots[i]->Side());
+            EXPECT_LT(glm::length(ball - attacked), glm::length(ball - own)) << "own goal by seat " << i + 1;
+        }
+    };
+    // The scripted case, while the ball is still untouched (a hit brings it back to its spot 5 s later):
+    // the ball just in front of a lone bot's own goal, the bot between the ball and the goal it
+    // attacks, facing its own goal. It must come round, not push the ball in.
+    Run(0.5);
+    const int side = bots[0]->Side();
+    const glm::vec3 own = pitch.OwnGoal(side);
+    const glm::vec3 towards = glm::normalize(pitch.AttackedGoal(side) - own);
+    const glm::vec3 ballSpot = own + towards * 16.0f + glm::vec3(0, 1.3f, 0);
+    engine::RigidBody* ball = world->Ball();
+    ASSERT_NE(ball, nullptr);
+    ball->GetNode().GetTransform().SetPosition(ballSpot);
+    ball->SetVelocity(glm::vec3(0.0f));
+    const glm::vec3 carSpot = ballSpot + towards * 14.0f;
+    bots[0]->Car()->Transport(glm::vec3(carSpot.x, 0.5f, carSpot.z),
+                              glm::quatLookAt(-towards, glm::vec3(0, 1, 0)));
+    float ballFromOwn = 1e9f;
+    std::vector<int> counts(bots.size(), 0);
+    Run(20.0, [&] {
+        checkGoals(counts);
+        ballFromOwn = std::min(
+            ballFromOwn, glm::length(glm::vec3(world->BallPosition().x, 0, world->BallPosition().z) - own));
+        return false;
+    });
+    EXPECT_GT(ballFromOwn, 8.0f);
+    EXPECT_GT(glm::length(world->BallPosition() - ballSpot), 3.0f) << "the chaser never struck the ball";
+
+    // In open play with three more: one chaser a side, and it reaches the ball.
+    for (int seat = 2; seat <= 4; ++seat) bots.push_back(Add(BotSkill::Normal, seat));
+    Run(1.0);
+    for (int side = 0; side < 2; ++side) {
+        int chasers = 0;
+        for (BotBrain* b : bots) chasers += b->Side() == side && b->Role() == FootballRole::Chaser ? 1 : 0;
+        EXPECT_EQ(chasers, 1) << "side " << side;
+    }
+    float nearest = 1e9f;
+    Run(20.0, [&] {
+        for (BotBrain* b : bots)
+            if (b->Role() == FootballRole::Chaser)
+                nearest = std::min(nearest,
+                                   glm::length(b->Car()->GetTransform().Position() - world->BallPosition()));
+        return false;
+    });
+    EXPECT_LT(nearest, 3.5f);
+}
+
+}  // namespace
+}  // namespace game::bots
