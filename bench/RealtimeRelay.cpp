@@ -48,6 +48,8 @@ struct Setup {
         config.listen = {0x7F000001u, 0};
         config.rooms = kRooms;
         config.maxSessions = kClients + 10;
+        // One socket and the calling thread: the server's single-core cost.
+        config.threads = 1;
         server = std::make_unique<dorvek::realtime::Server>(config);
         server->GetCore().log = nullptr;
         std::string error;
