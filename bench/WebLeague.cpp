@@ -1,42 +1,75 @@
-// League requests per second on dorvek-web with DORVEK_BENCH_ACCOUNTS accounts (default 10 000; the
-// scaling figures use 1 000 and 100 000), SQLite and PostgreSQL side by side, next to the 204
-// connectivity check (the HTTP stack's own ceiling), at 1 and 8 connections. Each benchmark thread is
-// one keep-alive client. The server writes its normal request log (to a file, as a daemon with --log
-// does). Every score post is an accepted one: the one-post-per-mission-slot rule is off here, since
-// a refused replay is not the cost being measured. PostgreSQL runs from the Debian package in a temporary
-// folder (as "nobody" when run as root); without it those cases report an error and the others still run.
+// League requests per second against the real dorvek-web daemon (its own process, normal request log
+// on standard error to a file, as an operator runs it), on SQLite and on a throwaway PostgreSQL, at
+// 1 000 and 100 000 accounts (DORVEK_BENCH_SIZES, comma-separated), for league-set-score,
+// league-get-leaderboard and the 204 connectivity check (the HTTP stack's own ceiling), each at 1 and
+// 8 keep-alive connections for DORVEK_BENCH_SECONDS (default 3) seconds, in three rounds.
+// DORVEK_BENCH_STORES=sqlite (or postgresql) runs one store only.
+//
+// The load generator is plain sockets: each connection a thread that writes a request in one send, as
+// the game's HTTP client does for bodies this small, and reads the reply; every reply is checked. Every
+// score post is an accepted one (the one-post-per-mission-slot rule is off, since a refused replay is
+// not the cost being measured) and each connection posts for its own stripe of accounts, as players do.
+// The leaderboard window holds about 20 players at every size (100 scores at 1 000 accounts, 1 score at
+// 100 000, the seeded scores being spread over 5 000 values), so the two sizes compare the cost of
+// ranking among more players, not of a longer reply.
+//
+// It prints a row per case (median rate of the rounds, latency percentiles of that round) and the ratios the
+// targets are stated in: set-score at 1 connection >= 0.5 of the 204 check's rate, set-score at 8 connections
+// >= 3 times its rate at 1, a leaderboard at 100 000 accounts <= 1.5 times its time at 1 000.
 #include <arpa/inet.h>
-#include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <pqxx/pqxx>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "server/web/HttpLib.h"
+#include "server/web/Database.h"
 #include "server/web/ScoreHash.h"
 #include "server/web/ServerLog.h"
-#include "server/web/WebServer.h"
+#include "server/web/WebService.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const int kAccounts = [] {
-    const char* v = std::getenv("DORVEK_BENCH_ACCOUNTS");
-    return v != nullptr && std::atoi(v) > 0 ? std::atoi(v) : 10000;
-}();
+constexpr const char* kTokenSecret = "bench-token-secret-0123456789";
+constexpr int kScoreValues = 5000;
+constexpr int kRounds = 3;
+
+double Seconds() {
+    const char* v = std::getenv("DORVEK_BENCH_SECONDS");
+    return v != nullptr && std::atof(v) > 0 ? std::atof(v) : 3.0;
+}
+
+std::vector<int> Sizes() {
+    const char* v = std::getenv("DORVEK_BENCH_SIZES");
+    std::stringstream in(v != nullptr && *v ? v : "1000,100000");
+    std::vector<int> sizes;
+    for (std::string item; std::getline(in, item, ',');)
+        if (std::atoi(item.c_str()) > 0) sizes.push_back(std::atoi(item.c_str()));
+    return sizes;
+}
 
 fs::path TempDir(const char* prefix) {
     std::string templ = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
@@ -55,10 +88,25 @@ int FreePort() {
     return ntohs(a.sin_port);
 }
 
+int Connect(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
 struct Postgres {
     fs::path dir;
     pid_t pid = -1;
-    std::string url;
+    int port = 0;
     ~Postgres() {
         if (pid > 0) {
             ::kill(pid, SIGTERM);
@@ -66,6 +114,9 @@ struct Postgres {
         }
         std::error_code ec;
         if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+    std::string Url(const std::string& db) const {
+        return "postgresql://dorvek@127.0.0.1:" + std::to_string(port) + "/" + db;
     }
     bool Start() {
         std::string bin;
@@ -80,7 +131,7 @@ struct Postgres {
                          " -U dorvek --auth=trust -E UTF8 >/dev/null 2>&1")
                             .c_str()) != 0)
             return false;
-        int port = FreePort();
+        port = FreePort();
         pid = ::fork();
         if (pid == 0) {
             std::string cmd = "exec " + as + bin + "/postgres -D " + (dir / "db").string() + " -p " +
@@ -89,10 +140,9 @@ struct Postgres {
             ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        url = "postgresql://dorvek@127.0.0.1:" + std::to_string(port) + "/postgres";
         for (int i = 0; i < 200; ++i) {
             try {
-                pqxx::connection c(url);
+                pqxx::connection c(Url("postgres"));
                 return true;
             } catch (...) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -100,165 +150,341 @@ struct Postgres {
         }
         return false;
     }
+    std::string NewDatabase(const std::string& name) {
+        pqxx::connection c(Url("postgres"));
+        pqxx::nontransaction n(c);
+        n.exec("CREATE DATABASE " + name);
+        return Url(name);
+    }
 };
 
-// One server with 10 000 accounts that all have a league score.
-struct Site {
-    fs::path dir;
-    std::unique_ptr<dorvek::web::WebServer> server;
-    std::vector<std::string> tokens;
-    std::unique_ptr<std::atomic<int>[]> scores = std::make_unique<std::atomic<int>[]>(kAccounts);
-    std::string error;
+dorvek::web::ServerSettings BenchSettings(const fs::path& dir, const std::string& databaseUrl) {
+    dorvek::web::ServerSettings s;
+    s.dataDir = dir.string();
+    s.databaseUrl = databaseUrl;
+    s.tokenSecret = kTokenSecret;
+    s.passwordIterations = 1;  // seeding speed; the login path is not what is measured
+    return s;
+}
 
-    explicit Site(const std::string& databaseUrl) {
-        dorvek::web::ServerLog::SetConsole(false);
-        dir = TempDir("dorvek-bench-web");
-        dorvek::web::ServerLog::SetFile((dir / "requests.log").string());
-        dorvek::web::ServerSettings s;
-        s.port = 0;
-        s.dataDir = dir.string();
-        s.databaseUrl = databaseUrl;
-        s.passwordIterations = 1;  // seeding speed; the login path is not what is measured
-        s.threads = 8;
-        s.leagueMinPostSeconds = 0;
-        try {
-            server = std::make_unique<dorvek::web::WebServer>(s);
-        } catch (const std::exception& e) {
-            error = e.what();
-            return;
-        }
-        auto& svc = server->Service();
-        tokens.reserve(kAccounts);
-        for (int i = 0; i < kAccounts; ++i)
-            tokens.push_back(svc.CreateAccountForDevice("bench", "d" + std::to_string(i)));
-        std::int64_t period = svc.PeriodAt(svc.Now());
-        svc.Db().Run([&](dorvek::web::DbTransaction& tx) {
-            auto ids = tx.Query("SELECT id FROM accounts ORDER BY id");
-            for (std::size_t i = 0; i < ids.size(); ++i) {
-                int score = static_cast<int>((i * 7919) % 5000);
-                scores[i] = score;
+// The accounts, each with a score in this period and the last one, written straight into the store
+// before the daemon starts on it.
+struct Seeded {
+    std::vector<std::string> tokens;
+    std::unique_ptr<std::atomic<int>[]> scores;
+};
+
+Seeded Seed(const dorvek::web::ServerSettings& settings, int accounts) {
+    std::unique_ptr<dorvek::web::Database> db =
+        settings.databaseUrl.empty() ? dorvek::web::Database::OpenSqlite(
+                                           (fs::path(settings.dataDir) / settings.sqliteFile).string(), 1)
+                                     : dorvek::web::Database::OpenPostgres(settings.databaseUrl, 1);
+    dorvek::web::WebService service(settings, std::move(db));
+    Seeded seeded;
+    seeded.scores = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(accounts));
+    std::vector<std::string> devices;
+    for (int i = 0; i < accounts; ++i) devices.push_back("d" + std::to_string(i));
+    seeded.tokens = service.CreateAccountsForDevices("bench", devices);
+    const std::int64_t period = service.PeriodAt(service.Now());
+    service.Db().Run([&](dorvek::web::DbTransaction& tx) {
+        auto ids = tx.Query("SELECT id FROM accounts ORDER BY id");
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const int score = static_cast<int>((i * 7919) % kScoreValues);
+            seeded.scores[i] = score;
+            for (std::int64_t p : {period - 1, period})
                 tx.Query(
                     "INSERT INTO league_scores (league, period, account_id, score, updated_at) VALUES ($1, "
                     "$2, $3, $4, 0)",
-                    {std::string("total"), period, ids[i].Int(0), std::int64_t(score)});
-            }
-            // The per-score counts the server keeps with every post, for the seeded scores.
+                    {std::string("total"), p, ids[i].Int(0), std::int64_t(score)});
+        }
+    });
+    if (service.Db().Shared()) {
+        // The count tables a shared store keeps with every post, for the seeded scores.
+        service.Db().Run([](dorvek::web::DbTransaction& tx) {
             tx.Query(
                 "INSERT INTO league_score_counts (league, period, score, players) SELECT league, period, "
-                "score, "
-                "COUNT(*) FROM league_scores GROUP BY league, period, score");
+                "score, COUNT(*) FROM league_scores GROUP BY league, period, score");
             tx.Query(
                 "INSERT INTO league_score_buckets (league, period, bucket, players) SELECT league, period, "
                 "score / 256, SUM(players) FROM league_score_counts GROUP BY league, period, score / 256");
         });
-        if (!server->Start()) error = "cannot listen";
     }
-    ~Site() {
-        server.reset();
+    return seeded;
+}
+
+// The built dorvek-web beside this benchmark, on its own port, logging as a daemon does.
+class Daemon {
+  public:
+    Daemon(const dorvek::web::ServerSettings& settings, const fs::path& dir) : port_(FreePort()) {
+        const std::string exe = (fs::read_symlink("/proc/self/exe").parent_path() / "dorvek-web").string();
+        std::vector<std::string> args = {exe,
+                                         "--listen",
+                                         "127.0.0.1:" + std::to_string(port_),
+                                         "--data",
+                                         settings.dataDir,
+                                         "--token-secret",
+                                         kTokenSecret,
+                                         "--league-min-post-seconds",
+                                         "0",
+                                         "--threads",
+                                         "8"};
+        if (!settings.databaseUrl.empty()) {
+            args.push_back("--database");
+            args.push_back(settings.databaseUrl);
+        }
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string log = (dir / "daemon.log").string();
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        if (::posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&files);
+        for (int i = 0; i < 200 && pid_ > 0; ++i) {
+            int fd = Connect(port_);
+            if (fd >= 0) {
+                ::close(fd);
+                ready_ = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    }
+    ~Daemon() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Ready() const { return ready_; }
+    int Port() const { return port_; }
+
+  private:
+    int port_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// One keep-alive connection: a request in one write, the reply read whole. Opened again when the
+// server closes it (it does after a number of requests), as an HTTP client does.
+class Connection {
+  public:
+    explicit Connection(int port) : port_(port), fd_(Connect(port)) {}
+    ~Connection() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // The reply's status and body; status 0 when the connection failed.
+    int Exchange(const std::string& request, std::string& body) {
+        if (fd_ < 0) fd_ = Connect(port_);
+        if (fd_ < 0) return 0;
+        for (std::size_t sent = 0; sent < request.size();) {
+            ssize_t n = ::send(fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return 0;
+            sent += static_cast<std::size_t>(n);
+        }
+        std::size_t headerEnd;
+        while ((headerEnd = in_.find("\r\n\r\n")) == std::string::npos)
+            if (!Receive()) return 0;
+        const int status = std::atoi(in_.c_str() + 9);
+        std::size_t length = 0;
+        const std::size_t at = in_.find("Content-Length: ");
+        if (at != std::string::npos && at < headerEnd)
+            length = std::strtoul(in_.c_str() + at + 16, nullptr, 10);
+        const std::size_t bodyStart = headerEnd + 4;
+        while (in_.size() < bodyStart + length)
+            if (!Receive()) return 0;
+        body.assign(in_, bodyStart, length);
+        const std::size_t closes = in_.find("Connection: close");
+        in_.erase(0, bodyStart + length);
+        if (closes != std::string::npos && closes < headerEnd) {
+            ::close(fd_);
+            fd_ = -1;
+            in_.clear();
+        }
+        return status;
+    }
+
+  private:
+    bool Receive() {
+        char buffer[16384];
+        ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        in_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+    int port_;
+    int fd_;
+    std::string in_;
+};
+
+std::string Post(const std::string& path, const std::string& token, const std::string& body) {
+    return "POST " + path +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\ntoken: " + token +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+struct Figures {
+    double perSecond = 0;
+    double p50us = 0, p99us = 0;
+    std::string error;
+};
+
+Figures Measure(int port, Seeded& seeded, int accounts, const std::string& what, int connections) {
+    const dorvek::web::ScoreHashTexts texts;  // the daemon runs with the default hash texts
+    const int window = std::max(1, 100 * 1000 / accounts);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};
+    std::vector<std::vector<float>> latencies(static_cast<std::size_t>(connections));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < connections; ++t) {
+        threads.emplace_back([&, t] {
+            Connection connection(port);
+            std::size_t next = static_cast<std::size_t>(t);
+            std::string body;
+            auto& mine = latencies[static_cast<std::size_t>(t)];
+            while (!stop.load(std::memory_order_relaxed)) {
+                const std::size_t i = next % static_cast<std::size_t>(accounts);
+                next += static_cast<std::size_t>(connections);
+                std::string request;
+                if (what == "204") {
+                    request = "GET /connectivity-check HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+                } else if (what == "set-score") {
+                    const int score = seeded.scores[i].fetch_add(1);
+                    request = Post("/league-set-score.php", seeded.tokens[i],
+                                   R"({"name":"total","score":)" + std::to_string(score) +
+                                       R"(,"value":1,"hash":")" +
+                                       dorvek::web::ComputeScoreHash(texts, score, 1, "total") + "\"}");
+                } else {
+                    const int low = static_cast<int>(i % static_cast<std::size_t>(kScoreValues - window));
+                    request = Post("/league-get-leaderboard.php", seeded.tokens[i],
+                                   R"({"name":"total","min_score":)" + std::to_string(low) +
+                                       R"(,"max_score":)" + std::to_string(low + window - 1) + "}");
+                }
+                const auto start = Clock::now();
+                const int status = connection.Exchange(request, body);
+                mine.push_back(std::chrono::duration<float, std::micro>(Clock::now() - start).count());
+                const bool ok =
+                    what == "204" ? status == 204 : status == 200 && body.rfind(R"({"msg":"ok")", 0) == 0;
+                if (!ok) {
+                    failed = true;
+                    break;
+                }
+            }
+        });
+    }
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(Seconds() / kRounds));
+    stop = true;
+    for (auto& t : threads) t.join();
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    Figures f;
+    if (failed) f.error = "a request failed";
+    std::vector<float> all;
+    for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+    if (all.empty()) return f;
+    std::sort(all.begin(), all.end());
+    f.perSecond = static_cast<double>(all.size()) / took;
+    f.p50us = all[all.size() / 2];
+    f.p99us = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    return f;
+}
+
+// Rates by store, accounts, case and connections.
+std::map<std::string, Figures> results;
+std::string Key(const std::string& store, int accounts, const std::string& what, int connections) {
+    return store + "/" + std::to_string(accounts) + "/" + what + "/" + std::to_string(connections);
+}
+
+void RunStore(const std::string& store, Postgres* postgres) {
+    for (int accounts : Sizes()) {
+        const fs::path dir = TempDir("dorvek-bench-web");
+        std::string url;
+        if (postgres != nullptr) url = postgres->NewDatabase("bench" + std::to_string(accounts));
+        const dorvek::web::ServerSettings settings = BenchSettings(dir, url);
+        const auto seedStart = Clock::now();
+        Seeded seeded = Seed(settings, accounts);
+        std::printf("%s, %d accounts: seeded in %.1f s\n", store.c_str(), accounts,
+                    std::chrono::duration<double>(Clock::now() - seedStart).count());
+        {
+            Daemon daemon(settings, dir);
+            if (!daemon.Ready()) {
+                std::printf("  %s %d: the daemon did not start (see %s)\n", store.c_str(), accounts,
+                            (dir / "daemon.log").c_str());
+                continue;
+            }
+            // Rounds of every case in turn, each case's rate the median of its rounds: a machine whose
+            // load drifts during the run moves all cases alike instead of favouring whichever ran first.
+            const std::vector<std::pair<std::string, int>> cases = {{"204", 1},         {"204", 8},
+                                                                    {"set-score", 1},   {"set-score", 8},
+                                                                    {"leaderboard", 1}, {"leaderboard", 8}};
+            std::map<std::string, std::vector<Figures>> rounds;
+            for (int round = 0; round < kRounds; ++round)
+                for (const auto& [what, connections] : cases)
+                    rounds[what + std::to_string(connections)].push_back(
+                        Measure(daemon.Port(), seeded, accounts, what, connections));
+            for (const auto& [what, connections] : cases) {
+                std::vector<Figures>& all = rounds[what + std::to_string(connections)];
+                std::sort(all.begin(), all.end(),
+                          [](const Figures& a, const Figures& b) { return a.perSecond < b.perSecond; });
+                Figures f = all[all.size() / 2];
+                for (const Figures& r : all)
+                    if (!r.error.empty()) f.error = r.error;
+                results[Key(store, accounts, what, connections)] = f;
+                std::printf("  %-10s %6d accounts  %-11s %d conn  %8.0f/s  p50 %6.0f us  p99 %6.0f us%s%s\n",
+                            store.c_str(), accounts, what.c_str(), connections, f.perSecond, f.p50us, f.p99us,
+                            f.error.empty() ? "" : "  FAILED: ", f.error.c_str());
+                std::fflush(stdout);
+            }
+        }
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-};
-
-std::mutex sitesMutex;
-std::map<std::string, std::unique_ptr<Site>> sites;
-std::unique_ptr<Postgres> postgres;
-
-Site* GetSite(const std::string& kind, std::string& error) {
-    std::lock_guard lock(sitesMutex);
-    auto it = sites.find(kind);
-    if (it != sites.end()) return it->second->error.empty() ? it->second.get() : nullptr;
-    std::string url;
-    if (kind == "postgresql") {
-        postgres = std::make_unique<Postgres>();
-        if (!postgres->Start()) {
-            error = "PostgreSQL could not be started";
-            sites[kind] = nullptr;
-            return nullptr;
-        }
-        url = postgres->url;
-    }
-    auto site = std::make_unique<Site>(url);
-    Site* raw = site.get();
-    if (!site->error.empty()) error = site->error;
-    sites[kind] = std::move(site);
-    return error.empty() ? raw : nullptr;
 }
 
-void Run(benchmark::State& state, const std::string& kind, const std::string& what) {
-    std::string error;
-    Site* site = GetSite(kind, error);
-    if (site == nullptr) {
-        state.SkipWithError(error.empty() ? "site unavailable" : error.c_str());
-        return;
+void PrintRatios(const std::string& store) {
+    auto rate = [&](int accounts, const char* what, int connections) {
+        auto it = results.find(Key(store, accounts, what, connections));
+        return it == results.end() || !it->second.error.empty() ? 0.0 : it->second.perSecond;
+    };
+    const std::vector<int> sizes = Sizes();
+    for (int accounts : sizes) {
+        const double score1 = rate(accounts, "set-score", 1), score8 = rate(accounts, "set-score", 8);
+        const double check1 = rate(accounts, "204", 1);
+        if (score1 > 0 && check1 > 0)
+            std::printf("%s %d accounts: set-score / 204 at 1 connection %.2f (target >= 0.5)\n",
+                        store.c_str(), accounts, score1 / check1);
+        if (score1 > 0 && score8 > 0)
+            std::printf("%s %d accounts: set-score 8 / 1 connections %.2f (target >= 3)\n", store.c_str(),
+                        accounts, score8 / score1);
     }
-    httplib::Client client("127.0.0.1", site->server->Port());
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
-    const dorvek::web::ScoreHashTexts& texts = site->server->Service().Settings().scoreHash;
-    // Each connection posts for its own stripe of accounts, as players do: two connections posting one
-    // account's score at once would race each other's "score last known".
-    std::size_t next = static_cast<std::size_t>(state.thread_index());
-    const std::size_t stride = static_cast<std::size_t>(state.threads());
-    for (auto _ : state) {
-        std::size_t i = next % kAccounts;
-        next += stride;
-        httplib::Headers headers = {{"token", site->tokens[i]}};
-        auto send = [&]() -> httplib::Result {
-            if (what == "204") return client.Get("/connectivity-check");
-            if (what == "score") {
-                int score = site->scores[i].fetch_add(1);
-                std::string body = R"({"name":"total","score":)" + std::to_string(score) +
-                                   R"(,"value":1,"hash":")" +
-                                   dorvek::web::ComputeScoreHash(texts, score, 1, "total") + "\"}";
-                return client.Post("/league-set-score.php", headers, body, "application/json");
-            }
-            int low = static_cast<int>(i % 4900);
-            std::string body = R"({"name":"total","min_score":)" + std::to_string(low) + R"(,"max_score":)" +
-                               std::to_string(low + 100) + "}";
-            return client.Post("/league-get-leaderboard.php", headers, body, "application/json");
-        };
-        httplib::Result r = send();
-        if (!r || r->status >= 300 || (what != "204" && r->body.rfind(R"({"msg":"ok")", 0) != 0)) {
-            state.SkipWithError("request failed");
-            break;
+    if (sizes.size() >= 2) {
+        for (int connections : {1, 8}) {
+            const double small = rate(sizes.front(), "leaderboard", connections);
+            const double large = rate(sizes.back(), "leaderboard", connections);
+            if (small > 0 && large > 0)
+                std::printf("%s leaderboard time %d / %d accounts at %d conn %.2f (target <= 1.5)\n",
+                            store.c_str(), sizes.back(), sizes.front(), connections, small / large);
         }
     }
-    state.SetItemsProcessed(state.iterations());
-}
-
-void Connectivity204(benchmark::State& s) {
-    Run(s, "sqlite", "204");
-}
-void SetScoreSqlite(benchmark::State& s) {
-    Run(s, "sqlite", "score");
-}
-void LeaderboardSqlite(benchmark::State& s) {
-    Run(s, "sqlite", "board");
-}
-void SetScorePostgres(benchmark::State& s) {
-    Run(s, "postgresql", "score");
-}
-void LeaderboardPostgres(benchmark::State& s) {
-    Run(s, "postgresql", "board");
 }
 
 }  // namespace
 
-BENCHMARK(Connectivity204)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(SetScoreSqlite)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(LeaderboardSqlite)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(SetScorePostgres)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(LeaderboardPostgres)->Threads(1)->Threads(8)->UseRealTime();
-
-int main(int argc, char** argv) {
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    {
-        std::lock_guard lock(sitesMutex);
-        sites.clear();
-    }
-    postgres.reset();
-    ::benchmark::Shutdown();
+int main() {
+    dorvek::web::ServerLog::SetConsole(false);
+    const char* only = std::getenv("DORVEK_BENCH_STORES");
+    const std::string stores = only != nullptr && *only ? only : "sqlite,postgresql";
+    if (stores.find("sqlite") != std::string::npos) RunStore("sqlite", nullptr);
+    Postgres postgres;
+    const bool withPostgres = stores.find("postgresql") != std::string::npos && postgres.Start();
+    if (withPostgres)
+        RunStore("postgresql", &postgres);
+    else
+        std::printf("postgresql: could not be started; its cases are left out\n");
+    std::printf("\n");
+    PrintRatios("sqlite");
+    if (withPostgres) PrintRatios("postgresql");
     return 0;
 }

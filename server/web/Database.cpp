@@ -13,8 +13,8 @@ std::int64_t DbRow::Int(std::size_t i) const {
     return v;
 }
 
-std::vector<std::string> SchemaStatements(const std::string& idColumn) {
-    return {
+std::vector<std::string> SchemaStatements(const std::string& idColumn, bool keepsScoreCounts) {
+    std::vector<std::string> statements = {
         "CREATE TABLE IF NOT EXISTS accounts ("
         " id " +
             idColumn +
@@ -52,31 +52,40 @@ std::vector<std::string> SchemaStatements(const std::string& idColumn) {
         "CREATE INDEX IF NOT EXISTS league_scores_ranked ON league_scores"
         " (league, period, score DESC, updated_at, account_id)",
         "CREATE INDEX IF NOT EXISTS league_scores_by_account ON league_scores (account_id, league, period)",
-        // How many players hold each score in a period, kept with every score change, so a rank is a sum
-        // over the distinct scores above it instead of a count over every player above it.
+        "CREATE TABLE IF NOT EXISTS server_secrets (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
+        // How many players hold each score in a period, and the same summed per 256 scores: a rank is the
+        // sum of the buckets above the player's and of the scores above it within its own bucket,
+        // whatever the spread of scores, instead of a count over every player above it.
         "CREATE TABLE IF NOT EXISTS league_score_counts ("
         " league TEXT NOT NULL,"
         " period BIGINT NOT NULL,"
         " score BIGINT NOT NULL,"
         " players BIGINT NOT NULL,"
         " PRIMARY KEY (league, period, score))",
-        // A database from before the counts gets them once, from its scores.
-        "INSERT INTO league_score_counts (league, period, score, players)"
-        " SELECT league, period, score, COUNT(*) FROM league_scores"
-        " WHERE NOT EXISTS (SELECT 1 FROM league_score_counts) GROUP BY league, period, score",
-        // The same counts summed per 256 scores: a rank is the sum of the buckets above the player's
-        // and of the scores above it within its own bucket, whatever the spread of scores.
         "CREATE TABLE IF NOT EXISTS league_score_buckets ("
         " league TEXT NOT NULL,"
         " period BIGINT NOT NULL,"
         " bucket BIGINT NOT NULL,"
         " players BIGINT NOT NULL,"
         " PRIMARY KEY (league, period, bucket))",
-        "INSERT INTO league_score_buckets (league, period, bucket, players)"
-        " SELECT league, period, score / 256, SUM(players) FROM league_score_counts"
-        " WHERE NOT EXISTS (SELECT 1 FROM league_score_buckets) GROUP BY league, period, score / 256",
-        "CREATE TABLE IF NOT EXISTS server_secrets (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
     };
+    if (keepsScoreCounts) {
+        // A database from before the counts (or from a store that left them empty) gets them once.
+        statements.push_back(
+            "INSERT INTO league_score_counts (league, period, score, players)"
+            " SELECT league, period, score, COUNT(*) FROM league_scores"
+            " WHERE NOT EXISTS (SELECT 1 FROM league_score_counts) GROUP BY league, period, score");
+        statements.push_back(
+            "INSERT INTO league_score_buckets (league, period, bucket, players)"
+            " SELECT league, period, score / 256, SUM(players) FROM league_score_counts"
+            " WHERE NOT EXISTS (SELECT 1 FROM league_score_buckets) GROUP BY league, period, score / 256");
+    } else {
+        // Counts an earlier version kept would go stale here; emptied, they are remade from the scores by
+        // any version that keeps them.
+        statements.push_back("DELETE FROM league_score_counts");
+        statements.push_back("DELETE FROM league_score_buckets");
+    }
+    return statements;
 }
 
 }  // namespace dorvek::web

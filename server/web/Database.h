@@ -34,18 +34,27 @@ class DbTransaction {
     virtual std::vector<DbRow> Query(std::string_view sql, const std::vector<DbValue>& params = {}) = 0;
     // Rows changed by the last statement.
     virtual std::int64_t Changes() = 0;
+    // Runs `then` once this transaction's changes are committed, before any later transaction's
+    // changes are seen by other `then`s of this store; dropped when the transaction is rolled back.
+    virtual void OnCommit(std::function<void()> then) = 0;
+    // False inside Database::Read, where nothing is committed.
+    virtual bool Writing() const = 0;
 };
 
 class Database {
   public:
     virtual ~Database() = default;
     // Runs `work` as one transaction: committed when it returns, rolled back when it throws (the
-    // exception then goes on to the caller). Safe to call from several threads.
+    // exception then goes on to the caller). Safe to call from several threads. The store may commit
+    // the work of concurrent calls together; each call returns once its own work is committed.
     virtual void Run(const std::function<void(DbTransaction&)>& work) = 0;
     // As Run, for work that only reads: it may run beside writers and other readers on a connection
     // of its own, seeing one consistent snapshot. Writing inside it fails.
     virtual void Read(const std::function<void(DbTransaction&)>& work) { Run(work); }
     virtual std::string Kind() const = 0;
+    // True when other processes may write the same data (PostgreSQL): nothing derived from the stored
+    // data may then be kept in this process's memory between transactions.
+    virtual bool Shared() const = 0;
 
     // SQLite at `path` (created with the schema when missing) with `readers` reading connections
     // beside the writing one, or PostgreSQL at `url`.
@@ -53,7 +62,9 @@ class Database {
     static std::unique_ptr<Database> OpenPostgres(const std::string& url, int connections);
 };
 
-// The schema; `idColumn` is the one place the two engines spell differently.
-std::vector<std::string> SchemaStatements(const std::string& idColumn);
+// The schema; `idColumn` is the one place the two engines spell differently. `keepsScoreCounts`: the
+// store keeps the per-score and per-bucket count tables with every post (a shared store, where ranks
+// cannot be kept in one process's memory); otherwise those tables are left empty.
+std::vector<std::string> SchemaStatements(const std::string& idColumn, bool keepsScoreCounts);
 
 }  // namespace dorvek::web

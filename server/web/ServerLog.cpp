@@ -1,64 +1,157 @@
 #include "server/web/ServerLog.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <string>
+#include <thread>
 
 namespace dorvek::web {
 
 namespace {
 
-std::mutex& LogMutex() {
-    static std::mutex m;
-    return m;
-}
-std::FILE* logFile = nullptr;
-bool console = true;
-
-void Write(const char* level, std::string_view line) {
-    auto now = std::chrono::system_clock::now();
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
-    int ms = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-    std::lock_guard lock(LogMutex());
-    if (console)
-        std::fprintf(stderr, "%s %s %.*s\n", stamp, level, static_cast<int>(line.size()), line.data());
-    if (logFile != nullptr) {
-        std::fprintf(logFile, "%s %s %.*s\n", stamp, level, static_cast<int>(line.size()), line.data());
-        std::fflush(logFile);
+// Lines are appended to a buffer and written by a thread of their own: a request never waits for the
+// terminal or the disk, and lines that arrive while a write is under way go out together in the next
+// one, so a busy server makes one write per batch of lines, not one (and a flush) per line. A quiet
+// server writes each line at once. Lines still buffered when the process is killed are lost; those of
+// a clean exit are written.
+class LogWriter {
+  public:
+    static LogWriter& Get() {
+        static LogWriter writer;
+        return writer;
     }
-}
+    ~LogWriter() {
+        {
+            std::lock_guard lock(bufferMutex_);
+            stopping_ = true;
+        }
+        pending_.notify_one();
+        if (thread_.joinable()) thread_.join();
+        Drain();
+        std::lock_guard lock(outputMutex_);
+        if (file_ != nullptr) std::fclose(file_);
+        file_ = nullptr;
+    }
+
+    void Append(const char* level, std::string_view line) {
+        char stamp[40];
+        Stamp(stamp, sizeof stamp);
+        std::unique_lock lock(bufferMutex_);
+        buffer_.append(stamp).append(" ").append(level).append(" ").append(line).push_back('\n');
+        if (stopping_) {
+            // Past the writer thread's end (a line from another static's destructor): written at once.
+            lock.unlock();
+            Drain();
+            return;
+        }
+        if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+        if (idle_) pending_.notify_one();
+    }
+
+    // Writes every buffered line; then applies `change` to the outputs, if any.
+    template <typename Change>
+    void Drain(Change change) {
+        std::lock_guard out(outputMutex_);
+        WriteBuffered();
+        change();
+    }
+    void Drain() {
+        Drain([] {});
+    }
+
+    std::FILE* file_ = nullptr;
+    bool console_ = true;
+
+  private:
+    static void Stamp(char* out, std::size_t size) {
+        auto now = std::chrono::system_clock::now();
+        std::time_t t = std::chrono::system_clock::to_time_t(now);
+        int ms = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        std::snprintf(out, size, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+    }
+
+    void Loop() {
+        // Signals are for the server's own waiting thread; this one may start before main blocks them.
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        for (;;) {
+            {
+                std::unique_lock lock(bufferMutex_);
+                idle_ = true;
+                pending_.wait(lock, [this] { return !buffer_.empty() || stopping_; });
+                idle_ = false;
+                if (stopping_ && buffer_.empty()) return;
+            }
+            Drain();
+        }
+    }
+
+    // Holding outputMutex_.
+    void WriteBuffered() {
+        {
+            std::lock_guard lock(bufferMutex_);
+            writing_.swap(buffer_);
+        }
+        if (writing_.empty()) return;
+        if (console_) std::fwrite(writing_.data(), 1, writing_.size(), stderr);
+        if (file_ != nullptr) {
+            std::fwrite(writing_.data(), 1, writing_.size(), file_);
+            std::fflush(file_);
+        }
+        writing_.clear();
+    }
+
+    std::mutex bufferMutex_;
+    std::condition_variable pending_;
+    std::string buffer_;
+    bool idle_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+    std::mutex outputMutex_;
+    std::string writing_;
+};
 
 }  // namespace
 
 void ServerLog::Info(std::string_view line) {
-    Write("INFO", line);
+    LogWriter::Get().Append("INFO", line);
 }
 void ServerLog::Warning(std::string_view line) {
-    Write("WARN", line);
+    LogWriter::Get().Append("WARN", line);
 }
 void ServerLog::Error(std::string_view line) {
-    Write("ERROR", line);
+    LogWriter::Get().Append("ERROR", line);
+}
+
+void ServerLog::Flush() {
+    LogWriter::Get().Drain();
 }
 
 bool ServerLog::SetFile(const std::string& path) {
-    std::lock_guard lock(LogMutex());
-    if (logFile != nullptr) std::fclose(logFile);
-    logFile = nullptr;
-    if (path.empty()) return true;
-    logFile = std::fopen(path.c_str(), "a");
-    return logFile != nullptr;
+    LogWriter& w = LogWriter::Get();
+    bool opened = true;
+    w.Drain([&] {
+        if (w.file_ != nullptr) std::fclose(w.file_);
+        w.file_ = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+        opened = path.empty() || w.file_ != nullptr;
+    });
+    return opened;
 }
 
 void ServerLog::SetConsole(bool enabled) {
-    std::lock_guard lock(LogMutex());
-    console = enabled;
+    LogWriter& w = LogWriter::Get();
+    w.Drain([&] { w.console_ = enabled; });
 }
 
 }  // namespace dorvek::web

@@ -1,6 +1,8 @@
 #pragma once
 // The web server's log: one line per event that matters, to standard error and, when set, a file.
-// Thread-safe. Never given secrets: callers log endpoints, statuses and ids, not tokens or bodies.
+// Thread-safe; lines are written in order by a thread of their own, so logging never makes a request
+// wait for the output. Never given secrets: callers log endpoints, statuses and ids, not tokens or
+// bodies.
 
 #include <string>
 #include <string_view>
@@ -15,6 +17,8 @@ class ServerLog {
     // Also append to this file (empty: standard error only). False when it cannot be opened.
     static bool SetFile(const std::string& path);
     static void SetConsole(bool enabled);
+    // Writes every line logged so far before returning (they are written soon anyway, and at exit).
+    static void Flush();
 };
 
 }  // namespace dorvek::web

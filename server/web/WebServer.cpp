@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "server/web/ConfigFiles.h"
 #include "server/web/HttpLib.h"
@@ -52,6 +52,8 @@ void RefuseBody(httplib::Response& res) {
 // Per request, for the request log: when it started and the reply's msg (nothing else of the reply).
 thread_local std::chrono::steady_clock::time_point requestStart;
 thread_local std::string requestMsg;
+// The body's size as read: a POST body is read by the API's handler, not into the request.
+thread_local std::size_t requestBytes = 0;
 thread_local bool requestStarted = false;
 
 }  // namespace
@@ -116,6 +118,7 @@ void WebServer::Route() {
             body.append(data, length);
             return true;
         });
+        requestBytes = body.size();
         if (!whole) {
             RefuseBody(res);
             requestMsg = Msg::TooLarge;
@@ -172,6 +175,7 @@ void WebServer::Route() {
         requestStart = std::chrono::steady_clock::now();
         requestStarted = true;
         requestMsg.clear();
+        requestBytes = 0;
         // Only POST bodies are read under the counted limit above; a chunked or compressed body on any
         // other method would be read whole by the HTTP layer, so it is refused before a byte is read.
         if (req.method != "POST" &&
@@ -194,11 +198,14 @@ void WebServer::Route() {
         std::string msg = std::move(requestMsg);
         requestMsg.clear();
         requestStarted = false;
-        std::ostringstream line;
-        line << "[Request] " << LogSafe(req.remote_addr) << " " << LogSafe(req.method) << " "
-             << LogSafe(req.path) << " " << res.status << (msg.empty() ? "" : " " + msg) << " "
-             << req.body.size() << "B " << ms << "ms";
-        ServerLog::Info(line.str());
+        char figures[64];
+        std::snprintf(figures, sizeof figures, " %d%s", res.status, msg.empty() ? "" : " ");
+        std::string line = "[Request] ";
+        line.append(LogSafe(req.remote_addr)).append(" ").append(LogSafe(req.method)).append(" ");
+        line.append(LogSafe(req.path)).append(figures).append(msg);
+        std::snprintf(figures, sizeof figures, " %zuB %gms", std::max(req.body.size(), requestBytes), ms);
+        line.append(figures);
+        ServerLog::Info(line);
     });
 }
 

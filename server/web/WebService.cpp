@@ -167,7 +167,11 @@ bool IsValidNickname(const std::string& nickname, int minLength, int maxLength) 
 WebService::WebService(ServerSettings settings, std::unique_ptr<Database> database, Clock clock)
     : settings_(std::move(settings)), database_(std::move(database)), clock_(std::move(clock)) {
     // A service without storage (period arithmetic) signs nothing.
-    if (database_) settings_.tokenSecret = LoadTokenKey(settings_, database_.get());
+    if (database_) {
+        settings_.tokenSecret = LoadTokenKey(settings_, database_.get());
+        // Counts in one process's memory would miss what other processes write to a shared store.
+        ranks_ = database_->Shared() ? LeagueRanks::InTables() : LeagueRanks::InMemory(*database_);
+    }
 }
 
 void WebService::SetClock(Clock clock) {
@@ -232,11 +236,16 @@ ApiReply WebService::Handle(const std::string& endpoint, const std::string& toke
     const bool reads = endpoint == "profile-get.php" || endpoint == "data-get-private.php" ||
                        endpoint == "league-get-info.php" || endpoint == "league-get-leaderboard.php";
     try {
+        // What needs no storage is done before the transaction: the token's signature, a score post's
+        // checks. Their refusals still come after the authentication, as they always did.
+        const std::optional<TokenClaim> claim = endpoint == "login.php" ? std::nullopt : SignedClaim(token);
+        const ScorePost post =
+            endpoint == "league-set-score.php" && claim ? ReadScorePost(request) : ScorePost{};
         auto work = [&](DbTransaction& tx) {
             if (endpoint == "login.php") {
                 reply = Login(tx, request);
             } else {
-                auto account = Authenticate(tx, token);
+                auto account = Authenticate(tx, claim);
                 if (!account) {
                     reply.msg = Msg::Unauthorized;
                 } else {
@@ -256,7 +265,7 @@ ApiReply WebService::Handle(const std::string& endpoint, const std::string& toke
                     else if (endpoint == "league-get-leaderboard.php")
                         reply = LeagueGetLeaderboard(c);
                     else if (endpoint == "league-set-score.php")
-                        reply = LeagueSetScore(c);
+                        reply = LeagueSetScore(c, post);
                     else
                         reply = LeagueSetRewarded(c);
                 }
@@ -285,7 +294,7 @@ std::string WebService::MakeToken(std::int64_t account, std::int64_t generation)
     return id + "." + Crypto::HmacSha256Hex(settings_.tokenSecret, "token:" + id).substr(0, 40);
 }
 
-std::optional<std::int64_t> WebService::Authenticate(DbTransaction& tx, const std::string& token) const {
+std::optional<WebService::TokenClaim> WebService::SignedClaim(const std::string& token) const {
     if (token.empty() || token.size() > 128) return std::nullopt;
     std::size_t a = token.find('.');
     std::size_t b = a == std::string::npos ? a : token.find('.', a + 1);
@@ -296,11 +305,17 @@ std::optional<std::int64_t> WebService::Authenticate(DbTransaction& tx, const st
                std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
     if (!digits(ids) || !digits(gens)) return std::nullopt;
-    std::int64_t account = std::stoll(ids), generation = std::stoll(gens);
-    if (!Crypto::ConstantTimeEquals(MakeToken(account, generation), token)) return std::nullopt;
-    auto rows = tx.Query("SELECT token_generation FROM accounts WHERE id = $1", {account});
-    if (rows.empty() || rows[0].Int(0) != generation) return std::nullopt;
-    return account;
+    TokenClaim claim{std::stoll(ids), std::stoll(gens)};
+    if (!Crypto::ConstantTimeEquals(MakeToken(claim.account, claim.generation), token)) return std::nullopt;
+    return claim;
+}
+
+std::optional<std::int64_t> WebService::Authenticate(DbTransaction& tx,
+                                                     const std::optional<TokenClaim>& claim) {
+    if (!claim) return std::nullopt;
+    auto rows = tx.Query("SELECT token_generation FROM accounts WHERE id = $1", {claim->account});
+    if (rows.empty() || rows[0].Int(0) != claim->generation) return std::nullopt;
+    return claim->account;
 }
 
 std::int64_t WebService::CreateAccount(DbTransaction& tx, const std::string& gameId,
@@ -324,10 +339,15 @@ std::int64_t WebService::CreateAccount(DbTransaction& tx, const std::string& gam
     return id;
 }
 
-std::string WebService::CreateAccountForDevice(const std::string& gameId, const std::string& deviceId) {
-    std::string token;
-    database_->Run([&](DbTransaction& tx) { token = MakeToken(CreateAccount(tx, gameId, deviceId), 1); });
-    return token;
+std::vector<std::string> WebService::CreateAccountsForDevices(const std::string& gameId,
+                                                              const std::vector<std::string>& deviceIds) {
+    std::vector<std::string> tokens;
+    database_->Run([&](DbTransaction& tx) {
+        tokens.clear();
+        for (const std::string& deviceId : deviceIds)
+            tokens.push_back(MakeToken(CreateAccount(tx, gameId, deviceId), 1));
+    });
+    return tokens;
 }
 
 ApiReply WebService::Login(DbTransaction& tx, const Json& body) {
@@ -475,19 +495,6 @@ bool WebService::KnownLeague(const std::string& name) const {
     return std::find(settings_.leagues.begin(), settings_.leagues.end(), name) != settings_.leagues.end();
 }
 
-std::int64_t WebService::PlayersAbove(DbTransaction& tx, const std::string& league, std::int64_t period,
-                                      std::int64_t score) {
-    const std::int64_t bucket = score / kScoreBucket;
-    return tx
-        .Query(
-            "SELECT (SELECT COALESCE(SUM(players), 0) FROM league_score_buckets WHERE league = $1 AND "
-            "period = $2 AND bucket > $3) + (SELECT COALESCE(SUM(players), 0) FROM league_score_counts "
-            "WHERE league = $1 AND period = $2 AND score > $4 AND score < $5)",
-            {league, period, bucket, score, (bucket + 1) * kScoreBucket})
-        .at(0)
-        .Int(0);
-}
-
 ApiReply WebService::LeagueGetInfo(Call& c) {
     ApiReply r;
     std::string name = ReadString(c.body, "name");
@@ -496,7 +503,9 @@ ApiReply WebService::LeagueGetInfo(Call& c) {
         return r;
     }
     std::int64_t period = PeriodAt(Now());
-    auto rankIn = [&](std::int64_t p, std::int64_t score) { return PlayersAbove(c.tx, name, p, score) + 1; };
+    auto rankIn = [&](std::int64_t p, std::int64_t score) {
+        return ranks_->PlayersAbove(c.tx, name, p, score) + 1;
+    };
     std::int64_t score = 0, rank = 0, endScore = 0, endRank = 0;
     auto now =
         c.tx.Query("SELECT score FROM league_scores WHERE league = $1 AND period = $2 AND account_id = $3",
@@ -537,7 +546,7 @@ ApiReply WebService::LeagueGetLeaderboard(Call& c) {
     auto board = [&](std::int64_t p, std::int64_t low, std::int64_t high, std::int64_t limit) {
         Json list = Json::array();
         if (high < low || limit <= 0) return list;
-        const std::int64_t above = PlayersAbove(c.tx, name, p, high);
+        const std::int64_t above = ranks_->PlayersAbove(c.tx, name, p, high);
         auto rows = c.tx.Query(
             "SELECT a.nickname, a.status, a.avatar, s.score FROM league_scores s JOIN accounts a ON a.id = "
             "s.account_id"
@@ -563,24 +572,35 @@ ApiReply WebService::LeagueGetLeaderboard(Call& c) {
     return r;
 }
 
-ApiReply WebService::LeagueSetScore(Call& c) {
+WebService::ScorePost WebService::ReadScorePost(const Json& body) const {
+    ScorePost post;
+    try {
+        post.name = ReadString(body, "name");
+        post.score = ReadInt(body, "score");
+        post.value = ReadInt(body, "value");
+        const std::string hash = LowerAscii(ReadString(body, "hash"));
+        if (!KnownLeague(post.name))
+            post.refusal = Msg::UnknownLeague;
+        else if (!Crypto::ConstantTimeEquals(
+                     ComputeScoreHash(settings_.scoreHash, post.score, post.value, post.name), hash))
+            post.refusal = Msg::InvalidHash;
+        else if (post.value < 1 || post.value > settings_.maxLeaguePointsPerPost || post.score < 0)
+            post.refusal = Msg::InvalidScore;
+    } catch (const BadField&) {
+        post.refusal = Msg::BadRequest;
+    }
+    return post;
+}
+
+ApiReply WebService::LeagueSetScore(Call& c, const ScorePost& post) {
     ApiReply r;
-    std::string name = ReadString(c.body, "name");
-    std::int64_t score = ReadInt(c.body, "score"), value = ReadInt(c.body, "value");
-    std::string hash = LowerAscii(ReadString(c.body, "hash"));
-    if (!KnownLeague(name)) {
-        r.msg = Msg::UnknownLeague;
+    if (!post.refusal.empty()) {
+        r.msg = post.refusal;
         return r;
     }
-    if (!Crypto::ConstantTimeEquals(ComputeScoreHash(settings_.scoreHash, score, value, name), hash)) {
-        r.msg = Msg::InvalidHash;
-        return r;
-    }
-    if (value < 1 || value > settings_.maxLeaguePointsPerPost || score < 0) {
-        r.msg = Msg::InvalidScore;
-        return r;
-    }
-    std::int64_t period = PeriodAt(Now());
+    const std::string& name = post.name;
+    const std::int64_t now = Now();
+    const std::int64_t period = PeriodAt(now);
     auto stored = c.tx.Query(
         "SELECT score, updated_at FROM league_scores WHERE league = $1 AND period = $2 AND account_id = $3",
         {name, period, c.account});
@@ -588,8 +608,8 @@ ApiReply WebService::LeagueSetScore(Call& c) {
     // The game posts the score it last knew. One below the stored score is a replay (or a retry of a post
     // that already counted): adding it again would count the same points twice. So is a second post in
     // one mission slot, whatever score it names: the game posts once per competition.
-    const bool sameSlot = !stored.empty() && Now() - stored[0].Int(1) < settings_.leagueMinPostSeconds;
-    if (score < current || sameSlot) {
+    const bool sameSlot = !stored.empty() && now - stored[0].Int(1) < settings_.leagueMinPostSeconds;
+    if (post.score < current || sameSlot) {
         r.msg = Msg::ScoreOutdated;
         r.data = current;
         return r;
@@ -599,31 +619,10 @@ ApiReply WebService::LeagueSetScore(Call& c) {
         "$5) "
         "ON CONFLICT (league, period, account_id) DO UPDATE SET score = league_scores.score + excluded.score,"
         " updated_at = excluded.updated_at RETURNING score",
-        {name, period, c.account, value, Now()});
+        {name, period, c.account, post.value, now});
     const std::int64_t updated = rows.at(0).Int(0);
-    // The player leaves the count of the old score (and its bucket) and joins that of the new one.
-    if (!stored.empty()) {
-        c.tx.Query(
-            "UPDATE league_score_counts SET players = players - 1 WHERE league = $1 AND period = $2 AND "
-            "score = $3",
-            {name, period, current});
-        c.tx.Query(
-            "DELETE FROM league_score_counts WHERE league = $1 AND period = $2 AND score = $3 AND "
-            "players <= 0",
-            {name, period, current});
-        c.tx.Query(
-            "UPDATE league_score_buckets SET players = players - 1 WHERE league = $1 AND period = $2 AND "
-            "bucket = $3",
-            {name, period, current / kScoreBucket});
-    }
-    c.tx.Query(
-        "INSERT INTO league_score_counts (league, period, score, players) VALUES ($1, $2, $3, 1) "
-        "ON CONFLICT (league, period, score) DO UPDATE SET players = league_score_counts.players + 1",
-        {name, period, updated});
-    c.tx.Query(
-        "INSERT INTO league_score_buckets (league, period, bucket, players) VALUES ($1, $2, $3, 1) "
-        "ON CONFLICT (league, period, bucket) DO UPDATE SET players = league_score_buckets.players + 1",
-        {name, period, updated / kScoreBucket});
+    ranks_->Moved(c.tx, name, period, stored.empty() ? std::nullopt : std::optional<std::int64_t>(current),
+                  updated);
     r.data = updated;
     return r;
 }

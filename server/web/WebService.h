@@ -11,8 +11,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/web/Database.h"
+#include "server/web/LeagueRanks.h"
 #include "server/web/ServerSettings.h"
 
 namespace dorvek::web {
@@ -67,9 +69,10 @@ class WebService {
     std::int64_t PeriodAt(std::int64_t unixSeconds) const;
     std::int64_t PeriodStart(std::int64_t period) const;
 
-    // Creates an account bound to (gameId, deviceId) directly: seeding for tools and benchmarks.
-    // Returns its token.
-    std::string CreateAccountForDevice(const std::string& gameId, const std::string& deviceId);
+    // Creates an account bound to (gameId, deviceId) for each device, in one transaction: seeding for
+    // tools and benchmarks. Returns their tokens, in the same order.
+    std::vector<std::string> CreateAccountsForDevices(const std::string& gameId,
+                                                      const std::vector<std::string>& deviceIds);
 
   private:
     struct Call {
@@ -84,24 +87,34 @@ class WebService {
     ApiReply DataSet(Call& c);
     ApiReply DataGetPrivate(Call& c);
     ApiReply LeagueGetInfo(Call& c);
-    // Scores per bucket of league_score_buckets (the schema's "score / 256").
-    static constexpr std::int64_t kScoreBucket = 256;
-    // Players of the period with a score above `score` (from the per-score and per-bucket counts).
-    static std::int64_t PlayersAbove(DbTransaction& tx, const std::string& league, std::int64_t period,
-                                     std::int64_t score);
     ApiReply LeagueGetLeaderboard(Call& c);
-    ApiReply LeagueSetScore(Call& c);
+    // A score post read and checked before its transaction: a refusal, or what to add.
+    struct ScorePost {
+        std::string refusal;
+        std::string name;
+        std::int64_t score = 0, value = 0;
+    };
+    ScorePost ReadScorePost(const Json& body) const;
+    ApiReply LeagueSetScore(Call& c, const ScorePost& post);
     ApiReply LeagueSetRewarded(Call& c);
 
     std::int64_t CreateAccount(DbTransaction& tx, const std::string& gameId, const std::string& deviceId);
     std::string MakeToken(std::int64_t account, std::int64_t generation) const;
-    std::optional<std::int64_t> Authenticate(DbTransaction& tx, const std::string& token) const;
+    struct TokenClaim {
+        std::int64_t account = 0, generation = 0;
+    };
+    // The account and generation a token names, when its signature holds (no storage needed).
+    std::optional<TokenClaim> SignedClaim(const std::string& token) const;
+    // The claim's account when the generation is still the account's.
+    static std::optional<std::int64_t> Authenticate(DbTransaction& tx,
+                                                    const std::optional<TokenClaim>& claim);
     bool KnownLeague(const std::string& name) const;
     bool TransferLocked(const std::string& username);
     void NoteTransferFailure(const std::string& username);
 
     ServerSettings settings_;
     std::unique_ptr<Database> database_;
+    std::unique_ptr<LeagueRanks> ranks_;
     mutable std::mutex clockMutex_;
     Clock clock_;
     std::mutex lockMutex_;

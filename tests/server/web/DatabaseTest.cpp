@@ -1,12 +1,15 @@
 // SQLite storage under the web service: reads run beside a writer on their own connections and see
-// one snapshot, statements are reused, and ranks from the per-score counts match a full count,
-// including for a database made before the counts existed.
+// one snapshot, statements are reused, concurrent writes committed together still roll back alone,
+// and ranks kept with every post match a full count, including under concurrent posts and for a
+// database made before the counts existed.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "server/web/Database.h"
@@ -121,6 +124,116 @@ TEST(WebDatabase, RanksFromTheScoreCountsMatchAFullCountAndOldDatabasesGetTheirC
     dorvek::web::WebService reopened(settings, Database::OpenSqlite((dir / "db.sqlite3").string()),
                                      [&] { return now; });
     check(reopened);
+    fs::remove_all(dir);
+    dorvek::web::ServerLog::SetConsole(true);
+}
+
+TEST(WebDatabase, ConcurrentWritesCommitTogetherAndARefusedOneRollsBackAlone) {
+    const fs::path dir = Fresh("group");
+    auto db = Database::OpenSqlite((dir / "db.sqlite3").string(), 2);
+    constexpr int kThreads = 8, kCalls = 60;
+    struct Refused {};
+    // Call i of a thread writes its row, then: 0 keeps it; 1 throws after writing (refused, like an API
+    // call that changes its mind); 2 writes a second row whose key collides (a storage error); both of
+    // the last two must leave nothing behind, and nothing of the other calls committed with them.
+    std::atomic<int> commits{0};
+    std::mutex seenMutex;
+    std::vector<std::string> committedInOrder;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kCalls; ++i) {
+                const std::string name = "k" + std::to_string(t) + "-" + std::to_string(i);
+                try {
+                    db->Run([&](DbTransaction& tx) {
+                        tx.Query("INSERT INTO server_secrets (name, value) VALUES ($1, 'v')", {name});
+                        if (i % 3 == 1) throw Refused{};
+                        if (i % 3 == 2)
+                            tx.Query("INSERT INTO server_secrets (name, value) VALUES ($1, 'w')", {name});
+                        tx.OnCommit([&, name] {
+                            std::lock_guard lock(seenMutex);
+                            committedInOrder.push_back(name);
+                        });
+                    });
+                    EXPECT_EQ(i % 3, 0) << name << " was committed";
+                    ++commits;
+                } catch (const Refused&) {
+                    EXPECT_EQ(i % 3, 1) << name;
+                } catch (const dorvek::web::DatabaseError&) {
+                    EXPECT_EQ(i % 3, 2) << name;
+                }
+            }
+        });
+    for (auto& t : threads) t.join();
+    std::set<std::string> stored;
+    db->Read([&](DbTransaction& tx) {
+        for (const auto& row : tx.Query("SELECT name FROM server_secrets WHERE name LIKE 'k%'"))
+            stored.insert(row.Text(0));
+    });
+    std::set<std::string> expected;
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kCalls; i += 3)
+            expected.insert("k" + std::to_string(t) + "-" + std::to_string(i));
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(commits.load(), static_cast<int>(expected.size()));
+    // Commit hooks ran once for each committed call and for no other.
+    EXPECT_EQ(std::set<std::string>(committedInOrder.begin(), committedInOrder.end()), expected);
+    EXPECT_EQ(committedInOrder.size(), expected.size());
+    db.reset();
+    fs::remove_all(dir);
+}
+
+TEST(WebDatabase, RanksKeptInMemoryMatchAFullCountAfterConcurrentPostsAndReads) {
+    dorvek::web::ServerLog::SetConsole(false);
+    const fs::path dir = Fresh("rank-concurrent");
+    dorvek::web::ServerSettings settings;
+    settings.dataDir = dir.string();
+    settings.passwordIterations = 1;
+    settings.leagueMinPostSeconds = 0;
+    settings.maxLeaguePointsPerPost = 300;
+    const std::int64_t now = 1704067200 + 100;
+    dorvek::web::WebService service(settings, Database::OpenSqlite((dir / "db.sqlite3").string()),
+                                    [&] { return now; });
+    constexpr int kPlayers = 16;
+    std::vector<std::string> tokens;
+    for (int i = 0; i < kPlayers; ++i)
+        tokens.push_back(
+            service.Handle("login.php", "", R"({"game_id":"g","device_id":"c)" + std::to_string(i) + R"("})")
+                .data.get<std::string>());
+    // Each thread posts for its own players and reads boards meanwhile, so the first read of the period
+    // (which builds its counts) races the posts.
+    std::vector<std::int64_t> scores(kPlayers, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t));
+            for (int post = 0; post < 40; ++post) {
+                const int who = t + 4 * static_cast<int>(random() % (kPlayers / 4));
+                const int value = 1 + static_cast<int>(random() % 300);
+                const std::string hash =
+                    dorvek::web::ComputeScoreHash(settings.scoreHash, scores[who], value, "total");
+                auto r = service.Handle(
+                    "league-set-score.php", tokens[who],
+                    dorvek::web::Json{
+                        {"name", "total"}, {"score", scores[who]}, {"value", value}, {"hash", hash}}
+                        .dump());
+                ASSERT_TRUE(r.Ok()) << r.msg;
+                scores[who] = r.data.get<std::int64_t>();
+                EXPECT_TRUE(service
+                                .Handle("league-get-leaderboard.php", tokens[who],
+                                        R"({"name":"total","min_score":0,"max_score":100000})")
+                                .Ok());
+            }
+        });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < kPlayers; ++i) {
+        auto info = service.Handle("league-get-info.php", tokens[i], R"({"name":"total"})");
+        ASSERT_TRUE(info.Ok());
+        if (scores[i] == 0) continue;
+        std::int64_t above = 0;
+        for (std::int64_t other : scores) above += other > scores[i];
+        EXPECT_EQ(info.data["rank"], above + 1) << "player " << i;
+    }
     fs::remove_all(dir);
     dorvek::web::ServerLog::SetConsole(true);
 }
