@@ -202,7 +202,14 @@ TEST_F(DrivingControls, SteeringModesSwitchAtOnceOnAnOpenPlayingScreen) {
     EXPECT_TRUE(Shown(screen, "Controls/Left") && Shown(screen, "Controls/Right"));
     EXPECT_FALSE(Shown(screen, "Controls/Wheel") || Shown(screen, "Controls/Tilt"));
 
+    // A thumb holding left when the mode changes does not leave the car steering.
+    Touch(1, RectOf(screen, "Controls/Left").Center(), engine::TouchPhase::Began);
+    Frames(20);
+    EXPECT_FLOAT_EQ(UiPlayingInput::Left, -1.0f);
     ControlSettings::SetSteering(SteeringMode::Wheel);
+    Frames(2);
+    EXPECT_EQ(UiPlayingInput::Left, 0.0f);
+    Touch(1, RectOf(screen, "Controls/Left").Center(), engine::TouchPhase::Ended);
     Frames(2);
     EXPECT_FALSE(Shown(screen, "Controls/Left") || Shown(screen, "Controls/Right"));
     ASSERT_TRUE(Shown(screen, "Controls/Wheel"));
