@@ -41,22 +41,27 @@ def state_leagues():
         info_kids.append(node(field, rect("top-stretch", (0, y), (-32, 76)) + [image([1, 1, 1, 0.06], 16, raycast=False)], [
             label("Caption", "right", (-16, 0), (190, 76), key=cap, size=22, color="#c9d3e6", align="MiddleRight"),
             label("Value", "left", (16, 0), (150, 76), value=value, size=30, color="#ffd166", fmt="{0}")]))
+    # A centred row, so the rewards button stays in the middle while there is nothing to claim.
     info_kids += [
-        button("RewardsButton", "bottom", (-84, 132), (150, 72), "#4a5a80", "#2f3b58", key="leagues_rewards", radius=18),
-        button("ClaimButton", "bottom", (84, 132), (150, 72), "#f5b301", "#c47f00", key="leagues_claim", radius=18),
+        node("Buttons", rect("bottom", (0, 132), (320, 72)) +
+             [{"type": "HorizontalLayoutGroup", "spacing": 18, "childAlignment": "MiddleCenter"}], [
+            button("RewardsButton", "center", (0, 0), (150, 72), "#4a5a80", "#2f3b58", key="leagues_rewards", radius=18),
+            button("ClaimButton", "center", (0, 0), (150, 72), "#f5b301", "#c47f00", key="leagues_claim", radius=18)]),
         button("PlayButton", "bottom", (0, 24), (320, 92), "#3ecf5a", "#1f9a3a", "▶", "leagues_play", radius=24,
                icon_size=34, label_size=22)]
     info = node("Info", rect("right", (-32, -30), (400, 560), {"anchor": "top", "anchoredPosition": [0, -180],
                                                                "sizeDelta": [660, 470]}) +
                 [image(PANEL, 26, outline=EDGE)], info_kids)
-    legends = [board_row(f"Legend{i}", f"Content/Board/Legends/Legend{i}/", [1, 0.82, 0.4, 0.12], medal)
+    # The board slides in when its rows have arrived; its placement per orientation sits on a parent the
+    # slide does not move, since the slide returns the panel to where it rested when it was made.
+    at = "Content/BoardArea/Board/"
+    legends = [board_row(f"Legend{i}", f"{at}Legends/Legend{i}/", [1, 0.82, 0.4, 0.12], medal)
                for i, medal in enumerate(("#ffd166", "#d8e2f0", "#e0a070"))]
-    board = node("Board", rect("left", (32, -30), (760, 560), {"anchor": "bottom", "anchoredPosition": [0, 20],
-                                                               "sizeDelta": [660, 560]}) +
-                 [image(PANEL, 26, outline=EDGE),
+    board = node("Board", [{"type": "RectTransform", "anchor": "stretch"},
+                  image(PANEL, 26, outline=EDGE),
                   {"type": "UiShowHide", "startConfigId": 5, "hideConfigId": 7, "autoShow": 0},
-                  {"type": "Leagues.UiLeaderboard", "legends": [f"Content/Board/Legends/Legend{i}" for i in range(3)],
-                   "template": "Content/Board/List/Rows/Template", "rowWidget": "Widgets/LeaderboardRow"}], [
+                  {"type": "Leagues.UiLeaderboard", "legends": [f"{at}Legends/Legend{i}" for i in range(3)],
+                   "template": f"{at}List/Rows/Template", "rowWidget": "Widgets/LeaderboardRow"}], [
         label("LegendsCaption", "top-stretch", (0, -10), (-32, 34), key="leagues_weekly_name", size=22, align="MiddleRight",
               color="#ffd166"),
         node("Legends", rect("top-stretch", (0, -48), (-32, 3 * ROW_H + 12)) +
@@ -64,19 +69,21 @@ def state_leagues():
              legends),
         node("List", rect("stretch", (0, -100), (-32, -224)) +
              [image([0, 0, 0, 0.18], 14), {"type": "RectMask"},
-              {"type": "ScrollRect", "content": "Content/Board/List/Rows", "viewport": "Content/Board/List",
+              {"type": "ScrollRect", "content": f"{at}List/Rows", "viewport": f"{at}List",
                "horizontal": False, "vertical": True}], [
             node("Rows", rect("top-stretch", (0, 0), (0, 0)) +
                  [{"type": "VerticalLayoutGroup", "spacing": 4, "padding": {"left": 6, "right": 6, "top": 6, "bottom": 6},
                    "childControlWidth": True, "childForceExpandWidth": True},
                   {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}],
-                 [board_row("Template", "Content/Board/List/Rows/Template/", active=False)])])])
+                 [board_row("Template", f"{at}List/Rows/Template/", active=False)])])])
+    board = node("BoardArea", rect("left", (32, -30), (760, 560), {"anchor": "bottom", "anchoredPosition": [0, 20],
+                                                                   "sizeDelta": [660, 560]}), [board])
     content = layer("Content", [node("Back", [{"type": "RectTransform", "anchor": "stretch"}, image(DIM, raycast=False)]),
                                 info, board], start=2, hide=7)
     fields = {"timeLabel": "Content/Info/Time/Value", "scoreLabel": "Content/Info/Score/Value",
-              "rankLabel": "Content/Info/Rank/Value", "displayRewardsButton": "Content/Info/RewardsButton",
-              "rewardButton": "Content/Info/ClaimButton", "playButton": "Content/Info/PlayButton",
-              "totalLeaderboard": "Content/Board"}
+              "rankLabel": "Content/Info/Rank/Value", "displayRewardsButton": "Content/Info/Buttons/RewardsButton",
+              "rewardButton": "Content/Info/Buttons/ClaimButton", "playButton": "Content/Info/PlayButton",
+              "totalLeaderboard": "Content/BoardArea/Board"}
     write("State_Leagues", state("State_Leagues", fields, [content] + shades() + [top_bar("leagues_title")]))
     row = board_row("LeaderboardRow", "")
     write_widget("LeaderboardRow", row)
