@@ -124,6 +124,24 @@ TEST_F(ScriptedSession, TheKeyboardDrivesTheLocalCar) {
     EXPECT_GT(moved, 10.0f);
 }
 
+TEST_F(ScriptedSession, TiltSteersTheLocalCarOnlyInTiltMode) {
+    GameRun run =
+        Run("--headless --exec " +
+            ShellQuote("steering tilt; play free; wait-for State_Playing 30; wait 1; tilt 20; wait 1;"
+                       " car-state; tilt -40; wait 1; car-state; steering buttons; wait 0.5; car-state;"
+                       " quit 0"));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    std::vector<float> steer;
+    std::istringstream lines(run.log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("{\"speedKmh\"", 0) == 0)
+            steer.push_back(engine::Json::parse(line)["steer"].get<float>());
+    ASSERT_EQ(steer.size(), 3u) << run.log;
+    EXPECT_NEAR(steer[0], (20.0f - 4.0f) / (28.0f - 4.0f), 0.05f) << "20 degrees right, past the dead zone";
+    EXPECT_LT(steer[1], -0.95f) << "40 degrees left is past the limit";
+    EXPECT_NEAR(steer[2], 0.0f, 0.05f) << "with buttons chosen the tilt no longer steers";
+}
+
 TEST_F(ScriptedSession, WindowTapsAPopupButtonClosedAndScreenshot) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
     const fs::path before = engine::Folders::Cache() / "popup.png";
