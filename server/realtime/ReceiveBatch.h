@@ -17,7 +17,10 @@ namespace dorvek::realtime {
 
 class ReceiveBatch {
   public:
-    static constexpr int kSize = 64;
+    // Small on purpose: a batch's relays go out before the next batch is taken, so the last datagram
+    // of a batch waits for the fifteen sends of each one before it. At 16 that is under a millisecond;
+    // the system call per batch costs far less than one relay's sends.
+    static constexpr int kSize = 16;
 
     // Asks the kernel to stamp every datagram `fd` receives; done once per socket.
     static void EnableTimestamps(int fd);

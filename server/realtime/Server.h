@@ -12,7 +12,7 @@
 // handled them.
 //
 // Housekeeping (time-outs, counters, stopping) runs on the thread that called Run(), which takes the
-// lock between batches; a batch holds it for at most 64 datagrams, so housekeeping is served within
+// lock between batches; a batch holds it for at most 16 datagrams, so housekeeping is served within
 // milliseconds under any load. Relays that waited longer than max_relay_delay are dropped, counted.
 // Tests step it in-process with RunOnce() instead (every socket, on the calling thread).
 

@@ -247,7 +247,14 @@ def state_settings():
 
 
 def controls_tab(K):
-    steering = [toggle(name, f"settings_control_{name.lower()}", (x, -250), K, (200, 78), group=K[:-1])
+    # Landscape: two columns over a row of steering choices. Portrait: one column, each row full width.
+    def port(n, pos, size=None):
+        p = {"anchoredPosition": list(pos)}
+        if size:
+            p["sizeDelta"] = list(size)
+        n["components"].insert(1, {"type": "OrientationLayout", "portrait": p})
+        return n
+    steering = [port(toggle(name, f"settings_control_{name.lower()}", (x, -250), K, (200, 78), group=K[:-1]), (x, -356))
                 for name, x in (("Buttons", 210), ("Wheel", 0), ("Tilt", -210))]
     for t in steering:  # narrow toggles: the caption fills the room right of the box
         caption = t["children"][0]
@@ -255,19 +262,22 @@ def controls_tab(K):
         caption["components"][1]["fontSize"] = 19
     return tab("Controls", [
         node("Card", rect("top", (0, -10), (760, 470), {"sizeDelta": [660, 760]}) + [image(PANEL, 26, outline=EDGE)]),
-        toggle("AutoAccelerate", "settings_auto_accelerate", (170, -40), K, (360, 78)),
-        toggle("LeftHanded", "settings_left_handed", (170, -130), K, (360, 78)),
-        label("SizeCaption", "top", (-210, -40), (280, 40), key="settings_control_size", size=22, color="#c9d3e6"),
-        round_button("Larger", "top", (-110, -110), "+", size=72),
-        node("Size", rect("top", (-210, -110), (120, 72)) + text("100", 30, color="#ffd166", fmt="{0}%")),
-        round_button("Smaller", "top", (-310, -110), "−", size=72),
-        label("SteeringCaption", "top", (0, -214), (640, 36), key="settings_steering", size=22, color="#c9d3e6"),
+        port(toggle("AutoAccelerate", "settings_auto_accelerate", (170, -40), K, (360, 78)), (0, -36), (600, 78)),
+        port(toggle("LeftHanded", "settings_left_handed", (170, -130), K, (360, 78)), (0, -126), (600, 78)),
+        port(label("SizeCaption", "top", (-210, -40), (280, 40), key="settings_control_size", size=22, color="#c9d3e6"),
+             (150, -232)),
+        port(round_button("Larger", "top", (-110, -110), "+", size=72), (-80, -226)),
+        port(node("Size", rect("top", (-210, -110), (120, 72)) + text("100", 30, color="#ffd166", fmt="{0}%")), (-180, -226)),
+        port(round_button("Smaller", "top", (-310, -110), "−", size=72), (-280, -226)),
+        port(label("SteeringCaption", "top", (0, -214), (640, 36), key="settings_steering", size=22, color="#c9d3e6"),
+             (0, -318)),
         *steering,
-        label("TiltNote", "top", (0, -338), (700, 30), key="settings_tilt_no_sensor", size=18, color="#ffb37a"),
-        button("LayoutButton", "top", (170, -382), (320, 76), "#3e8fd6", "#245f99", "✥", "settings_control_layout",
-               radius=18, icon_size=26, label_size=20),
-        button("ResetButton", "top", (-190, -382), (320, 76), "#4a5a80", "#2f3b58", "↺", "settings_control_reset", radius=18,
-               icon_size=26, label_size=20),
+        port(label("TiltNote", "top", (0, -338), (700, 30), key="settings_tilt_no_sensor", size=18, color="#ffb37a"),
+             (0, -446), (620, 30)),
+        port(button("LayoutButton", "top", (170, -382), (320, 76), "#3e8fd6", "#245f99", "✥", "settings_control_layout",
+                    radius=18, icon_size=26, label_size=20), (0, -500), (600, 84)),
+        port(button("ResetButton", "top", (-190, -382), (320, 76), "#4a5a80", "#2f3b58", "↺", "settings_control_reset",
+                    radius=18, icon_size=26, label_size=20), (0, -600), (600, 84)),
     ], extra=[{"type": "ToggleGroup"},
               {"type": "SettingsControlsTab", "autoAccelerateToggle": K + "AutoAccelerate", "leftHandedToggle": K + "LeftHanded",
                "buttonsToggle": K + "Buttons", "wheelToggle": K + "Wheel", "tiltToggle": K + "Tilt",
