@@ -16,6 +16,8 @@
 // milliseconds under any load. Relays that waited longer than max_relay_delay are dropped, counted.
 // Tests step it in-process with RunOnce() instead (every socket, on the calling thread).
 
+#include <poll.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -106,6 +108,7 @@ class Server {
     std::mutex coreMutex_;
     Core core_;
     std::vector<std::unique_ptr<Lane>> lanes_;
+    std::vector<pollfd> pollSockets_;  // every lane's socket, for RunOnce
     std::atomic<bool> stopping_{false};
     bool running_ = false;
     bool steered_ = false;
