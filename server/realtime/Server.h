@@ -42,7 +42,7 @@ class Server {
     static constexpr int kSendBurst = 1024;
     // How long a thread keeps looking for work before it sleeps: under load it never sleeps, so no one
     // pays for waking it.
-    static constexpr double kSpinSeconds = 0.0002;
+    static constexpr double kSpinSeconds = 0.00005;
 
     explicit Server(const Config& config);
     ~Server();
