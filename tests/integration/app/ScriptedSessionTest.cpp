@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,6 +141,30 @@ TEST_F(ScriptedSession, TiltSteersTheLocalCarOnlyInTiltMode) {
     EXPECT_NEAR(steer[0], (20.0f - 4.0f) / (28.0f - 4.0f), 0.05f) << "20 degrees right, past the dead zone";
     EXPECT_LT(steer[1], -0.95f) << "40 degrees left is past the limit";
     EXPECT_NEAR(steer[2], 0.0f, 0.05f) << "with buttons chosen the tilt no longer steers";
+}
+
+TEST_F(ScriptedSession, AControlDraggedInTheLayoutEditorIsThereAfterARestart) {
+    GameRun edit =
+        Run("--headless --exec " +
+            ShellQuote("popup Popup_ControlsLayout; wait 0.5;"
+                       " drag Popup_ControlsLayout/Controls/Brake -300 150 0.5; wait 0.3; quit 0"));
+    ASSERT_EQ(edit.exitCode, 0) << edit.log;
+    std::ifstream stored(engine::Folders::Cache() / ("game" + std::to_string(runs_)) / "settings.json");
+    const std::string settings((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+    ASSERT_NE(settings.find("Controls.Layout.Landscape.buttons"), std::string::npos) << settings;
+
+    GameRun play =
+        Run("--headless --exec " + ShellQuote("play free; wait-for State_Playing 30; wait 1; tree; quit 0"),
+            settings);
+    ASSERT_EQ(play.exitCode, 0) << play.log;
+    // "Brake [RectTransform] ... rect(X,Y WxH)": the default brake is centred at (991, 104).
+    const std::size_t at = play.log.find("Brake [RectTransform]");
+    ASSERT_NE(at, std::string::npos) << play.log;
+    float x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(play.log.c_str() + play.log.find("rect(", at), "rect(%f,%f %fx%f)", &x, &y, &w, &h),
+              4);
+    EXPECT_NEAR(x + w / 2, 991.0f - 300.0f, 2.0f);
+    EXPECT_NEAR(y + h / 2, 104.0f + 150.0f, 2.0f);
 }
 
 TEST_F(ScriptedSession, WindowTapsAPopupButtonClosedAndScreenshot) {
