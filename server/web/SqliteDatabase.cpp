@@ -203,6 +203,9 @@ class SqliteDatabase : public Database {
         // their own instead of inside whichever commit crossed the log's size, which stalled every
         // writer waiting behind it for milliseconds (see Logged).
         checkpointer_ = std::make_unique<Connection>(path, SQLITE_OPEN_READWRITE);
+        // A connection that has not read the database yet does not know it is in WAL mode, and its
+        // checkpoints do nothing.
+        checkpointer_->Exec("PRAGMA journal_mode=WAL");
         sqlite3_wal_hook(writer_->Handle(), &SqliteDatabase::Logged, this);
         checkpoints_ = std::thread([this] { CheckpointLoop(); });
     }
@@ -389,7 +392,9 @@ class SqliteDatabase : public Database {
             int logged = 0, copied = 0;
             sqlite3_wal_checkpoint_v2(checkpointer_->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged,
                                       &copied);
-            copied_ = std::max(copied, 0);
+            // Refused (the log being copied by the writer meanwhile): counted as copied, so the writer's own
+            // checkpoint, not a wake-up at every commit, takes over.
+            copied_ = copied >= 0 ? copied : logged >= 0 ? logged : kRestartPages;
             checkpointWanted_ = false;
             lock.lock();
         }
