@@ -601,27 +601,32 @@ ApiReply WebService::LeagueSetScore(Call& c, const ScorePost& post) {
     const std::string& name = post.name;
     const std::int64_t now = Now();
     const std::int64_t period = PeriodAt(now);
-    auto stored = c.tx.Query(
-        "SELECT score, updated_at FROM league_scores WHERE league = $1 AND period = $2 AND account_id = $3",
-        {name, period, c.account});
-    std::int64_t current = stored.empty() ? 0 : stored[0].Int(0);
     // The game posts the score it last knew. One below the stored score is a replay (or a retry of a post
     // that already counted): adding it again would count the same points twice. So is a second post in
-    // one mission slot, whatever score it names: the game posts once per competition.
-    const bool sameSlot = !stored.empty() && now - stored[0].Int(1) < settings_.leagueMinPostSeconds;
-    if (post.score < current || sameSlot) {
-        r.msg = Msg::ScoreOutdated;
-        r.data = current;
-        return r;
-    }
+    // one mission slot, whatever score it names: the game posts once per competition. Checked by the
+    // update itself, so an accepted post is one statement. Posts store scores of at least 1, so a new
+    // score equal to the value is a first post and any other was `updated - value` before (a stored 0,
+    // which no post writes, would read as a first post: harmless, as no rank counts players at 0).
     auto rows = c.tx.Query(
         "INSERT INTO league_scores (league, period, account_id, score, updated_at) VALUES ($1, $2, $3, $4, "
         "$5) "
         "ON CONFLICT (league, period, account_id) DO UPDATE SET score = league_scores.score + excluded.score,"
-        " updated_at = excluded.updated_at RETURNING score",
-        {name, period, c.account, post.value, now});
+        " updated_at = excluded.updated_at"
+        " WHERE league_scores.score <= $6 AND $5 - league_scores.updated_at >= $7 RETURNING score",
+        {name, period, c.account, post.value, now, post.score, settings_.leagueMinPostSeconds});
+    if (rows.empty()) {
+        r.msg = Msg::ScoreOutdated;
+        r.data =
+            c.tx.Query(
+                    "SELECT score FROM league_scores WHERE league = $1 AND period = $2 AND account_id = $3",
+                    {name, period, c.account})
+                .at(0)
+                .Int(0);
+        return r;
+    }
     const std::int64_t updated = rows.at(0).Int(0);
-    ranks_->Moved(c.tx, name, period, stored.empty() ? std::nullopt : std::optional<std::int64_t>(current),
+    ranks_->Moved(c.tx, name, period,
+                  updated == post.value ? std::nullopt : std::optional<std::int64_t>(updated - post.value),
                   updated);
     r.data = updated;
     return r;
