@@ -2,12 +2,17 @@
 // 16 assembled cars each driven by the autopilot along a road, and the playing screen's HUD.
 // - BM_PlaygroundStep16Cars: headless CPU time of one frame (physics, missions, autopilots, HUD
 //   layout); the target is 4 ms.
-// - BM_PlaygroundFrame16Cars (under xvfb-run): the same frame drawn from the chase camera of the local
-//   car; reports the draw calls and triangles of the frame and the worst of a tour of every mission
-//   area (the budget is 150 draw calls and 300 000 triangles in any view).
+// - BM_PlaygroundFrame16Cars/quality:N (under xvfb-run): the same frame drawn from the chase camera of
+//   the local car at each quality level (1 medium, 2 high, 3 ultra); the time is the whole frame's,
+//   drawing included. Reports the draw calls and triangles of the frame, the pixels the scene was drawn
+//   at, and the worst of a tour of every mission area with all 16 cars in view. Budgets in any view:
+//   150 draw calls and 300 000 triangles at every level, 100 draw calls at medium.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "bench/BenchWindow.h"
 #include "engine/assets/Template.h"
@@ -29,6 +34,7 @@
 #include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/PlaygroundRoutes.h"
 #include "game/gameplay/SpawnPoint.h"
+#include "game/menus/QualityLevel.h"
 #include "tests/game/gameplay/PlaySessionFakes.h"
 
 namespace {
@@ -94,6 +100,7 @@ BENCHMARK(BM_PlaygroundStep16Cars)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 void BM_PlaygroundFrame16Cars(benchmark::State& state) {
     if (!dorvek::bench::OpenWindow(state)) return;
     engine::SetRedrawEveryFrame(true);
+    game::QualityLevel::Set(int(state.range(0)));
     {
         auto s = Build();
         Warm();
@@ -105,6 +112,8 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
         }
         state.counters["draw_calls_max"] = double(calls);
         state.counters["triangles_max"] = double(triangles);
+        const engine::RenderStats last = engine::LastRenderStats();
+        state.counters["scene_pixels"] = double(last.sceneWidth) * double(last.sceneHeight);
         // The tour: the local car (and the chase camera behind it) at every spawn point, where the
         // other 15 cars are brought too, so each area is seen with all 16 cars in view.
         std::size_t tourCalls = 0, tourTriangles = 0;
@@ -128,7 +137,27 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
     engine::Engine::GetPlatform()->Shutdown();
     engine::Engine::SetPlatform(nullptr);
 }
-BENCHMARK(BM_PlaygroundFrame16Cars)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PlaygroundFrame16Cars)
+    ->ArgName("quality")
+    ->Arg(game::QualityLevel::kMedium)
+    ->Arg(game::QualityLevel::kHigh)
+    ->Arg(game::QualityLevel::kUltra)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 }  // namespace
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    // The quality level is a stored setting: keep it out of the player's own data folder.
+    if (!std::getenv("DORVEK_DATA_DIR")) {
+        const auto dir =
+            std::filesystem::temp_directory_path() / ("dorvek-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        ::setenv("DORVEK_DATA_DIR", dir.c_str(), 1);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -48,6 +48,15 @@ struct Setup {
         config.listen = {0x7F000001u, 0};
         config.rooms = kRooms;
         config.maxSessions = kClients + 10;
+        // One socket and the calling thread: the server's single-core cost.
+        config.threads = 1;
+        // Every client here comes from 127.0.0.1 and sends as fast as the server takes it, so the
+        // budgets of one honest host are lifted.
+        config.newSessionsPerSecond = config.newSessionsBurst = 1e6;
+        config.newSessionsHostPerSecond = config.newSessionsHostBurst = 1e6;
+        config.unauthenticatedPerSecond = config.unauthenticatedBurst = 1e6;
+        config.unauthenticatedHostPerSecond = config.unauthenticatedHostBurst = 1e6;
+        config.relaysPerSecond = config.relaysBurst = 1e9;
         server = std::make_unique<dorvek::realtime::Server>(config);
         server->GetCore().log = nullptr;
         std::string error;

@@ -15,6 +15,7 @@ struct Store {
     bool dirty = false;
 };
 std::optional<Store> store_;
+unsigned revision_ = 1;
 
 std::filesystem::path FilePath() {
     return Folders::Data() / "settings.json";
@@ -50,14 +51,17 @@ struct SaveAtExit {
 void Settings::SetInt(const std::string& key, int value) {
     Get().values[key] = value;
     Get().dirty = true;
+    ++revision_;
 }
 void Settings::SetFloat(const std::string& key, float value) {
     Get().values[key] = Json(static_cast<double>(value));
     Get().dirty = true;
+    ++revision_;
 }
 void Settings::SetString(const std::string& key, const std::string& value) {
     Get().values[key] = value;
     Get().dirty = true;
+    ++revision_;
 }
 int Settings::GetInt(const std::string& key, int defaultValue) {
     auto& v = Get().values;
@@ -83,10 +87,12 @@ bool Settings::HasKey(const std::string& key) {
 void Settings::DeleteKey(const std::string& key) {
     Get().values.erase(key);
     Get().dirty = true;
+    ++revision_;
 }
 void Settings::DeleteAll() {
     Get().values = Json::object();
     Get().dirty = true;
+    ++revision_;
 }
 void Settings::Save() {
     Store& s = Get();
@@ -94,6 +100,10 @@ void Settings::Save() {
 }
 void Settings::Reload() {
     store_.reset();
+    ++revision_;
+}
+unsigned Settings::Revision() {
+    return revision_;
 }
 
 }  // namespace engine

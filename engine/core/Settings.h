@@ -23,6 +23,8 @@ class Settings {
     static void Save();
     // Drops the in-memory copy; the next access reads the file again (tests, folder overrides).
     static void Reload();
+    // Changes with every set, delete and reload: readers that keep a value per frame re-read it then.
+    static unsigned Revision();
 };
 
 }  // namespace engine

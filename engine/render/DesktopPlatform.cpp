@@ -341,7 +341,10 @@ RenderStats LastRenderStats() {
             s.triangles,
             s.meshInstances,
             p->Renderer().FramesDrawn(),
-            p->Renderer().FramesKept()};
+            p->Renderer().FramesKept(),
+            s.sceneWidth,
+            s.sceneHeight,
+            s.culledMeshes};
 }
 
 }  // namespace engine

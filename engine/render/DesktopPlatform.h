@@ -38,8 +38,10 @@ struct RenderStats {
     std::size_t uiDrawCalls = 0;
     std::size_t triangles = 0;
     std::size_t meshInstances = 0;
-    std::size_t framesDrawn = 0;  // since the window opened
-    std::size_t framesKept = 0;   // unchanged, so left on screen
+    std::size_t framesDrawn = 0;          // since the window opened
+    std::size_t framesKept = 0;           // unchanged, so left on screen
+    int sceneWidth = 0, sceneHeight = 0;  // the pixels the 3D scene was drawn at (see the render scale)
+    std::size_t culledMeshes = 0;         // renderers outside every camera's view
 };
 RenderStats LastRenderStats();
 

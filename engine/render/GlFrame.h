@@ -18,6 +18,7 @@ struct FrameStats {
     std::size_t uiDrawCalls = 0;
     std::size_t triangles = 0;
     std::size_t instances = 0;
+    std::size_t culled = 0;  // renderers outside a camera's view
 };
 
 struct CameraFrame {

@@ -1,6 +1,7 @@
 #include "engine/render/GlMeshPass.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -39,15 +40,50 @@ void MeshPass::Init() {
     instances_.reserve(256);
 }
 
+namespace {
+
+// The six planes of the camera's view volume (inward normals in xyz, offset in w) from its view and
+// projection matrix (GL clip space).
+std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& viewProj) {
+    const glm::mat4 t = glm::transpose(viewProj);
+    std::array<glm::vec4, 6> planes = {t[3] + t[0], t[3] - t[0], t[3] + t[1],
+                                       t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    for (glm::vec4& p : planes) p /= std::max(glm::length(glm::vec3(p)), 1e-12f);
+    return planes;
+}
+
+// Whether the box `local` placed by `model` lies wholly outside one of the planes.
+bool OutsideView(const std::array<glm::vec4, 6>& planes, const Bounds& local, const glm::mat4& model) {
+    const glm::vec3 centre = glm::vec3(model * glm::vec4(local.Center(), 1.0f));
+    const glm::vec3 half = local.Size() * 0.5f;
+    const glm::mat3 m(model);
+    // The world box around the placed one: each world axis gathers the local half sizes it sees.
+    const glm::vec3 extent(glm::abs(m[0]) * half.x + glm::abs(m[1]) * half.y + glm::abs(m[2]) * half.z);
+    for (const glm::vec4& p : planes) {
+        const glm::vec3 n(p);
+        if (glm::dot(n, centre) + p.w + glm::dot(glm::abs(n), extent) < 0.0f) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void MeshPass::Collect(const CameraFrame& f, Programs& programs) {
     opaque_.clear();
     transparent_.clear();
     poses_.clear();
+    culled_ = 0;
     const unsigned mask = f.camera->CullingMask();
+    const std::array<glm::vec4, 6> planes = FrustumPlanes(f.viewProj);
     for (MeshRenderer* r : MeshRenderer::All()) {
         Mesh* mesh = r->GetMesh().get();
         if (!mesh || !(mask & (1u << unsigned(r->GetNode().Layer() & 31)))) continue;
         const glm::mat4 model = PoseInterpolation::DrawMatrix(r->GetNode());
+        // What the camera cannot see costs no draw call (areas behind it, cars round the corner).
+        if (OutsideView(planes, mesh->LocalBounds(), model)) {
+            ++culled_;
+            continue;
+        }
         const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
         InstanceData pose;
         std::memcpy(pose.model, glm::value_ptr(model), sizeof(pose.model));

@@ -1,5 +1,6 @@
 #pragma once
-// Draws every MeshRenderer a camera sees: the opaque queue sorted by program, material and mesh so that
+// Draws every MeshRenderer a camera sees (those whose bounds lie outside its view are skipped): the
+// opaque queue sorted by program, material and mesh so that
 // repeated meshes (wheels, pins, coins) go out as one instanced draw, then the transparent queue by
 // render queue and back to front, consecutive equal draws instanced too. Buffers are kept between
 // frames: a steady frame allocates nothing. Internal to the GL renderer.
@@ -28,6 +29,8 @@ class MeshPass {
                     FrameStats& stats);
     void DrawTransparent(const CameraFrame& frame, Programs& programs, std::vector<unsigned>& stamps,
                          FrameStats& stats);
+    // Renderers the last Collect left out because the camera could not see them.
+    std::size_t Culled() const { return culled_; }
 
   private:
     struct Item {
@@ -46,6 +49,7 @@ class MeshPass {
     std::size_t instanceCapacity_ = 0;
     std::vector<Item> opaque_, transparent_;
     std::vector<InstanceData> poses_, instances_;
+    std::size_t culled_ = 0;
 };
 
 }  // namespace engine::gl

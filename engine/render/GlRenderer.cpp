@@ -12,7 +12,9 @@
 #include "engine/render/GlMeshPass.h"
 #include "engine/render/GlPrograms.h"
 #include "engine/render/GlResources.h"
+#include "engine/render/GlSceneTarget.h"
 #include "engine/render/GlUiPass.h"
+#include "engine/render/GraphicsSettings.h"
 #include "engine/render/Light.h"
 #include "engine/scene/Node.h"
 
@@ -23,6 +25,7 @@ struct GlRenderer::Impl {
     gl::MeshPass meshes;
     gl::EffectsPass effects;
     gl::UiPass ui;
+    gl::SceneTarget target;
     std::vector<Camera*> cameras;
     std::vector<unsigned> programStamps;
     unsigned stamp = 0;
@@ -78,6 +81,7 @@ struct GlRenderer::Impl {
 
     void DrawCamera(gl::CameraFrame& f) {
         meshes.Collect(f, programs);
+        stats.culled += meshes.Culled();
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glCullFace(GL_BACK);
@@ -112,6 +116,7 @@ bool GlRenderer::Init(bool es) {
     I.meshes.Init();
     I.effects.Init();
     I.ui.Init();
+    I.target.Init();
     I.cameras.reserve(8);
     glBindVertexArray(0);
     return glGetError() == GL_NO_ERROR;
@@ -121,7 +126,9 @@ bool GlRenderer::RenderFrame(int width, int height, bool force) {
     auto& I = *impl_;
     Camera::AllSorted(I.cameras);
     I.ui.Build();
-    const std::uint64_t signature = FrameSignature(I.cameras, I.ui.Batch(), width, height);
+    const float scale = GraphicsSettings::RenderScale();
+    const std::uint64_t signature =
+        FrameSignature(I.cameras, I.ui.Batch(), width, height) * 31u + std::uint64_t(scale * 4096.0f);
     const double now = Time::RealtimeSinceStartup();
     if (!force && signature == lastSignature_ && now - lastDrawTime_ < 1.0 && now >= lastDrawTime_) {
         ++framesKept_;
@@ -139,12 +146,17 @@ bool GlRenderer::RenderFrame(int width, int height, bool force) {
         glClearColor(0.08f, 0.09f, 0.13f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    gl::CameraFrame frame;
-    I.GatherLights(frame);
-    for (Camera* cam : I.cameras) {
-        frame.stamp = ++I.stamp;
-        Impl::BeginCamera(frame, *cam, width, height);
-        I.DrawCamera(frame);
+    glm::ivec2 scene(width, height);
+    if (!I.cameras.empty()) {
+        scene = I.target.Begin(width, height, scale);
+        gl::CameraFrame frame;
+        I.GatherLights(frame);
+        for (Camera* cam : I.cameras) {
+            frame.stamp = ++I.stamp;
+            Impl::BeginCamera(frame, *cam, scene.x, scene.y);
+            I.DrawCamera(frame);
+        }
+        I.target.End(width, height, I.stats.drawCalls);
     }
     I.ui.Draw(width, height, I.stats);
     glBindVertexArray(0);
@@ -152,6 +164,9 @@ bool GlRenderer::RenderFrame(int width, int height, bool force) {
     stats_.uiDrawCalls = I.stats.uiDrawCalls;
     stats_.triangles = I.stats.triangles;
     stats_.meshInstances = I.stats.instances;
+    stats_.culledMeshes = I.stats.culled;
+    stats_.sceneWidth = scene.x;
+    stats_.sceneHeight = scene.y;
     return true;
 }
 

@@ -4,6 +4,8 @@
 // written in the GLSL ES 3.00 subset and get their #version line when compiled (see ShaderLibrary).
 // A frame is a few short passes: per camera by depth the opaque meshes (instanced), the transparent
 // meshes (back to front), lines, particles and 3D text; then the UI canvases in one or a few batches.
+// Below a render scale of 1 (GraphicsSettings) the cameras draw into a smaller offscreen picture that is
+// stretched over the window before the UI, which always draws at the window's own pixels.
 // Every buffer is kept between frames, so a steady frame allocates nothing.
 
 #include <cstddef>
@@ -19,7 +21,9 @@ class GlRenderer {
         std::size_t drawCalls = 0;
         std::size_t uiDrawCalls = 0;
         std::size_t triangles = 0;
-        std::size_t meshInstances = 0;  // meshes drawn, several per instanced draw
+        std::size_t meshInstances = 0;        // meshes drawn, several per instanced draw
+        std::size_t culledMeshes = 0;         // renderers left out because no camera could see them
+        int sceneWidth = 0, sceneHeight = 0;  // the pixels the 3D scene was drawn at
     };
 
     GlRenderer();

@@ -7,9 +7,35 @@ namespace {
 constexpr const char* kGles = "graphics_gles";
 constexpr const char* kVsync = "graphics_vsync";
 constexpr const char* kFpsCap = "graphics_fps_cap";
+constexpr const char* kRenderScale = "graphics_render_scale";
+constexpr const char* kShadows = "graphics_shadows";
+constexpr const char* kEffects = "graphics_effects";
 constexpr int kMaxCap = 1000;
-// The cap is read every frame; the store is asked once and then only when it is set here.
-int g_cachedCap = -1;
+
+// Read every frame: the store is asked again only after it changed.
+struct Cached {
+    unsigned revision = 0;
+    int fpsCap = 0, shadows = 0, effects = 0;
+    float renderScale = 1.0f;
+} g_cache;
+
+int ReadDetail(const char* key) {
+    const int v = Settings::GetInt(key, int(GraphicsSettings::Detail::High));
+    return v < 0 || v > 2 ? int(GraphicsSettings::Detail::High) : v;
+}
+
+const Cached& Current() {
+    if (g_cache.revision != Settings::Revision()) {
+        g_cache.revision = Settings::Revision();
+        const int fps = Settings::GetInt(kFpsCap, GraphicsSettings::kDefaultFrameRateCap);
+        g_cache.fpsCap = fps < 0 || fps > kMaxCap ? GraphicsSettings::kDefaultFrameRateCap : fps;
+        const float scale = Settings::GetFloat(kRenderScale, 1.0f);
+        g_cache.renderScale = scale >= GraphicsSettings::kMinRenderScale && scale <= 1.0f ? scale : 1.0f;
+        g_cache.shadows = ReadDetail(kShadows);
+        g_cache.effects = ReadDetail(kEffects);
+    }
+    return g_cache;
+}
 }  // namespace
 
 bool GraphicsSettings::UseGles() {
@@ -25,15 +51,39 @@ void GraphicsSettings::SetVsync(bool vsync) {
     Settings::SetInt(kVsync, vsync ? 1 : 0);
 }
 int GraphicsSettings::FrameRateCap() {
-    if (g_cachedCap < 0) {
-        const int fps = Settings::GetInt(kFpsCap, kDefaultFrameRateCap);
-        g_cachedCap = fps < 0 || fps > kMaxCap ? kDefaultFrameRateCap : fps;
-    }
-    return g_cachedCap;
+    return Current().fpsCap;
 }
 void GraphicsSettings::SetFrameRateCap(int fps) {
     Settings::SetInt(kFpsCap, fps);
-    g_cachedCap = -1;
+}
+float GraphicsSettings::RenderScale() {
+    return Current().renderScale;
+}
+void GraphicsSettings::SetRenderScale(float scale) {
+    Settings::SetFloat(kRenderScale, scale);
+}
+GraphicsSettings::Detail GraphicsSettings::ShadowDetail() {
+    return Detail(Current().shadows);
+}
+void GraphicsSettings::SetShadowDetail(Detail detail) {
+    Settings::SetInt(kShadows, int(detail));
+}
+GraphicsSettings::Detail GraphicsSettings::EffectDetail() {
+    return Detail(Current().effects);
+}
+void GraphicsSettings::SetEffectDetail(Detail detail) {
+    Settings::SetInt(kEffects, int(detail));
+}
+
+float GraphicsSettings::EffectShare() {
+    switch (EffectDetail()) {
+        case Detail::Low:
+            return 0.35f;
+        case Detail::Medium:
+            return 0.65f;
+        default:
+            return 1.0f;
+    }
 }
 
 }  // namespace engine

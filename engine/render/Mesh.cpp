@@ -41,6 +41,16 @@ Bounds Mesh::CalculateBounds() const {
     return b;
 }
 
+const Bounds& Mesh::LocalBounds() const {
+    if (boundsVersion_ != version_ || boundsData_ != positions.data() || boundsCount_ != positions.size()) {
+        bounds_ = CalculateBounds();
+        boundsVersion_ = version_;
+        boundsData_ = positions.data();
+        boundsCount_ = positions.size();
+    }
+    return bounds_;
+}
+
 std::shared_ptr<Mesh> Mesh::Cube(glm::vec3 size) {
     auto m = std::make_shared<Mesh>();
     m->name = "Cube";

@@ -37,6 +37,9 @@ class Mesh {
     SubMesh GetSubMesh(std::size_t i) const;
     void RecalculateNormals();
     Bounds CalculateBounds() const;
+    // CalculateBounds kept until the mesh is marked changed (or its vertices are replaced): cheap enough
+    // to ask every frame.
+    const Bounds& LocalBounds() const;
     // Call after editing the arrays so the GPU copy is refreshed.
     void MarkChanged() { ++version_; }
     std::uint64_t Version() const { return version_; }
@@ -59,6 +62,10 @@ class Mesh {
 
   private:
     std::uint64_t version_ = 1;
+    mutable Bounds bounds_;
+    mutable std::uint64_t boundsVersion_ = 0;
+    mutable const glm::vec3* boundsData_ = nullptr;
+    mutable std::size_t boundsCount_ = 0;
 };
 
 }  // namespace engine

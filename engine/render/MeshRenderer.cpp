@@ -51,7 +51,7 @@ Material* MeshRenderer::OwnMaterial(std::size_t index) {
 Bounds MeshRenderer::WorldBounds() const {
     Bounds out;
     if (!mesh_) return out;
-    const Bounds b = mesh_->CalculateBounds();
+    const Bounds& b = mesh_->LocalBounds();
     const glm::mat4 m = GetTransform().LocalToWorld();
     bool first = true;
     for (int i = 0; i < 8; ++i) {

@@ -6,6 +6,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/render/GraphicsSettings.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 
@@ -51,6 +52,11 @@ int ParticleSystem::AliveCount() const {
 }
 
 void ParticleSystem::Emit(int count) {
+    if (count <= 0) return;
+    Spawn(std::max(1, int(std::lround(float(count) * GraphicsSettings::EffectShare()))));
+}
+
+void ParticleSystem::Spawn(int count) {
     if (particles_.empty()) particles_.assign(std::size_t(std::max(1, maxParticles)), Particle{});
     const Transform& t = GetTransform();
     const glm::vec3 origin = t.Position();
@@ -94,11 +100,11 @@ void ParticleSystem::OnUpdate() {
         p.position += p.velocity * dt;
     }
     if (!playing_) return;
-    emitAccumulator_ += emissionRate * dt;
+    emitAccumulator_ += emissionRate * GraphicsSettings::EffectShare() * dt;
     const int n = int(emitAccumulator_);
     if (n > 0) {
         emitAccumulator_ -= float(n);
-        Emit(n);
+        Spawn(n);
     }
 }
 

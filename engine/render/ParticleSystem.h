@@ -2,6 +2,8 @@
 // engine::ParticleSystem: a simple CPU particle emitter (exhaust flames, nitro, dust, confetti).
 // Particles are simulated in OnUpdate on game time, headless included, and drawn as camera-facing
 // additive or alpha-blended quads. The pool is sized once to maxParticles; emitting never allocates.
+// The effect detail of the graphics settings thins what an effect emits (GraphicsSettings::EffectShare),
+// its steady stream and its bursts alike.
 
 #include <glm/glm.hpp>
 #include <vector>
@@ -40,7 +42,7 @@ class ParticleSystem : public Component {
     void Stop();  // stops emitting; live particles finish
     void Clear();
     bool IsPlaying() const { return playing_; }
-    // Spawns `count` particles now.
+    // Spawns `count` particles now, thinned to the effect detail's share (rounded, at least one).
     void Emit(int count);
     int AliveCount() const;
     const std::vector<Particle>& Particles() const { return particles_; }
@@ -56,6 +58,7 @@ class ParticleSystem : public Component {
     void ReadFields(const Json& fields, TemplateLinker& linker) override;
 
   private:
+    void Spawn(int count);
     std::vector<Particle> particles_;
     float emitAccumulator_ = 0.0f;
     bool playing_ = false;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <glm/gtx/quaternion.hpp>
+#include <limits>
 
 #include "engine/assets/Template.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Layers.h"
@@ -33,6 +35,17 @@ float AmbientPlane::BlendDestFor(const glm::vec4& c) {
     return dark ? engine::Material::kBlendOneMinusSrcAlpha : engine::Material::kBlendOne;
 }
 
+float AmbientPlane::ReachFor(engine::GraphicsSettings::Detail detail) {
+    switch (detail) {
+        case engine::GraphicsSettings::Detail::Low:
+            return 25.0f;
+        case engine::GraphicsSettings::Detail::Medium:
+            return 70.0f;
+        default:
+            return std::numeric_limits<float>::infinity();
+    }
+}
+
 void AmbientPlane::SetCostumization(const CarCustomization& c) {
     if (shadowColorId == c.shadowColorId) return;
     shadowColorId = c.shadowColorId;
@@ -52,6 +65,15 @@ void AmbientPlane::OnLateUpdate() {
         car = GetNode().Parent();
     if (!car) return;
     auto& ct = car->GetTransform();
+    auto* renderer = static_cast<engine::MeshRenderer*>(meshRenderer.Get());
+    if (renderer) {
+        // Without a camera (headless) every shadow is in reach.
+        const engine::Camera* cam = engine::Camera::Main();
+        const float reach = ReachFor(engine::GraphicsSettings::ShadowDetail());
+        const bool inReach = !cam || glm::distance(cam->GetTransform().Position(), ct.Position()) <= reach;
+        renderer->SetEnabled(inReach);
+        if (!inReach) return;
+    }
     engine::RaycastOptions o;
     o.layerMask = RayMask();
     o.ignoreBody = car->GetComponent<engine::RigidBody>();
@@ -68,8 +90,8 @@ void AmbientPlane::OnLateUpdate() {
         GetTransform().SetPositionAndRotation(hit.point, rot);
     }
     alpha_ = AlphaFor(found, hit.distance, height, hit.normal, ct.Up(), rotationLimit);
-    if (auto* r = static_cast<engine::MeshRenderer*>(meshRenderer.Get())) {
-        if (auto* m = r->OwnMaterial(0)) {
+    if (renderer) {
+        if (auto* m = renderer->OwnMaterial(0)) {
             glm::vec4 colour = m->GetColor("_Color");
             colour.a = std::clamp(alpha_, 0.0f, 1.0f);
             m->SetColor("_Color", colour);

@@ -2,10 +2,14 @@
 // AmbientPlane: the coloured blob shadow under a car. Every frame after all updates it casts a ray
 // straight down from `height` above the car's origin, lies on the surface it finds (turned with the
 // car), and fades with the height above it and with how far the car leans away from the surface.
+// The shadow detail of the graphics settings limits which cars show one: at Low only those within
+// 25 m of the main camera, at Medium within 70 m, at High all; a shadow out of reach is not drawn and
+// casts no ray.
 
 #include <cstdint>
 #include <glm/glm.hpp>
 
+#include "engine/render/GraphicsSettings.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
 #include "game/cars/ICarCustomization.h"
@@ -36,6 +40,8 @@ class AmbientPlane : public engine::Component, public ICarCustomization {
     // The shadow colour: dark ones blend over the ground, coloured ones add light ("_BlendDest").
     void SetCostumization(const CarCustomization& customization) override;
     static float BlendDestFor(const glm::vec4& colour);
+    // How far from the camera shadows still show at a shadow detail (metres; infinite at High).
+    static float ReachFor(engine::GraphicsSettings::Detail detail);
 
     void OnLateUpdate() override;
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;

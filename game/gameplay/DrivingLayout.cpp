@@ -137,6 +137,28 @@ glm::vec2 DrivingLayout::StoredFraction(glm::vec2 centre, glm::vec2 size, const 
     return Mirrored(held, in.canvas, in.mirror) / canvas;
 }
 
+glm::vec2 DrivingLayout::NearestFree(glm::vec2 centre, glm::vec2 scaledSize,
+                                     const std::vector<engine::Rect>& obstacles, glm::vec2 canvas) {
+    const auto freeAt = [&](glm::vec2 c) {
+        const engine::Rect b = Box(c, scaledSize);
+        for (const engine::Rect& o : obstacles)
+            if (Overlap(b, o, kGap)) return false;
+        return true;
+    };
+    const glm::vec2 start = OnScreen(centre, scaledSize, canvas);
+    if (freeAt(start)) return start;
+    constexpr float kStep = 8.0f;
+    constexpr int kDirections = 24;
+    const float reach = std::max(canvas.x, canvas.y);
+    for (float r = kStep; r <= reach; r += kStep)
+        for (int i = 0; i < kDirections; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / kDirections;
+            const glm::vec2 c = start + glm::vec2(std::cos(a), std::sin(a)) * r;
+            if (OnScreen(c, scaledSize, canvas) == c && freeAt(c)) return c;
+        }
+    return start;
+}
+
 float DrivingLayout::Lift(const engine::Rect& box, const std::vector<Placed>& placed) {
     engine::Rect moved = box;
     // Each rise can uncover a new overlap higher up; a few passes settle it.

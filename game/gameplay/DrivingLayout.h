@@ -52,6 +52,10 @@ struct DrivingLayout {
     // The fraction to keep for a control of `size` (at size 1) shown with its centre at `centre`:
     // held on the screen and, under the mirror, turned back into the right-handed layout.
     static glm::vec2 StoredFraction(glm::vec2 centre, glm::vec2 size, const Input& in);
+    // The nearest centre to `centre` where a control of `scaledSize` is on the screen and `kGap`
+    // clear of every obstacle (searched outwards in rings); `centre` itself when nothing is free.
+    static glm::vec2 NearestFree(glm::vec2 centre, glm::vec2 scaledSize,
+                                 const std::vector<engine::Rect>& obstacles, glm::vec2 canvas);
     // How far a box must rise to clear every placed control it overlaps (0 when it overlaps none).
     static float Lift(const engine::Rect& box, const std::vector<Placed>& placed);
     static bool Overlap(const engine::Rect& a, const engine::Rect& b, float gap = 0.0f);

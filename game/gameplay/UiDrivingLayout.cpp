@@ -214,6 +214,23 @@ void UiDrivingLayout::MoveControl(const std::string& control, glm::vec2 centre) 
         }
 }
 
+void UiDrivingLayout::DropControl(const std::string& control) {
+    const DrivingLayout::Placed* dropped = nullptr;
+    std::vector<engine::Rect> obstacles = input_.keepClear;
+    for (const auto& p : placed_) {
+        if (p.control == control)
+            dropped = &p;
+        else if (p.control != "Boost" || ShowsNitro())
+            obstacles.push_back(p.Bounds());
+    }
+    if (dropped != nullptr) {
+        const glm::vec2 centre = DrivingLayout::NearestFree(dropped->centre, dropped->size * dropped->scale,
+                                                            obstacles, input_.canvas);
+        MoveControl(control, centre);
+    }
+    StoreLayout();
+}
+
 void UiDrivingLayout::StoreLayout() {
     ControlSettings::SetLayout(input_.Portrait(), input_.mode, input_.moved);
 }

@@ -40,6 +40,9 @@ class UiDrivingLayout : public engine::Component {
     // The editor: shows a control with its centre at `centre` (canvas units) until StoreLayout or
     // a change of the settings.
     void MoveControl(const std::string& control, glm::vec2 centre);
+    // Lets a moved control go: it settles on the nearest place clear of the other controls and of
+    // the fixed screen parts, and the layout is kept.
+    void DropControl(const std::string& control);
     void StoreLayout();
     void ResetLayout();
 

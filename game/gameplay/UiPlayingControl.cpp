@@ -57,6 +57,16 @@ void UiPlayingControl::UpdateValue(bool isPressed, float dt) {
     const bool pressed = isPressed || KeyHeld();
     value += pressed ? dt * ButtonSensitivity : -dt * ButtonGravity;
     value = std::clamp(value, 0.0f, 1.0f);
+    Publish();
+}
+
+void UiPlayingControl::OnDisable() {
+    // A control hidden mid-press (the steering mode changed) lets go of its input.
+    value = 0.0f;
+    Publish();
+}
+
+void UiPlayingControl::Publish() const {
     switch (type) {
         case Type::Throttle:
             UiPlayingInput::Throttle = value;

@@ -32,7 +32,11 @@ class UiPlayingControl : public engine::Component {
     // The same with an explicit frame time (tests).
     void UpdateValue(bool isPressed, float unscaledDeltaTime);
 
+    void OnDisable() override;
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
+
+  private:
+    void Publish() const;
 };
 
 }  // namespace game

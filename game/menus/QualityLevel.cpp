@@ -4,19 +4,21 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
-#include "engine/render/GraphicsSettings.h"
 #include "framework/LoadPhases.h"
 
 namespace game {
 
 QualityLevel::Detail QualityLevel::DetailOf(int level) {
+    using D = engine::GraphicsSettings::Detail;
+    // A phone's screen has pixels to spare: at 0.7 of its width the scene still looks clean, for half
+    // the fill work.
     switch (level) {
         case kMedium:
-            return {30, 0.6f};
+            return {30, 0.6f, 0.7f, D::Low, D::Low};
         case kUltra:
-            return {0, 1.5f};  // no cap: the display's own rate
+            return {0, 1.5f, 1.0f, D::High, D::High};  // no cap: the display's own rate
         default:
-            return {60, 1.0f};
+            return {60, 1.0f, 0.85f, D::Medium, D::Medium};
     }
 }
 
@@ -35,14 +37,17 @@ bool QualityLevel::Set(int level) {
         return false;
     }
     engine::Settings::SetInt(kKey, level);
-    engine::Settings::Save();
     Apply();
+    engine::Settings::Save();
     return true;
 }
 
 void QualityLevel::Apply() {
     const Detail d = DetailOf(Get());
     engine::GraphicsSettings::SetFrameRateCap(d.frameRateCap);
+    engine::GraphicsSettings::SetRenderScale(d.renderScale);
+    engine::GraphicsSettings::SetShadowDetail(d.shadows);
+    engine::GraphicsSettings::SetEffectDetail(d.effects);
 }
 
 DORVEK_LOAD_HOOK(Dorvek::LoadPhase::AfterCodeLoaded, "QualityLevel", [] { QualityLevel::Apply(); });

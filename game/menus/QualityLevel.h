@@ -1,7 +1,11 @@
 #pragma once
 // The graphics quality the player chose: 1 medium, 2 high, 3 ultra, kept in the settings as
-// "QualityLevel" (default 2). Each level sets the frame-rate cap of the renderer and how far away
-// scenery detail still draws (DetailCuller); Set applies both at once.
+// "QualityLevel" (default 2). Each level sets the renderer's frame-rate cap, the share of the window's
+// pixels the 3D scene is drawn at (the UI stays sharp), which cars show their shadow (BlobShadow), how
+// many particles effects emit, and how far away scenery detail still draws (DetailCuller); Set stores
+// the level and applies all of them at once.
+
+#include "engine/render/GraphicsSettings.h"
 
 namespace game {
 
@@ -12,6 +16,8 @@ struct QualityLevel {
     struct Detail {
         int frameRateCap;      // frames per second at most, 0 for none
         float detailDistance;  // factor on the distance up to which decoration draws
+        float renderScale;     // the 3D scene's share of the window's width and height
+        engine::GraphicsSettings::Detail shadows, effects;
     };
 
     static int Get();

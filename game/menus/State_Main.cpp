@@ -11,10 +11,13 @@
 #include "engine/ui/Image.h"
 #include "framework/GameManager.h"
 #include "framework/PopupQueue.h"
+#include "framework/localization/LocalKit.h"
+#include "framework/ui/LocalText.h"
 #include "framework/ui/UiShowHide.h"
 #include "game/account/Account.h"
 #include "game/cars/CarsConfig.h"
 #include "game/cars/Factory.h"
+#include "game/gameplay/PlayInfo.h"
 #include "game/garage/Garage.h"
 #include "game/menus/MenuPanels.h"
 #include "game/menus/Popup_Confirm.h"
@@ -29,6 +32,10 @@ namespace game {
 DORVEK_COMPONENT(State_Main);
 
 using Dorvek::GameManager;
+
+namespace {
+constexpr const char* kProfileKey = "settings_profile";
+}
 
 void State_Main::OnStart() {
     MenuPanels::ShowAllBut(GetNode(), unlockPanel.Get());
@@ -82,7 +89,19 @@ engine::Task<> State_Main::Run() {
     }
 }
 
+void State_Main::ShowPlayerName() {
+    auto* label = profileName.Get();
+    if (!label) return;
+    // The name the room knows us by, else the account's nickname (before the first session sets it).
+    const PlayerPtr& me = PlayInfo::player;
+    const std::string& name = me && !me->meta.name.empty() ? me->meta.name : Account::Nickname();
+    // The fallback stays a keyed text, so it follows a change of language.
+    label->stringKey = name.empty() ? kProfileKey : std::string();
+    label->SetText(name.empty() ? Dorvek::Localization::LocalKit::Get(kProfileKey) : name);
+}
+
 void State_Main::Refresh() {
+    ShowPlayerName();
     if (engine::Node* notif = updateNotif.Get())
         notif->SetActive(IsUpgradeAvailable(Profile::Car::Current()).value);
     if (engine::Image* image = settingsImage.Get()) {
@@ -152,6 +171,7 @@ void State_Main::ReadFields(const engine::Json& f, engine::TemplateLinker& linke
     LinkRef(f, linker, "settingsButton", settingsButton);
     LinkRef(f, linker, "profileButton", profileButton);
     LinkRef(f, linker, "settingsImage", settingsImage);
+    LinkRef(f, linker, "profileName", profileName);
     LinkRef(f, linker, "updateButton", updateButton);
     LinkRef(f, linker, "updateNotif", updateNotif);
     LinkRef(f, linker, "gameButton", gameButton);

@@ -14,6 +14,10 @@ class Image;
 class Node;
 }  // namespace engine
 
+namespace Dorvek::Localization {
+class LocalTextUi;
+}
+
 namespace game {
 
 class UiConditionalButton;
@@ -29,6 +33,8 @@ class State_Main : public Dorvek::GameState {
     // A shortcut to the leagues, beside customization and upgrades.
     engine::Handle<engine::Button> leaguesButton;
     engine::Handle<engine::Image> settingsImage;
+    // The name chip's label: the player's nickname, or the word for profile while there is none.
+    engine::Handle<Dorvek::Localization::LocalTextUi> profileName;
     engine::Handle<engine::Node> updateNotif;
     int selectedCar = 0;
 
@@ -48,6 +54,7 @@ class State_Main : public Dorvek::GameState {
     engine::Task<> Run();
     void ShowOwnedPanel(bool owned);
     void Refresh();
+    void ShowPlayerName();
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
+#include "engine/ui/Image.h"
 #include "game/gameplay/UiDrivingLayout.h"
 
 namespace game {
@@ -10,6 +11,12 @@ DORVEK_COMPONENT(UiLayoutEditor);
 
 UiDrivingLayout* UiLayoutEditor::Layout() const {
     return GetNode().GetComponent<UiDrivingLayout>();
+}
+
+void UiLayoutEditor::Highlight(bool on) {
+    engine::Node* control = GetNode().Find(grabbed_);
+    if (auto* image = control ? control->GetComponent<engine::Image>() : nullptr)
+        image->SetOutline(on ? 6.0f : 0.0f, glm::vec4(1.0f, 1.0f, 1.0f, 0.9f));
 }
 
 void UiLayoutEditor::OnPointerDown(engine::PointerEventData& data) {
@@ -22,6 +29,7 @@ void UiLayoutEditor::OnPointerDown(engine::PointerEventData& data) {
             grabbed_ = p.control;
             pointer_ = data.pointerId;
             grabOffset_ = p.centre - layout->CanvasPoint(data.position);
+            Highlight(true);
         }
 }
 
@@ -37,8 +45,9 @@ void UiLayoutEditor::OnPointerUp(engine::PointerEventData& data) {
     UiDrivingLayout* layout = Layout();
     if (layout != nullptr) {
         layout->MoveControl(grabbed_, layout->CanvasPoint(data.position) + grabOffset_);
-        layout->StoreLayout();
+        layout->DropControl(grabbed_);
     }
+    Highlight(false);
     grabbed_.clear();
 }
 

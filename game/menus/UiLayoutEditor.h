@@ -1,7 +1,8 @@
 #pragma once
 // UiLayoutEditor: the layout editor's hands. It sits on the node of the driving controls (beside a
 // UiDrivingLayout in preview) and takes their presses: the control under a finger follows the finger
-// (keeping where it was grabbed) and is kept where it is let go.
+// (keeping where it was grabbed), outlined while held, and is kept where it is let go (moved
+// aside to the nearest free place when it would cover another control or a fixed screen part).
 
 #include <glm/glm.hpp>
 #include <string>
@@ -27,6 +28,7 @@ class UiLayoutEditor : public engine::Component,
 
   private:
     UiDrivingLayout* Layout() const;
+    void Highlight(bool on);
 
     std::string grabbed_;
     int pointer_ = 0;

@@ -6,6 +6,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/render/GraphicsSettings.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Image.h"
@@ -18,7 +19,10 @@ DORVEK_COMPONENT(UiParticleBurst);
 void UiParticleBurst::Play(glm::vec2 endPoint) {
     end_ = endPoint;
     time_ = 0.0f;
-    for (int i = 0; i < count; ++i) {
+    // Fewer dots at a lower effect detail; a burst always shows some.
+    const int dots =
+        count > 0 ? std::max(1, int(std::lround(float(count) * engine::GraphicsSettings::EffectShare()))) : 0;
+    for (int i = 0; i < dots; ++i) {
         auto node = engine::Node::Create("Dot", &GetNode());
         node->SetLayer(GetNode().Layer());
         auto* rect = node->AddComponent<engine::RectTransform>();

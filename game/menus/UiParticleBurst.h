@@ -1,7 +1,8 @@
 #pragma once
 // UiParticleBurst: a handful of glowing dots that burst from this widget and fly to an end point,
 // fading as they arrive — the upgrade screen's "level bought" effect. The dots are children of this
-// node, made when a burst plays and destroyed when it ends.
+// node, made when a burst plays and destroyed when it ends. The effect detail of the graphics settings
+// thins the dots (GraphicsSettings::EffectShare).
 
 #include <vector>
 

@@ -1,5 +1,7 @@
 #include "server/realtime/Config.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -45,6 +47,7 @@ const Limit kLimits[] = {
     {"relays_per_second", &Config::relaysPerSecond},
     {"relays_burst", &Config::relaysBurst},
     {"move_quiet_seconds", &Config::moveQuietSeconds},
+    {"max_relay_delay", &Config::maxRelayDelaySeconds},
 };
 
 std::string FlagName(const char* key) {
@@ -55,12 +58,24 @@ std::string FlagName(const char* key) {
 
 }  // namespace
 
+int Config::ResolvedThreads() const {
+    if (threads > 0) return threads;
+    // The cores this process may use (a container or taskset may allow fewer than the machine has).
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    int available = 1;
+    if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) available = CPU_COUNT(&cpus);
+    return std::clamp(available, 1, kMaxThreads);
+}
+
 std::string Config::Usage() {
     return "usage: dorvek-realtime [--listen ADDRESS:PORT] [--config FILE] [--rooms N] [--max-sessions N]\n"
            "                       [--session-timeout SECONDS] [--checksum-multiplier N] [--checksum-addend "
            "N]\n"
-           "                       [--unseated-timeout S] [--relays-per-second N] ... (docs/servers.md)\n"
-           "  defaults: --listen 127.0.0.1:36000 --rooms 64 --max-sessions 4096 --session-timeout 20\n";
+           "                       [--threads N] [--unseated-timeout S] [--relays-per-second N] ... "
+           "(docs/servers.md)\n"
+           "  defaults: --listen 127.0.0.1:36000 --rooms 64 --max-sessions 4096 --session-timeout 20\n"
+           "            --threads 0 (one per core, at most 16)\n";
 }
 
 bool Config::ApplyJson(const std::string& text, std::string& error) {
@@ -85,7 +100,8 @@ bool Config::ApplyJson(const std::string& text, std::string& error) {
             checksumKey.multiplier = j["checksum_multiplier"].get<std::uint32_t>();
         if (j.contains("checksum_addend")) checksumKey.addend = j["checksum_addend"].get<std::uint32_t>();
         if (j.contains("socket_buffer_bytes")) socketBufferBytes = j["socket_buffer_bytes"].get<int>();
-        if (j.contains("send_threads")) sendThreads = j["send_threads"].get<int>();
+        if (j.contains("threads")) threads = j["threads"].get<int>();
+        if (j.contains("steer_by_room")) steerByRoom = j["steer_by_room"].get<bool>();
         for (const Limit& l : kLimits)
             if (j.contains(l.key)) this->*l.field = j[l.key].get<double>();
     } catch (const std::exception& e) {
@@ -106,8 +122,8 @@ bool Config::Validate(std::string& error) const {
         error = "checksum constants must be below 65536";
     else if (socketBufferBytes < 65536)
         error = "socket buffer must be at least 65536 bytes";
-    else if (sendThreads < 1 || sendThreads > 64)
-        error = "send threads must be 1..64";
+    else if (threads < 0 || threads > kMaxThreads)
+        error = "threads must be 0 (one per core) to " + std::to_string(kMaxThreads);
     else
         return CheckLimits(error);
     return false;
@@ -165,8 +181,11 @@ std::optional<Config> Config::FromArgs(const std::vector<std::string>& args, std
             ok = ParseNumber(value, config.checksumKey.addend);
         } else if (flag == "--socket-buffer-bytes") {
             ok = ParseNumber(value, config.socketBufferBytes);
-        } else if (flag == "--send-threads") {
-            ok = ParseNumber(value, config.sendThreads);
+        } else if (flag == "--threads") {
+            ok = ParseNumber(value, config.threads);
+        } else if (flag == "--steer-by-room") {
+            ok = value == "true" || value == "false";
+            config.steerByRoom = value == "true";
         } else {
             const Limit* limit = nullptr;
             for (const Limit& l : kLimits)

@@ -37,13 +37,26 @@ struct Config {
     double relaysBurst = 240.0;
     // A session moves to a new address only after its old address has been silent this long.
     double moveQuietSeconds = 1.0;
-    // Kernel receive and send buffer sizes of the socket, in bytes.
+    // Kernel receive and send buffer sizes of each socket, in bytes.
     int socketBufferBytes = 2 << 20;
-    // Threads that send the answers and relays (1: the loop sends them itself).
-    int sendThreads = 1;
+    // Threads that receive, check and relay, each on its own socket of one SO_REUSEPORT port; 0: one
+    // per core the process may run on, at most kMaxThreads.
+    int threads = 0;
+    static constexpr int kMaxThreads = 16;
+    // With several threads, the kernel puts every relay straight on the socket of its room's thread
+    // (a socket filter reads the room from the datagram), so no relay changes threads. Off, the kernel
+    // spreads by source address and threads hand relays to the room's thread.
+    bool steerByRoom = true;
+    // A relay that waited longer than this (in the kernel's buffer or the server's) is dropped and
+    // counted instead of sent: under overload the room hears fewer, fresh states, never old ones.
+    double maxRelayDelaySeconds = 0.05;
+
+    // The thread count to run: `threads`, or the cores available when it is 0.
+    int ResolvedThreads() const;
 
     // Reads --listen, --config, --rooms, --max-sessions, --session-timeout, --checksum-multiplier,
-    // --checksum-addend, and --NAME VALUE for every number key of the file with '-' for '_'
+    // --checksum-addend, --socket-buffer-bytes, --threads, and --NAME VALUE for every number key of the file
+    // with '-' for '_'
     // (--relays-per-second 200). On a bad flag or file returns nothing and sets `error`.
     static std::optional<Config> FromArgs(const std::vector<std::string>& args, std::string& error);
     // Applies the keys of a JSON object text ("listen", "rooms", "max_sessions", "session_timeout",

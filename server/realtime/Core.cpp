@@ -360,7 +360,11 @@ void Core::RelayTo(const Session& from, int index, const Relay& relay, Outbox& o
     const std::int16_t to =
         rooms_[static_cast<std::size_t>(from.room)].seats[static_cast<std::size_t>(index)];
     if (to < 0) return;
-    Send(out, sessions_[static_cast<std::size_t>(to)].address, relay, counters_.relayed);
+    Outgoing* o = Begin(out, sessions_[static_cast<std::size_t>(to)].address);
+    if (o == nullptr) return;
+    o->size = static_cast<std::uint16_t>(protocol::Encode(relay, o->bytes));
+    o->lane = static_cast<std::uint16_t>(from.room + 1);
+    ++counters_.relayed;
 }
 
 template <typename Relay>

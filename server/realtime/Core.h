@@ -40,7 +40,8 @@ namespace dorvek::realtime {
 struct Outgoing {
     Address to;
     std::uint16_t size = 0;
-    // Which sender lane takes it: a room's relays share one (room + 1), everything else lane 0.
+    // Who sends it: a room's relays all go out through that room's one sender (room + 1), so the
+    // room's members hear them in the order they were handled; answers are 0 (any sender).
     std::uint16_t lane = 0;
     std::array<std::uint8_t, protocol::kMaxDatagramSize> bytes{};
 };
@@ -54,11 +55,9 @@ class Outbox {
         Outgoing& o = items_[count_++];
         o.to = to;
         o.size = 0;
-        o.lane = lane_;
+        o.lane = 0;
         return &o;
     }
-    // The lane of the entries added from now on.
-    void SetLane(std::uint16_t lane) { lane_ = lane; }
     int Count() const { return static_cast<int>(count_); }
     int Free() const { return static_cast<int>(items_.size() - count_); }
     Outgoing& operator[](int i) { return items_[static_cast<std::size_t>(i)]; }
@@ -67,7 +66,6 @@ class Outbox {
   private:
     std::vector<Outgoing> items_;
     std::size_t count_ = 0;
-    std::uint16_t lane_ = 0;
 };
 
 struct Counters {

@@ -1,10 +1,11 @@
 #include "server/realtime/Server.h"
 
-#include "server/realtime/SendLanes.h"
-
 #include <arpa/inet.h>
+#include <linux/filter.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,12 +14,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 namespace dorvek::realtime {
 
 namespace {
 
-constexpr int kOutboxSize = Server::kBatch * Core::kMaxOutputsPerDatagram;
+constexpr int kOutboxSize = ReceiveBatch::kSize * Core::kMaxOutputsPerDatagram;
 
 double MonotonicSeconds() {
     using namespace std::chrono;
@@ -28,6 +30,73 @@ double MonotonicSeconds() {
 std::int64_t UnixSeconds() {
     using namespace std::chrono;
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool IsRelay(std::uint8_t type) {
+    using protocol::MessageType;
+    const auto t = static_cast<MessageType>(type);
+    return t == MessageType::Unreliable || t == MessageType::Reliable || t == MessageType::Relied;
+}
+
+// Datagrams the kernel dropped because the socket's receive buffer was full.
+std::uint64_t KernelDrops(int fd) {
+    std::uint32_t info[SK_MEMINFO_VARS] = {};
+    socklen_t len = sizeof info;
+    if (::getsockopt(fd, SOL_SOCKET, SO_MEMINFO, info, &len) != 0 || len < sizeof info) return 0;
+    return info[SK_MEMINFO_DROPS];
+}
+
+sockaddr_in SocketAddress(const Address& a) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(a.port);
+    sa.sin_addr.s_addr = htonl(a.ip);
+    return sa;
+}
+
+// The port to share: the asked one if no socket holds it, else a free one when port 0 was asked.
+// Binding a plain socket first matters: a socket with SO_REUSEPORT would join any group of this user
+// already on that port (another daemon, or another test's server) instead of failing.
+bool ClaimPort(Address& address, std::string& error) {
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa = SocketAddress(address);
+    const bool bound = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    if (!bound) {
+        error = "bind " + address.ToString() + ": " + std::strerror(errno);
+        if (probe >= 0) ::close(probe);
+        return false;
+    }
+    socklen_t len = sizeof sa;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&sa), &len);
+    address.port = ntohs(sa.sin_port);
+    ::close(probe);
+    return true;
+}
+
+// The kernel's choice of socket for each datagram: a relay (type 40..42, room at bytes 7..8, little
+// endian) goes to socket room % threads; anything else (or too short to hold a room) gets an index
+// past the last socket, which leaves the choice to the kernel's hash of the source address.
+bool SteerByRoom(int fd, int threads, std::string& error) {
+    constexpr std::uint32_t kElsewhere = 0xFFFFFFFFu;
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 9, 0, 10),
+        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 0),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 40, 0, 8),
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, 42, 7, 0),
+        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 8),
+        BPF_STMT(BPF_ALU | BPF_LSH | BPF_K, 8),
+        BPF_STMT(BPF_MISC | BPF_TAX, 0),
+        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 7),
+        BPF_STMT(BPF_ALU | BPF_OR | BPF_X, 0),
+        BPF_STMT(BPF_ALU | BPF_MOD | BPF_K, static_cast<std::uint32_t>(threads)),
+        BPF_STMT(BPF_RET | BPF_A, 0),
+        BPF_STMT(BPF_RET | BPF_K, kElsewhere),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    if (::setsockopt(fd, SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program, sizeof program) == 0) return true;
+    error = std::strerror(errno);
+    return false;
 }
 
 }  // namespace
@@ -42,7 +111,12 @@ void Server::LogLine(const std::string& line) {
     std::fflush(stderr);
 }
 
-Server::Server(const Config& config) : config_(config), core_(config), outbox_(kOutboxSize) {
+Server::Lane::Lane() : outbox(kOutboxSize), outboxStamps(kOutboxSize, 0) {}
+
+Server::Server(const Config& config)
+    : config_(config),
+      core_(config),
+      maxDelayNs_(static_cast<std::int64_t>(config.maxRelayDelaySeconds * 1e9)) {
     core_.log = [](const std::string& line) { LogLine(line); };
 }
 
@@ -52,126 +126,261 @@ Server::~Server() {
 
 bool Server::Open(std::string& error) {
     Close();
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) {
-        error = std::string("socket: ") + std::strerror(errno);
-        return false;
+    const int threads = config_.ResolvedThreads();
+    Address address = config_.listen;
+    // Between the probe and the group's bind another program may take the port: try again then.
+    for (int attempt = 0; attempt < 10 && lanes_.empty(); ++attempt) {
+        if (!ClaimPort(address, error)) return false;
+        bool ok = true;
+        for (int t = 0; t < threads && ok; ++t) {
+            auto lane = std::make_unique<Lane>();
+            lane->fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            lane->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+            if (lane->fd < 0 || lane->wake < 0) {
+                error = std::string("socket: ") + std::strerror(errno);
+                ok = false;
+            }
+            const int one = 1;
+            if (ok && threads > 1) ::setsockopt(lane->fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+            // Buffers absorb a burst of a whole room's relays between two batches; overload beyond them
+            // is dropped by the kernel (counted) or, once older than max_relay_delay, by the server.
+            // The forcing form passes the system's cap when the daemon may; otherwise the cap applies.
+            const int size = config_.socketBufferBytes;
+            if (ok && ::setsockopt(lane->fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+                ::setsockopt(lane->fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+            if (ok && ::setsockopt(lane->fd, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0)
+                ::setsockopt(lane->fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+            if (ok) ReceiveBatch::EnableTimestamps(lane->fd);
+            const sockaddr_in sa = SocketAddress(address);
+            if (ok && ::bind(lane->fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+                error = "bind " + address.ToString() + ": " + std::strerror(errno);
+                ok = false;
+            }
+            if (!ok) {
+                if (lane->fd >= 0) ::close(lane->fd);
+                if (lane->wake >= 0) ::close(lane->wake);
+            } else {
+                lanes_.push_back(std::move(lane));
+            }
+        }
+        if (!ok) {
+            Close();
+            if (config_.listen.port != 0) return false;
+            address.port = 0;
+        }
     }
-    // Large kernel buffers absorb a burst of a whole room's relays (or a flood) between two loop
-    // passes. The forcing form passes the system's cap when the daemon may; otherwise the cap applies.
-    const int size = config_.socketBufferBytes;
-    if (::setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    if (::setsockopt(fd_, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0)
-        ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(config_.listen.port);
-    sa.sin_addr.s_addr = htonl(config_.listen.ip);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        error = "bind " + config_.listen.ToString() + ": " + std::strerror(errno);
-        ::close(fd_);
-        fd_ = -1;
-        return false;
+    if (lanes_.empty()) return false;
+    // Socket t is the t-th of the group to bind, so the filter's index names lane t.
+    steered_ = false;
+    if (threads > 1 && config_.steerByRoom) {
+        std::string why;
+        steered_ = SteerByRoom(lanes_.front()->fd, threads, why);
+        if (!steered_)
+            LogLine("relays are handed between threads: no room filter on the sockets (" + why + ")");
     }
-
-    receiveBuffers_.assign(static_cast<std::size_t>(kBatch) * protocol::kMaxDatagramSize, 0);
-    receiveHeaders_ = std::make_unique<mmsghdr[]>(kBatch);
-    receiveVectors_ = std::make_unique<iovec[]>(kBatch);
-    receiveAddresses_ = std::make_unique<sockaddr_in[]>(kBatch);
     lastSweep_ = MonotonicSeconds();
-    if (config_.sendThreads > 1) lanes_ = std::make_unique<SendLanes>(fd_, config_.sendThreads);
     return true;
 }
 
 void Server::Close() {
-    // Its threads finish what they hold first.
-    if (lanes_) laneDrops_ += lanes_->Dropped();
-    lanes_.reset();
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    for (auto& lane : lanes_) {
+        closedStale_ += lane->queue.Stale();
+        closedDropped_ += lane->queue.Dropped();
+        closedKernelDrops_ += KernelDrops(lane->fd);
+        ::close(lane->fd);
+        ::close(lane->wake);
+    }
+    lanes_.clear();
 }
 
 Address Server::LocalAddress() const {
-    if (fd_ < 0) return {};
+    if (lanes_.empty()) return {};
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+    ::getsockname(lanes_.front()->fd, reinterpret_cast<sockaddr*>(&sa), &len);
     return {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
 }
 
-void Server::Flush() {
-    if (lanes_)
-        lanes_->Post(outbox_);
-    else
-        SendAll(fd_, &outbox_[0], outbox_.Count());
-    outbox_.Clear();
+bool Server::IsStale(std::int64_t receivedNs, std::int64_t nowNs) const {
+    return receivedNs != 0 && nowNs - receivedNs > maxDelayNs_;
+}
+
+std::uint32_t Server::Route(int t) {
+    Lane& lane = *lanes_[static_cast<std::size_t>(t)];
+    Outbox& out = lane.outbox;
+    const int threads = Threads();
+    std::uint32_t touched = 0;
+    std::optional<SendQueue::Batch> batch;
+    int owner = -1;
+    // A datagram's answers go to its sender's thread, its relays to the room's; consecutive entries
+    // mostly share a queue, so a lock is taken about twice per datagram.
+    for (int i = 0; i < out.Count(); ++i) {
+        const Outgoing& o = out[i];
+        const int to = o.lane == 0 ? t : (o.lane - 1) % threads;
+        if (to != owner) {
+            batch.reset();
+            batch.emplace(lanes_[static_cast<std::size_t>(to)]->queue);
+            touched |= 1u << to;
+            owner = to;
+        }
+        batch->Add(o, lane.outboxStamps[static_cast<std::size_t>(i)]);
+    }
+    out.Clear();
+    return touched;
+}
+
+int Server::ReceiveAndHandle(int t) {
+    Lane& lane = *lanes_[static_cast<std::size_t>(t)];
+    const int n = lane.batch.Receive(lane.fd);
+    if (n == 0) return 0;
+    lane.received.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+    const std::int64_t now = RealtimeNs();
+    std::uint32_t touched = 0;
+    {
+        std::lock_guard lock(coreMutex_);
+        core_.SetClock(MonotonicSeconds(), UnixSeconds());
+        for (int i = 0; i < n; ++i) {
+            const std::uint8_t* data = lane.batch.Data(i);
+            const int size = lane.batch.Size(i);
+            const std::int64_t received = lane.batch.ReceivedNs(i);
+            // A relay that waited too long in the kernel's buffer is not worth relaying any more: the
+            // sender's next state is behind it. Skipping it here is the cheap drop under overload.
+            if (size >= 1 && IsRelay(data[0]) && IsStale(received, now)) {
+                staleReceived_.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            if (lane.outbox.Free() < Core::kMaxOutputsPerDatagram) touched |= Route(t);
+            const int before = lane.outbox.Count();
+            core_.Handle(data, size, lane.batch.From(i), lane.outbox);
+            for (int k = before; k < lane.outbox.Count(); ++k)
+                lane.outboxStamps[static_cast<std::size_t>(k)] = received;
+        }
+        touched |= Route(t);
+    }
+    touched &= ~(1u << t);
+    if (running_) {
+        for (int other = 0; touched != 0; ++other, touched >>= 1) {
+            Lane& to = *lanes_[static_cast<std::size_t>(other)];
+            // Pairs with the sleeper's store of `asleep` before it looks at its queue (under the
+            // queue's lock): either it sees what was just queued, or this sees it asleep.
+            if ((touched & 1u) == 0 || !to.asleep.load()) continue;
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t w = ::write(to.wake, &one, sizeof one);
+        }
+    }
+    return n;
+}
+
+int Server::SendQueued(int t) {
+    Lane& lane = *lanes_[static_cast<std::size_t>(t)];
+    return lane.queue.Send(lane.fd, RealtimeNs(), maxDelayNs_, kSendBurst);
+}
+
+void Server::Work(int t) {
+    Lane& lane = *lanes_[static_cast<std::size_t>(t)];
+    double lastWork = MonotonicSeconds();
+    while (!stopping_.load(std::memory_order_relaxed)) {
+        const int received = ReceiveAndHandle(t);
+        const int sent = SendQueued(t);
+        if (received != 0 || sent != 0) {
+            lastWork = MonotonicSeconds();
+            continue;
+        }
+        if (MonotonicSeconds() - lastWork < kSpinSeconds) continue;
+        lane.asleep.store(true);
+        if (lane.queue.Empty()) {
+            pollfd p[2] = {{lane.fd, POLLIN, 0}, {lane.wake, POLLIN, 0}};
+            ::poll(p, 2, 200);
+            if ((p[1].revents & POLLIN) != 0) {
+                std::uint64_t count = 0;
+                [[maybe_unused]] const ssize_t r = ::read(lane.wake, &count, sizeof count);
+            }
+        }
+        lane.asleep.store(false);
+        lastWork = MonotonicSeconds();
+    }
+}
+
+void Server::Sweep(double now) {
+    std::lock_guard lock(coreMutex_);
+    lastSweep_ = now;
+    core_.SetClock(now, UnixSeconds());
+    core_.Sweep();
 }
 
 int Server::RunOnce(int timeoutMs) {
-    if (fd_ < 0) return 0;
+    if (lanes_.empty()) return 0;
     if (timeoutMs > 0) {
-        pollfd p{fd_, POLLIN, 0};
-        ::poll(&p, 1, timeoutMs);
+        std::vector<pollfd> p;
+        for (const auto& lane : lanes_) p.push_back({lane->fd, POLLIN, 0});
+        ::poll(p.data(), p.size(), timeoutMs);
     }
     int handled = 0;
     // One pass takes at most a bounded batch, so under any load the loop comes back to its
-    // housekeeping (time-outs, counters, signals) within milliseconds; what is left waits in the
-    // kernel's buffer, and beyond that buffer the kernel drops (counted there), never seconds of queue.
+    // housekeeping (time-outs, counters, signals) within milliseconds.
     const double passStart = MonotonicSeconds();
     for (int batches = 0; batches < kMaxBatchesPerPass; ++batches) {
-        for (int i = 0; i < kBatch; ++i) {
-            receiveVectors_[static_cast<std::size_t>(i)] = {
-                receiveBuffers_.data() + static_cast<std::size_t>(i) * protocol::kMaxDatagramSize,
-                static_cast<std::size_t>(protocol::kMaxDatagramSize)};
-            mmsghdr& h = receiveHeaders_[static_cast<std::size_t>(i)];
-            h = mmsghdr{};
-            h.msg_hdr.msg_name = &receiveAddresses_[static_cast<std::size_t>(i)];
-            h.msg_hdr.msg_namelen = sizeof(sockaddr_in);
-            h.msg_hdr.msg_iov = &receiveVectors_[static_cast<std::size_t>(i)];
-            h.msg_hdr.msg_iovlen = 1;
-        }
-        const int n = ::recvmmsg(fd_, receiveHeaders_.get(), kBatch, MSG_DONTWAIT, nullptr);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR) continue;
-            break;
-        }
-        core_.SetClock(MonotonicSeconds(), UnixSeconds());
-        for (int i = 0; i < n; ++i) {
-            const mmsghdr& h = receiveHeaders_[static_cast<std::size_t>(i)];
-            const sockaddr_in& sa = receiveAddresses_[static_cast<std::size_t>(i)];
-            // A datagram longer than the buffer arrives cut; the protocol has none, so it is dropped
-            // as malformed by passing its true length on.
-            int size = static_cast<int>(h.msg_len);
-            if ((h.msg_hdr.msg_flags & MSG_TRUNC) != 0) size = protocol::kMaxDatagramSize + 1;
-            if (outbox_.Free() < Core::kMaxOutputsPerDatagram) Flush();
-            core_.Handle(
-                static_cast<const std::uint8_t*>(receiveVectors_[static_cast<std::size_t>(i)].iov_base), size,
-                Address{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)}, outbox_);
-        }
-        handled += n;
-        Flush();
-        if (n < kBatch || MonotonicSeconds() - passStart > kMaxPassSeconds) break;
+        int got = 0;
+        for (int t = 0; t < Threads(); ++t) got += ReceiveAndHandle(t);
+        for (int t = 0; t < Threads(); ++t)
+            while (SendQueued(t) > 0) {
+            }
+        handled += got;
+        if (got == 0 || MonotonicSeconds() - passStart > kMaxPassSeconds) break;
     }
     const double now = MonotonicSeconds();
-    if (now - lastSweep_ >= 1.0) {
-        lastSweep_ = now;
-        core_.SetClock(now, UnixSeconds());
-        core_.Sweep();
-    }
+    if (now - lastSweep_ >= 1.0) Sweep(now);
     return handled;
 }
 
-std::string Server::CountersText() const {
-    return "sessions=" + std::to_string(core_.ActiveSessions()) + " " + core_.GetCounters().ToString() +
-           " send_dropped=" + std::to_string(laneDrops_ + (lanes_ ? lanes_->Dropped() : 0));
+void Server::Run(const std::atomic<bool>& stop, std::atomic<bool>* dumpCounters) {
+    if (lanes_.empty()) return;
+    stopping_ = false;
+    running_ = true;
+    for (int t = 0; t < Threads(); ++t)
+        lanes_[static_cast<std::size_t>(t)]->thread = std::thread([this, t] { Work(t); });
+    // The threads never hold the lock for more than a batch, so this comes round every 10 ms.
+    while (!stop.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (dumpCounters != nullptr && dumpCounters->exchange(false)) LogLine("counters " + CountersText());
+        const double now = MonotonicSeconds();
+        if (now - lastSweep_ >= 1.0) Sweep(now);
+    }
+    stopping_ = true;
+    for (auto& lane : lanes_) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t w = ::write(lane->wake, &one, sizeof one);
+    }
+    for (auto& lane : lanes_) lane->thread.join();
+    running_ = false;
+    // What is still queued would go out late: stopping means now.
+    for (auto& lane : lanes_) lane->queue.Discard();
 }
 
-void Server::Run(const std::atomic<bool>& stop, std::atomic<bool>* dumpCounters) {
-    while (!stop.load()) {
-        RunOnce(200);
-        if (dumpCounters != nullptr && dumpCounters->exchange(false)) LogLine("counters " + CountersText());
+std::vector<std::uint64_t> Server::ReceivedPerThread() const {
+    std::vector<std::uint64_t> counts;
+    for (const auto& lane : lanes_) counts.push_back(lane->received.load(std::memory_order_relaxed));
+    return counts;
+}
+
+std::string Server::CountersText() {
+    std::string core;
+    int sessions = 0;
+    {
+        std::lock_guard lock(coreMutex_);
+        core = core_.GetCounters().ToString();
+        sessions = core_.ActiveSessions();
     }
+    std::uint64_t stale = closedStale_ + staleReceived_.load(), dropped = closedDropped_,
+                  kernel = closedKernelDrops_;
+    for (const auto& lane : lanes_) {
+        stale += lane->queue.Stale();
+        dropped += lane->queue.Dropped();
+        kernel += KernelDrops(lane->fd);
+    }
+    return "sessions=" + std::to_string(sessions) + " " + core + " stale=" + std::to_string(stale) +
+           " send_dropped=" + std::to_string(dropped) + " receive_dropped=" + std::to_string(kernel) +
+           " threads=" + std::to_string(config_.ResolvedThreads());
 }
 
 }  // namespace dorvek::realtime

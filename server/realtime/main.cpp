@@ -53,9 +53,10 @@ int main(int argc, char** argv) {
     }
     Server::LogLine("listening on " + server.LocalAddress().ToString() + " rooms=" +
                     std::to_string(config->rooms) + " max_sessions=" + std::to_string(config->maxSessions) +
-                    " send_threads=" + std::to_string(config->sendThreads));
+                    " threads=" + std::to_string(server.Threads()) +
+                    (server.SteersByRoom() ? " relays_by=room" : " relays_by=handover"));
+    // Returns once every thread has stopped; what was still queued is dropped (counted), not sent late.
     server.Run(stopRequested, &countersRequested);
-    // Closing first lets the sender threads finish what they hold before the last line.
     server.Close();
     Server::LogLine("stopping " + server.CountersText());
     return 0;

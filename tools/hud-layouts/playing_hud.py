@@ -99,7 +99,7 @@ def driving_controls(preview=False):
         node("Hub", [rect("center", (0, 0), (64, 64)), image(BLUE, 32, False)], [label("Glyph", "⟲", 30)]),
         node("Knob", [rect("center", (0, 84), (34, 34)), image(YELLOW, 17, False)]),
     ])
-    tilt = node("Tilt", [rect("top", (0, -112), (300, 24)), image(DARK, 12, False), portrait(pos=(0, -228)),
+    tilt = node("Tilt", [rect("top", (0, -112), (300, 24)), image(DARK, 12, False), portrait(pos=(170, -60)),
                          {"type": "UiPlayingTilt", "indicator": "Controls/Tilt/Dot", "indicatorRange": 138}], [
         node("Centre", [rect("center", (0, 0), (4, 20)), image([1, 1, 1, 0.6], 2, False)]),
         node("Dot", [rect("center", (0, 0), (24, 24)), image(YELLOW, 12, False)]),
@@ -116,16 +116,18 @@ def driving_controls(preview=False):
 
 # Screen parts that flip with the controls under the left-handed mirror, and those the controls'
 # default places keep clear of (the ranking at its tallest, eight rows).
-MIRRORED = ("PauseButton", "ResetButton", "CameraButton", "Minimap", "Ranking")
-KEEP_CLEAR = MIRRORED + ("MissionTitle",)
+MIRRORED = ("PauseButton", "ResetButton", "CameraButton", "Minimap", "Ranking", "Controls/Tilt")
+KEEP_CLEAR = MIRRORED[:-1] + ("MissionTitle",)
 
 # Where the fixed screen parts sit: (anchor, position, size, portrait override).
 PLACES = {
     "PauseButton": ("top-left", (24, -24), (96, 96), None),
     "ResetButton": ("top-left", (132, -24), (96, 96), None),
     "CameraButton": ("top-left", (240, -24), (96, 96), None),
-    "Speed": ("bottom", (0, 24), (220, 96), dict(anchor="top", pos=(0, -340), size=(200, 90))),
-    "MissionTitle": ("top", (0, -16), (500, 84), dict(pos=(0, -132))),
+    # In portrait the top is taken by the ranking and the minimap: the speed stays at the bottom
+    # between the thumbs, rising above the controls when they meet.
+    "Speed": ("bottom", (0, 24), (220, 96), dict(size=(180, 90))),
+    "MissionTitle": ("top", (0, -16), (520, 104), dict(pos=(0, -126))),
     "Minimap": ("top-right", (-24, -24), (170, 170), dict(pos=(-24, -232))),
     "Ranking": ("top-left", (24, -132), (330, 252), dict(pos=(24, -232))),
 }
@@ -155,16 +157,16 @@ def playing():
                                    {"type": "UiPlayingMissionTitle", "starting": "MissionTitle/Starting/Label",
                                     "started": "MissionTitle/Started/Label", "ending": "MissionTitle/Ending/Label",
                                     "gotoButton": "MissionTitle/Started/Goto"}], [
-        node("Waiting", [rect("stretch"), image(DARK, 24, False)],
+        node("Waiting", [rect("stretch", size=(0, 0)), image(DARK, 24, False)],
              [local_label("Label", "mission_WaitForPlayers", 28)], active=False),
-        node("Starting", [rect("stretch"), image(DARK, 24, False)],
+        node("Starting", [rect("stretch", size=(0, 0)), image(DARK, 24, False)],
              [local_label("Label", "mission_starting", 34)], active=False),
-        node("Started", [rect("stretch"), image([0.1, 0.35, 0.8, 0.75], 24, False)], [
+        node("Started", [rect("stretch", size=(0, 0)), image([0.1, 0.35, 0.8, 0.75], 24, False)], [
             node("Label", [rect("stretch", (60, 0), (-130, 0)), text("", 34),
                            {"type": "LocalTextUi", "autoRtl": True}]),
-            button("Goto", "⇢", color=[1, 1, 1, 0.25], where=[rect("left", (8, 0), (100, 96))]),
+            button("Goto", "⇢", color=[1, 1, 1, 0.25], where=[rect("left", (4, 0), (100, 96))]),
         ], active=False),
-        node("Ending", [rect("stretch"), image([0.6, 0.1, 0.1, 0.7], 24, False)],
+        node("Ending", [rect("stretch", size=(0, 0)), image([0.6, 0.1, 0.1, 0.7], 24, False)],
              [local_label("Label", "mission_ending", 34)], active=False),
     ])
     icons = []
@@ -276,7 +278,7 @@ def layout_editor():
                       {"type": "LocalTextUi", "autoRtl": True}]),
         editor_button("Reset", "settings_control_reset", -196, [0.29, 0.35, 0.5, 1], 19),
     ])
-    back = node("Back", [rect("stretch"), image([0.16, 0.3, 0.2, 1], 0, gradient=[0.08, 0.12, 0.1, 1])])
+    back = node("Back", [rect("stretch", size=(0, 0)), image([0.16, 0.3, 0.2, 1], 0, gradient=[0.08, 0.12, 0.1, 1])])
     return {"name": "Popup_ControlsLayout", "layer": "UI", "components": [
         {"type": "RectTransform", "anchor": "stretch"},
         {"type": "Popup_ControlsLayout", "doneButton": "Toolbar/Done", "resetButton": "Toolbar/Reset",

@@ -227,7 +227,7 @@ def state_main():
     bar["children"] += [settings, profile]
     fields = {"mainPanel": "MainPanel", "unlockPanel": "UnlockPanel", "unlockButton": "UnlockPanel/BuyButton",
               "customButton": "MainPanel/MenuButtons/CustomizeButton", "settingsButton": "TopBar/SettingsButton",
-              "profileButton": "TopBar/Profile", "settingsImage": "TopBar/SettingsButton/Status", "updateButton": "MainPanel/MenuButtons/UpgradesButton",
+              "profileButton": "TopBar/Profile", "profileName": "TopBar/Profile/Name", "settingsImage": "TopBar/SettingsButton/Status", "updateButton": "MainPanel/MenuButtons/UpgradesButton",
               "updateNotif": "MainPanel/MenuButtons/UpgradesButton/Notif", "gameButton": "MainPanel/PlayButton",
               "nextButton": "Arrows/NextButton", "prevButton": "Arrows/PrevButton",
               "leaguesButton": "MainPanel/MenuButtons/LeaguesButton"}

@@ -41,22 +41,27 @@ def state_leagues():
         info_kids.append(node(field, rect("top-stretch", (0, y), (-32, 76)) + [image([1, 1, 1, 0.06], 16, raycast=False)], [
             label("Caption", "right", (-16, 0), (190, 76), key=cap, size=22, color="#c9d3e6", align="MiddleRight"),
             label("Value", "left", (16, 0), (150, 76), value=value, size=30, color="#ffd166", fmt="{0}")]))
+    # A centred row, so the rewards button stays in the middle while there is nothing to claim.
     info_kids += [
-        button("RewardsButton", "bottom", (-84, 132), (150, 72), "#4a5a80", "#2f3b58", key="leagues_rewards", radius=18),
-        button("ClaimButton", "bottom", (84, 132), (150, 72), "#f5b301", "#c47f00", key="leagues_claim", radius=18),
+        node("Buttons", rect("bottom", (0, 132), (320, 72)) +
+             [{"type": "HorizontalLayoutGroup", "spacing": 18, "childAlignment": "MiddleCenter"}], [
+            button("RewardsButton", "center", (0, 0), (150, 72), "#4a5a80", "#2f3b58", key="leagues_rewards", radius=18),
+            button("ClaimButton", "center", (0, 0), (150, 72), "#f5b301", "#c47f00", key="leagues_claim", radius=18)]),
         button("PlayButton", "bottom", (0, 24), (320, 92), "#3ecf5a", "#1f9a3a", "▶", "leagues_play", radius=24,
                icon_size=34, label_size=22)]
     info = node("Info", rect("right", (-32, -30), (400, 560), {"anchor": "top", "anchoredPosition": [0, -180],
                                                                "sizeDelta": [660, 470]}) +
                 [image(PANEL, 26, outline=EDGE)], info_kids)
-    legends = [board_row(f"Legend{i}", f"Content/Board/Legends/Legend{i}/", [1, 0.82, 0.4, 0.12], medal)
+    # The board slides in when its rows have arrived; its placement per orientation sits on a parent the
+    # slide does not move, since the slide returns the panel to where it rested when it was made.
+    at = "Content/BoardArea/Board/"
+    legends = [board_row(f"Legend{i}", f"{at}Legends/Legend{i}/", [1, 0.82, 0.4, 0.12], medal)
                for i, medal in enumerate(("#ffd166", "#d8e2f0", "#e0a070"))]
-    board = node("Board", rect("left", (32, -30), (760, 560), {"anchor": "bottom", "anchoredPosition": [0, 20],
-                                                               "sizeDelta": [660, 560]}) +
-                 [image(PANEL, 26, outline=EDGE),
+    board = node("Board", [{"type": "RectTransform", "anchor": "stretch"},
+                  image(PANEL, 26, outline=EDGE),
                   {"type": "UiShowHide", "startConfigId": 5, "hideConfigId": 7, "autoShow": 0},
-                  {"type": "Leagues.UiLeaderboard", "legends": [f"Content/Board/Legends/Legend{i}" for i in range(3)],
-                   "template": "Content/Board/List/Rows/Template", "rowWidget": "Widgets/LeaderboardRow"}], [
+                  {"type": "Leagues.UiLeaderboard", "legends": [f"{at}Legends/Legend{i}" for i in range(3)],
+                   "template": f"{at}List/Rows/Template", "rowWidget": "Widgets/LeaderboardRow"}], [
         label("LegendsCaption", "top-stretch", (0, -10), (-32, 34), key="leagues_weekly_name", size=22, align="MiddleRight",
               color="#ffd166"),
         node("Legends", rect("top-stretch", (0, -48), (-32, 3 * ROW_H + 12)) +
@@ -64,19 +69,21 @@ def state_leagues():
              legends),
         node("List", rect("stretch", (0, -100), (-32, -224)) +
              [image([0, 0, 0, 0.18], 14), {"type": "RectMask"},
-              {"type": "ScrollRect", "content": "Content/Board/List/Rows", "viewport": "Content/Board/List",
+              {"type": "ScrollRect", "content": f"{at}List/Rows", "viewport": f"{at}List",
                "horizontal": False, "vertical": True}], [
             node("Rows", rect("top-stretch", (0, 0), (0, 0)) +
                  [{"type": "VerticalLayoutGroup", "spacing": 4, "padding": {"left": 6, "right": 6, "top": 6, "bottom": 6},
                    "childControlWidth": True, "childForceExpandWidth": True},
                   {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}],
-                 [board_row("Template", "Content/Board/List/Rows/Template/", active=False)])])])
+                 [board_row("Template", f"{at}List/Rows/Template/", active=False)])])])
+    board = node("BoardArea", rect("left", (32, -30), (760, 560), {"anchor": "bottom", "anchoredPosition": [0, 20],
+                                                                   "sizeDelta": [660, 560]}), [board])
     content = layer("Content", [node("Back", [{"type": "RectTransform", "anchor": "stretch"}, image(DIM, raycast=False)]),
                                 info, board], start=2, hide=7)
     fields = {"timeLabel": "Content/Info/Time/Value", "scoreLabel": "Content/Info/Score/Value",
-              "rankLabel": "Content/Info/Rank/Value", "displayRewardsButton": "Content/Info/RewardsButton",
-              "rewardButton": "Content/Info/ClaimButton", "playButton": "Content/Info/PlayButton",
-              "totalLeaderboard": "Content/Board"}
+              "rankLabel": "Content/Info/Rank/Value", "displayRewardsButton": "Content/Info/Buttons/RewardsButton",
+              "rewardButton": "Content/Info/Buttons/ClaimButton", "playButton": "Content/Info/PlayButton",
+              "totalLeaderboard": "Content/BoardArea/Board"}
     write("State_Leagues", state("State_Leagues", fields, [content] + shades() + [top_bar("leagues_title")]))
     row = board_row("LeaderboardRow", "")
     write_widget("LeaderboardRow", row)
@@ -193,7 +200,14 @@ def state_settings():
 
 
 def controls_tab(K):
-    steering = [toggle(name, f"settings_control_{name.lower()}", (x, -250), K, (200, 78), group=K[:-1])
+    # Landscape: two columns over a row of steering choices. Portrait: one column, each row full width.
+    def port(n, pos, size=None):
+        p = {"anchoredPosition": list(pos)}
+        if size:
+            p["sizeDelta"] = list(size)
+        n["components"].insert(1, {"type": "OrientationLayout", "portrait": p})
+        return n
+    steering = [port(toggle(name, f"settings_control_{name.lower()}", (x, -250), K, (200, 78), group=K[:-1]), (x, -356))
                 for name, x in (("Buttons", 210), ("Wheel", 0), ("Tilt", -210))]
     for t in steering:  # narrow toggles: the caption fills the room right of the box
         caption = t["children"][0]
@@ -201,19 +215,22 @@ def controls_tab(K):
         caption["components"][1]["fontSize"] = 19
     return tab("Controls", [
         node("Card", rect("top", (0, -10), (760, 470), {"sizeDelta": [660, 760]}) + [image(PANEL, 26, outline=EDGE)]),
-        toggle("AutoAccelerate", "settings_auto_accelerate", (170, -40), K, (360, 78)),
-        toggle("LeftHanded", "settings_left_handed", (170, -130), K, (360, 78)),
-        label("SizeCaption", "top", (-210, -40), (280, 40), key="settings_control_size", size=22, color="#c9d3e6"),
-        round_button("Larger", "top", (-110, -110), "+", size=72),
-        node("Size", rect("top", (-210, -110), (120, 72)) + text("100", 30, color="#ffd166", fmt="{0}%")),
-        round_button("Smaller", "top", (-310, -110), "−", size=72),
-        label("SteeringCaption", "top", (0, -214), (640, 36), key="settings_steering", size=22, color="#c9d3e6"),
+        port(toggle("AutoAccelerate", "settings_auto_accelerate", (170, -40), K, (360, 78)), (0, -36), (600, 78)),
+        port(toggle("LeftHanded", "settings_left_handed", (170, -130), K, (360, 78)), (0, -126), (600, 78)),
+        port(label("SizeCaption", "top", (-210, -40), (280, 40), key="settings_control_size", size=22, color="#c9d3e6"),
+             (150, -232)),
+        port(round_button("Larger", "top", (-110, -110), "+", size=72), (-80, -226)),
+        port(node("Size", rect("top", (-210, -110), (120, 72)) + text("100", 30, color="#ffd166", fmt="{0}%")), (-180, -226)),
+        port(round_button("Smaller", "top", (-310, -110), "−", size=72), (-280, -226)),
+        port(label("SteeringCaption", "top", (0, -214), (640, 36), key="settings_steering", size=22, color="#c9d3e6"),
+             (0, -318)),
         *steering,
-        label("TiltNote", "top", (0, -338), (700, 30), key="settings_tilt_no_sensor", size=18, color="#ffb37a"),
-        button("LayoutButton", "top", (170, -382), (320, 76), "#3e8fd6", "#245f99", "✥", "settings_control_layout",
-               radius=18, icon_size=26, label_size=20),
-        button("ResetButton", "top", (-190, -382), (320, 76), "#4a5a80", "#2f3b58", "↺", "settings_control_reset", radius=18,
-               icon_size=26, label_size=20),
+        port(label("TiltNote", "top", (0, -338), (700, 30), key="settings_tilt_no_sensor", size=18, color="#ffb37a"),
+             (0, -446), (620, 30)),
+        port(button("LayoutButton", "top", (170, -382), (320, 76), "#3e8fd6", "#245f99", "✥", "settings_control_layout",
+                    radius=18, icon_size=26, label_size=20), (0, -500), (600, 84)),
+        port(button("ResetButton", "top", (-190, -382), (320, 76), "#4a5a80", "#2f3b58", "↺", "settings_control_reset",
+                    radius=18, icon_size=26, label_size=20), (0, -600), (600, 84)),
     ], extra=[{"type": "ToggleGroup"},
               {"type": "SettingsControlsTab", "autoAccelerateToggle": K + "AutoAccelerate", "leftHandedToggle": K + "LeftHanded",
                "buttonsToggle": K + "Buttons", "wheelToggle": K + "Wheel", "tiltToggle": K + "Tilt",

@@ -1,7 +1,8 @@
 // The playing screen's driving controls on the real templates: the default layouts stay on the
 // screen and clear of its fixed parts at every size, steering mode and orientation (the speed box
 // rising when needed); a control dragged in the layout editor is where it was put after a restart,
-// mirrored for the left hand; the steering modes switch at once; two thumbs work two controls.
+// mirrored for the left hand, and never lands on another control; the steering modes switch at once; two
+// thumbs work two controls.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -183,6 +184,17 @@ TEST_F(DrivingControls, ADraggedControlIsWhereItWasPutAfterARestartAndMirrorsFor
     Frames(2);
     EXPECT_TRUE(ControlSettings::Layout(false, SteeringMode::Wheel).empty());
     EXPECT_EQ(ControlSettings::Layout(false, SteeringMode::Tilt).size(), 1u);
+
+    // Let go over another control or over the minimap, a control settles beside it instead.
+    const engine::Rect throttle = RectOf(editor, "Controls/Throttle");
+    Drag(RectOf(editor, "Controls/Brake").Center(), throttle.Center() + glm::vec2(-30, 10));
+    const engine::Rect brake = RectOf(editor, "Controls/Brake");
+    EXPECT_FALSE(Overlap(brake, throttle));
+    EXPECT_LT(glm::distance(brake.Center(), throttle.Center()), 300.0f);
+    Drag(RectOf(editor, "Controls/Handbrake").Center(), RectOf(editor, "Minimap").Center());
+    EXPECT_FALSE(Overlap(RectOf(editor, "Controls/Handbrake"), RectOf(editor, "Minimap")));
+    engine::Node* playing = OpenPlaying();
+    EXPECT_NEAR(RectOf(playing, "Controls/Brake").Center().x, brake.Center().x, 1.0f);
 }
 
 TEST_F(DrivingControls, SteeringModesSwitchAtOnceOnAnOpenPlayingScreen) {
@@ -190,7 +202,14 @@ TEST_F(DrivingControls, SteeringModesSwitchAtOnceOnAnOpenPlayingScreen) {
     EXPECT_TRUE(Shown(screen, "Controls/Left") && Shown(screen, "Controls/Right"));
     EXPECT_FALSE(Shown(screen, "Controls/Wheel") || Shown(screen, "Controls/Tilt"));
 
+    // A thumb holding left when the mode changes does not leave the car steering.
+    Touch(1, RectOf(screen, "Controls/Left").Center(), engine::TouchPhase::Began);
+    Frames(20);
+    EXPECT_FLOAT_EQ(UiPlayingInput::Left, -1.0f);
     ControlSettings::SetSteering(SteeringMode::Wheel);
+    Frames(2);
+    EXPECT_EQ(UiPlayingInput::Left, 0.0f);
+    Touch(1, RectOf(screen, "Controls/Left").Center(), engine::TouchPhase::Ended);
     Frames(2);
     EXPECT_FALSE(Shown(screen, "Controls/Left") || Shown(screen, "Controls/Right"));
     ASSERT_TRUE(Shown(screen, "Controls/Wheel"));

@@ -2,6 +2,8 @@
 // password, the developer access code, quality levels and the league countdown and rows.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/Settings.h"
 #include "engine/render/GraphicsSettings.h"
 #include "engine/scene/Node.h"
@@ -9,6 +11,7 @@
 #include "framework/localization/BadWordsFinder.h"
 #include "framework/localization/LocalKit.h"
 #include "game/account/Config.h"
+#include "game/cars/BlobShadow.h"
 #include "game/menus/DeveloperAccess.h"
 #include "game/menus/LeagueLeaderboard.h"
 #include "game/menus/NameEntry.h"
@@ -61,24 +64,49 @@ TEST(DeveloperAccessTest, OnlyTheWholeCodeSwitchesDeveloperModeOn) {
 }
 
 TEST(QualityLevelTest, LevelsAppliedAndStored) {
+    using D = engine::GraphicsSettings::Detail;
+    using G = engine::GraphicsSettings;
     engine::Settings::DeleteKey(QualityLevel::kKey);
     EXPECT_EQ(QualityLevel::Get(), QualityLevel::kHigh);
     struct Case {
         int level, cap;
-        float reach;
-    } cases[] = {
-        {QualityLevel::kMedium, 30, 0.6f}, {QualityLevel::kHigh, 60, 1.0f}, {QualityLevel::kUltra, 0, 1.5f}};
+        float reach, scale;
+        D shadows, effects;
+    } cases[] = {{QualityLevel::kMedium, 30, 0.6f, 0.7f, D::Low, D::Low},
+                 {QualityLevel::kHigh, 60, 1.0f, 0.85f, D::Medium, D::Medium},
+                 {QualityLevel::kUltra, 0, 1.5f, 1.0f, D::High, D::High}};
+    auto expectApplied = [](const Case& c, const char* when) {
+        EXPECT_EQ(G::FrameRateCap(), c.cap) << when << " " << c.level;
+        EXPECT_FLOAT_EQ(QualityLevel::DetailDistance(), c.reach) << when << " " << c.level;
+        EXPECT_FLOAT_EQ(G::RenderScale(), c.scale) << when << " " << c.level;
+        EXPECT_EQ(G::ShadowDetail(), c.shadows) << when << " " << c.level;
+        EXPECT_EQ(G::EffectDetail(), c.effects) << when << " " << c.level;
+    };
     for (const Case& c : cases) {
         ASSERT_TRUE(QualityLevel::Set(c.level));
-        EXPECT_EQ(engine::GraphicsSettings::FrameRateCap(), c.cap);
-        EXPECT_FLOAT_EQ(QualityLevel::DetailDistance(), c.reach);
-        engine::Settings::Reload();  // what the next start reads
+        expectApplied(c, "at once");
+        engine::Settings::Reload();  // what the next start reads, before anything applies it again
         EXPECT_EQ(QualityLevel::Get(), c.level);
+        expectApplied(c, "after a restart");
     }
+    // The three levels really differ in what each one costs.
+    EXPECT_LT(AmbientPlane::ReachFor(D::Low), AmbientPlane::ReachFor(D::Medium));
+    EXPECT_TRUE(std::isinf(AmbientPlane::ReachFor(D::High)));
+    G::SetEffectDetail(D::Low);
+    EXPECT_LT(G::EffectShare(), 0.5f);
+    G::SetEffectDetail(D::High);
+    EXPECT_FLOAT_EQ(G::EffectShare(), 1.0f);
+
     EXPECT_FALSE(QualityLevel::Set(7));
     EXPECT_EQ(QualityLevel::Get(), QualityLevel::kUltra);
-    engine::Settings::DeleteKey(QualityLevel::kKey);
-    engine::GraphicsSettings::SetFrameRateCap(engine::GraphicsSettings::kDefaultFrameRateCap);
+    // Hand-edited values out of range read as the defaults.
+    engine::Settings::SetFloat("graphics_render_scale", 0.1f);
+    engine::Settings::SetInt("graphics_shadows", 9);
+    EXPECT_FLOAT_EQ(G::RenderScale(), 1.0f);
+    EXPECT_EQ(G::ShadowDetail(), D::High);
+    for (const char* key : {QualityLevel::kKey, "graphics_fps_cap", "graphics_render_scale",
+                            "graphics_shadows", "graphics_effects"})
+        engine::Settings::DeleteKey(key);
 }
 
 TEST(LeaguesScreenTest, TimeLeftAndRowTexts) {

@@ -4,6 +4,7 @@
 
 #include "engine/scene/Node.h"
 #include "engine/ui/Toggle.h"
+#include "framework/localization/LocalKit.h"
 #include "framework/ui/LocalText.h"
 #include "game/cars/CarsConfig.h"
 #include "game/menus/Popup_Confirm.h"
@@ -34,6 +35,38 @@ TEST_F(MenuTest, TheNameChipAndTheGearBothOpenTheSettings) {
         Run(1.0);
         ASSERT_NE(GameManager::CurrentState(), nullptr) << button;
         EXPECT_EQ(GameManager::CurrentState()->GetNode().Name(), "State_Settings") << button;
+    }
+}
+
+TEST_F(MenuTest, TheNameChipShowsTheNicknameElseTheWordProfile) {
+    PlayInfo::player->meta.name.clear();
+    auto* main = Open<State_Main>();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(main->profileName.Get(), nullptr);
+    EXPECT_EQ(main->profileName.Get()->FormattedText(), "Tester");  // the account's, before any session
+    PlayInfo::player->meta.name = "Racer9";                         // a new name, as the popup sets it
+    Run(0.3);
+    EXPECT_EQ(main->profileName.Get()->FormattedText(), "Racer9");
+    PlayInfo::player->meta.name.clear();
+    Account::SetNickname("", nullptr);
+    Run(0.3);
+    EXPECT_EQ(main->profileName.Get()->FormattedText(),
+              Dorvek::Localization::LocalKit::Get("settings_profile"));
+}
+
+TEST_F(MenuTest, TheCurrencyPlusOpensTheGameSelectionWhereItIsHidden) {
+    auto* main = Open<State_Main>();
+    ASSERT_NE(main, nullptr);
+    engine::Node* plus = main->GetNode().Find("TopBar/Money/Plus");
+    ASSERT_NE(plus, nullptr);
+    Tap(plus->GetComponent<engine::Button>());
+    Run(1.2);
+    ASSERT_NE(GameManager::CurrentState(), nullptr);
+    EXPECT_EQ(GameManager::CurrentState()->GetNode().Name(), "State_Games");
+    for (const char* chip : {"TopBar/Gold/Plus", "TopBar/Money/Plus", "TopBar/Keys/Plus"}) {
+        engine::Node* p = GameManager::CurrentState()->GetNode().Find(chip);
+        ASSERT_NE(p, nullptr) << chip;
+        EXPECT_FALSE(p->ActiveSelf()) << chip << " on the screen it leads to";
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,6 +123,48 @@ TEST_F(ScriptedSession, TheKeyboardDrivesTheLocalCar) {
         std::abs(states[1]["position"][2].get<float>() - states[0]["position"][2].get<float>()) +
         std::abs(states[1]["position"][0].get<float>() - states[0]["position"][0].get<float>());
     EXPECT_GT(moved, 10.0f);
+}
+
+TEST_F(ScriptedSession, TiltSteersTheLocalCarOnlyInTiltMode) {
+    GameRun run =
+        Run("--headless --exec " +
+            ShellQuote("steering tilt; play free; wait-for State_Playing 30; wait 1; tilt 20; wait 1;"
+                       " car-state; tilt -40; wait 1; car-state; steering buttons; wait 0.5; car-state;"
+                       " quit 0"));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    std::vector<float> steer;
+    std::istringstream lines(run.log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("{\"speedKmh\"", 0) == 0)
+            steer.push_back(engine::Json::parse(line)["steer"].get<float>());
+    ASSERT_EQ(steer.size(), 3u) << run.log;
+    EXPECT_NEAR(steer[0], (20.0f - 4.0f) / (28.0f - 4.0f), 0.05f) << "20 degrees right, past the dead zone";
+    EXPECT_LT(steer[1], -0.95f) << "40 degrees left is past the limit";
+    EXPECT_NEAR(steer[2], 0.0f, 0.05f) << "with buttons chosen the tilt no longer steers";
+}
+
+TEST_F(ScriptedSession, AControlDraggedInTheLayoutEditorIsThereAfterARestart) {
+    GameRun edit =
+        Run("--headless --exec " +
+            ShellQuote("popup Popup_ControlsLayout; wait 0.5;"
+                       " drag Popup_ControlsLayout/Controls/Brake -300 150 0.5; wait 0.3; quit 0"));
+    ASSERT_EQ(edit.exitCode, 0) << edit.log;
+    std::ifstream stored(engine::Folders::Cache() / ("game" + std::to_string(runs_)) / "settings.json");
+    const std::string settings((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+    ASSERT_NE(settings.find("Controls.Layout.Landscape.buttons"), std::string::npos) << settings;
+
+    GameRun play =
+        Run("--headless --exec " + ShellQuote("play free; wait-for State_Playing 30; wait 1; tree; quit 0"),
+            settings);
+    ASSERT_EQ(play.exitCode, 0) << play.log;
+    // "Brake [RectTransform] ... rect(X,Y WxH)": the default brake is centred at (991, 104).
+    const std::size_t at = play.log.find("Brake [RectTransform]");
+    ASSERT_NE(at, std::string::npos) << play.log;
+    float x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(play.log.c_str() + play.log.find("rect(", at), "rect(%f,%f %fx%f)", &x, &y, &w, &h),
+              4);
+    EXPECT_NEAR(x + w / 2, 991.0f - 300.0f, 2.0f);
+    EXPECT_NEAR(y + h / 2, 104.0f + 150.0f, 2.0f);
 }
 
 TEST_F(ScriptedSession, WindowTapsAPopupButtonClosedAndScreenshot) {

@@ -48,58 +48,67 @@ using Daemon = dorvek::test::RealtimeDaemon;
 
 }  // namespace
 
-TEST(RealtimeDaemon, AFullSocketStarvesNeitherTimeOutsNorSigterm) {
-    Daemon daemon({"--listen", "127.0.0.1:0", "--rooms", "2", "--unseated-timeout", "1",
-                   "--relays-per-second", "1e9", "--relays-burst", "1e9"});
-    const std::uint16_t port = daemon.Port();
-    ASSERT_NE(port, 0);
-    // A full room: every relay into it costs the server fifteen sends, so four senders keep its socket
-    // fuller than one loop can empty.
-    std::vector<std::unique_ptr<testsupport::RawPlayer>> room;
-    for (int i = 0; i < 16; ++i)
-        room.push_back(std::make_unique<testsupport::RawPlayer>(
-            port, testsupport::LoginOf(static_cast<std::uint8_t>('A' + i))));
-    for (const auto& s : room) ASSERT_EQ(s->header.room, 0);
-    // The subject: a session that logs in and then stays silent.
-    testsupport::RawUdp player;
-    player.SendTo(port, testsupport::Encoded(testsupport::LoginOf('t')));
-    ASSERT_TRUE(player.Receive(2000));
+TEST(RealtimeDaemon, FullSocketsStarveNeitherTimeOutsNorCountersNorSigterm) {
+    for (const char* threads : {"1", "4"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        Daemon daemon({"--listen", "127.0.0.1:0", "--rooms", "2", "--threads", threads, "--unseated-timeout",
+                       "1", "--relays-per-second", "1e9", "--relays-burst", "1e9"});
+        const std::uint16_t port = daemon.Port();
+        ASSERT_NE(port, 0);
+        // A full room: every relay into it costs the server sixteen sends, so four senders keep its
+        // sockets fuller than its threads can empty.
+        std::vector<std::unique_ptr<testsupport::RawPlayer>> room;
+        for (int i = 0; i < 16; ++i)
+            room.push_back(std::make_unique<testsupport::RawPlayer>(
+                port, testsupport::LoginOf(static_cast<std::uint8_t>('A' + i))));
+        for (const auto& s : room) ASSERT_EQ(s->header.room, 0);
+        // The subject: a session that logs in and then stays silent.
+        testsupport::RawUdp player;
+        player.SendTo(port, testsupport::Encoded(testsupport::LoginOf('t')));
+        ASSERT_TRUE(player.Receive(2000));
 
-    std::atomic<bool> flooding{true};
-    std::vector<std::thread> flood;
-    for (int t = 0; t < 4; ++t)
-        flood.emplace_back([&, t] {
-            const testsupport::RawPlayer& s = *room[static_cast<std::size_t>(t)];
-            const auto relay = testsupport::Encoded(protocol::UnreliableRequest{
-                s.header, protocol::kTargetAllByte, std::vector<std::uint8_t>(200, 1)});
-            while (flooding) s.socket.SendTo(port, relay);
-        });
-    struct Stop {
-        std::atomic<bool>& flag;
-        std::vector<std::thread>& threads;
-        ~Stop() {
-            flag = false;
-            for (auto& t : threads) t.join();
+        std::atomic<bool> flooding{true};
+        std::vector<std::thread> flood;
+        for (int t = 0; t < 4; ++t)
+            flood.emplace_back([&, t] {
+                const testsupport::RawPlayer& s = *room[static_cast<std::size_t>(t)];
+                const auto relay = testsupport::Encoded(protocol::UnreliableRequest{
+                    s.header, protocol::kTargetAllByte, std::vector<std::uint8_t>(200, 1)});
+                while (flooding) s.socket.SendTo(port, relay);
+            });
+        struct Stop {
+            std::atomic<bool>& flag;
+            std::vector<std::thread>& threads;
+            ~Stop() {
+                flag = false;
+                for (auto& t : threads) t.join();
+            }
+        } stopFlood{flooding, flood};
+
+        // The silent session times out after its second, served by the housekeeping.
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(WaitFor([&] { return daemon.Log().find("timeout id=") != std::string::npos; }, 5000));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
+        // The counters come on SIGUSR1 and show the overload as counted drops.
+        ::kill(daemon.pid, SIGUSR1);
+        EXPECT_TRUE(
+            WaitFor([&] { return daemon.Log().find("counters sessions=") != std::string::npos; }, 1000));
+        // SIGTERM stops it within a second, flood or not, with its last line.
+        const auto term = std::chrono::steady_clock::now();
+        ::kill(daemon.pid, SIGTERM);
+        int status = 0;
+        bool exited = false;
+        for (int i = 0; i < 300 && !exited; ++i) {
+            exited = ::waitpid(daemon.pid, &status, WNOHANG) == daemon.pid;
+            if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-    } stopFlood{flooding, flood};
-
-    // The silent session times out after its second, served by the loop's housekeeping.
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(WaitFor([&] { return ReadAll(daemon.log).find("timeout id=") != std::string::npos; }, 5000));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
-    // SIGTERM stops it within a second, flood or not.
-    const auto term = std::chrono::steady_clock::now();
-    ::kill(daemon.pid, SIGTERM);
-    int status = 0;
-    bool exited = false;
-    for (int i = 0; i < 300 && !exited; ++i) {
-        exited = ::waitpid(daemon.pid, &status, WNOHANG) == daemon.pid;
-        if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(exited);
+        daemon.reaped = true;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - term).count(), 1.0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_NE(daemon.Log().find(std::string("stopping sessions=16 ")), std::string::npos) << daemon.Log();
+        EXPECT_NE(daemon.Log().find(std::string(" threads=") + threads + "\n"), std::string::npos);
     }
-    ASSERT_TRUE(exited);
-    daemon.reaped = true;
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - term).count(), 1.0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(RealtimeDaemon, ServesReportsCountersAndStopsOnSigterm) {

@@ -15,6 +15,12 @@ TEST(RealtimeConfig, DefaultsListenOnLoopbackOnly) {
     ASSERT_TRUE(c) << error;
     EXPECT_EQ(c->listen.ToString(), "127.0.0.1:36000");
     EXPECT_EQ(c->checksumKey.multiplier, dorvek::protocol::kDevelopmentChecksumKey.multiplier);
+    // One thread per core the process may use, within the cap; a number given is taken as it is.
+    EXPECT_GE(c->ResolvedThreads(), 1);
+    EXPECT_LE(c->ResolvedThreads(), Config::kMaxThreads);
+    c = Config::FromArgs({"--threads", "3"}, error);
+    ASSERT_TRUE(c) << error;
+    EXPECT_EQ(c->ResolvedThreads(), 3);
 }
 
 TEST(RealtimeConfig, FlagsOverrideTheFile) {
@@ -43,6 +49,9 @@ TEST(RealtimeConfig, BadValuesAreRefusedWithAReason) {
         {"--max-sessions", "40000"},
         {"--checksum-multiplier", "65536"},
         {"--session-timeout", "-1"},
+        {"--threads", "17"},
+        {"--threads", "-1"},
+        {"--max-relay-delay", "0"},
         {"--what", "1"},
         {"--rooms"},
         {"--config", "/nonexistent/realtime.json"},
