@@ -1,9 +1,12 @@
 // The bot host's cost against the real dorvek-realtime: the time for a room to fill to N once one
-// human sits in it, and the CPU the host spends per bot while N-1 bots drive around that human
-// (thread CPU time of the host's updates over 10 s of 60 Hz steps; the human and the server run
-// apart). Targets: a room with one human full within 2 s; 15 bots at most one core (100 %).
+// human sits in it (the room's playground is built on the way), and the CPU the host spends per bot
+// while N-1 bots drive their cars in that playground (physics, missions, autopilots) and send their
+// motion and scores (thread CPU time of the host's updates over 10 s of 60 Hz steps; the human and
+// the server run apart). Targets: a room with one human full within 2 s; 15 bots at most one core
+// (100 %).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -70,6 +73,11 @@ void BM_BotHostFillAndDrive(benchmark::State& state) {
         state.counters["target_fill_seconds"] = 2.0;
         state.counters["target_15_bots_cpu_percent"] = 100.0;
         state.counters["human_saw_motions"] = human.motions;
+        state.counters["fastest_bot_kmh"] = human.fastestBot;
+        // The whole process at its peak: the playground, the cars and every bot's socket.
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
         host.Shutdown(2.0);
     }
 }

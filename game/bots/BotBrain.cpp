@@ -106,6 +106,9 @@ void BotBrain::RunTask(const char* name) {
     auto* task = Car()->GetNode().GetComponent<AutopilotTask>();
     if (task != nullptr && !task->IsDestroyed() && !task->Done() && task->task == name) return;
     if (task != nullptr && task->IsDestroyed()) return;  // the old task goes at the end of this frame
+    if (task == nullptr) task = Car()->GetNode().AddComponent<AutopilotTask>();
+    // The two sides take a basket launcher each.
+    task->station = side_;
     AutopilotPlans::Task(*Car(), name);
 }
 
@@ -158,7 +161,7 @@ void BotBrain::Think(double now, const BotSituation& situation) {
         case MissionType::Collectible:
             return CollectCoin();
         case MissionType::Attack:
-            return Ram(situation);
+            return Ram(now, situation);
         case MissionType::Distance:
             if (!Pilot().Active())
                 if (const auto* road = PlaygroundRoutes::Get().Road("Speedroad")) {
@@ -220,22 +223,40 @@ void BotBrain::CollectCoin() {
     Pilot().Follow({Flat(best) + glm::vec3(0, 0.5f, 0), Flat(best) + FlatDirection(at, best) * 8.0f}, o);
 }
 
-void BotBrain::Ram(const BotSituation& situation) {
-    if (stuck_ > 0.5f) return;
+void BotBrain::Ram(double now, const BotSituation& situation) {
+    if (stuck_ > 0.5f || now < runUpUntil_) return;
     const glm::vec3 at = Car()->GetTransform().Position();
-    const glm::vec3* target = nullptr;
-    float bestDistance = 1e9f;
-    for (const auto& p : situation.others) {
-        const float d = glm::length(p - at);
-        if (d > 0.5f && d < bestDistance) target = &p, bestDistance = d;
+    const glm::vec3 heading = Car()->GetTransform().Forward();
+    // The car easiest to hit: near, and ahead rather than behind (a chase from behind never closes).
+    const BotSituation::Car* victim = nullptr;
+    float bestCost = 1e9f, bestDistance = 1e9f;
+    for (const auto& other : situation.cars) {
+        const float d = glm::length(Flat(other.position - at));
+        if (d < 0.5f) continue;  // ourselves
+        const float ahead = glm::dot(FlatDirection(at, other.position), Flat(heading));
+        const float cost = d * (2.0f - ahead);
+        if (cost < bestCost) victim = &other, bestCost = cost, bestDistance = d;
     }
-    if (target == nullptr) return Wander(0.0);
+    if (victim == nullptr) return Wander(0.0);
+    // Aim where it will be when we get there.
+    const float closing = std::max(Car()->Speed() / 3.6f, 8.0f);
+    const glm::vec3 target = victim->position + victim->velocity * std::min(bestDistance / closing, 1.5f);
     Autopilot::Options o;
+    pushingSince_ = bestDistance < 6.0f ? (pushingSince_ < 0.0 ? now : pushingSince_) : -1.0;
+    if (pushingSince_ >= 0.0 && now - pushingSince_ > 1.0) {
+        // Pushing at walking pace scores nothing: back off for a new run-up.
+        pushingSince_ = -1.0;
+        runUpUntil_ = now + 2.5;
+        o.maxSpeedKmh = 40.0f;
+        o.arriveRadius = 3.0f;
+        Pilot().Follow({at + FlatDirection(target, at) * 20.0f}, o);
+        return;
+    }
     o.maxSpeedKmh = 80.0f;
     o.fullThrottle = true;
     o.finalSpeedKmh = 50.0f;
     o.arriveRadius = 2.0f;
-    Pilot().Follow({*target, *target + FlatDirection(at, *target) * 10.0f}, o);
+    Pilot().Follow({target, target + FlatDirection(at, target) * 10.0f}, o);
 }
 
 void BotBrain::DriveRoad(MissionType mission) {

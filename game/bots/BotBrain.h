@@ -38,8 +38,12 @@ namespace game::bots {
 // What the room's world tells every brain each frame.
 struct BotSituation {
     MissionType mission = MissionType::Free;
-    bool playing = false;           // a human of the room drives: bots are in the playground
-    std::vector<glm::vec3> others;  // the other bots' cars (ramming targets)
+    bool playing = false;  // a human of the room drives: bots are in the playground
+    struct Car {
+        glm::vec3 position{0.0f};
+        glm::vec3 velocity{0.0f};  // m/s
+    };
+    std::vector<Car> cars;  // every bot's car (ramming targets)
     glm::vec3 ball{0.0f};
     const Pitch* pitch = nullptr;
 };
@@ -80,7 +84,7 @@ class BotBrain {
     void RunTask(const char* name);
     void PlayFootball(const BotSituation& situation);
     void CollectCoin();
-    void Ram(const BotSituation& situation);
+    void Ram(double now, const BotSituation& situation);
     void DriveRoad(MissionType mission);
     void Wander(double now);
     void WatchForStuck(double now, float dt, const BotSituation& situation);
@@ -98,6 +102,8 @@ class BotBrain {
     double startAt_ = -1.0;  // when the car goes to the new mission's start (its reaction later)
     double nextThink_ = 0.0;
     double parkedUntil_ = 0.0;
+    double runUpUntil_ = 0.0;
+    double pushingSince_ = -1.0;
     bool roadDone_ = false;
     float stuck_ = 0.0f;
     float fallen_ = 0.0f;

@@ -13,14 +13,14 @@ namespace {
 
 using dorvek::protocol::Error;
 
-constexpr double kPollGiveUp = 3.0;
-constexpr double kPingInterval = 1.0;
-constexpr double kLoginRetry = 2.0;
-
 }  // namespace
 
-BotHost::BotHost(BotHostConfig config) : config_(config), random_(config.seed), room_(config.room) {
-    messenger_.SetChecksumKey(config_.key);
+BotHost::BotHost(BotHostConfig config)
+    : config_(config),
+      random_(config.seed),
+      scout_(config.server, config.key, config.seed ^ 0x5c0u,
+             [this](const std::vector<std::uint8_t>& counts, double askedAt) { Judge(counts, askedAt); }),
+      room_(config.room) {
     // The payload check and the greeting need the chat table; the game loads it at start-up, this
     // process has no start-up of its own.
     if (Dorvek::Localization::LocalKit::Count() == 0) Dorvek::Localization::LocalKit::OnRuntimeInitialize();
@@ -43,7 +43,13 @@ void BotHost::AddBot(int room) {
         return;
     }
     if (!world_) world_ = std::make_unique<BotWorld>(room);
+    // A name no bot of this host has yet, while the list lasts, so players can tell them apart.
     BotIdentity who = MakeBotIdentity(random_);
+    const auto taken = [this](const std::string& name) {
+        return std::any_of(bots_.begin(), bots_.end(),
+                           [&](const auto& bot) { return bot->Identity().name == name; });
+    };
+    for (int tries = 0; tries < 40 && taken(who.name); ++tries) who = MakeBotIdentity(random_);
     engine::Log::Info("[Bots] " + who.name + " goes to room " + std::to_string(room));
     bots_.push_back(std::make_unique<BotClient>(std::move(who), config_.skill, config_.server, config_.key,
                                                 static_cast<std::int16_t>(room), random_(), *world_));
@@ -51,54 +57,18 @@ void BotHost::AddBot(int room) {
 
 void BotHost::Update(double now, float dt) {
     now_ = now;
-    messenger_.Update(dt);
-    if (!messenger_.Started() || (!messenger_.Loggedin() && now >= nextLogin_)) {
-        if (!messenger_.Started()) {
-            const BotIdentity scout = MakeBotIdentity(random_);
-            messenger_.Start(scout.device, config_.server,
-                             [this](Error error, std::int8_t, auto&, std::uint8_t) {
-                                 // The scout sits in no room; only a lost session reaches it here.
-                                 if (error == Error::Expired) messenger_.Stop();
-                             });
-        }
-        nextLogin_ = now + kLoginRetry;
-        messenger_.Login([](Error error) {
-            if (error != Error::NoError)
-                engine::Log::Warning(std::string("[Bots] The scout's login failed: ") +
-                                     dorvek::protocol::ErrorName(error));
-        });
-    }
-    if (messenger_.Loggedin()) {
-        if (now >= nextPing_) {
-            nextPing_ = now + kPingInterval;
-            messenger_.SendPing([this](Error error, std::int64_t) {
-                if (error == Error::Expired) messenger_.Stop();
-            });
-        }
-        if (polling_ && now - pollSentAt_ > kPollGiveUp) polling_ = false;
-        if (!polling_ && now >= nextPoll_) Poll();
-    }
-
+    scout_.Update(now, dt);
     for (auto& bot : bots_) bot->Update(now, dt);
     std::erase_if(bots_, [](const auto& bot) { return bot->Finished(); });
     if (world_) {
-        world_->SetServerTime(messenger_.ServerTime());
+        world_->SetServerTime(scout_.ServerTime());
         world_->Step(now, dt);
     }
 }
 
-void BotHost::Poll() {
-    polling_ = true;
-    pollSentAt_ = now_;
-    nextPoll_ = now_ + kPollInterval;
-    const double askedAt = now_;
-    messenger_.GetRooms(0, kRoomsAsked, false,
-                        [this, askedAt](Error error, std::uint8_t, const std::vector<std::uint8_t>& rooms) {
-                            polling_ = false;
-                            if (error == Error::Expired) return messenger_.Stop();
-                            if (error != Error::NoError) return;
-                            Judge(rooms, askedAt);
-                        });
+bool BotHost::Idle() const {
+    // A worker for one room is done once that room has had no human (and no bot of ours) a while.
+    return bots_.empty() && now_ - humansSeenAt_ > kIdleAfter;
 }
 
 void BotHost::Judge(const std::vector<std::uint8_t>& counts, double askedAt) {
@@ -118,6 +88,7 @@ void BotHost::Judge(const std::vector<std::uint8_t>& counts, double askedAt) {
             continue;
         }
         humans_[room] = humans;
+        if (humans > 0 && (room_ < 0 || room == room_)) humansSeenAt_ = now_;
         if (room_ < 0 && humans > 0) {
             room_ = room;
             engine::Log::Info("[Bots] This host serves room " + std::to_string(room));
@@ -153,7 +124,7 @@ void BotHost::Shutdown(double seconds) {
     }
     // Whoever did not hear back logs out without waiting (the server frees the seat either way).
     bots_.clear();
-    messenger_.Stop();
+    scout_.Stop();
     if (world_) world_.reset();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The bot host: keeps every room that has at least one human player at `fill` players. A scout
-// session of its own (logged in, never seated) reads the player count of every room twice a second;
-// humans in a room are its count less the host's seated bots there. A room with humans and fewer
+// The bot host: keeps every room that has at least one human player at `fill` players. Its BotScout
+// reads the player count of every room twice a second; humans in a room are its count less the
+// host's seated bots there. A room with humans and fewer
 // than `fill` players gets new bots (BotClient, each its own realtime client); one with more gets
 // bots taken out, so arriving humans always find free seats; a room whose humans have all gone loses
 // its bots. A room is judged only on a count read while none of its bots was between seats, so a
@@ -19,6 +19,7 @@
 
 #include "framework/network/Messenger.h"
 #include "game/bots/BotClient.h"
+#include "game/bots/BotScout.h"
 #include "game/bots/BotSkill.h"
 #include "game/bots/BotWorld.h"
 
@@ -36,9 +37,9 @@ struct BotHostConfig {
 
 class BotHost {
   public:
-    static constexpr double kPollInterval = 0.5;
-    static constexpr int kRoomsAsked = 64;
     static constexpr int kRoomSeats = 16;
+    // Seconds without a human after which a host with no bots left counts as idle.
+    static constexpr double kIdleAfter = 10.0;
 
     explicit BotHost(BotHostConfig config);
     ~BotHost();
@@ -53,7 +54,9 @@ class BotHost {
     // Humans per room as last judged.
     const std::map<int, int>& Humans() const { return humans_; }
     const std::vector<std::unique_ptr<BotClient>>& Bots() const { return bots_; }
-    bool ScoutReady() const { return messenger_.Loggedin(); }
+    bool ScoutReady() const { return scout_.Ready(); }
+    // No bot, and no human in the room served for kIdleAfter seconds (a room's worker then ends).
+    bool Idle() const;
     // The room served (-1 until one is chosen) and its playground (null until then).
     int ServedRoom() const { return room_; }
     BotWorld* World() const { return world_.get(); }
@@ -61,24 +64,19 @@ class BotHost {
     const std::vector<std::uint8_t>& LastCounts() const { return counts_; }
 
   private:
-    void Poll();
     void Judge(const std::vector<std::uint8_t>& counts, double askedAt);
     void AddBot(int room);
 
     BotHostConfig config_;
     std::mt19937 random_;
-    Dorvek::Network::Internal::Messenger messenger_;
+    BotScout scout_;
     std::unique_ptr<BotWorld> world_;
     std::vector<std::unique_ptr<BotClient>> bots_;
     int room_ = -1;
     std::vector<std::uint8_t> counts_;
     std::map<int, int> humans_;
     double now_ = 0;
-    double nextPoll_ = 0;
-    double nextPing_ = 0;
-    double nextLogin_ = 0;
-    bool polling_ = false;
-    double pollSentAt_ = 0;
+    double humansSeenAt_ = 0;
 };
 
 }  // namespace game::bots

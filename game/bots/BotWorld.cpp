@@ -162,10 +162,11 @@ void BotWorld::Step(double now, float dt) {
     situation_.mission = mission;
     situation_.playing = playing_;
     situation_.ball = BallPosition();
-    situation_.others.clear();
+    situation_.cars.clear();
     for (const auto& brain : brains_) {
         if (engine::CarController* car = brain->Car())
-            situation_.others.push_back(car->GetTransform().Position());
+            situation_.cars.push_back({car->GetTransform().Position(),
+                                       car->Body() != nullptr ? car->Body()->Velocity() : glm::vec3(0.0f)});
         // The mission clock keeps only the host's own score; each bot's is kept here the same way.
         PlayerStats& stats = brain->GetPlayer()->stats;
         stats.mission = mission;

@@ -202,7 +202,8 @@ engine::Task<> AutopilotTask::Basket() {
     const auto& routes = PlaygroundRoutes::Get();
     const int before = StatsOf(GetNode()).basket;
     if (!routes.baskets.empty()) {
-        const auto& station = routes.baskets.front();
+        const auto& station =
+            routes.baskets[static_cast<std::size_t>(std::max(this->station, 0)) % routes.baskets.size()];
         const glm::vec3 to = FlatDirection(station.launch, station.hoop);
         Autopilot::Options o;
         o.maxSpeedKmh = 35.0f;

@@ -33,6 +33,9 @@ struct AutopilotPlans {
 class AutopilotTask : public engine::Component {
   public:
     std::string task;
+    // Which basket launcher the basket task uses (wrapped to those there are), so several cars driven
+    // here can share the launchers.
+    int station = 0;
     bool Done() const { return done_; }
     void Begin(const std::string& name);
     void OnDestroy() override;

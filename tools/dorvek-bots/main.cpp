@@ -1,19 +1,24 @@
 // dorvek-bots: the bot host. Keeps every room of a realtime server that has a human player at
-// --fill players with bots. Headless: no window, no audio device, no web server.
+// --fill players with bots that drive in that room's playground. Headless: no window, no audio
+// device, no web server. Without --room it supervises: each room with players gets a worker, this
+// program with --room N, which ends once its room has been without a human for a while.
 //
 //   dorvek-bots --server HOST:PORT [--fill N] [--skill easy|normal|hard] [--max-bots N]
-//               [--room N] [--checksum-multiplier N] [--checksum-addend N] [--seed N]
+//               [--max-rooms N] [--room N] [--checksum-multiplier N] [--checksum-addend N] [--seed N]
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "game/bots/BotHost.h"
+#include "game/bots/BotRoomWorkers.h"
 
 namespace {
 
@@ -28,7 +33,8 @@ int Usage(const char* problem) {
     std::fprintf(
         stderr,
         "usage: dorvek-bots --server HOST:PORT [--fill N] [--skill easy|normal|hard] [--max-bots N]\n"
-        "                   [--room N] [--checksum-multiplier N] [--checksum-addend N] [--seed N]\n");
+        "                   [--max-rooms N] [--room N] [--checksum-multiplier N] [--checksum-addend N]\n"
+        "                   [--seed N]\n");
     return 2;
 }
 
@@ -46,11 +52,18 @@ int main(int argc, char** argv) {
     BotHostConfig config;
     config.seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     bool haveServer = false;
+    int maxRooms = 8;
+    // The flags a room's worker gets from its supervisor (all but --room and --seed).
+    std::vector<std::string> workerFlags;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") return Usage(nullptr);
         if (i + 1 >= argc) return Usage(("missing value after " + flag).c_str());
         const char* value = argv[++i];
+        if (flag != "--room" && flag != "--seed" && flag != "--max-rooms") {
+            workerFlags.push_back(flag);
+            workerFlags.push_back(value);
+        }
         if (flag == "--server") {
             auto address = engine::UdpAddress::Parse(value);
             if (!address) return Usage("--server takes an IPv4 address and port, like 127.0.0.1:36000");
@@ -73,6 +86,10 @@ int main(int argc, char** argv) {
             if (!n) return Usage(("bad number for " + flag).c_str());
             (flag == "--checksum-multiplier" ? config.key.multiplier : config.key.addend) =
                 static_cast<std::uint32_t>(*n);
+        } else if (flag == "--max-rooms") {
+            auto n = Number(value, 1, game::bots::BotScout::kRoomsAsked);
+            if (!n) return Usage("--max-rooms takes a number from 1 to 64");
+            maxRooms = static_cast<int>(*n);
         } else if (flag == "--room") {
             auto n = Number(value, 0, 32767);
             if (!n) return Usage("--room takes a room number from 0");
@@ -92,19 +109,35 @@ int main(int argc, char** argv) {
     engine::Log::Info("[Bots] Host for " + config.server.ToString() + ": rooms with a human fill to " +
                       std::to_string(config.fill) + ", skill " + game::bots::BotSkillName(config.skill));
 
-    game::bots::BotHost host(config);
     const auto start = std::chrono::steady_clock::now();
     auto last = start;
-    // 60 steps a second: enough for 15 Hz motion, and the sockets are drained between steps.
+    // 60 steps a second: the playground's frame, 15 Hz motion, and the sockets drained between steps.
     constexpr auto kStep = std::chrono::microseconds(16667);
-    while (stopRequested == 0) {
-        const auto now = std::chrono::steady_clock::now();
-        host.Update(std::chrono::duration<double>(now - start).count(),
-                    std::chrono::duration<float>(now - last).count());
-        last = now;
-        std::this_thread::sleep_until(now + kStep);
+    auto run = [&](auto& host, auto&& finished) {
+        while (stopRequested == 0 && !finished()) {
+            const auto now = std::chrono::steady_clock::now();
+            host.Update(std::chrono::duration<double>(now - start).count(),
+                        std::chrono::duration<float>(now - last).count());
+            last = now;
+            std::this_thread::sleep_until(now + kStep);
+        }
+    };
+
+    if (config.room < 0) {
+        std::error_code error;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+        std::vector<std::string> command{error ? std::string(argv[0]) : self.string()};
+        command.insert(command.end(), workerFlags.begin(), workerFlags.end());
+        game::bots::BotRoomWorkers workers(config.server, config.key, config.seed, command, maxRooms);
+        run(workers, [] { return false; });
+        engine::Log::Info("[Bots] Stopping: " + std::to_string(workers.Workers()) + " room workers");
+        workers.Shutdown(4.0);
+        return 0;
     }
-    engine::Log::Info("[Bots] Stopping: taking " + std::to_string(host.BotCount()) + " bots out");
+    game::bots::BotHost host(config);
+    run(host, [&] { return host.Idle(); });
+    engine::Log::Info("[Bots] Room " + std::to_string(config.room) + ": taking " +
+                      std::to_string(host.BotCount()) + " bots out");
     host.Shutdown(2.0);
     return 0;
 }

@@ -26,6 +26,8 @@ TEST(BotHostFlags, BadFlagsAreRefusedWithAReason) {
              Case{"--server 127.0.0.1:36000 --fill x", "from 0 to 16"},
              Case{"--server 127.0.0.1:36000 --skill expert", "easy, normal or hard"},
              Case{"--server 127.0.0.1:36000 --max-bots -1", "--max-bots"},
+             Case{"--server 127.0.0.1:36000 --room -2", "--room takes"},
+             Case{"--server 127.0.0.1:36000 --max-rooms 0", "from 1 to 64"},
              Case{"--server 127.0.0.1:36000 --fill", "missing value"},
              Case{"--server 127.0.0.1:36000 --colour red", "unknown flag"},
          }) {

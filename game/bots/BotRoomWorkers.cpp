@@ -1,0 +1,104 @@
+#include "game/bots/BotRoomWorkers.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "engine/core/Log.h"
+
+extern char** environ;
+
+namespace game::bots {
+
+BotRoomWorkers::BotRoomWorkers(const Dorvek::Network::Internal::Endpoint& server,
+                               dorvek::protocol::ChecksumKey key, std::uint32_t seed,
+                               std::vector<std::string> command, int maxWorkers)
+    : command_(std::move(command)),
+      maxWorkers_(maxWorkers),
+      scout_(server, key, seed, [this](const std::vector<std::uint8_t>& counts, double) { Judge(counts); }) {}
+
+BotRoomWorkers::~BotRoomWorkers() {
+    Shutdown(0.0);
+}
+
+void BotRoomWorkers::Update(double now, float dt) {
+    now_ = now;
+    Reap();
+    scout_.Update(now, dt);
+}
+
+void BotRoomWorkers::Judge(const std::vector<std::uint8_t>& counts) {
+    for (int room = 0; room < static_cast<int>(counts.size()); ++room) {
+        if (counts[static_cast<std::size_t>(room)] == 0 || workers_.count(room) != 0) continue;
+        if (auto ended = endedAt_.find(room); ended != endedAt_.end() && now_ - ended->second < kRestartPause)
+            continue;
+        if (Workers() >= maxWorkers_) {
+            engine::Log::Warning("[Bots] At the limit of " + std::to_string(maxWorkers_) + " rooms: room " +
+                                 std::to_string(room) + " gets no bots");
+            continue;
+        }
+        Start(room);
+    }
+}
+
+void BotRoomWorkers::Start(int room) {
+    std::vector<std::string> args = command_;
+    args.push_back("--room");
+    args.push_back(std::to_string(room));
+    args.push_back("--seed");
+    args.push_back(
+        std::to_string(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                       static_cast<unsigned>(room * 7919)));
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (error != 0) {
+        engine::Log::Error("[Bots] Could not start the worker for room " + std::to_string(room) + ": " +
+                           std::string(std::strerror(error)));
+        endedAt_[room] = now_;
+        return;
+    }
+    workers_[room] = pid;
+    engine::Log::Info("[Bots] Room " + std::to_string(room) + " has players: its worker is process " +
+                      std::to_string(pid));
+}
+
+void BotRoomWorkers::Reap() {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        int status = 0;
+        const pid_t done = ::waitpid(it->second, &status, WNOHANG);
+        if (done == 0) {
+            ++it;
+            continue;
+        }
+        const bool clean = done == it->second && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (clean)
+            engine::Log::Info("[Bots] The worker of room " + std::to_string(it->first) + " has ended");
+        else
+            engine::Log::Error("[Bots] The worker of room " + std::to_string(it->first) + " failed (status " +
+                               std::to_string(status) + ")");
+        endedAt_[it->first] = now_;
+        it = workers_.erase(it);
+    }
+}
+
+void BotRoomWorkers::Shutdown(double seconds) {
+    for (const auto& [room, pid] : workers_) ::kill(pid, SIGTERM);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!workers_.empty() && std::chrono::steady_clock::now() < end) {
+        Reap();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Whoever is still running is left to stop on its own signal; we do not wait longer.
+    for (const auto& [room, pid] : workers_) ::waitpid(pid, nullptr, WNOHANG);
+    workers_.clear();
+    scout_.Stop();
+}
+
+}  // namespace game::bots

@@ -1,0 +1,49 @@
+#pragma once
+// The bot host for a whole server. A room's bots drive in that room's playground and the engine's
+// world is one per process, so every room with a player gets a worker process of its own: this
+// program again with `--room N` (a BotHost serving that one room), which ends by itself once its room
+// has stayed without a human a while. The supervisor's BotScout watches the room counts; a room with
+// players and no worker gets one (not within kRestartPause of its last worker ending, so a room whose
+// last bots are still leaving is not given a new worker at once). Workers' output goes where ours does.
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/bots/BotScout.h"
+
+namespace game::bots {
+
+class BotRoomWorkers {
+  public:
+    static constexpr double kRestartPause = 3.0;
+
+    // `command` is the worker's program and its flags without --room.
+    BotRoomWorkers(const Dorvek::Network::Internal::Endpoint& server, dorvek::protocol::ChecksumKey key,
+                   std::uint32_t seed, std::vector<std::string> command, int maxWorkers);
+    ~BotRoomWorkers();
+    BotRoomWorkers(const BotRoomWorkers&) = delete;
+    BotRoomWorkers& operator=(const BotRoomWorkers&) = delete;
+
+    void Update(double now, float dt);
+    // Asks every worker to stop (SIGTERM) and waits at most `seconds` for them.
+    void Shutdown(double seconds);
+
+    int Workers() const { return static_cast<int>(workers_.size()); }
+
+  private:
+    void Judge(const std::vector<std::uint8_t>& counts);
+    void Start(int room);
+    void Reap();
+
+    std::vector<std::string> command_;
+    int maxWorkers_;
+    BotScout scout_;
+    std::map<int, pid_t> workers_;
+    std::map<int, double> endedAt_;
+    double now_ = 0;
+};
+
+}  // namespace game::bots

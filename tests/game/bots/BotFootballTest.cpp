@@ -1,0 +1,64 @@
+// The football plan on the real pitch's geometry: roles per side, and chaser lines that never push
+// the ball towards the chaser's own goal before it is lined up behind the ball.
+#include <gtest/gtest.h>
+
+#include "game/bots/BotFootball.h"
+
+namespace game::bots {
+namespace {
+
+float DistanceToSegment(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b) {
+    const glm::vec2 q(p.x, p.z), u(a.x, a.z), v(b.x, b.z);
+    const glm::vec2 d = v - u;
+    const float t =
+        glm::dot(d, d) > 1e-6f ? glm::clamp(glm::dot(q - u, d) / glm::dot(d, d), 0.0f, 1.0f) : 0.0f;
+    return glm::length(q - (u + d * t));
+}
+
+TEST(BotFootball, OneChaserASideTheNearestToTheBallsBackSpot) {
+    const Pitch pitch = Pitch::FromRoutes();
+    const glm::vec3 ball = pitch.centre;
+    const glm::vec3 toA = glm::normalize(pitch.goalA - pitch.goalB);
+    // Side 0 attacks A: its spot is on B's side of the ball. Players 0 and 2 are side 0, 1 and 3 side 1.
+    const std::vector<FootballPlayer> players{
+        {ball - toA * 12.0f, 0}, {ball - toA * 12.0f, 1}, {ball + toA * 12.0f, 0}, {ball + toA * 12.0f, 1}};
+    const auto roles = AssignRoles(players, ball, pitch);
+    EXPECT_EQ(roles[0], FootballRole::Chaser);
+    EXPECT_EQ(roles[3], FootballRole::Chaser);
+    EXPECT_EQ(roles[1], FootballRole::Back);
+    EXPECT_EQ(roles[2], FootballRole::Back);
+}
+
+TEST(BotFootball, TheChaserComesRoundTheBallAndShootsAtTheGoalItAttacks) {
+    const Pitch pitch = Pitch::FromRoutes();
+    for (int side = 0; side < 2; ++side) {
+        const glm::vec3 own = pitch.OwnGoal(side), attacked = pitch.AttackedGoal(side);
+        const glm::vec3 forward = glm::normalize(attacked - own);
+        const glm::vec3 across(-forward.z, 0.0f, forward.x);
+        // The ball in front of its own goal and anywhere else; the car ahead of it, beside it, behind it.
+        for (const glm::vec3 ball : {own + forward * 14.0f, pitch.centre, attacked - forward * 14.0f}) {
+            for (const glm::vec3 car : {ball + forward * 15.0f, ball + forward * 3.0f + across * 2.0f,
+                                        ball + across * 12.0f, ball - forward * 20.0f}) {
+                SCOPED_TRACE(testing::Message() << "side " << side << " ball " << ball.x << "," << ball.z
+                                                << " car " << car.x << "," << car.z);
+                const auto path = ChaserPath(car, ball, side, pitch);
+                ASSERT_GE(path.size(), 3u);
+                // Up to the line-up point the drive keeps clear of the ball.
+                glm::vec3 from = car;
+                for (std::size_t i = 0; i + 2 < path.size(); ++i) {
+                    EXPECT_GT(DistanceToSegment(ball, from, path[i]), 2.5f) << "leg " << i;
+                    from = path[i];
+                }
+                // Then it drives through the ball towards the attacked goal, never towards its own.
+                const glm::vec3 shot = path.back() - path[path.size() - 3];
+                EXPECT_GT(glm::dot(glm::normalize(glm::vec3(shot.x, 0, shot.z)), forward), 0.5f);
+                // Every point before the ball lies on the pitch (the shot may carry on into the goal).
+                for (std::size_t i = 0; i + 2 < path.size(); ++i)
+                    EXPECT_LT(glm::length(path[i] - pitch.Inside(path[i], 0.0f)), 0.01f) << "point " << i;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace game::bots
