@@ -16,8 +16,9 @@ class TiltFilter {
     float deadZoneDegrees = 4.0f;
     float limitDegrees = 28.0f;
     float smoothingSeconds = 0.08f;  // time constant of the low-pass filter
-    // Flatter than this share of gravity in the screen's plane, the roll is not read.
-    float minInPlane = 0.35f;
+    // Flatter than this share of gravity in the screen's plane (held more than about 78 degrees
+    // back from upright), the roll is not read; players lying back hold phones well past 60.
+    float minInPlane = 0.2f;
 
     // Degrees the device is turned clockwise (as its player sees it) from upright, from a reading in
     // screen axes; nullopt when it lies too flat to say.

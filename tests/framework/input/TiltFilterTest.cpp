@@ -56,6 +56,11 @@ TEST(TiltFilter, RollOfADeviceTurnedClockwiseInEachScreenRotation) {
     const glm::vec3 right{kG * std::cos(glm::radians(20.0f)), kG * std::sin(glm::radians(20.0f)), 0};
     EXPECT_NEAR(*f.RollDegrees(engine::Accelerometer::ToScreenAxes(right, Rotation::Landscape)), 20.0f,
                 1e-3f);
+    // Held leaning 72 degrees back (a player lying on a sofa), the turn still reads the same.
+    const float lean = glm::radians(72.0f), turn = glm::radians(20.0f);
+    const glm::vec3 leaning{-std::sin(turn) * std::cos(lean) * kG, std::cos(turn) * std::cos(lean) * kG,
+                            std::sin(lean) * kG};
+    EXPECT_NEAR(*f.RollDegrees(leaning), 20.0f, 1e-3f);
     // Lying flat on a table gravity is out of the screen's plane: no roll to read.
     EXPECT_FALSE(f.RollDegrees({0.3f, -0.2f, kG}).has_value());
 }
