@@ -242,6 +242,8 @@ ApiReply WebService::Handle(const std::string& endpoint, const std::string& toke
         const std::optional<TokenClaim> claim = endpoint == "login.php" ? std::nullopt : SignedClaim(token);
         const ScorePost post =
             endpoint == "league-set-score.php" && claim ? ReadScorePost(request) : ScorePost{};
+        const TransferPost transfer =
+            endpoint == "transfer.php" && claim ? CheckTransfer(request) : TransferPost{};
         auto work = [&](DbTransaction& tx) {
             if (endpoint == "login.php") {
                 reply = Login(tx, request);
@@ -252,7 +254,7 @@ ApiReply WebService::Handle(const std::string& endpoint, const std::string& toke
                 } else {
                     Call c{tx, *account, request};
                     if (endpoint == "transfer.php")
-                        reply = Transfer(c);
+                        reply = Transfer(c, transfer);
                     else if (endpoint == "profile-get.php")
                         reply = ProfileGet(c);
                     else if (endpoint == "profile-set-nickname.php")
@@ -388,23 +390,46 @@ void WebService::NoteTransferFailure(const std::string& username) {
     }
 }
 
-ApiReply WebService::Transfer(Call& c) {
-    ApiReply r;
-    // Generated credentials are lower case; the profile screen shows "l" as "L", so case is not kept.
-    std::string username = LowerAscii(ReadString(c.body, "username"));
-    std::string password = LowerAscii(ReadString(c.body, "password"));
-    if (username.size() > 64 || password.size() > 64) {
-        r.msg = Msg::WrongUserPass;
-        return r;
+WebService::TransferPost WebService::CheckTransfer(const Json& body) {
+    TransferPost post;
+    std::string password;
+    try {
+        // Generated credentials are lower case; the profile screen shows "l" as "L", so case is not kept.
+        post.username = LowerAscii(ReadString(body, "username"));
+        password = LowerAscii(ReadString(body, "password"));
+    } catch (const BadField&) {
+        post.refusal = Msg::BadRequest;
+        return post;
     }
-    if (TransferLocked(username)) {
-        r.msg = Msg::Locked;
+    if (post.username.size() > 64 || password.size() > 64) {
+        post.refusal = Msg::WrongUserPass;
+        return post;
+    }
+    if (TransferLocked(post.username)) {
+        post.refusal = Msg::Locked;
+        return post;
+    }
+    database_->Read([&](DbTransaction& tx) {
+        auto rows = tx.Query("SELECT password_hash FROM accounts WHERE username = $1", {post.username});
+        if (!rows.empty()) post.verifiedHash = rows[0].Text(0);
+    });
+    if (post.verifiedHash.empty() || !Crypto::VerifyPassword(password, post.verifiedHash)) {
+        NoteTransferFailure(post.username);
+        post.refusal = Msg::WrongUserPass;
+    }
+    return post;
+}
+
+ApiReply WebService::Transfer(Call& c, const TransferPost& post) {
+    ApiReply r;
+    if (!post.refusal.empty()) {
+        r.msg = post.refusal;
         return r;
     }
     auto rows = c.tx.Query("SELECT id, password_hash, token_generation FROM accounts WHERE username = $1",
-                           {username});
-    if (rows.empty() || !Crypto::VerifyPassword(password, rows[0].Text(1))) {
-        NoteTransferFailure(username);
+                           {post.username});
+    // The hash checked before the transaction must still be the account's.
+    if (rows.empty() || rows[0].Text(1) != post.verifiedHash) {
         r.msg = Msg::WrongUserPass;
         return r;
     }

@@ -82,7 +82,14 @@ class WebService {
         const Json& body;
     };
     ApiReply Login(DbTransaction& tx, const Json& body);
-    ApiReply Transfer(Call& c);
+    // A transfer's credentials, checked before its transaction: the password hash is slow by design,
+    // and inside the transaction it would hold up every write committed with it.
+    struct TransferPost {
+        std::string refusal;
+        std::string username, verifiedHash;
+    };
+    TransferPost CheckTransfer(const Json& body);
+    ApiReply Transfer(Call& c, const TransferPost& post);
     ApiReply ProfileGet(Call& c);
     ApiReply SetNickname(Call& c);
     ApiReply DataSet(Call& c);
