@@ -91,6 +91,13 @@ void ControlSettings::SetScale(float scale) {
     Saved();
 }
 
+void ControlSettings::StepScale(int steps) {
+    SetScale(Scale() + static_cast<float>(steps) * kScaleStep);
+}
+int ControlSettings::ScalePercent() {
+    return static_cast<int>(std::lround(Scale() * 100.0f));
+}
+
 ControlSettings::Positions ControlSettings::Layout(bool portrait, SteeringMode mode) {
     // "Name x y;Name x y" with x and y fractions of the screen.
     Positions out;

@@ -33,6 +33,10 @@ struct ControlSettings {
     static float Scale();
     // Clamped to 0.8-1.6.
     static void SetScale(float scale);
+    // One size step up (+1) or down (-1).
+    static void StepScale(int steps);
+    // The size as shown: whole percent.
+    static int ScalePercent();
 
     // Moved controls of one layout (each orientation and steering mode has its own): the centre of
     // each as a fraction of the screen's width and height, in the right-handed layout (the mirror

@@ -19,6 +19,9 @@ void Popup_ControlsLayout::ReadFields(const engine::Json& f, engine::TemplateLin
     LinkRef(f, linker, "resetButton", resetButton);
     LinkRef(f, linker, "layout", layout);
     LinkRef(f, linker, "modeLabel", modeLabel);
+    LinkRef(f, linker, "smallerButton", smallerButton);
+    LinkRef(f, linker, "largerButton", largerButton);
+    LinkRef(f, linker, "sizeLabel", sizeLabel);
 }
 
 void Popup_ControlsLayout::OnStart() {
@@ -28,9 +31,20 @@ void Popup_ControlsLayout::OnStart() {
         Subscribe(b->OnClick(), [this] {
             if (auto* l = layout.Get()) l->ResetLayout();
         });
+    auto step = [this](int steps) {
+        ControlSettings::StepScale(steps);
+        ShowSize();
+    };
+    if (auto* b = smallerButton.Get()) Subscribe(b->OnClick(), [step] { step(-1); });
+    if (auto* b = largerButton.Get()) Subscribe(b->OnClick(), [step] { step(1); });
+    ShowSize();
     if (auto* label = modeLabel.Get())
         label->SetText(Dorvek::Localization::LocalKit::Get(
             std::string("settings_control_") + ControlSettings::NameOf(ControlSettings::Steering())));
+}
+
+void Popup_ControlsLayout::ShowSize() {
+    if (auto* l = sizeLabel.Get()) l->SetFormatedText({std::to_string(ControlSettings::ScalePercent())});
 }
 
 void Popup_ControlsLayout::Back() {

@@ -3,7 +3,8 @@
 // the playing screen's driving controls for the chosen steering mode (at the chosen size, mirrored
 // for the left hand when that is on) over faint outlines of the screen's fixed parts, lets the player
 // drag each control where their thumbs want it (UiLayoutEditor; kept at once, for this orientation
-// and steering mode), puts them back with the reset button and closes with done or back.
+// and steering mode), change their size, puts them back with the reset button and closes with done
+// or back.
 
 #include "engine/scene/Handle.h"
 #include "framework/GameState.h"
@@ -21,13 +22,14 @@ class UiDrivingLayout;
 
 class Popup_ControlsLayout : public Dorvek::GameState {
   public:
-    engine::Handle<engine::Button> doneButton, resetButton;
+    engine::Handle<engine::Button> doneButton, resetButton, smallerButton, largerButton;
     engine::Handle<UiDrivingLayout> layout;
-    engine::Handle<Dorvek::Localization::LocalTextUi> modeLabel;
+    engine::Handle<Dorvek::Localization::LocalTextUi> modeLabel, sizeLabel;
 
     void OnStart() override;
     void Back() override;
-    // "doneButton", "resetButton", "layout", "modeLabel": paths.
+    void ShowSize();
+    // Fields named as the members above: paths.
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
 };
 

@@ -1,7 +1,5 @@
 #include "game/menus/SettingsControlsTab.h"
 
-#include <cmath>
-
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
@@ -25,9 +23,7 @@ void SettingsControlsTab::Refresh() {
     if (auto* t = wheelToggle.Get()) t->SetIsOnWithoutNotify(mode == SteeringMode::Wheel);
     if (auto* t = tiltToggle.Get()) t->SetIsOnWithoutNotify(mode == SteeringMode::Tilt);
     if (auto* n = tiltNote.Get()) n->SetActive(mode == SteeringMode::Tilt && !Dorvek::TiltInput::HasSensor());
-    if (auto* l = sizeLabel.Get())
-        l->SetFormatedText(
-            {std::to_string(static_cast<int>(std::lround(ControlSettings::Scale() * 100.0f)))});
+    if (auto* l = sizeLabel.Get()) l->SetFormatedText({std::to_string(ControlSettings::ScalePercent())});
 }
 
 void SettingsControlsTab::OnStart() {
@@ -46,13 +42,12 @@ void SettingsControlsTab::OnStart() {
     steering(buttonsToggle, SteeringMode::Buttons);
     steering(wheelToggle, SteeringMode::Wheel);
     steering(tiltToggle, SteeringMode::Tilt);
-    auto step = [this](float delta) {
-        ControlSettings::SetScale(ControlSettings::Scale() + delta);
+    auto step = [this](int steps) {
+        ControlSettings::StepScale(steps);
         Refresh();
     };
-    if (auto* b = smallerButton.Get())
-        Subscribe(b->OnClick(), [step] { step(-ControlSettings::kScaleStep); });
-    if (auto* b = largerButton.Get()) Subscribe(b->OnClick(), [step] { step(ControlSettings::kScaleStep); });
+    if (auto* b = smallerButton.Get()) Subscribe(b->OnClick(), [step] { step(-1); });
+    if (auto* b = largerButton.Get()) Subscribe(b->OnClick(), [step] { step(1); });
     if (auto* b = resetButton.Get())
         Subscribe(b->OnClick(), [this] {
             ControlSettings::Reset();

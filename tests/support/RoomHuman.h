@@ -46,6 +46,7 @@ struct RoomHuman {
         if (*type == game::RadioMessageType::Welcome || *type == game::RadioMessageType::Meta)
             names.insert(game::RoomPayloads::ReadName(body));
         if (*type == game::RadioMessageType::ChatId) ++chats;
+        if (*type == game::RadioMessageType::Stats) ++scores;
         if (*type == game::RadioMessageType::InGarage) ++parked;
         if (*type == game::RadioMessageType::InPlaying) {
             const auto m = game::RoomPayloads::ReadInPlaying(body);
@@ -93,7 +94,7 @@ struct RoomHuman {
     double next = 0, nextPing = 0;
     std::set<std::int8_t> met;
     std::set<std::string> names;
-    int chats = 0, motions = 0, parked = 0, dropped = 0;
+    int chats = 0, motions = 0, parked = 0, dropped = 0, scores = 0;
     float nearestBot = 1e9f, fastestBot = 0.0f;
 };
 

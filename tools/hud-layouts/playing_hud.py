@@ -258,7 +258,7 @@ def pause():
 def layout_editor():
     """Popup_ControlsLayout: the driving controls in preview over faint outlines of the playing
     screen's fixed parts (named as on the playing screen, so the layout keeps clear of them and
-    mirrors them the same way), with the editor's title, steering mode, reset and done."""
+    mirrors them the same way), with the editor's title, steering mode, size, reset and done."""
     ghost_fill, ghost_edge = [1, 1, 1, 0.07], {"width": 2, "color": [1, 1, 1, 0.35]}
 
     def ghost(name, glyph, radius=20, size=30):
@@ -271,25 +271,32 @@ def layout_editor():
     panel = node("Toolbar", [rect("top", (0, -8), (600, 172)), portrait(pos=(0, -128)),
                              image([0.08, 0.1, 0.18, 0.96], 28, False, outline={"width": 2, "color": [1, 1, 1, 0.16]}),
                              {"type": "UiShowHide", "startConfigId": 2, "hideConfigId": 7, "autoShow": 0}], [
-        local_label("Title", "layout_title", 32, "top-stretch", (0, -10), (-40, 44)),
-        local_label("Hint", "layout_hint", 21, "top-stretch", (0, -54), (-40, 30)),
-        editor_button("Done", "layout_done", 196, [0.24, 0.75, 0.35, 1]),
-        node("Mode", [rect("bottom", (0, 14), (160, 64)), image([1, 1, 1, 0.1], 20, False), text("", 24, color=YELLOW),
+        # Right to left: the title on the right, the steering mode beside it on the left.
+        local_label("Title", "layout_title", 32, "top-right", (-24, -10), (300, 44)),
+        node("Mode", [rect("top-left", (24, -14), (200, 40)), image([1, 1, 1, 0.1], 20, False), text("", 24, color=YELLOW),
                       {"type": "LocalTextUi", "autoRtl": True}]),
+        local_label("Hint", "layout_hint", 21, "top-stretch", (0, -58), (-40, 30)),
+        editor_button("Done", "layout_done", 196, [0.24, 0.75, 0.35, 1]),
+        editor_button("Larger", None, 60, [0.29, 0.35, 0.5, 1], glyph="+", width=60),
+        node("Size", [rect("bottom", (0, 14), (60, 64)), text("100%", 24, color=YELLOW),
+                      {"type": "LocalTextUi", "autoRtl": True, "text": "{0}%"}]),
+        editor_button("Smaller", None, -60, [0.29, 0.35, 0.5, 1], glyph="−", width=60),
         editor_button("Reset", "settings_control_reset", -196, [0.29, 0.35, 0.5, 1], 19),
     ])
     back = node("Back", [rect("stretch", size=(0, 0)), image([0.16, 0.3, 0.2, 1], 0, gradient=[0.08, 0.12, 0.1, 1])])
     return {"name": "Popup_ControlsLayout", "layer": "UI", "components": [
         {"type": "RectTransform", "anchor": "stretch"},
         {"type": "Popup_ControlsLayout", "doneButton": "Toolbar/Done", "resetButton": "Toolbar/Reset",
+         "smallerButton": "Toolbar/Smaller", "largerButton": "Toolbar/Larger", "sizeLabel": "Toolbar/Size",
          "layout": "Controls", "modeLabel": "Toolbar/Mode"}],
         "children": [back] + ghosts + [panel, driving_controls(preview=True)]}
 
 
-def editor_button(name, key, x, color, size=24):
+def editor_button(name, key, x, color, size=24, glyph=None, width=184):
     # Right to left: the done button (the way out) is on the right.
-    return node(name, [rect("bottom", (x, 14), (184, 64)), image(color, 20), {"type": "Button"},
-                       {"type": "UiButtonSound"}], [local_label("Label", key, size)])
+    caption = label("Glyph", glyph, 36) if glyph else local_label("Label", key, size)
+    return node(name, [rect("bottom", (x, 14), (width, 64)), image(color, 20), {"type": "Button"},
+                       {"type": "UiButtonSound"}], [caption])
 
 
 def main(assets):

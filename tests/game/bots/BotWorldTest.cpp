@@ -141,6 +141,27 @@ TEST_F(BotWorldTest, StuckFlippedAndFallenCarsAreBackWithinTheLimit) {
     }
 }
 
+TEST_F(BotWorldTest, InRestPeriodsBotsDriveAroundAndPark) {
+    StartMission(MissionType::Free);
+    std::vector<BotBrain*> bots{Add(BotSkill::Normal, 1), Add(BotSkill::Normal, 2)};
+    Run(1.0);
+    std::vector<glm::vec3> from;
+    for (BotBrain* b : bots) from.push_back(b->Car()->GetTransform().Position());
+    std::vector<float> farthest(bots.size(), 0.0f), parked(bots.size(), 0.0f);
+    Run(45.0, [&] {
+        for (std::size_t i = 0; i < bots.size(); ++i) {
+            const glm::vec3 p = bots[i]->Car()->GetTransform().Position();
+            farthest[i] = std::max(farthest[i], glm::length(p - from[i]));
+            if (bots[i]->Car()->Speed() < 1.0f) parked[i] += 1.0f / 60.0f;
+        }
+        return false;
+    });
+    for (std::size_t i = 0; i < bots.size(); ++i) {
+        EXPECT_GT(farthest[i], 15.0f) << "bot " << i;
+        EXPECT_GT(parked[i], 3.0f) << "bot " << i;
+    }
+}
+
 TEST_F(BotWorldTest, SkillSetsTheTopSpeed) {
     // One bot at a time on the straight, so no crash lends either of them speed.
     std::map<BotSkill, float> top;

@@ -197,6 +197,21 @@ TEST_F(DrivingControls, ADraggedControlIsWhereItWasPutAfterARestartAndMirrorsFor
     EXPECT_NEAR(RectOf(playing, "Controls/Brake").Center().x, brake.Center().x, 1.0f);
 }
 
+TEST_F(DrivingControls, TheEditorsSizeButtonsResizeTheControlsAtOnce) {
+    Dorvek::GameManager::OpenPopup("Popup_ControlsLayout");
+    Frames(3);
+    engine::Node* editor = Screen("Popup_ControlsLayout");
+    ASSERT_NE(editor, nullptr);
+    const float before = RectOf(editor, "Controls/Throttle").width;
+    for (const char* button : {"Toolbar/Larger", "Toolbar/Larger", "Toolbar/Smaller", "Toolbar/Larger"}) {
+        engine::UiSystem::Layout();
+        engine::UiSystem::Tap(Pixels(RectOf(editor, button).Center()));
+        Frames(2);
+    }
+    EXPECT_NEAR(ControlSettings::Scale(), 1.2f, 1e-4f);
+    EXPECT_NEAR(RectOf(editor, "Controls/Throttle").width, before * 1.2f, 0.5f);
+}
+
 TEST_F(DrivingControls, SteeringModesSwitchAtOnceOnAnOpenPlayingScreen) {
     engine::Node* screen = OpenPlaying();
     EXPECT_TRUE(Shown(screen, "Controls/Left") && Shown(screen, "Controls/Right"));

@@ -1,6 +1,6 @@
 // The bot host against the real dorvek-realtime on 127.0.0.1: rooms with a human fill to N, bots
 // make way for arriving humans and leave with the last one, and a human sees what the game would
-// see of them (introductions with a marked name, a greeting line, cars driving near it).
+// see of them (introductions with a marked name, a greeting line, cars that drive).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -76,7 +76,7 @@ TEST_F(BotHostRoom, FillsToNMakesWayForHumansAndLeavesWithTheLast) {
     EXPECT_GE(first.chats, 3);
     EXPECT_EQ(first.dropped, 0);
 
-    // Once the human drives, the bots drive around it.
+    // Once the human drives, the bots drive their cars in the room's playground.
     first.driving = true;
     RunUntil([&] { return first.motions > 60; }, 6.0);
     EXPECT_GT(first.motions, 60);

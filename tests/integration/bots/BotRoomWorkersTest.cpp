@@ -66,7 +66,9 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     };
-    EXPECT_TRUE(runUntil([&] { return human.names.size() >= 2 && human.motions > 100; }, 15.0))
+    // Introductions, motion from cars that drive, and the scores twice a second from each bot.
+    EXPECT_TRUE(
+        runUntil([&] { return human.names.size() >= 2 && human.motions > 100 && human.scores > 8; }, 15.0))
         << ReadFile(log);
     EXPECT_GT(human.fastestBot, 10.0f);
     EXPECT_EQ(human.dropped, 0);
