@@ -96,6 +96,8 @@ int main() {
     dorvek::realtime::Config config;
     config.listen = {0x7F000001u, 0};
     config.rooms = 4;
+    // As the daemon runs by default (one thread per core) unless DORVEK_FLOOD_THREADS says otherwise.
+    config.threads = static_cast<int>(Env("DORVEK_FLOOD_THREADS", 0));
     dorvek::realtime::Server server(config);
     server.GetCore().log = nullptr;
     std::string error;

@@ -170,6 +170,8 @@ bool Server::Open(std::string& error) {
         }
     }
     if (lanes_.empty()) return false;
+    pollSockets_.clear();
+    for (const auto& lane : lanes_) pollSockets_.push_back({lane->fd, POLLIN, 0});
     // Socket t is the t-th of the group to bind, so the filter's index names lane t.
     steered_ = false;
     if (threads > 1 && config_.steerByRoom) {
@@ -191,6 +193,7 @@ void Server::Close() {
         ::close(lane->wake);
     }
     lanes_.clear();
+    pollSockets_.clear();
 }
 
 Address Server::LocalAddress() const {
@@ -310,11 +313,7 @@ void Server::Sweep(double now) {
 
 int Server::RunOnce(int timeoutMs) {
     if (lanes_.empty()) return 0;
-    if (timeoutMs > 0) {
-        std::vector<pollfd> p;
-        for (const auto& lane : lanes_) p.push_back({lane->fd, POLLIN, 0});
-        ::poll(p.data(), p.size(), timeoutMs);
-    }
+    if (timeoutMs > 0) ::poll(pollSockets_.data(), pollSockets_.size(), timeoutMs);
     int handled = 0;
     // One pass takes at most a bounded batch, so under any load the loop comes back to its
     // housekeeping (time-outs, counters, signals) within milliseconds.

@@ -16,6 +16,8 @@
 // milliseconds under any load. Relays that waited longer than max_relay_delay are dropped, counted.
 // Tests step it in-process with RunOnce() instead (every socket, on the calling thread).
 
+#include <poll.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -40,7 +42,7 @@ class Server {
     static constexpr int kSendBurst = 1024;
     // How long a thread keeps looking for work before it sleeps: under load it never sleeps, so no one
     // pays for waking it.
-    static constexpr double kSpinSeconds = 0.0002;
+    static constexpr double kSpinSeconds = 0.00005;
 
     explicit Server(const Config& config);
     ~Server();
@@ -106,6 +108,7 @@ class Server {
     std::mutex coreMutex_;
     Core core_;
     std::vector<std::unique_ptr<Lane>> lanes_;
+    std::vector<pollfd> pollSockets_;  // every lane's socket, for RunOnce
     std::atomic<bool> stopping_{false};
     bool running_ = false;
     bool steered_ = false;

@@ -25,7 +25,9 @@ namespace dorvek::test {
 
 class LocalWebServer {
   public:
-    explicit LocalWebServer(const std::filesystem::path& data) : port_(FreeTcpPort()) {
+    // `extra`: more dorvek-web flags (for example a short league period).
+    explicit LocalWebServer(const std::filesystem::path& data, const std::vector<std::string>& extra = {})
+        : port_(FreeTcpPort()) {
         std::filesystem::create_directories(data);
         std::vector<std::string> args = {std::string(DORVEK_BINARY_DIR) + "/dorvek-web",
                                          "--listen",
@@ -34,6 +36,7 @@ class LocalWebServer {
                                          data.string(),
                                          "--configs",
                                          std::string(DORVEK_SOURCE_DIR) + "/server/web/configs"};
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -12,6 +12,7 @@ from generate import (PANEL, EDGE, PATH, button, image, label, layer, node, rect
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DIM = [0.01, 0.02, 0.06, 0.62]
+POPUP_PANEL = [0.06, 0.08, 0.15, 0.97]
 ROW_H = 44
 
 
@@ -84,14 +85,16 @@ def state_leagues():
               "rankLabel": "Content/Info/Rank/Value", "displayRewardsButton": "Content/Info/Buttons/RewardsButton",
               "rewardButton": "Content/Info/Buttons/ClaimButton", "playButton": "Content/Info/PlayButton",
               "totalLeaderboard": "Content/BoardArea/Board"}
-    write("State_Leagues", state("State_Leagues", fields, [content] + shades() + [top_bar("leagues_title")]))
+    # No shades: the content's own dim back covers the garage, and shades drawn after it would dull its buttons.
+    write("State_Leagues", state("State_Leagues", fields, [content, top_bar("leagues_title")]))
     row = board_row("LeaderboardRow", "")
     write_widget("LeaderboardRow", row)
 
 
 def popup(name, fields, panel_kids, size=(620, 440), portrait_size=(660, 520)):
+    # Nearly opaque: the screen behind must not show through the popup's texts.
     panel = node("Panel", rect("center", (0, 0), size, {"sizeDelta": list(portrait_size)}) +
-                 [image(PANEL, 28, outline=EDGE), {"type": "UiShowHide", "startConfigId": 2, "hideConfigId": 7, "autoShow": 0}],
+                 [image(POPUP_PANEL, 28, outline=EDGE), {"type": "UiShowHide", "startConfigId": 2, "hideConfigId": 7, "autoShow": 0}],
                  panel_kids)
     dim = node("Dim", [{"type": "RectTransform", "anchor": "stretch"}, image(DIM),
                        {"type": "UiShowHide", "startConfigId": 1, "hideConfigId": 7, "autoShow": 0}])
@@ -137,6 +140,32 @@ def tab(name, children, extra=()):
                        {"type": "UiShowHide", "startConfigId": 2, "hideConfigId": 7, "autoShow": 0}] + list(extra), children)
 
 
+def in_portrait(n, pos, size=None):
+    # A second placement for screens taller than wide: the tabs' two columns become one.
+    placement = {"anchoredPosition": list(pos)}
+    if size:
+        placement["sizeDelta"] = list(size)
+    n["components"].insert(1, {"type": "OrientationLayout", "portrait": placement})
+    return n
+
+
+def column(nodes, top=-40, gap=12):
+    # Stacks `nodes` (name -> height) down the portrait card from `top`, each centred.
+    y, at = top, {}
+    for name, h in nodes:
+        at[name] = (0, y)
+        y -= h + gap
+    return at
+
+
+def narrow_caption(t, size=22):
+    # A toggle too narrow for a centred caption: the caption fills the room right of the box.
+    caption = t["children"][0]
+    caption["components"][0].update({"anchoredPosition": [31, 0], "sizeDelta": [-78, 0]})
+    caption["components"][1]["fontSize"] = size
+    return t
+
+
 def state_settings():
     tabs = []
     names = [("ProfileTabButton", "settings_profile"), ("CommonTabButton", "settings_common"),
@@ -148,15 +177,22 @@ def state_settings():
     tab_bar = layer("Tabs", tabs, start=3, hide=7)
     P = "Window/Profile/"
     PATH[0] = P
+    pp = column([("NicknameCaption", 40), ("Nickname", 50), ("NicknameButton", 86), ("UserpassCaption", 40),
+                 ("Userpass", 110), ("LoginButton", 70), ("SaveButton", 80)], top=-36, gap=22)
     profile = tab("Profile", [
         node("Card", rect("top", (0, -10), (760, 420), {"sizeDelta": [660, 760]}) + [image(PANEL, 26, outline=EDGE)]),
-        label("NicknameCaption", "top", (170, -40), (360, 40), key="settings_nickname", size=22, color="#c9d3e6", align="MiddleRight"),
-        label("Nickname", "top", (170, -86), (360, 50), value="", size=32, color="#ffd166", align="MiddleRight", fmt="{0}"),
-        unlock_button("NicknameButton", "top", (170, -170), (300, 86), key="settings_change_name"),
-        label("UserpassCaption", "top", (-190, -40), (320, 40), key="settings_userpass", size=22, color="#c9d3e6", align="MiddleRight"),
-        node("Userpass", rect("top", (-190, -120), (320, 110)) + text("", 26)[:1]),
-        button("LoginButton", "top", (-190, -250), (300, 70), "#4a5a80", "#2f3b58", key="settings_login", radius=18, label_size=22),
-        button("SaveButton", "top", (0, -350), (320, 80), "#ffffff", None, "⬆", "settings_save", radius=22, icon_size=28, label_size=22),
+        in_portrait(label("NicknameCaption", "top", (170, -40), (360, 40), key="settings_nickname", size=22, color="#c9d3e6",
+                          align="MiddleRight"), pp["NicknameCaption"], (560, 40)),
+        in_portrait(label("Nickname", "top", (170, -86), (360, 50), value="", size=32, color="#ffd166", align="MiddleRight",
+                          fmt="{0}"), pp["Nickname"], (560, 50)),
+        in_portrait(unlock_button("NicknameButton", "top", (170, -170), (300, 86), key="settings_change_name"), pp["NicknameButton"]),
+        in_portrait(label("UserpassCaption", "top", (-190, -40), (320, 40), key="settings_userpass", size=22, color="#c9d3e6",
+                          align="MiddleRight"), pp["UserpassCaption"], (560, 40)),
+        in_portrait(node("Userpass", rect("top", (-190, -120), (320, 110)) + text("", 26)[:1]), pp["Userpass"]),
+        in_portrait(button("LoginButton", "top", (-190, -250), (300, 70), "#4a5a80", "#2f3b58", key="settings_login", radius=18,
+                           label_size=22), pp["LoginButton"]),
+        in_portrait(button("SaveButton", "top", (0, -350), (320, 80), "#ffffff", None, "⬆", "settings_save", radius=22, icon_size=28,
+                           label_size=22), pp["SaveButton"]),
     ], extra=[{"type": "SettingsProfileTab", "nicknameLabel": P + "Nickname", "userpassLabel": P + "Userpass",
                "nicknameButton": P + "NicknameButton", "loginButton": P + "LoginButton", "saveButton": P + "SaveButton",
                "saveButtonImage": P + "SaveButton"}])
@@ -168,26 +204,37 @@ def state_settings():
                 lab["components"][1].pop("shadow", None)
     PATH[0] = ""
     C = "Window/Common/"
+    cp = column([("Music", 78), ("Sound", 78), ("Vibration", 78), ("SupportButton", 78), ("TelegramButton", 78), ("Code", 64)],
+                top=-40, gap=22)
+    wide = (420, 78)
     common = tab("Common", [
         node("Card", rect("top", (0, -10), (760, 420), {"sizeDelta": [660, 760]}) + [image(PANEL, 26, outline=EDGE)]),
-        toggle("Music", "settings_music", (200, -40), C),
-        toggle("Sound", "settings_sound", (200, -130), C),
-        toggle("Vibration", "settings_vibration", (200, -220), C),
+        toggle("Music", "settings_music", (200, -40), C, portrait={"anchoredPosition": list(cp["Music"]), "sizeDelta": list(wide)}),
+        toggle("Sound", "settings_sound", (200, -130), C, portrait={"anchoredPosition": list(cp["Sound"]), "sizeDelta": list(wide)}),
+        toggle("Vibration", "settings_vibration", (200, -220), C,
+               portrait={"anchoredPosition": list(cp["Vibration"]), "sizeDelta": list(wide)}),
         button("SupportButton", "top", (-190, -40), (300, 78), "#4a5a80", "#2f3b58", "✉", "settings_support", radius=18,
-               icon_size=26, label_size=20),
+               icon_size=26, label_size=20, portrait={"anchoredPosition": list(cp["SupportButton"]), "sizeDelta": list(wide)}),
         button("TelegramButton", "top", (-190, -130), (300, 78), "#2f8fd6", "#1d5f99", "✈", "settings_telegram", radius=18,
-               icon_size=26, label_size=20),
-        input_field("Code", (0, -330), (420, 64), C, "settings_code_hint"),
+               icon_size=26, label_size=20, portrait={"anchoredPosition": list(cp["TelegramButton"]), "sizeDelta": list(wide)}),
+        input_field("Code", (0, -330), (420, 64), C, "settings_code_hint", portrait={"anchoredPosition": list(cp["Code"])}),
     ])
     Q = "Window/Quality/"
     quality = tab("Quality", [
         node("Card", rect("top", (0, -10), (760, 420), {"sizeDelta": [660, 760]}) + [image(PANEL, 26, outline=EDGE)]),
-        label("Caption", "top", (0, -40), (700, 40), key="settings_quality_caption", size=22, color="#c9d3e6"),
-        toggle("Medium", "settings_quality_medium", (240, -120), Q, (220, 90), group="Window/Quality"),
-        toggle("High", "settings_quality_high", (0, -120), Q, (220, 90), group="Window/Quality"),
-        toggle("Ultra", "settings_quality_ultra", (-240, -120), Q, (220, 90), group="Window/Quality"),
-        label("Note", "top", (0, -260), (700, 90), key="settings_quality_note", size=20, color="#9aa6bf"),
+        in_portrait(label("Caption", "top", (0, -40), (700, 40), key="settings_quality_caption", size=22, color="#c9d3e6"),
+                    (0, -40), (600, 40)),
+        narrow_caption(toggle("Medium", "settings_quality_medium", (240, -120), Q, (220, 90), group="Window/Quality",
+                              portrait={"anchoredPosition": [0, -110], "sizeDelta": [420, 84]})),
+        narrow_caption(toggle("High", "settings_quality_high", (0, -120), Q, (220, 90), group="Window/Quality",
+                              portrait={"anchoredPosition": [0, -214], "sizeDelta": [420, 84]})),
+        narrow_caption(toggle("Ultra", "settings_quality_ultra", (-240, -120), Q, (220, 90), group="Window/Quality",
+                              portrait={"anchoredPosition": [0, -318], "sizeDelta": [420, 84]})),
+        in_portrait(label("Note", "top", (0, -260), (700, 90), key="settings_quality_note", size=19, color="#9aa6bf"),
+                    (0, -440), (580, 150)),
     ], extra=[{"type": "ToggleGroup"}])
+    # The note wraps inside the card in either orientation.
+    quality["children"][-1]["components"][2]["horizontalOverflow"] = "Wrap"
     controls = controls_tab("Window/Controls/")
     window = node("Window", rect("stretch", (0, -90), (0, -180), {"anchoredPosition": [0, -130], "sizeDelta": [0, -260]}),
                   [profile, common, quality, controls])

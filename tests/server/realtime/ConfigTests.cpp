@@ -52,6 +52,7 @@ TEST(RealtimeConfig, BadValuesAreRefusedWithAReason) {
         {"--threads", "17"},
         {"--threads", "-1"},
         {"--max-relay-delay", "0"},
+        {"--steer-by-room", "maybe"},
         {"--what", "1"},
         {"--rooms"},
         {"--config", "/nonexistent/realtime.json"},
