@@ -57,6 +57,9 @@ const char* TaskOf(MissionType mission) {
     }
 }
 
+// The longest drive to one place in a rest period.
+constexpr double kWanderSeconds = 20.0;
+
 bool IsRoad(MissionType mission) {
     return mission >= MissionType::Offroad;
 }
@@ -115,6 +118,7 @@ void BotBrain::RunTask(const char* name) {
 void BotBrain::Step(double now, float dt, const BotSituation& situation) {
     engine::CarController* car = Car();
     if (car == nullptr) return;
+    now_ = now;
     if (!situation.playing) {
         if (playing_) {
             playing_ = false;
@@ -215,7 +219,7 @@ void BotBrain::CollectCoin() {
         const float d = glm::length(Flat(p - at));
         if (d < bestDistance) best = p, bestDistance = d;
     }
-    if (bestDistance > 1e8f) return Wander(0.0);
+    if (bestDistance > 1e8f) return Wander(now_);
     Autopilot::Options o;
     o.maxSpeedKmh = 60.0f;
     o.finalSpeedKmh = 25.0f;
@@ -237,7 +241,7 @@ void BotBrain::Ram(double now, const BotSituation& situation) {
         const float cost = d * (2.0f - ahead);
         if (cost < bestCost) victim = &other, bestCost = cost, bestDistance = d;
     }
-    if (victim == nullptr) return Wander(0.0);
+    if (victim == nullptr) return Wander(now_);
     // Aim where it will be when we get there.
     const float closing = std::max(Car()->Speed() / 3.6f, 8.0f);
     const glm::vec3 target = victim->position + victim->velocity * std::min(bestDistance / closing, 1.5f);
@@ -263,7 +267,7 @@ void BotBrain::DriveRoad(MissionType mission) {
     if (roadDone_ || Pilot().Active()) return;
     const std::string name(MissionTypeName(mission));
     const auto* road = PlaygroundRoutes::Get().Road(name);
-    if (road == nullptr || road->empty()) return Wander(0.0);
+    if (road == nullptr || road->empty()) return Wander(now_);
     if (player_->stats.checkpoints >= static_cast<int>(road->size()) - 1) {
         // The road is done: park at its end.
         roadDone_ = true;
@@ -274,8 +278,10 @@ void BotBrain::DriveRoad(MissionType mission) {
 }
 
 void BotBrain::Wander(double now) {
-    if (Pilot().Active() || now < parkedUntil_) return;
-    if (Pilot().Arrived() && parkedUntil_ == 0.0 && now > 0.0) {
+    // A place it cannot reach in this time (behind a wall, up a ramp) is given up: park where it is.
+    const bool givenUp = Pilot().Active() && now > wanderUntil_;
+    if ((Pilot().Active() && !givenUp) || now < parkedUntil_) return;
+    if ((Pilot().Arrived() || givenUp) && parkedUntil_ == 0.0 && now > 0.0) {
         // Arrived: park a while before the next drive.
         std::uniform_real_distribution<double> rest(4.0, 10.0);
         parkedUntil_ = now + rest(random_);
@@ -301,6 +307,7 @@ void BotBrain::Wander(double now) {
     o.maxSpeedKmh = 50.0f;
     o.arriveRadius = 5.0f;
     Pilot().Follow({Flat(target) + glm::vec3(0.0f, target.y, 0.0f)}, o);
+    wanderUntil_ = now + kWanderSeconds;
 }
 
 void BotBrain::WatchForStuck(double now, float dt, const BotSituation& situation) {

@@ -99,10 +99,12 @@ class BotBrain {
     int rank_ = 0;
     MissionType mission_ = MissionType::WaitForPlayers;
     bool playing_ = false;
+    double now_ = 0.0;
     double startAt_ = -1.0;  // when the car goes to the new mission's start (its reaction later)
     double nextThink_ = 0.0;
     double parkedUntil_ = 0.0;
     double runUpUntil_ = 0.0;
+    double wanderUntil_ = 0.0;
     double pushingSince_ = -1.0;
     bool roadDone_ = false;
     float stuck_ = 0.0f;

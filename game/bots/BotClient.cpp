@@ -260,7 +260,10 @@ void BotClient::Handle(std::int8_t sender, std::span<const std::uint8_t> payload
             seat.human = !IsBotName(RoomPayloads::ReadName(reader_));
             break;
         case RadioMessageType::InPlaying:
-            if (seat.human) world_.SeeHumanDriving(now_);
+            if (seat.human) {
+                const RoomPayloads::Motion m = RoomPayloads::ReadInPlaying(reader_);
+                world_.SeeHumanCar(sender, m.position, m.rotation, m.velocity, now_);
+            }
             break;
         case RadioMessageType::Stats:
             if (seat.human) {

@@ -44,11 +44,13 @@ BotWorld::BotWorld(int room) : room_(room) {
     // By name: the ball's header and the car factory's each declare an ITeleporter of their own.
     ball_ = engine::HandleOf(playground->GetNode().FindInDescendants("SoccerBall"));
     pitch_ = Pitch::FromRoutes();
+    humanCars_ = std::make_unique<BotHumanCars>(&playground->GetNode());
     situation_.pitch = &pitch_;
     engine::Log::Info("[Bots] Room " + std::to_string(room) + " has its playground");
 }
 
 BotWorld::~BotWorld() {
+    humanCars_.reset();
     for (const auto& brain : brains_) std::erase(PlayInfo::players, brain->GetPlayer());
     brains_.clear();
     scene_.reset();
@@ -94,8 +96,10 @@ void BotWorld::SetServerTime(std::int64_t serverSeconds) {
     if (serverSeconds > 0) TimeManager::SyncTimer(serverSeconds);
 }
 
-void BotWorld::SeeHumanDriving(double now) {
+void BotWorld::SeeHumanCar(int seat, const glm::vec3& position, const glm::quat& rotation,
+                           const glm::vec3& velocity, double now) {
     lastHumanDrive_ = now;
+    if (humanCars_) humanCars_->See(seat, position, rotation, velocity, now);
 }
 
 void BotWorld::SeeHumanMission(int seat, MissionType mission, double now) {
@@ -105,6 +109,7 @@ void BotWorld::SeeHumanMission(int seat, MissionType mission, double now) {
 
 void BotWorld::ForgetHuman(int seat) {
     humans_.erase(seat);
+    if (humanCars_) humanCars_->Forget(seat);
 }
 
 MissionType BotWorld::Mission() const {
@@ -171,6 +176,11 @@ void BotWorld::Step(double now, float dt) {
         PlayerStats& stats = brain->GetPlayer()->stats;
         stats.mission = mission;
         if (current != nullptr && current->IsCompetitable()) stats.UpdateScoreValue();
+    }
+    if (humanCars_) {
+        humanCars_->Step(now);
+        for (const auto& pose : humanCars_->Poses())
+            situation_.cars.push_back({pose.position, pose.velocity});
     }
     if (mission == MissionType::Soccer) AssignFootballRoles();
     const double gameTime = engine::Time::GameTime();

@@ -18,6 +18,7 @@
 #include "engine/scene/Handle.h"
 #include "game/bots/BotBrain.h"
 #include "game/bots/BotFootball.h"
+#include "game/bots/BotHumanCars.h"
 #include "game/bots/BotIdentity.h"
 #include "game/gameplay/MissionType.h"
 
@@ -50,7 +51,9 @@ class BotWorld {
     // Server Unix seconds (0: not known yet, ignored).
     void SetServerTime(std::int64_t serverSeconds);
     // `now` on the host's clock.
-    void SeeHumanDriving(double now);
+    // A human's car motion (their seat's InPlaying): the body bots meet in this world.
+    void SeeHumanCar(int seat, const glm::vec3& position, const glm::quat& rotation,
+                     const glm::vec3& velocity, double now);
     void SeeHumanMission(int seat, MissionType mission, double now);
     void ForgetHuman(int seat);
     // While no human drives, nobody is in the playground (tests drive without one).
@@ -63,6 +66,7 @@ class BotWorld {
     MissionType Mission() const;
     const std::vector<std::unique_ptr<BotBrain>>& Brains() const { return brains_; }
     const Pitch& GetPitch() const { return pitch_; }
+    const BotHumanCars* HumanCars() const { return humanCars_.get(); }
     glm::vec3 BallPosition() const;
     engine::RigidBody* Ball() const;
 
@@ -80,6 +84,7 @@ class BotWorld {
     engine::Handle<engine::Node> ball_;
     Pitch pitch_;
     std::vector<std::unique_ptr<BotBrain>> brains_;
+    std::unique_ptr<BotHumanCars> humanCars_;
     std::map<int, HumanReport> humans_;
     double lastHumanDrive_ = -100.0;
     bool playing_ = false;

@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
     Server::LogLine("listening on " + server.LocalAddress().ToString() + " rooms=" +
                     std::to_string(config->rooms) + " max_sessions=" + std::to_string(config->maxSessions) +
                     " threads=" + std::to_string(server.Threads()) +
-                    (server.SteersByRoom() ? " relays_by=room" : " relays_by=handover"));
+                    (server.Threads() == 1   ? ""
+                     : server.SteersByRoom() ? " relays_by=room"
+                                             : " relays_by=handover"));
     // Returns once every thread has stopped; what was still queued is dropped (counted), not sent late.
     server.Run(stopRequested, &countersRequested);
     server.Close();

@@ -162,6 +162,28 @@ TEST_F(BotWorldTest, InRestPeriodsBotsDriveAroundAndPark) {
     }
 }
 
+TEST_F(BotWorldTest, AHumanDrivingIsACarBotsMeetAndRam) {
+    StartMission(MissionType::Attack);
+    BotBrain* bot = Add(BotSkill::Normal, 1);
+    world->SetAlwaysPlaying(false);
+    Run(1.0);
+    // A human standing 25 m ahead of the bot, reporting motion every frame as a driving player does.
+    const auto& t = bot->Car()->GetTransform();
+    const glm::vec3 human = t.Position() + t.Forward() * 25.0f;
+    auto report = [&] { world->SeeHumanCar(0, human, glm::quat(1, 0, 0, 0), glm::vec3(0.0f), now); };
+    Run(20.0, [&] {
+        report();
+        return bot->GetPlayer()->stats.attack > 0.0f;
+    });
+    EXPECT_TRUE(world->Playing());
+    EXPECT_GT(bot->GetPlayer()->stats.attack, 0.0f);
+    EXPECT_EQ(world->HumanCars()->Count(), 1);
+    // Silent, the human is gone from the world, and the bots park.
+    Run(BotWorld::kParkAfter + 0.5);
+    EXPECT_EQ(world->HumanCars()->Count(), 0);
+    EXPECT_FALSE(world->Playing());
+}
+
 TEST_F(BotWorldTest, SkillSetsTheTopSpeed) {
     // One bot at a time on the straight, so no crash lends either of them speed.
     std::map<BotSkill, float> top;

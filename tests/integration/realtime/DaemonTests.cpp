@@ -55,6 +55,8 @@ TEST(RealtimeDaemon, FullSocketsStarveNeitherTimeOutsNorCountersNorSigterm) {
                        "1", "--relays-per-second", "1e9", "--relays-burst", "1e9"});
         const std::uint16_t port = daemon.Port();
         ASSERT_NE(port, 0);
+        // With several threads the kernel takes the room filter: relays land on their room's thread.
+        if (std::string(threads) != "1") EXPECT_NE(daemon.Log().find("relays_by=room"), std::string::npos);
         // A full room: every relay into it costs the server sixteen sends, so four senders keep its
         // sockets fuller than its threads can empty.
         std::vector<std::unique_ptr<testsupport::RawPlayer>> room;
