@@ -393,6 +393,16 @@ Figures Measure(int port, Seeded& seeded, int accounts, const std::string& what,
 
 // Rates by store, accounts, case and connections.
 std::map<std::string, Figures> results;
+// DORVEK_BENCH_CASES (comma-separated cases, each 204, set-score or leaderboard, at both connection counts,
+// or one count only as in set-score/8) runs those cases only, for profiling one.
+bool Wanted(const std::string& what, int connections) {
+    const char* v = std::getenv("DORVEK_BENCH_CASES");
+    if (v == nullptr || *v == 0) return true;
+    const std::string list = "," + std::string(v) + ",";
+    return list.find("," + what + ",") != std::string::npos ||
+           list.find("," + what + "/" + std::to_string(connections) + ",") != std::string::npos;
+}
+
 std::string Key(const std::string& store, int accounts, const std::string& what, int connections) {
     return store + "/" + std::to_string(accounts) + "/" + what + "/" + std::to_string(connections);
 }
@@ -422,9 +432,11 @@ void RunStore(const std::string& store, Postgres* postgres) {
             std::map<std::string, std::vector<Figures>> rounds;
             for (int round = 0; round < kRounds; ++round)
                 for (const auto& [what, connections] : cases)
+                    if (Wanted(what, connections))
                     rounds[what + std::to_string(connections)].push_back(
                         Measure(daemon.Port(), seeded, accounts, what, connections));
             for (const auto& [what, connections] : cases) {
+                if (!Wanted(what, connections)) continue;
                 std::vector<Figures>& all = rounds[what + std::to_string(connections)];
                 std::sort(all.begin(), all.end(),
                           [](const Figures& a, const Figures& b) { return a.perSecond < b.perSecond; });

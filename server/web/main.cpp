@@ -1,5 +1,7 @@
 // dorvek-web: the game's web API server. Runs in the foreground, logs to standard error, stops cleanly
 // on SIGTERM or SIGINT (in-flight requests finish, the database is closed).
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -38,6 +40,15 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // glibc hands the free top of each thread's heap back to the kernel once it passes a threshold that
+    // starts at 128 KiB and only grows after a large block is freed. The request threads' heaps cross it
+    // thousands of times a second under load, and each return is a madvise whose TLB flush interrupts
+    // every core running this process, the one writer included: it cost a quarter of the concurrent
+    // score posts on a small database (a large one frees a large block early, which raised the
+    // threshold by chance). Fixed thresholds keep up to 64 MiB of freed memory per heap for reuse.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
 
     try {
         WebServer server(*settings);
