@@ -2,7 +2,8 @@
 // human sits in it (the room's playground is built on the way), and the CPU the host spends per bot
 // while N-1 bots drive their cars in that playground (physics, missions, autopilots) and send their
 // motion and scores (thread CPU time of the host's updates over 10 s of 60 Hz steps; the human and
-// the server run apart). Targets: a room with one human full within 2 s; 15 bots at most one core
+// the server run apart). The bots drive a checkpoint road throughout: the human reports it as its
+// mission, which they follow. Targets: a room with one human full within 2 s; 15 bots at most one core
 // (100 %).
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,8 @@
 #include <thread>
 
 #include "game/bots/BotHost.h"
+#include "game/gameplay/PlayerStats.h"
+#include "game/online/RoomPayloads.h"
 #include "tests/support/RealtimeDaemon.h"
 #include "tests/support/RoomHuman.h"
 
@@ -45,13 +48,23 @@ void BM_BotHostFillAndDrive(benchmark::State& state) {
         auto Seconds = [&] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };
-        double hostCpu = 0.0;
+        double hostCpu = 0.0, nextReport = 0.0;
+        Dorvek::Network::BufferWriter report{64};
         double seatedAt = -1.0, fullAt = -1.0, measureFrom = -1.0, cpuFrom = 0.0;
         for (double t = 0.0; t < 30.0; t = Seconds()) {
             const double before = ThreadCpuSeconds();
             host.Update(t, 1.0f / 60.0f);
             hostCpu += ThreadCpuSeconds() - before;
             human.Update(t, 1.0f / 60.0f);
+            // The human reports a checkpoint road as its mission, which the bots follow: every car
+            // drives for the whole measurement, whatever the server's clock has running.
+            if (human.room >= 0 && t >= nextReport) {
+                nextReport = t + 0.5;
+                game::PlayerStats stats;
+                stats.mission = game::MissionType::Speedroad;
+                game::RoomPayloads::WriteStats(report, stats);
+                human.messenger.SendUnreliable(Dorvek::Network::Target::Other, report, -1);
+            }
             if (seatedAt < 0 && human.room >= 0) seatedAt = t;
             if (seatedAt >= 0 && fullAt < 0 && host.SeatedBots(human.room) == fill - 1) {
                 fullAt = t;

@@ -1,10 +1,12 @@
 // Round trips of relayed messages between two honest players through the real realtime server on
-// 127.0.0.1 (its own thread, its real socket and loop), first quiet, then under a flood of
+// 127.0.0.1 (in this process, its real sockets and threads), quiet and under a flood of
 // unauthenticated garbage from 256 source ports (half junk bytes, half well-formed requests with a
-// stale token). Reported: round-trip percentiles quiet and under flood, round trips lost, the flood
-// rate reached, and how the server disposed of the garbage. Target: the 95th percentile under flood
-// at most twice the quiet one, and no round trip lost.
-//   DORVEK_FLOOD_SECONDS (default 10), DORVEK_FLOOD_RATE (datagrams per second, default 100000).
+// stale token), in alternating half-second slices so both meet the same machine (a shared machine's
+// load changes within seconds). Reported: round-trip percentiles quiet and under flood, round trips lost, the
+// flood rate reached, and how the server disposed of the garbage. Target: the 95th percentile under flood at
+// most twice the quiet one, and no round trip lost.
+//   DORVEK_FLOOD_SECONDS (flooded seconds, default 10), DORVEK_FLOOD_RATE (datagrams per second,
+//   default 100000), DORVEK_FLOOD_THREADS (server threads, default 0: one per core as the daemon).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -51,6 +53,10 @@ struct Player : testsupport::RawPlayer {
 struct Figures {
     std::vector<double> rtt;  // microseconds
     int lost = 0;
+    void Add(const Figures& o) {
+        rtt.insert(rtt.end(), o.rtt.begin(), o.rtt.end());
+        lost += o.lost;
+    }
     double Percentile(double p) {
         if (rtt.empty()) return 0;
         std::sort(rtt.begin(), rtt.end());
@@ -110,38 +116,50 @@ int main() {
     std::thread serving([&] { server.Run(stop, nullptr); });
 
     Player a(port, 'a'), b(port, 'b');
-    Figures quiet = RoundTrips(a, b, std::min(seconds, 5.0));
 
-    std::atomic<bool> flooding{true};
+    std::atomic<bool> running{true}, flooding{false};
     std::atomic<long> sent{0};
+    std::atomic<double> floodSeconds{0};
     std::thread flood([&] {
         std::vector<std::unique_ptr<testsupport::RawUdp>> ports;
         for (int i = 0; i < 256; ++i) ports.push_back(std::make_unique<testsupport::RawUdp>());
         const Bytes stale = Encoded(protocol::RoomsRequest{0x12345678u, 3, false, 0, 255});
         const Bytes junk(64, 0x5A);
-        const auto begin = Clock::now();
+        auto last = Clock::now();
+        double on = 0;
         long n = 0;
-        while (flooding) {
-            // Paced in 1 ms slices to the asked rate.
-            const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
-            const long due = static_cast<long>(elapsed * rate);
+        while (running) {
+            // Paced in 1 ms slices to the asked rate, counting only the time the flood is on.
+            const auto now = Clock::now();
+            if (flooding) on += std::chrono::duration<double>(now - last).count();
+            last = now;
+            const long due = static_cast<long>(on * rate);
             for (; n < due; ++n) ports[static_cast<std::size_t>(n % 256)]->SendTo(port, n % 2 ? stale : junk);
             for (auto& p : ports) p->Drain();
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         sent = n;
+        floodSeconds = on;
     });
-    const auto floodStart = Clock::now();
-    Figures flooded = RoundTrips(a, b, seconds);
-    flooding = false;
+    Figures quiet, flooded;
+    constexpr double kSlice = 0.5;
+    double quietLeft = std::min(seconds, 5.0), floodLeft = seconds;
+    for (int slice = 0; quietLeft > 0 || floodLeft > 0; ++slice) {
+        const bool on = floodLeft > 0 && (slice % 2 == 1 || quietLeft <= 0);
+        flooding = on;
+        // What the other phase left in the server's buffers drains first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        (on ? flooded : quiet).Add(RoundTrips(a, b, kSlice));
+        (on ? floodLeft : quietLeft) -= kSlice;
+    }
+    running = false;
     flood.join();
-    const double floodSeconds = std::chrono::duration<double>(Clock::now() - floodStart).count();
     stop = true;
     serving.join();
 
     const auto& c = server.GetCore().GetCounters();
     std::printf("realtime garbage flood: %.0f s at %.0f datagrams/s asked, %.0f reached, 256 source ports\n",
-                seconds, rate, static_cast<double>(sent.load()) / floodSeconds);
+                seconds, rate, static_cast<double>(sent.load()) / std::max(floodSeconds.load(), 1e-9));
     std::printf("  %-8s %8s %8s %8s %8s %8s\n", "", "trips", "p50 us", "p95 us", "p99 us", "lost");
     for (auto* row : {&quiet, &flooded}) {
         const char* name = row == &quiet ? "quiet" : "flood";

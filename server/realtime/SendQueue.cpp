@@ -17,7 +17,8 @@ constexpr int kChunk = 256;
 SendQueue::SendQueue() {
     for (Buffer* b : {&waiting_, &sending_}) {
         b->entries.reserve(kCapacity);
-        b->bytes.resize(kByteCapacity);
+        // Left uninitialised: an idle thread's queue costs no resident memory.
+        b->bytes.reset(new std::uint8_t[kByteCapacity]);
     }
 }
 
@@ -31,11 +32,11 @@ bool SendQueue::Empty() {
 
 void SendQueue::Batch::Add(const Outgoing& o, std::int64_t receivedNs) {
     Buffer& b = queue_.waiting_;
-    if (b.entries.size() >= static_cast<std::size_t>(kCapacity) || b.used + o.size > b.bytes.size()) {
+    if (b.entries.size() >= static_cast<std::size_t>(kCapacity) || b.used + o.size > kByteCapacity) {
         queue_.dropped_.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    std::memcpy(b.bytes.data() + b.used, o.bytes.data(), o.size);
+    std::memcpy(b.bytes.get() + b.used, o.bytes.data(), o.size);
     b.entries.push_back({o.to, o.size, o.lane != 0, static_cast<std::uint32_t>(b.used), receivedNs});
     b.used += o.size;
 }
@@ -65,7 +66,7 @@ int SendQueue::Send(int fd, std::int64_t nowNs, std::int64_t maxDelayNs, int lim
             addresses[n].sin_family = AF_INET;
             addresses[n].sin_port = htons(e.to.port);
             addresses[n].sin_addr.s_addr = htonl(e.to.ip);
-            vectors[n] = {sending_.bytes.data() + e.offset, e.size};
+            vectors[n] = {sending_.bytes.get() + e.offset, e.size};
             headers[n] = mmsghdr{};
             headers[n].msg_hdr.msg_name = &addresses[n];
             headers[n].msg_hdr.msg_namelen = sizeof addresses[n];

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -18,7 +19,7 @@ namespace dorvek::realtime {
 class SendQueue {
   public:
     static constexpr int kCapacity = 8192;
-    static constexpr std::size_t kByteCapacity = std::size_t{1} << 20;
+    static constexpr std::size_t kByteCapacity = std::size_t{512} << 10;
 
     SendQueue();
     SendQueue(const SendQueue&) = delete;
@@ -57,7 +58,7 @@ class SendQueue {
     };
     struct Buffer {
         std::vector<Entry> entries;
-        std::vector<std::uint8_t> bytes;
+        std::unique_ptr<std::uint8_t[]> bytes;
         std::size_t used = 0;
     };
 

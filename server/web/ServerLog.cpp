@@ -16,10 +16,10 @@ namespace dorvek::web {
 namespace {
 
 // Lines are appended to a buffer and written by a thread of their own: a request never waits for the
-// terminal or the disk, and lines that arrive while a write is under way go out together in the next
-// one, so a busy server makes one write per batch of lines, not one (and a flush) per line. A quiet
-// server writes each line at once. Lines still buffered when the process is killed are lost; those of
-// a clean exit are written.
+// terminal or the disk. The writer, woken by the first line, gathers for kGather before it writes, so
+// a busy server makes one write (and one wake-up) per batch of lines, not one per line, and every line
+// is out within a few milliseconds. Lines still buffered when the process is killed are lost (at most
+// those few milliseconds); those of a clean exit are written.
 class LogWriter {
   public:
     static LogWriter& Get() {
@@ -86,13 +86,17 @@ class LogWriter {
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, nullptr);
         for (;;) {
+            bool stopping = false;
             {
                 std::unique_lock lock(bufferMutex_);
                 idle_ = true;
                 pending_.wait(lock, [this] { return !buffer_.empty() || stopping_; });
                 idle_ = false;
-                if (stopping_ && buffer_.empty()) return;
+                stopping = stopping_;
+                if (stopping && buffer_.empty()) return;
             }
+            // Lines logged meanwhile join this write, and their threads skip the wake-up call.
+            if (!stopping) std::this_thread::sleep_for(kGather);
             Drain();
         }
     }
@@ -111,6 +115,8 @@ class LogWriter {
         }
         writing_.clear();
     }
+
+    static constexpr std::chrono::milliseconds kGather{2};
 
     std::mutex bufferMutex_;
     std::condition_variable pending_;

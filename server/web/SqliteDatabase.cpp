@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -203,6 +204,9 @@ class SqliteDatabase : public Database {
         // their own instead of inside whichever commit crossed the log's size, which stalled every
         // writer waiting behind it for milliseconds (see Logged).
         checkpointer_ = std::make_unique<Connection>(path, SQLITE_OPEN_READWRITE);
+        // A connection that has not read the database yet does not know it is in WAL mode, and its
+        // checkpoints do nothing.
+        checkpointer_->Exec("PRAGMA journal_mode=WAL");
         sqlite3_wal_hook(writer_->Handle(), &SqliteDatabase::Logged, this);
         checkpoints_ = std::thread([this] { CheckpointLoop(); });
     }
@@ -219,7 +223,24 @@ class SqliteDatabase : public Database {
         PendingWrite mine{&work};
         std::unique_lock lock(queueMutex_);
         queue_.push_back(&mine);
-        mine.wake.wait(lock, [&] { return mine.done || (!writing_ && queue_.front() == &mine); });
+        for (;;) {
+            if (mine.done || (!writing_ && queue_.front() == &mine)) break;
+            if (queue_.front() != &mine) {
+                mine.wake.wait(lock);
+                continue;
+            }
+            // First in line while a batch is being written: watch for its end for a while instead of
+            // sleeping, so the writer does not stand idle for a wake-up between batches.
+            const std::uint64_t written = batches_.load(std::memory_order_relaxed);
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + kTakeOverSpin;
+            while (batches_.load(std::memory_order_acquire) == written &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            lock.lock();
+            if (batches_.load(std::memory_order_relaxed) == written && writing_ && queue_.front() == &mine)
+                mine.wake.wait(lock);
+        }
         if (!mine.done) {
             // The writer is free and this call is first in line: it writes for everyone waiting.
             writing_ = true;
@@ -229,6 +250,7 @@ class SqliteDatabase : public Database {
             WriteBatch(batch);
             lock.lock();
             writing_ = false;
+            batches_.fetch_add(1, std::memory_order_release);
             for (PendingWrite* p : batch) p->done = true;
             // The next writer first, then the callers of this batch, outside the lock so that none of
             // them wakes only to wait for it.
@@ -389,7 +411,9 @@ class SqliteDatabase : public Database {
             int logged = 0, copied = 0;
             sqlite3_wal_checkpoint_v2(checkpointer_->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged,
                                       &copied);
-            copied_ = std::max(copied, 0);
+            // Refused (the log being copied by the writer meanwhile): counted as copied, so the writer's own
+            // checkpoint, not a wake-up at every commit, takes over.
+            copied_ = copied >= 0 ? copied : logged >= 0 ? logged : kRestartPages;
             checkpointWanted_ = false;
             lock.lock();
         }
@@ -403,6 +427,9 @@ class SqliteDatabase : public Database {
     std::mutex queueMutex_;
     std::vector<PendingWrite*> queue_;
     bool writing_ = false;
+    // Batches written so far.
+    std::atomic<std::uint64_t> batches_{0};
+    static constexpr std::chrono::microseconds kTakeOverSpin{200};
     std::unique_ptr<Connection> checkpointer_;
     std::thread checkpoints_;
     std::mutex checkpointMutex_;

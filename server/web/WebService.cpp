@@ -171,6 +171,7 @@ WebService::WebService(ServerSettings settings, std::unique_ptr<Database> databa
         settings_.tokenSecret = LoadTokenKey(settings_, database_.get());
         // Counts in one process's memory would miss what other processes write to a shared store.
         ranks_ = database_->Shared() ? LeagueRanks::InTables() : LeagueRanks::InMemory(*database_);
+        if (!database_->Shared()) generations_ = std::make_unique<TokenGenerations>();
     }
 }
 
@@ -241,6 +242,8 @@ ApiReply WebService::Handle(const std::string& endpoint, const std::string& toke
         const std::optional<TokenClaim> claim = endpoint == "login.php" ? std::nullopt : SignedClaim(token);
         const ScorePost post =
             endpoint == "league-set-score.php" && claim ? ReadScorePost(request) : ScorePost{};
+        const TransferPost transfer =
+            endpoint == "transfer.php" && claim ? CheckTransfer(request) : TransferPost{};
         auto work = [&](DbTransaction& tx) {
             if (endpoint == "login.php") {
                 reply = Login(tx, request);
@@ -251,7 +254,7 @@ ApiReply WebService::Handle(const std::string& endpoint, const std::string& toke
                 } else {
                     Call c{tx, *account, request};
                     if (endpoint == "transfer.php")
-                        reply = Transfer(c);
+                        reply = Transfer(c, transfer);
                     else if (endpoint == "profile-get.php")
                         reply = ProfileGet(c);
                     else if (endpoint == "profile-set-nickname.php")
@@ -387,23 +390,46 @@ void WebService::NoteTransferFailure(const std::string& username) {
     }
 }
 
-ApiReply WebService::Transfer(Call& c) {
-    ApiReply r;
-    // Generated credentials are lower case; the profile screen shows "l" as "L", so case is not kept.
-    std::string username = LowerAscii(ReadString(c.body, "username"));
-    std::string password = LowerAscii(ReadString(c.body, "password"));
-    if (username.size() > 64 || password.size() > 64) {
-        r.msg = Msg::WrongUserPass;
-        return r;
+WebService::TransferPost WebService::CheckTransfer(const Json& body) {
+    TransferPost post;
+    std::string password;
+    try {
+        // Generated credentials are lower case; the profile screen shows "l" as "L", so case is not kept.
+        post.username = LowerAscii(ReadString(body, "username"));
+        password = LowerAscii(ReadString(body, "password"));
+    } catch (const BadField&) {
+        post.refusal = Msg::BadRequest;
+        return post;
     }
-    if (TransferLocked(username)) {
-        r.msg = Msg::Locked;
+    if (post.username.size() > 64 || password.size() > 64) {
+        post.refusal = Msg::WrongUserPass;
+        return post;
+    }
+    if (TransferLocked(post.username)) {
+        post.refusal = Msg::Locked;
+        return post;
+    }
+    database_->Read([&](DbTransaction& tx) {
+        auto rows = tx.Query("SELECT password_hash FROM accounts WHERE username = $1", {post.username});
+        if (!rows.empty()) post.verifiedHash = rows[0].Text(0);
+    });
+    if (post.verifiedHash.empty() || !Crypto::VerifyPassword(password, post.verifiedHash)) {
+        NoteTransferFailure(post.username);
+        post.refusal = Msg::WrongUserPass;
+    }
+    return post;
+}
+
+ApiReply WebService::Transfer(Call& c, const TransferPost& post) {
+    ApiReply r;
+    if (!post.refusal.empty()) {
+        r.msg = post.refusal;
         return r;
     }
     auto rows = c.tx.Query("SELECT id, password_hash, token_generation FROM accounts WHERE username = $1",
-                           {username});
-    if (rows.empty() || !Crypto::VerifyPassword(password, rows[0].Text(1))) {
-        NoteTransferFailure(username);
+                           {post.username});
+    // The hash checked before the transaction must still be the account's.
+    if (rows.empty() || rows[0].Text(1) != post.verifiedHash) {
         r.msg = Msg::WrongUserPass;
         return r;
     }
@@ -419,6 +445,10 @@ ApiReply WebService::Transfer(Call& c) {
         "UPDATE accounts SET token_generation = token_generation + 1, updated_at = $2 WHERE id = $1 OR id = "
         "$3",
         {target, now, c.account});
+    if (generations_) {
+        generations_->Changed(c.tx, target);
+        generations_->Changed(c.tx, c.account);
+    }
     c.tx.Query("DELETE FROM devices WHERE account_id = $1", {target});
     c.tx.Query("UPDATE devices SET account_id = $1, bound_at = $2 WHERE account_id = $3",
                {target, now, c.account});
@@ -601,27 +631,32 @@ ApiReply WebService::LeagueSetScore(Call& c, const ScorePost& post) {
     const std::string& name = post.name;
     const std::int64_t now = Now();
     const std::int64_t period = PeriodAt(now);
-    auto stored = c.tx.Query(
-        "SELECT score, updated_at FROM league_scores WHERE league = $1 AND period = $2 AND account_id = $3",
-        {name, period, c.account});
-    std::int64_t current = stored.empty() ? 0 : stored[0].Int(0);
     // The game posts the score it last knew. One below the stored score is a replay (or a retry of a post
     // that already counted): adding it again would count the same points twice. So is a second post in
-    // one mission slot, whatever score it names: the game posts once per competition.
-    const bool sameSlot = !stored.empty() && now - stored[0].Int(1) < settings_.leagueMinPostSeconds;
-    if (post.score < current || sameSlot) {
-        r.msg = Msg::ScoreOutdated;
-        r.data = current;
-        return r;
-    }
+    // one mission slot, whatever score it names: the game posts once per competition. Checked by the
+    // update itself, so an accepted post is one statement. Posts store scores of at least 1, so a new
+    // score equal to the value is a first post and any other was `updated - value` before (a stored 0,
+    // which no post writes, would read as a first post: harmless, as no rank counts players at 0).
     auto rows = c.tx.Query(
         "INSERT INTO league_scores (league, period, account_id, score, updated_at) VALUES ($1, $2, $3, $4, "
         "$5) "
         "ON CONFLICT (league, period, account_id) DO UPDATE SET score = league_scores.score + excluded.score,"
-        " updated_at = excluded.updated_at RETURNING score",
-        {name, period, c.account, post.value, now});
+        " updated_at = excluded.updated_at"
+        " WHERE league_scores.score <= $6 AND $5 - league_scores.updated_at >= $7 RETURNING score",
+        {name, period, c.account, post.value, now, post.score, settings_.leagueMinPostSeconds});
+    if (rows.empty()) {
+        r.msg = Msg::ScoreOutdated;
+        r.data =
+            c.tx.Query(
+                    "SELECT score FROM league_scores WHERE league = $1 AND period = $2 AND account_id = $3",
+                    {name, period, c.account})
+                .at(0)
+                .Int(0);
+        return r;
+    }
     const std::int64_t updated = rows.at(0).Int(0);
-    ranks_->Moved(c.tx, name, period, stored.empty() ? std::nullopt : std::optional<std::int64_t>(current),
+    ranks_->Moved(c.tx, name, period,
+                  updated == post.value ? std::nullopt : std::optional<std::int64_t>(updated - post.value),
                   updated);
     r.data = updated;
     return r;

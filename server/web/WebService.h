@@ -16,6 +16,7 @@
 #include "server/web/Database.h"
 #include "server/web/LeagueRanks.h"
 #include "server/web/ServerSettings.h"
+#include "server/web/TokenGenerations.h"
 
 namespace dorvek::web {
 
@@ -81,7 +82,14 @@ class WebService {
         const Json& body;
     };
     ApiReply Login(DbTransaction& tx, const Json& body);
-    ApiReply Transfer(Call& c);
+    // A transfer's credentials, checked before its transaction: the password hash is slow by design,
+    // and inside the transaction it would hold up every write committed with it.
+    struct TransferPost {
+        std::string refusal;
+        std::string username, verifiedHash;
+    };
+    TransferPost CheckTransfer(const Json& body);
+    ApiReply Transfer(Call& c, const TransferPost& post);
     ApiReply ProfileGet(Call& c);
     ApiReply SetNickname(Call& c);
     ApiReply DataSet(Call& c);
@@ -115,6 +123,8 @@ class WebService {
     ServerSettings settings_;
     std::unique_ptr<Database> database_;
     std::unique_ptr<LeagueRanks> ranks_;
+    // Set for a store only this process writes.
+    std::unique_ptr<TokenGenerations> generations_;
     mutable std::mutex clockMutex_;
     Clock clock_;
     std::mutex lockMutex_;

@@ -174,6 +174,17 @@ TEST_P(AccountFlow, LeaguePeriodRollsOverAndTheRewardIsClaimedOnce) {
     EXPECT_FALSE(*refused);
     EXPECT_EQ(Online::Error(), "invalid_hash");
 
+    // A replay of the first post, and a second post in the same mission slot: both outdated, and the
+    // stored score stays.
+    for (int from : {0, 17}) {
+        refused.reset();
+        Online::League::SetScore("total", from, 3, Online::League::Salt(),
+                                 [&](bool ok, int) { refused = ok; });
+        ASSERT_TRUE(StepUntil([&] { return refused.has_value(); }));
+        EXPECT_FALSE(*refused) << "from " << from;
+        EXPECT_EQ(Online::Error(), "score_outdated") << "from " << from;
+    }
+
     serverNow += settings.leagueDurationSeconds;
     std::optional<Online::League::LeagueInfo> info;
     Online::League::GetInfo("total", [&](bool ok, Online::League::LeagueInfo i) {
