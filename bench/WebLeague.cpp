@@ -433,8 +433,8 @@ void RunStore(const std::string& store, Postgres* postgres) {
             for (int round = 0; round < kRounds; ++round)
                 for (const auto& [what, connections] : cases)
                     if (Wanted(what, connections))
-                    rounds[what + std::to_string(connections)].push_back(
-                        Measure(daemon.Port(), seeded, accounts, what, connections));
+                        rounds[what + std::to_string(connections)].push_back(
+                            Measure(daemon.Port(), seeded, accounts, what, connections));
             for (const auto& [what, connections] : cases) {
                 if (!Wanted(what, connections)) continue;
                 std::vector<Figures>& all = rounds[what + std::to_string(connections)];
