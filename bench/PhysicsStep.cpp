@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRoad.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
@@ -25,31 +26,7 @@ double oneCarMicros = 0.0;
 
 // 400 m x 400 m of gently rolling road in 2 m cells: 80 000 triangles.
 void BuildPlayground() {
-    auto n = engine::Node::Create("Playground");
-    n->SetLayer(engine::Layers::Road);
-    auto* m = n->AddComponent<engine::MeshCollider>();
-    const int cells = 200;
-    const float size = 2.0f, half = cells * size * 0.5f;
-    for (int z = 0; z <= cells; ++z)
-        for (int x = 0; x <= cells; ++x) {
-            float px = x * size - half, pz = z * size - half;
-            m->vertices.push_back({px, 0.4f * std::sin(px * 0.05f) * std::cos(pz * 0.04f), pz});
-        }
-    auto at = [&](int x, int z) { return static_cast<std::uint32_t>(z * (cells + 1) + x); };
-    for (int z = 0; z < cells; ++z)
-        for (int x = 0; x < cells; ++x)
-            m->indices.insert(m->indices.end(), {at(x, z), at(x, z + 1), at(x + 1, z + 1), at(x, z),
-                                                 at(x + 1, z + 1), at(x + 1, z)});
-    // Walls round the edge close the road.
-    for (int side = 0; side < 4; ++side) {
-        auto wall = engine::Node::Create("Wall");
-        wall->SetLayer(engine::Layers::Road);
-        auto* box = wall->AddComponent<engine::BoxCollider>();
-        const bool alongX = side < 2;
-        box->size = alongX ? glm::vec3(2 * half, 6, 2) : glm::vec3(2, 6, 2 * half);
-        const float at = side % 2 == 0 ? half : -half;
-        wall->GetTransform().SetPosition(alongX ? glm::vec3(0, 2, at) : glm::vec3(at, 2, 0));
-    }
+    bench::BuildClosedRoad("Playground", 200, 2.0f);
 }
 
 constexpr float kHalf = 200.0f;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchRoad.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -64,30 +65,7 @@ std::int64_t EngineClock() {
 
 // 600 m x 600 m of gently rolling road in 3 m cells, closed by walls.
 void BuildRoad() {
-    auto n = engine::Node::Create("Road");
-    n->SetLayer(engine::Layers::Road);
-    auto* m = n->AddComponent<engine::MeshCollider>();
-    const int cells = 200;
-    const float size = 3.0f, half = cells * size * 0.5f;
-    for (int z = 0; z <= cells; ++z)
-        for (int x = 0; x <= cells; ++x) {
-            const float px = x * size - half, pz = z * size - half;
-            m->vertices.push_back({px, 0.4f * std::sin(px * 0.05f) * std::cos(pz * 0.04f), pz});
-        }
-    auto at = [&](int x, int z) { return static_cast<std::uint32_t>(z * (cells + 1) + x); };
-    for (int z = 0; z < cells; ++z)
-        for (int x = 0; x < cells; ++x)
-            m->indices.insert(m->indices.end(), {at(x, z), at(x, z + 1), at(x + 1, z + 1), at(x, z),
-                                                 at(x + 1, z + 1), at(x + 1, z)});
-    for (int side = 0; side < 4; ++side) {
-        auto wall = engine::Node::Create("Wall");
-        wall->SetLayer(engine::Layers::Road);
-        auto* box = wall->AddComponent<engine::BoxCollider>();
-        const bool alongX = side < 2;
-        box->size = alongX ? glm::vec3(2 * half, 6, 2) : glm::vec3(2, 6, 2 * half);
-        const float where = side % 2 == 0 ? half : -half;
-        wall->GetTransform().SetPosition(alongX ? glm::vec3(0, 2, where) : glm::vec3(where, 2, 0));
-    }
+    bench::BuildClosedRoad("Road", 200, 3.0f);
 }
 
 // A winding loop: radius 110 m swinging by 45 m three times a lap, so bends of both hands with

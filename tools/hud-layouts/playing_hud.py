@@ -119,6 +119,9 @@ def driving_controls(preview=False):
 MIRRORED = ("PauseButton", "ResetButton", "CameraButton", "Minimap", "Ranking", "Controls/Tilt")
 KEEP_CLEAR = MIRRORED[:-1] + ("MissionTitle",)
 
+# The ranking panel, below its place on the screen.
+RANKING = "Ranking/Panel/"
+
 # Where the fixed screen parts sit: (anchor, position, size, portrait override).
 PLACES = {
     "PauseButton": ("top-left", (24, -24), (96, 96), None),
@@ -191,24 +194,28 @@ def playing():
     for i in range(8):
         rows.append(node("Row%d" % i, [rect("top-stretch", (0, -28 - 28 * i), (0, 28)),
                                        image([1, 1, 1, 0.06 if i % 2 else 0.12], 0, False),
-                                       {"type": "UiLeaderboardItem", "displayName": "Ranking/Row%d/Name" % i,
-                                        "displayScore": "Ranking/Row%d/Score" % i}], [
-            label("Rank", str(i + 1), 18, "left", (4, 0), (24, 28)),
+                                       {"type": "UiLeaderboardItem", "displayName": RANKING + "Row%d/Name" % i,
+                                        "displayScore": RANKING + "Row%d/Score" % i}], [
+            # In Persian digits, as every number the panel fills in is shown.
+            label("Rank", chr(0x06F1 + i), 18, "left", (4, 0), (24, 28)),
             label("Name", "", 18, "stretch", (-10, 0), (-170, 0), "MiddleRight"),
             label("Score", "0", 18, "right", (-4, 0), (70, 28), "MiddleRight", YELLOW),
             reward_row(i),
         ], active=False))
-    ranking = node("Ranking", place("Ranking") + [image(DARK, 10, False),
-                                                 {"type": "UiLeaderboard", "title": "Ranking/Header/Title",
-                                                  "timeLabel": "Ranking/Header/Time/Value",
-                                                  "timeParent": "Ranking/Header/Time",
-                                                  "items": ["Ranking/Row%d" % i for i in range(8)]}], [
+    # "Ranking" is the place the panel may take at its tallest (mirrored and kept clear as one piece);
+    # the panel inside it hangs from its top and is as tall as the rows it shows.
+    panel = node("Panel", [rect("top-stretch", (0, 0), (0, 252)), image(DARK, 10, False),
+                           {"type": "UiLeaderboard", "title": RANKING + "Header/Title",
+                            "timeLabel": RANKING + "Header/Time/Value",
+                            "timeParent": RANKING + "Header/Time",
+                            "items": [RANKING + "Row%d" % i for i in range(8)]}], [
         node("Header", [rect("top-stretch", (0, 0), (0, 28)), image([0, 0, 0, 0.3], 0, False)], [
             label("Title", "", 18, "stretch", (-40, 0), (-80, 0), "MiddleRight"),
             node("Time", [rect("left", (4, 0), (60, 28))], [label("Value", "", 18, "stretch", align="MiddleLeft",
                                                                    color=YELLOW)]),
         ]),
     ] + rows)
+    ranking = node("Ranking", place("Ranking"), [panel])
     # Behind every control: a drag on the open road swings the chase camera around the car.
     orbit = node("OrbitSurface", [rect("stretch", (0, 0), (0, 0)), image([0, 0, 0, 0], 0),
                                   {"type": "UiChaseCameraOrbit"}])
@@ -228,7 +235,7 @@ def reward_row(rank):
                                       {"type": "LayoutElement", "preferredWidth": 26}])]
     kids = part("Coins", [0.3, 0.85, 0.3, 1], "$") + part("Golds", YELLOW, "★") + part("Keys", BLUE, "K") + \
         part("Score", ORANGE, "P")
-    base = "Ranking/Row%d/Reward/" % rank
+    base = RANKING + "Row%d/Reward/" % rank
     return node("Reward", [rect("left", (30, 0), (150, 28)),
                            {"type": "HorizontalLayoutGroup", "spacing": 1.5, "childAlignment": "MiddleLeft"},
                            {"type": "UiLeaderboardReward", "rank": rank,

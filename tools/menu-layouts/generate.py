@@ -253,7 +253,11 @@ def card_screen(name, title_key, cards, fields, settings=False, extra_layers=())
         py = 40 + (((n - 1) // per_row) - row) * (190 + 16)
         badge_node = []
         if badge:
-            badge_node = [node("Badge", rect("top", (0, 16), (170, 34)) + [image("#ffd166", 17, raycast=False)],
+            # A tag over the card's top edge; in portrait the cards stand in rows too close for that,
+            # so it sits inside the card's top corner, clear of the icon.
+            badge_node = [node("Badge", rect("top", (0, 16), (170, 34), portrait={
+                                   "anchor": "top-right", "anchoredPosition": [-10, -10], "sizeDelta": [108, 30]}) +
+                               [image("#ffd166", 15, raycast=False)],
                                [label("Text", "stretch", (0, 0), (0, 0), key=badge, size=18, color="#3a2a00")])]
         kids.append(button(cname, "bottom", (x, 48), (w, 210), color, grad, icon, key, radius=26, icon_size=64, label_size=26,
                            portrait={"anchoredPosition": [px, py], "sizeDelta": [pw, 190]}, children=badge_node))
