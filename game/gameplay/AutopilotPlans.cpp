@@ -85,6 +85,11 @@ bool AutopilotPlans::Road(engine::CarController& car, const std::string& name) {
     std::size_t nearest = first;
     for (std::size_t i = first + 1; i <= last; ++i)
         if (glm::length(Flat((*road)[i] - at)) < glm::length(Flat((*road)[nearest] - at)) - 1.0f) nearest = i;
+    // A car already past that checkpoint in the road's direction heads for the next one: driving to
+    // the one behind it would mean a stop and a turn round there.
+    if (nearest < last &&
+        glm::dot(Flat((*road)[nearest + 1] - (*road)[nearest]), Flat(at - (*road)[nearest])) > 0.0f)
+        ++nearest;
     std::vector<glm::vec3> path(road->begin() + static_cast<std::ptrdiff_t>(nearest), road->end());
     On(car).Follow(std::move(path), RoadOptions(type));
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace game {
 
@@ -50,6 +51,18 @@ glm::vec2 DefaultCentre(const Slot& slot, float s, glm::vec2 canvas) {
     return {slot.fromRight ? canvas.x - c.x : c.x, c.y};
 }
 
+// Under the mirror the steering buttons trade places, so the left arrow stays on the left of the
+// pair: a plain flip would put it on the outside right.
+const Slot& PlaceOf(const Slot& slot, std::span<const Slot> slots, bool mirror) {
+    if (!mirror) return slot;
+    const std::string_view name = slot.control;
+    const std::string_view partner = name == "Left" ? "Right" : name == "Right" ? "Left" : "";
+    if (partner.empty()) return slot;
+    for (const Slot& other : slots)
+        if (partner == other.control) return other;
+    return slot;
+}
+
 glm::vec2 Mirrored(glm::vec2 p, glm::vec2 canvas, bool mirror) {
     return mirror ? glm::vec2(canvas.x - p.x, p.y) : p;
 }
@@ -69,7 +82,8 @@ bool Fits(const DrivingLayout::Input& in, float s) {
     boxes.reserve(slots.size());
     for (const Slot& slot : slots) {
         const engine::Rect b =
-            Box(Mirrored(DefaultCentre(slot, s, in.canvas), in.canvas, in.mirror), slot.size * s);
+            Box(Mirrored(DefaultCentre(PlaceOf(slot, slots, in.mirror), s, in.canvas), in.canvas, in.mirror),
+                slot.size * s);
         if (b.x < 0.0f || b.y < 0.0f || b.x + b.width > in.canvas.x || b.y + b.height > in.canvas.y)
             return false;
         for (const engine::Rect& other : boxes)
@@ -115,7 +129,8 @@ float DrivingLayout::EffectiveScale(const Input& in) {
 std::vector<DrivingLayout::Placed> DrivingLayout::Place(const Input& in) {
     const float s = EffectiveScale(in);
     std::vector<Placed> out;
-    for (const Slot& slot : Defaults(in.mode, in.Portrait())) {
+    const auto slots = Defaults(in.mode, in.Portrait());
+    for (const Slot& slot : slots) {
         Placed p{slot.control, {}, slot.size, s, false};
         const auto moved = in.moved.find(slot.control);
         glm::vec2 centre;
@@ -123,7 +138,7 @@ std::vector<DrivingLayout::Placed> DrivingLayout::Place(const Input& in) {
             centre = moved->second * in.canvas;
             p.moved = true;
         } else {
-            centre = DefaultCentre(slot, s, in.canvas);
+            centre = DefaultCentre(PlaceOf(slot, slots, in.mirror), s, in.canvas);
         }
         p.centre = OnScreen(Mirrored(centre, in.canvas, in.mirror), slot.size * s, in.canvas);
         out.push_back(std::move(p));

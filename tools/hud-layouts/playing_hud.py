@@ -228,15 +228,18 @@ def playing():
 
 
 def reward_row(rank):
+    # Each amount carries the icon the menus' balance chips show for it, and reads right to left as they
+    # do: the icon, then its number to the left of it.
     def part(name, color, glyph):
-        return [node(name + "Image", [rect(None, (0, 0), (14, 14)), image(color, 7, False),
-                                      {"type": "LayoutElement", "preferredWidth": 14}]),
-                node(name + "Label", [rect(None, (0, 0), (26, 24)), text("0", 14),
-                                      {"type": "LayoutElement", "preferredWidth": 26}])]
-    kids = part("Coins", [0.3, 0.85, 0.3, 1], "$") + part("Golds", YELLOW, "★") + part("Keys", BLUE, "K") + \
-        part("Score", ORANGE, "P")
+        return [node(name + "Label", [rect(None, (0, 0), (24, 24)), text("0", 14),
+                                      {"type": "LayoutElement", "preferredWidth": 24}]),
+                node(name + "Image", [rect(None, (0, 0), (18, 18)), image(color, 9, False),
+                                      {"type": "LayoutElement", "preferredWidth": 18}],
+                     [label("Glyph", glyph, 12)])]
+    kids = part("Score", ORANGE, "♛") + part("Keys", [0.29, 0.64, 1, 1], "⚷") + \
+        part("Golds", [0.96, 0.7, 0.0, 1], "★") + part("Coins", [0.18, 0.75, 0.44, 1], "⛁")
     base = RANKING + "Row%d/Reward/" % rank
-    return node("Reward", [rect("left", (30, 0), (150, 28)),
+    return node("Reward", [rect("left", (34, 0), (170, 28)),
                            {"type": "HorizontalLayoutGroup", "spacing": 1.5, "childAlignment": "MiddleLeft"},
                            {"type": "UiLeaderboardReward", "rank": rank,
                             "coinsImage": base + "CoinsImage", "coinsLabel": base + "CoinsLabel",

@@ -125,7 +125,8 @@ def top_bar(title_key=None, back=True, settings=False):
                          [label("Text", "stretch", (0, 0), (-24, 0), key=title_key, size=28)]))
     if settings:
         kids.append(round_button("SettingsButton", "top-left", (x + 316 if title_key else 104, -16), "⚙",
-                                 portrait={"anchor": "top-right", "anchoredPosition": [-24, -180]}))
+                                 # In portrait the first row has room to its right; the chips take the second.
+                                 portrait={"anchor": "top-right", "anchoredPosition": [-24, -16]}))
     return layer("TopBar", kids, start=3, hide=7)
 
 

@@ -122,6 +122,9 @@ TEST_F(DrivingControls, DefaultLayoutsStayClearOfTheScreenAtEverySizeModeAndOrie
                         placed.push_back(r);
                     }
                     EXPECT_GE(placed.size(), 3u) << where;
+                    if (Shown(screen, "Controls/Left") && Shown(screen, "Controls/Right"))
+                        EXPECT_LT(RectOf(screen, "Controls/Left").x, RectOf(screen, "Controls/Right").x)
+                            << "the left arrow stays left of the right one, " << where;
                     const engine::Rect speed = RectOf(screen, "Speed");
                     for (const engine::Rect& r : placed)
                         EXPECT_FALSE(Overlap(speed, r)) << "speed box, " << where;

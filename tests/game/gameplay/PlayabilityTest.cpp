@@ -115,6 +115,30 @@ TEST_F(PlayabilityTest, EveryRoadIsDrivenToItsLastCheckpoint) {
     }
 }
 
+TEST_F(PlayabilityTest, ACarJoinsTheRoadAheadOfItNeverBehind) {
+    StartMission(MissionType::Speedroad);
+    engine::CarController* car = SpawnCar();
+    ASSERT_NE(car, nullptr);
+    const auto* road = PlaygroundRoutes::Get().Road("Speedroad");
+    ASSERT_NE(road, nullptr);
+    ASSERT_GE(road->size(), 3u);
+    const glm::vec3 a = (*road)[0], b = (*road)[1];
+    const glm::vec3 along = glm::normalize(glm::vec3(b.x - a.x, 0.0f, b.z - a.z));
+    // Four metres before the first checkpoint, then four metres past it towards the second.
+    const struct {
+        float offset;
+        glm::vec3 firstWaypoint;
+    } cases[] = {{-4.0f, a}, {4.0f, b}};
+    for (const auto& c : cases) {
+        car->Transport(a + along * c.offset + glm::vec3(0, 0.5f, 0), car->GetTransform().Rotation());
+        engine::Engine::Advance(0.5, 0.02f);
+        ASSERT_TRUE(AutopilotPlans::Road(*car, "Speedroad"));
+        const auto& waypoints = car->GetNode().GetComponent<Autopilot>()->Waypoints();
+        ASSERT_FALSE(waypoints.empty());
+        EXPECT_LT(glm::length(waypoints.front() - c.firstWaypoint), 0.01f) << "offset " << c.offset;
+    }
+}
+
 TEST_F(PlayabilityTest, TheAutopilotScoresInEveryArenaMission) {
     struct Case {
         MissionType mission;
