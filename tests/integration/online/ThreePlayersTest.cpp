@@ -200,34 +200,85 @@ TEST_F(ThreePlayers, MeetChatDropAKilledOneAndWelcomeItBack) {
     EXPECT_NE(cyLines[0].find("\"Ben\""), std::string::npos);
 }
 
-// Ben drives a road by the autopilot; Ava, in the playground too, sees his copy move there.
+// Ben drives a road by the autopilot; Ava, in the playground too, sees his copy move there along
+// the way he drove. Both print the room twice a second: the autopilot stops now and then (it turns
+// round at a checkpoint behind it, backs out of a wall), and where and when depends on the spawn
+// point of the mission the clock gives, so no fixed 3 s of the drive is sure to be a moving one.
+std::string RoomEveryHalfSecond(int times) {
+    std::string script;
+    for (int i = 0; i < times; ++i) script += "wait 0.5; room; ";
+    return script;
+}
+
+// Ben's shown car in each of the room lines (null where Ben is missing).
+std::vector<nlohmann::json> BenIn(const std::vector<std::string>& lines) {
+    std::vector<nlohmann::json> shown;
+    for (const auto& line : lines) {
+        const auto room = nlohmann::json::parse(line);
+        nlohmann::json ben;
+        for (const auto& p : room["players"])
+            if (p["name"] == "Ben") ben = p;
+        shown.push_back(ben);
+    }
+    return shown;
+}
+
+// Ground distance from `p` to the segment a-b.
+double FlatDistanceToSegment(const nlohmann::json& p, const nlohmann::json& a, const nlohmann::json& b) {
+    const double ax = a[0], az = a[2], dx = b[0].get<double>() - ax, dz = b[2].get<double>() - az;
+    const double px = p[0].get<double>() - ax, pz = p[2].get<double>() - az;
+    const double length2 = dx * dx + dz * dz;
+    const double t = length2 > 0.0 ? std::clamp((px * dx + pz * dz) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(px - t * dx, pz - t * dz);
+}
+
 TEST_F(ThreePlayers, ScriptedDrivingMovesTheRemoteCopy) {
-    const pid_t ben =
-        Game("ben",
-             "wait-for State_Main 90; room-name Ben; wait-room 2 60 Ava Ben; play free; wait 2; "
-             "autopilot Speedroad; wait 40; quit 0");
+    // Ben prints his own car from before Ava's first line to after her last.
+    const pid_t ben = Game("ben",
+                           "wait-for State_Main 90; room-name Ben; wait-room 2 60 Ava Ben; play free; "
+                           "wait 1.5; room; wait 0.5; autopilot Speedroad; " +
+                               RoomEveryHalfSecond(44) + "wait 40; quit 0");
     const pid_t ava = Game("ava",
                            "wait-for State_Main 90; room-name Ava; wait-room 2 60 Ava Ben; play free; "
-                           "wait 10; room; wait 3; room; quit 0");
+                           "wait 4; " +
+                               RoomEveryHalfSecond(30) + "quit 0");
     EXPECT_EQ(WaitExit(ava, 150), 0) << Read(Log("ava"));
+    // Ben's path must reach past the place of Ava's last line.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ::kill(ben, SIGKILL);
     ::waitpid(ben, nullptr, 0);
-    const auto lines = RoomLines(Log("ava"));
-    ASSERT_EQ(lines.size(), 2u) << Read(Log("ava"));
-    auto benAt = [](const std::string& line) {
-        const auto json = nlohmann::json::parse(line);
-        for (const auto& p : json["players"])
-            if (p["name"] == "Ben") return p;
-        return nlohmann::json();
-    };
-    const auto before = benAt(lines[0]), after = benAt(lines[1]);
-    ASSERT_TRUE(before.is_object() && after.is_object()) << lines[0] << "\n" << lines[1];
-    EXPECT_EQ(before["where"], "playground") << lines[0];
-    EXPECT_EQ(after["where"], "playground") << lines[1];
-    ASSERT_TRUE(before["position"].is_array() && after["position"].is_array());
-    const double dx = after["position"][0].get<double>() - before["position"][0].get<double>();
-    const double dz = after["position"][2].get<double>() - before["position"][2].get<double>();
-    EXPECT_GT(std::sqrt(dx * dx + dz * dz), 5.0) << lines[0] << "\n" << lines[1];
+    const auto seen = BenIn(RoomLines(Log("ava")));
+    const auto driven = BenIn(RoomLines(Log("ben")));
+    ASSERT_EQ(seen.size(), 30u) << Read(Log("ava"));
+    ASSERT_GE(driven.size(), 2u) << Read(Log("ben"));
+    for (const auto& b : seen) {
+        ASSERT_TRUE(b.is_object() && b["position"].is_array()) << Read(Log("ava"));
+        EXPECT_EQ(b["where"], "playground") << b;
+    }
+    for (const auto& b : driven) ASSERT_TRUE(b.is_object() && b["position"].is_array()) << Read(Log("ben"));
+    // Moving: more than 5 m within some 3 s (six lines) of the drive.
+    double most = 0.0;
+    for (std::size_t i = 0; i + 6 < seen.size(); ++i) {
+        const auto &from = seen[i]["position"], &to = seen[i + 6]["position"];
+        most = std::max(most, std::hypot(to[0].get<double>() - from[0].get<double>(),
+                                         to[2].get<double>() - from[2].get<double>()));
+    }
+    EXPECT_GT(most, 5.0) << Read(Log("ava"));
+    // Where Ben drove: each shown place lies on his own path, within the distance at which the copy
+    // is put straight onto the received place instead of being pulled there.
+    double worst = 0.0;
+    nlohmann::json worstAt;
+    for (const auto& b : seen) {
+        double off = 1e9;
+        for (std::size_t i = 0; i + 1 < driven.size(); ++i)
+            off = std::min(
+                off, FlatDistanceToSegment(b["position"], driven[i]["position"], driven[i + 1]["position"]));
+        if (off > worst) {
+            worst = off;
+            worstAt = b["position"];
+        }
+    }
+    EXPECT_LT(worst, 8.0) << "shown at " << worstAt << ", off Ben's own path\n" << Read(Log("ben"));
 }
 
 }  // namespace
