@@ -21,6 +21,9 @@ glm::vec3 FlatDirection(const glm::vec3& from, const glm::vec3& to) {
 
 // Where a chaser lines up: this far behind the ball, on the line from the attacked goal through it.
 constexpr float kLineUp = 9.0f;
+// Off the line by less than this, a car driving along it meets the ball (half a car's width and the
+// ball's radius make about 2.2 m).
+constexpr float kStrikeWidth = 2.0f;
 
 }  // namespace
 
@@ -79,6 +82,16 @@ std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, i
     const float aside = glm::dot(c - b, across);
     const float onSide = aside >= 0.0f ? 1.0f : -1.0f;
     std::vector<glm::vec3> path;
+    // Already on the line between the line-up point and the ball, or touching the ball (its middle
+    // then about 3.5 m behind the ball's): carry on through it. Sent back to the line-up point, or
+    // round the ball, the car would turn away at the very moment it strikes, for every new plan
+    // starts from where the car is.
+    if (behind > -kLineUp && behind < 0.0f && std::abs(aside) < kStrikeWidth) {
+        path.push_back(b - d * std::max(1.0f, -behind * 0.5f));
+        path.push_back(b);
+        path.push_back(b + d * 12.0f);
+        return path;
+    }
     if (behind > -4.0f || std::abs(aside) > 8.0f) {
         // Not lined up. Ahead of the ball (between it and the goal it attacks) the car first swings
         // wide past it on its own side, so it never drives the ball back towards its own goal.

@@ -60,5 +60,33 @@ TEST(BotFootball, TheChaserComesRoundTheBallAndShootsAtTheGoalItAttacks) {
     }
 }
 
+TEST(BotFootball, AChaserAtTheBallCarriesOnThroughIt) {
+    // Every new plan starts from where the car is: one that sends a car touching the ball (its middle
+    // about 3.5 m behind the ball's) back to the line-up point or round the ball turns it away at the
+    // very moment it strikes.
+    const Pitch pitch = Pitch::FromRoutes();
+    for (int side = 0; side < 2; ++side) {
+        const glm::vec3 own = pitch.OwnGoal(side), attacked = pitch.AttackedGoal(side);
+        const glm::vec3 forward = glm::normalize(attacked - own);
+        const glm::vec3 across(-forward.z, 0.0f, forward.x);
+        for (const glm::vec3 ball : {own + forward * 14.0f, pitch.centre}) {
+            for (const glm::vec3 car : {ball - forward * 3.5f, ball - forward * 3.5f + across * 1.5f,
+                                        ball - forward * 6.0f - across * 1.0f}) {
+                SCOPED_TRACE(testing::Message() << "side " << side << " ball " << ball.x << "," << ball.z
+                                                << " car " << car.x << "," << car.z);
+                const auto path = ChaserPath(car, ball, side, pitch);
+                ASSERT_FALSE(path.empty());
+                // No leg turns back: each point lies further towards the attacked goal than the last.
+                glm::vec3 from = car;
+                for (const glm::vec3& p : path) {
+                    EXPECT_GT(glm::dot(p - from, forward), 0.0f);
+                    from = p;
+                }
+                EXPECT_LT(DistanceToSegment(ball, path.front(), path.back()), 0.5f);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace game::bots
