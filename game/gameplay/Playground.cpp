@@ -1,5 +1,9 @@
 #include "game/gameplay/Playground.h"
 
+#include <algorithm>
+#include <limits>
+#include <vector>
+
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
 #include "engine/render/Light.h"
@@ -127,8 +131,40 @@ void Playground::MoveToSpawnPoint(engine::CarController& car) {
     glm::vec3 position;
     glm::quat rotation;
     const MissionType mission = PlayInfo::player ? PlayInfo::player->stats.mission : MissionType::Free;
-    if (SpawnPoint::Get(mission, position, rotation)) car.Transport(position, rotation);
+    if (FreeSpawnPlace(car, mission, position, rotation)) car.Transport(position, rotation);
     car.SetCanControl(true);
+}
+
+bool Playground::FreeSpawnPlace(const engine::CarController& car, MissionType mission, glm::vec3& position,
+                                glm::quat& rotation) {
+    // Players who spawn at the same moment draw from the same few square metres; a place on top of
+    // another car would launch both, so a few draws are tried and the one with the most room wins.
+    constexpr int kDraws = 16;
+    constexpr float kClear = 4.0f;
+    std::vector<glm::vec3> others;
+    if (Playground* p = instance(); p != nullptr && p->carsParent)
+        for (const auto& child : p->carsParent.Get()->Children())
+            if (child.get() != &car.GetNode() && child->ActiveInHierarchy() &&
+                child->GetComponent<engine::CarController>() != nullptr)
+                others.push_back(child->GetTransform().Position());
+    bool found = false;
+    float bestRoom = -1.0f;
+    for (int draw = 0; draw < kDraws; ++draw) {
+        glm::vec3 at;
+        glm::quat facing;
+        if (!SpawnPoint::Get(mission, at, facing)) break;
+        float room = std::numeric_limits<float>::max();
+        for (const glm::vec3& o : others)
+            room = std::min(room, glm::length(glm::vec2(at.x - o.x, at.z - o.z)));
+        if (room > bestRoom) {
+            bestRoom = room;
+            position = at;
+            rotation = facing;
+            found = true;
+        }
+        if (room >= kClear) break;
+    }
+    return found;
 }
 
 void Playground::CreateOtherCar(Player& player) {

@@ -4,10 +4,14 @@
 // session (the map and the camera are inactive in between, so the garage sees none of it). It plugs
 // itself into the play session while it exists.
 
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
 #include "game/gameplay/IPlayground.h"
+#include "game/gameplay/MissionType.h"
 
 namespace engine {
 class CarController;
@@ -43,6 +47,10 @@ class Playground : public engine::Component, public IPlayground {
     static void ChangeCamera();
     // Puts `car` under the cars parent, at a spawn point of the local player's mission, drivable.
     static void MoveToSpawnPoint(engine::CarController& car);
+    // A spawn placement for `mission` clear of the playground's other cars where a few draws find
+    // one, else the draw with the most room; false when the mission has no spawn point.
+    static bool FreeSpawnPlace(const engine::CarController& car, MissionType mission, glm::vec3& position,
+                               glm::quat& rotation);
     // The local player's car controller, or nullptr.
     static engine::CarController* LocalCar();
 

@@ -139,6 +139,27 @@ TEST_F(PlayabilityTest, ACarJoinsTheRoadAheadOfItNeverBehind) {
     }
 }
 
+TEST_F(PlayabilityTest, ASpawningCarIsPlacedClearOfTheCarsAlreadyThere) {
+    StartMission(MissionType::Soccer);
+    engine::CarController* first = SpawnCar();
+    ASSERT_NE(first, nullptr);
+    SpawnPoint* spawn = SpawnPoint::Find(MissionType::Soccer);
+    ASSERT_NE(spawn, nullptr);
+    // The car already there stands on the spawn point itself, where most draws land close by; the
+    // authored square is small (a few metres), so the newcomer gets its far part, never the middle.
+    first->Transport(spawn->GetTransform().Position(), spawn->GetTransform().Rotation());
+    engine::Engine::Advance(0.2, 0.02f);
+    auto newcomer = engine::Node::Create("Newcomer");
+    auto* car = newcomer->AddComponent<engine::CarController>();
+    for (int i = 0; i < 20; ++i) {
+        glm::vec3 at;
+        glm::quat facing;
+        ASSERT_TRUE(Playground::FreeSpawnPlace(*car, MissionType::Soccer, at, facing));
+        const glm::vec3 other = first->GetTransform().Position();
+        EXPECT_GE(glm::length(glm::vec2(at.x - other.x, at.z - other.z)), 3.0f) << "draw " << i;
+    }
+}
+
 TEST_F(PlayabilityTest, TheAutopilotScoresInEveryArenaMission) {
     struct Case {
         MissionType mission;
