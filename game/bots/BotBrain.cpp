@@ -12,6 +12,7 @@
 #include "game/gameplay/Autopilot.h"
 #include "game/gameplay/AutopilotPlans.h"
 #include "game/gameplay/CarOwner.h"
+#include "game/gameplay/FlatGeometry.h"
 #include "game/gameplay/Player.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/PlaygroundRoutes.h"
@@ -22,15 +23,6 @@
 namespace game::bots {
 
 namespace {
-
-glm::vec3 Flat(const glm::vec3& v) {
-    return glm::vec3(v.x, 0.0f, v.z);
-}
-
-glm::vec3 FlatDirection(const glm::vec3& from, const glm::vec3& to) {
-    const glm::vec3 d = Flat(to - from);
-    return glm::length(d) > 1e-4f ? glm::normalize(d) : glm::vec3(0.0f, 0.0f, 1.0f);
-}
 
 // The heading of `rotation` alone: a car put back stands on its wheels.
 glm::quat Upright(const glm::quat& rotation) {

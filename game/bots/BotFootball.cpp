@@ -4,21 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "game/gameplay/FlatGeometry.h"
 #include "game/gameplay/PlaygroundRoutes.h"
 
 namespace game::bots {
 
 namespace {
 
-glm::vec3 Flat(const glm::vec3& v) {
-    return glm::vec3(v.x, 0.0f, v.z);
-}
-
-glm::vec3 FlatDirection(const glm::vec3& from, const glm::vec3& to) {
-    const glm::vec3 d = Flat(to - from);
-    return glm::length(d) > 1e-4f ? glm::normalize(d) : glm::vec3(1.0f, 0.0f, 0.0f);
-}
-
+// The direction taken between two points on one spot.
+constexpr glm::vec3 kAcross(1.0f, 0.0f, 0.0f);
 // Where a chaser lines up: this far behind the ball, on the line from the attacked goal through it.
 constexpr float kLineUp = 9.0f;
 // Off the line by less than this, a car driving along it meets the ball (half a car's width and the
@@ -41,7 +35,7 @@ Pitch Pitch::FromRoutes() {
 }
 
 glm::vec3 Pitch::Inside(const glm::vec3& p, float margin) const {
-    const glm::vec3 along = FlatDirection(goalB, goalA);
+    const glm::vec3 along = FlatDirection(goalB, goalA, kAcross);
     const glm::vec3 across(-along.z, 0.0f, along.x);
     const glm::vec3 d = Flat(p) - centre;
     const float x = std::clamp(glm::dot(d, along), -halfLength + margin, halfLength - margin);
@@ -53,7 +47,7 @@ std::vector<FootballRole> AssignRoles(const std::vector<FootballPlayer>& players
                                       const Pitch& pitch) {
     std::vector<FootballRole> roles(players.size(), FootballRole::Wing);
     for (int side = 0; side < 2; ++side) {
-        const glm::vec3 lineUp = ball - FlatDirection(ball, pitch.AttackedGoal(side)) * kLineUp;
+        const glm::vec3 lineUp = ball - FlatDirection(ball, pitch.AttackedGoal(side), kAcross) * kLineUp;
         const glm::vec3 own = pitch.OwnGoal(side);
         int chaser = -1, back = -1;
         float best = std::numeric_limits<float>::max(), bestBack = best;
@@ -75,7 +69,7 @@ std::vector<FootballRole> AssignRoles(const std::vector<FootballPlayer>& players
 
 std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, int side, const Pitch& pitch) {
     const glm::vec3 b = Flat(ball);
-    const glm::vec3 d = FlatDirection(b, pitch.AttackedGoal(side));
+    const glm::vec3 d = FlatDirection(b, pitch.AttackedGoal(side), kAcross);
     const glm::vec3 across(-d.z, 0.0f, d.x);
     const glm::vec3 c = Flat(car);
     const float behind = glm::dot(c - b, d);
@@ -112,7 +106,7 @@ glm::vec3 SupportSpot(FootballRole role, int rank, const glm::vec3& ball, int si
     const glm::vec3 b = Flat(ball);
     const glm::vec3 own = pitch.OwnGoal(side);
     if (role == FootballRole::Back) return pitch.Inside(own + (b - own) * 0.35f, 6.0f);
-    const glm::vec3 d = FlatDirection(own, pitch.AttackedGoal(side));
+    const glm::vec3 d = FlatDirection(own, pitch.AttackedGoal(side), kAcross);
     const glm::vec3 across(-d.z, 0.0f, d.x);
     const float wide = (rank % 2 == 0 ? 1.0f : -1.0f) * (12.0f + 5.0f * static_cast<float>(rank / 2));
     return pitch.Inside(b + d * 10.0f + across * wide, 5.0f);

@@ -11,6 +11,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/vehicle/CarController.h"
 #include "game/gameplay/CarOwner.h"
+#include "game/gameplay/FlatGeometry.h"
 #include "game/gameplay/MissionCheckpoint.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/Playground.h"
@@ -22,13 +23,6 @@ namespace game {
 DORVEK_COMPONENT(AutopilotTask);
 
 namespace {
-glm::vec3 Flat(const glm::vec3& v) {
-    return glm::vec3(v.x, 0.0f, v.z);
-}
-glm::vec3 FlatDirection(const glm::vec3& from, const glm::vec3& to) {
-    const glm::vec3 d = Flat(to - from);
-    return glm::length(d) > 1e-4f ? glm::normalize(d) : glm::vec3(0.0f, 0.0f, 1.0f);
-}
 SoccerBall* FindBall() {
     Playground* p = Playground::instance();
     return p ? p->GetNode().GetComponentInChildren<SoccerBall>() : nullptr;
