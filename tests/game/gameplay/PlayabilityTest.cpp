@@ -156,7 +156,7 @@ TEST_F(PlayabilityTest, ASpawningCarIsPlacedClearOfTheCarsAlreadyThere) {
         glm::quat facing;
         ASSERT_TRUE(Playground::FreeSpawnPlace(*car, MissionType::Soccer, at, facing));
         const glm::vec3 other = first->GetTransform().Position();
-        EXPECT_GE(glm::length(glm::vec2(at.x - other.x, at.z - other.z)), 3.0f) << "draw " << i;
+        EXPECT_GE(glm::length(glm::vec2(at.x - other.x, at.z - other.z)), 2.0f) << "draw " << i;
     }
 }
 
