@@ -2,9 +2,7 @@
 // The built dorvek-realtime binary as a child process with its log in a file; killed if the test
 // ends first (or SIGKILLed with it). Port() waits for the "listening on" line and reads the port it chose.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +13,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "tests/support/ChildProcess.h"
 
 namespace dorvek::test {
 
@@ -25,17 +26,7 @@ struct RealtimeDaemon {
               ("realtime-daemon-" + std::to_string(::getpid()) + "-" + std::to_string(++count) + ".log");
         const std::string binary = Binary();
         args.insert(args.begin(), binary);
-        pid = ::fork();
-        if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 2);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(binary.c_str(), argv.data());
-            ::_exit(127);
-        }
+        pid = SpawnLogged(std::move(args), log);
     }
     ~RealtimeDaemon() {
         if (pid > 0 && !reaped) {

@@ -17,31 +17,21 @@
 #include "game/gameplay/UiPlayingInput.h"
 #include "game/menus/ControlSettings.h"
 #include "tests/engine/ui/UiTestSupport.h"
+#include "tests/game/gameplay/PlayingScreenFixture.h"
 
 namespace game {
 namespace {
 
-class DrivingControls : public uitest::UiFixture {
+class DrivingControls : public PlayingScreenFixture {
   protected:
     void SetUp() override {
-        UiFixture::SetUp();
-        canvas_->SetMatchWidthOrHeight(0.5f);
-        Dorvek::GameManager::ResetForTests();
-        Dorvek::GameManager::SetCanvas(canvas_);
-        Dorvek::Localization::LocalKit::OnRuntimeInitialize();
-        Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
-        ControlSettings::Reset();
+        PlayingScreenFixture::SetUp();
         UiPlayingInput::ResetAll();
     }
     void TearDown() override {
-        Dorvek::GameManager::ResetForTests();
         Dorvek::TiltInput::SetConsoleRoll(std::nullopt);
-        ControlSettings::Reset();
         UiPlayingInput::ResetAll();
-        UiFixture::TearDown();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) Frame();
+        PlayingScreenFixture::TearDown();
     }
     engine::Node* OpenPlaying() {
         Dorvek::GameManager::OpenState("State_Playing", true);

@@ -13,32 +13,22 @@
 #include "game/gameplay/UiLeaderboard.h"
 #include "game/menus/ControlSettings.h"
 #include "tests/engine/ui/UiTestSupport.h"
+#include "tests/game/gameplay/PlayingScreenFixture.h"
 
 namespace game {
 namespace {
 
-class RankingPanel : public uitest::UiFixture {
+class RankingPanel : public PlayingScreenFixture {
   protected:
     void SetUp() override {
-        UiFixture::SetUp();
-        canvas_->SetMatchWidthOrHeight(0.5f);
-        Dorvek::GameManager::ResetForTests();
-        Dorvek::GameManager::SetCanvas(canvas_);
-        Dorvek::Localization::LocalKit::OnRuntimeInitialize();
-        Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
-        ControlSettings::Reset();
+        PlayingScreenFixture::SetUp();
         PlayInfo::ResetForTests();
         GameMissionLogic::ResetForTests();
     }
     void TearDown() override {
-        Dorvek::GameManager::ResetForTests();
-        ControlSettings::Reset();
         GameMissionLogic::ResetForTests();
         PlayInfo::ResetForTests();
-        UiFixture::TearDown();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) Frame();
+        PlayingScreenFixture::TearDown();
     }
     static void SetPlayers(int count) {
         PlayInfo::players.clear();

@@ -4,9 +4,7 @@
 // supervisor cleanly. No process logs an error.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RealtimeDaemon.h"
 #include "tests/support/RoomHuman.h"
 
@@ -40,18 +39,7 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     const auto log = dir / "bots.log";
     std::string binary = DORVEK_BINARY_DIR "/dorvek-bots";
     std::vector<std::string> args{binary, "--server", "127.0.0.1:" + std::to_string(port), "--fill", "3"};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::setenv("DORVEK_DATA_DIR", (dir / "data").c_str(), 1);
-        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 2);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(binary.c_str(), argv.data());
-        ::_exit(127);
-    }
+    const pid_t pid = dorvek::test::SpawnLogged(args, log, {{"DORVEK_DATA_DIR", (dir / "data").string()}});
     ASSERT_GT(pid, 0);
 
     dorvek::test::RoomHuman human(port, 'h');
