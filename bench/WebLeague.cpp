@@ -45,6 +45,7 @@
 #include "server/web/ScoreHash.h"
 #include "server/web/ServerLog.h"
 #include "server/web/WebService.h"
+#include "tests/support/ChildProcess.h"
 
 extern char** environ;
 
@@ -232,16 +233,7 @@ class Daemon {
             args.push_back("--database");
             args.push_back(settings.databaseUrl);
         }
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string log = (dir / "daemon.log").string();
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&files, 1, 2);
-        if (::posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&files);
+        pid_ = dorvek::test::SpawnWithOutputTo(args, (dir / "daemon.log").string());
         for (int i = 0; i < 200 && pid_ > 0; ++i) {
             int fd = Connect(port_);
             if (fd >= 0) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
 
 extern char** environ;
@@ -37,17 +38,8 @@ class LocalWebServer {
                                          "--configs",
                                          std::string(DORVEK_SOURCE_DIR) + "/server/web/configs"};
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
         // Its request log goes to a file beside its data, not into the test's output.
-        const std::string log = (data / "server.log").string();
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&files, 1, 2);
-        if (::posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&files);
+        pid_ = dorvek::test::SpawnWithOutputTo(args, (data / "server.log").string());
         // Ready once it accepts connections.
         for (int i = 0; i < 100 && pid_ > 0 && !Accepts(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
