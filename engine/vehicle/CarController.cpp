@@ -330,6 +330,17 @@ void CarController::ReadPedals(StepState& step) {
     step.handbrakeOn = canControl_ ? step.handbrakeInput > 0.1f : true;
 }
 
+float CarController::MaxSteerAngleDegrees(float speedKmh) const {
+    const BehaviourPreset& preset = Behaviour();
+    const float speedT = std::clamp(speedKmh / std::max(1.0f, tuning_.highSpeedSteerAngleAtKmh), 0.0f, 1.0f);
+    return preset.lowSpeedSteerAngleDeg + (tuning_.highSpeedSteerAngleDeg - preset.lowSpeedSteerAngleDeg) * speedT;
+}
+
+float CarController::TightestTurnRadius(float speedKmh) const {
+    const float angle = std::max(1.0f, MaxSteerAngleDegrees(speedKmh));
+    return wheelbase_ / std::tan(glm::radians(angle));
+}
+
 void CarController::UpdateSteering(StepState& step) {
     // The angle narrows with speed; a sliding car steers into the slide by itself.
     const BehaviourPreset& preset = Behaviour();
@@ -337,10 +348,7 @@ void CarController::UpdateSteering(StepState& step) {
     float hSpeedMps = glm::length(hv);
     driftAngleRad_ =
         hSpeedMps > 2.0f ? std::atan2(glm::dot(hv, step.right), glm::dot(hv, step.forward)) : 0.0f;
-    float speedKmh = KilometresPerHour(std::abs(forwardSpeedMps_));
-    float speedT = std::clamp(speedKmh / std::max(1.0f, tuning_.highSpeedSteerAngleAtKmh), 0.0f, 1.0f);
-    float maxAngleDeg = preset.lowSpeedSteerAngleDeg +
-                        (tuning_.highSpeedSteerAngleDeg - preset.lowSpeedSteerAngleDeg) * speedT;
+    const float maxAngleDeg = MaxSteerAngleDegrees(KilometresPerHour(std::abs(forwardSpeedMps_)));
     float steerTarget = step.steerInput;
     step.forwardMotion = glm::dot(hv, step.forward) > 3.0f;
     if (IsGrounded() && step.forwardMotion && std::abs(driftAngleRad_) > glm::radians(5.0f)) {

@@ -73,6 +73,10 @@ class CarController : public Component, public ICarController {
     bool IsLocallyDriven() const { return canControl_ && !external_; }
     void SetLowBeam(bool on) { lowBeam_ = on; }
     const VehicleTuning& Tuning() const { return tuning_; }
+    // The wheels' angle at full lock at this speed (it narrows as the car goes faster), and the
+    // radius of the circle that angle draws when the tyres do not slide.
+    float MaxSteerAngleDegrees(float speedKmh) const;
+    float TightestTurnRadius(float speedKmh) const;
     void ApplyTuning(const VehicleTuning& tuning);
     int BehaviourIndex() const { return behaviour_; }
     void SetBehaviour(int index);

@@ -90,6 +90,7 @@ void BotBrain::MoveToStart(MissionType mission) {
     car->Transport(position + glm::vec3(0.0f, 0.3f, 0.0f), Upright(rotation));
     car->SetCanControl(true);
     stuck_ = fallen_ = 0.0f;
+    progressSince_ = now_;
 }
 
 void BotBrain::StopTask() {
@@ -112,6 +113,7 @@ void BotBrain::Step(double now, float dt, const BotSituation& situation) {
     if (car == nullptr) return;
     now_ = now;
     if (!situation.playing) {
+        progressSince_ = now;
         if (playing_) {
             playing_ = false;
             StopTask();
@@ -308,8 +310,14 @@ void BotBrain::WatchForStuck(double now, float dt, const BotSituation& situation
     const bool flipped = (t.Rotation() * glm::vec3(0.0f, 1.0f, 0.0f)).y < 0.3f;
     const bool trying = Pilot().Active();
     stuck_ = ((trying && car->Speed() < kStuckKmh) || flipped) ? stuck_ + dt : 0.0f;
+    // Wedged against a wall or in a knot of cars, the back-outs and retries keep the speed up while
+    // the car goes nowhere: that counts as stuck too.
+    if (!trying || glm::length(t.Position() - progressAt_) > kProgressMetres) {
+        progressAt_ = t.Position();
+        progressSince_ = now;
+    }
     fallen_ = t.Position().y < kFloorY ? fallen_ + dt : 0.0f;
-    if (stuck_ > kRespawnAfter || fallen_ > 1.0f) Respawn(now, situation.mission);
+    if (StuckSeconds() > kRespawnAfter || fallen_ > 1.0f) Respawn(now, situation.mission);
 }
 
 void BotBrain::Respawn(double now, MissionType mission) {
@@ -317,6 +325,7 @@ void BotBrain::Respawn(double now, MissionType mission) {
     CarOwner* owner = car->GetNode().GetComponent<CarOwner>();
     ++respawns_;
     stuck_ = fallen_ = 0.0f;
+    progressSince_ = now;
     // Back to the last safe place, unless the car got stuck right there again.
     const bool again = now - lastRespawn_ < 10.0 && owner != nullptr && owner->resetPoint &&
                        glm::length(owner->resetPoint->position - lastRespawnAt_) < 8.0f;

@@ -11,6 +11,7 @@
 // the mission's start when it got stuck there again. A car below the map comes back the same way when
 // no teleporter caught it.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -52,6 +53,7 @@ class BotBrain {
   public:
     static constexpr float kRespawnAfter = 2.0f;  // seconds stuck before the car is put back
     static constexpr float kStuckKmh = 4.0f;
+    static constexpr float kProgressMetres = 2.0f;  // a car that wants to move gets this far in kRespawnAfter
     static constexpr float kFloorY = -25.0f;  // below this the car has fallen off the map
 
     BotBrain(std::shared_ptr<Player> player, engine::CarController& car, BotSkill skill, int side,
@@ -73,8 +75,9 @@ class BotBrain {
     FootballRole Role() const { return role_; }
     const BotSkillTraits& Traits() const { return traits_; }
     RoomPayloads::Motion Motion() const;
-    // How long the car has wanted to move and not moved, and how often it was put back.
-    float StuckSeconds() const { return stuck_; }
+    // How long the car has wanted to move and not moved (or not got anywhere), and how often it was
+    // put back.
+    float StuckSeconds() const { return std::max(stuck_, static_cast<float>(now_ - progressSince_)); }
     int Respawns() const { return respawns_; }
 
   private:
@@ -108,6 +111,8 @@ class BotBrain {
     double pushingSince_ = -1.0;
     bool roadDone_ = false;
     float stuck_ = 0.0f;
+    glm::vec3 progressAt_{0.0f};  // where the car was when it last got anywhere
+    double progressSince_ = 0.0;
     float fallen_ = 0.0f;
     int respawns_ = 0;
     double lastRespawn_ = -100.0;

@@ -20,6 +20,11 @@ constexpr float kStuckKmh = 3.0f;
 constexpr float kStuckSeconds = 1.2f;
 constexpr float kBackOutSeconds = 1.4f;
 constexpr float kFlippedSeconds = 1.5f;
+// The sideways grip assumed in a full-lock turn (m/s^2): the cars hold 15-17 on tarmac, sand and
+// bumps less, and a circle drawn too wide only costs a little speed.
+constexpr float kTurnGrip = 12.0f;
+// Slower than this a car barely moves on; a target it can reach at all is approached at least so fast.
+constexpr float kCrawlKmh = 8.0f;
 
 float HorizontalAngleDegrees(const glm::vec3& a, const glm::vec3& b) {
     const glm::vec2 u(a.x, a.z), v(b.x, b.z);
@@ -37,13 +42,39 @@ float Autopilot::CornerSpeed(const glm::vec3& from, const glm::vec3& target, con
     return std::max(o.cornerSpeedKmh * 0.6f, o.maxSpeedKmh + (o.cornerSpeedKmh - o.maxSpeedKmh) * k);
 }
 
+float Autopilot::ReachSpeedKmh(const glm::vec3& local, float slack, float maxKmh,
+                               const std::function<float(float)>& radiusAt) {
+    // Within `slack` to the side, going straight on is close enough.
+    const float side = std::abs(local.x);
+    if (side <= slack) return maxKmh;
+    // The widest circle, starting straight ahead of the car, that passes within `slack` of the target. A
+    // target above or below the car (round a loop, up a ramp) is reached by the road's own curve, not
+    // by steering: its height counts as distance ahead.
+    const float through = (glm::dot(local, local) - slack * slack) / (2.0f * (side - slack));
+    if (radiusAt(maxKmh) <= through) return maxKmh;
+    if (radiusAt(0.0f) > through) return 0.0f;
+    float lo = 0.0f, hi = maxKmh;  // radiusAt(lo) fits, radiusAt(hi) does not
+    for (int i = 0; i < 12; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        (radiusAt(mid) <= through ? lo : hi) = mid;
+    }
+    return lo;
+}
+
 Autopilot::Inputs Autopilot::Decide(const glm::vec3& position, const glm::quat& rotation, float speedKmh,
                                     const glm::vec3& target, const glm::vec3& next, bool last,
-                                    const Options& o) {
+                                    const Options& o, float reachKmh) {
     Inputs in;
     const glm::vec3 local = glm::inverse(rotation) * (target - position);
     const float heading = glm::degrees(std::atan2(local.x, local.z));  // right is positive
     in.steer = std::clamp(heading / kMaxSteerDegrees, -1.0f, 1.0f);
+    if (reachKmh <= 0.0f && speedKmh < 12.0f) {
+        // Inside even the tightest circle: back up with the wheel the other way, so the nose swings
+        // round towards the target; slowly, as a driver would.
+        in.steer = heading >= 0.0f ? -1.0f : 1.0f;
+        in.brake = speedKmh < 8.0f ? 1.0f : 0.0f;
+        return in;
+    }
 
     const float distance = glm::length(target - position);
     float wanted = last ? o.finalSpeedKmh : CornerSpeed(position, target, next, o);
@@ -55,6 +86,8 @@ Autopilot::Inputs Autopilot::Decide(const glm::vec3& position, const glm::quat& 
     // Facing away from the target: turn at a walking pace first.
     const float off = std::abs(heading);
     if (!o.fullThrottle && off > 50.0f) wanted = std::min(wanted, o.cornerSpeedKmh * 0.6f);
+    // Full throttle too: a target the car's circle cannot pass through at this speed is only orbited.
+    wanted = std::min(wanted, std::max(reachKmh, kCrawlKmh));
     if (last && distance < 3.0f && o.finalSpeedKmh <= 0.0f) wanted = 0.0f;
 
     if (o.handBrakeInTurns && std::abs(in.steer) > 0.6f && speedKmh > 35.0f) in.handBrake = 1.0f;
@@ -182,7 +215,14 @@ void Autopilot::OnFixedUpdate() {
         options.cornerSpeedKmh = std::min(options.cornerSpeedKmh, speedCapKmh_);
         options.finalSpeedKmh = std::min(options.finalSpeedKmh, speedCapKmh_);
     }
-    Inputs in = Decide(pos, rot, speed, target, next, last, options);
+    // Circles drawn a quarter wider than the geometry says: the wheel takes a moment to turn.
+    const glm::vec3 local = glm::inverse(rot) * (target - pos);
+    const float slack = 0.35f * options.arriveRadius;
+    const float reach = ReachSpeedKmh(local, slack, std::max(options.maxSpeedKmh, speed), [car](float kmh) {
+        const float ms = kmh / 3.6f;
+        return 1.25f * std::max(car->TightestTurnRadius(kmh), ms * ms / kTurnGrip);
+    });
+    Inputs in = Decide(pos, rot, speed, target, next, last, options, reach);
 
     // Pushing but not moving: back out, wheels turned away from where we wanted to go.
     stuckSeconds_ = (in.throttle > 0.2f && speed < kStuckKmh) ? stuckSeconds_ + dt : 0.0f;

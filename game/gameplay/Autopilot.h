@@ -1,9 +1,13 @@
 #pragma once
 // Drives a car by itself along a list of waypoints: it steers at the next waypoint in the car's own
 // frame (so it keeps working upside down in a loop), slows for the turn at the waypoint ahead, and
-// backs out with the wheels turned the other way when it is stuck against something. Scripts, the
-// playability checks and the bots use it; while it drives, the playing screen leaves the car alone.
+// backs out with the wheels turned the other way when it is stuck against something. A waypoint
+// beside the car, inside the circle it turns at its speed, would be circled for ever: the car slows
+// until its circle passes by the waypoint, and backs round towards one inside even its tightest
+// circle. Scripts, the playability checks and the bots use it; while it drives, the playing screen
+// leaves the car alone.
 
+#include <functional>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -40,8 +44,16 @@ class Autopilot : public engine::Component {
     };
     // The inputs for a car at `position` with rotation `rotation` going `speedKmh` towards `target`,
     // with `next` the waypoint after it (== target at the end).
+    // `reachKmh` is the fastest speed at which the car's tightest turn still passes by the target
+    // (ReachSpeedKmh).
     static Inputs Decide(const glm::vec3& position, const glm::quat& rotation, float speedKmh,
-                         const glm::vec3& target, const glm::vec3& next, bool last, const Options& options);
+                         const glm::vec3& target, const glm::vec3& next, bool last, const Options& options,
+                         float reachKmh = 1e9f);
+    // The fastest speed (km/h, at most `maxKmh`) whose full-lock circle, `radiusAt(kmh)` metres, passes
+    // within `slack` metres of `local`, a point in the car's own frame (x to the right, z ahead); 0 when
+    // even the slowest circle misses it.
+    static float ReachSpeedKmh(const glm::vec3& local, float slack, float maxKmh,
+                               const std::function<float(float)>& radiusAt);
     // The speed (km/h) to be at when reaching `target` before turning towards `next`.
     static float CornerSpeed(const glm::vec3& from, const glm::vec3& target, const glm::vec3& next,
                              const Options& options);

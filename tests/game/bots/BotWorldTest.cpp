@@ -2,6 +2,7 @@
 // mission clock, stepped on a test clock with no server. Each check plays what a room would see.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/Player.h"
+#include "game/gameplay/SpawnPoint.h"
 
 namespace game::bots {
 namespace {
@@ -105,9 +107,13 @@ TEST_F(BotWorldTest, StuckFlippedAndFallenCarsAreBackWithinTheLimit) {
     BotBrain* bot = Add(BotSkill::Normal, 1);
     Run(3.0);
     engine::CarController* car = bot->Car();
+    engine::RigidBody* body = car->Body();
+    ASSERT_NE(body, nullptr);
     struct Case {
         const char* what;
         std::function<void()> put;
+        // An outside hand every frame until the car is put back, as a car wedged somewhere is held.
+        std::function<void(const glm::vec3& pin)> hold;
     } cases[] = {
         {"on its roof",
          [&] {
@@ -115,25 +121,28 @@ TEST_F(BotWorldTest, StuckFlippedAndFallenCarsAreBackWithinTheLimit) {
                             glm::angleAxis(glm::pi<float>(), glm::vec3(0, 0, 1)));
          }},
         {"below the map", [&] { car->Transport(glm::vec3(0, -60, 0), glm::quat(1, 0, 0, 0)); }},
-        {"held in place",
-         [&] {
-             // Pinned by an outside hand every frame, as a car wedged under an obstacle is.
+        {"held in place", [] {},
+         [&](const glm::vec3& pin) { car->Transport(pin, car->GetTransform().Rotation()); }},
+        // Wedged in a knot of cars: it rocks back and forth at walking pace and gets nowhere.
+        {"rocking in place", [] {},
+         [&](const glm::vec3&) {
+             const float way = std::fmod(now, 1.0) < 0.5 ? 3.0f : -3.0f;
+             body->SetVelocity(car->GetTransform().Forward() * way);
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const int before = bot->Respawns();
         c.put();
-        const bool held = std::string(c.what) == "held in place";
         const glm::vec3 pin = car->GetTransform().Position();
         float worst = 0.0f;
         Run(6.0, [&] {
-            if (held && bot->Respawns() == before) car->Transport(pin, car->GetTransform().Rotation());
+            if (c.hold && bot->Respawns() == before) c.hold(pin);
             worst = std::max(worst, bot->StuckSeconds());
             return false;
         });
         // Held, only putting the car back frees it; a flipped car may also be righted by its Autopilot.
-        if (held) EXPECT_GT(bot->Respawns(), before);
+        if (c.hold) EXPECT_GT(bot->Respawns(), before);
         EXPECT_LT(worst, 2.5f);
         const auto& t = car->GetTransform();
         EXPECT_GT(t.Position().y, -5.0f);
@@ -167,9 +176,12 @@ TEST_F(BotWorldTest, AHumanDrivingIsACarBotsMeetAndRam) {
     BotBrain* bot = Add(BotSkill::Normal, 1);
     world->SetAlwaysPlaying(false);
     Run(1.0);
-    // A human standing 25 m ahead of the bot, reporting motion every frame as a driving player does.
-    const auto& t = bot->Car()->GetTransform();
-    const glm::vec3 human = t.Position() + t.Forward() * 25.0f;
+    // A human standing beside the ramming start, clear of the sweeper turning in the arena's middle,
+    // reporting motion every frame as a driving player does. The bot has to turn to face them: a car
+    // that went flat out at once circled them for good.
+    const SpawnPoint* start = SpawnPoint::Find(MissionType::Attack);
+    ASSERT_NE(start, nullptr);
+    const glm::vec3 human = start->GetTransform().Position() + start->GetTransform().Right() * 25.0f;
     auto report = [&] { world->SeeHumanCar(0, human, glm::quat(1, 0, 0, 0), glm::vec3(0.0f), now); };
     Run(20.0, [&] {
         report();
