@@ -333,7 +333,8 @@ void CarController::ReadPedals(StepState& step) {
 float CarController::MaxSteerAngleDegrees(float speedKmh) const {
     const BehaviourPreset& preset = Behaviour();
     const float speedT = std::clamp(speedKmh / std::max(1.0f, tuning_.highSpeedSteerAngleAtKmh), 0.0f, 1.0f);
-    return preset.lowSpeedSteerAngleDeg + (tuning_.highSpeedSteerAngleDeg - preset.lowSpeedSteerAngleDeg) * speedT;
+    return preset.lowSpeedSteerAngleDeg +
+           (tuning_.highSpeedSteerAngleDeg - preset.lowSpeedSteerAngleDeg) * speedT;
 }
 
 float CarController::TightestTurnRadius(float speedKmh) const {
