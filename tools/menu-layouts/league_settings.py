@@ -234,7 +234,7 @@ def state_settings():
                     (0, -440), (580, 150)),
     ], extra=[{"type": "ToggleGroup"}])
     # The note wraps inside the card in either orientation.
-    quality["children"][-1]["components"][2]["horizontalOverflow"] = "Wrap"
+    next(c for c in quality["children"][-1]["components"] if c["type"] == "Text")["horizontalOverflow"] = "Wrap"
     controls = controls_tab("Window/Controls/")
     window = node("Window", rect("stretch", (0, -90), (0, -180), {"anchoredPosition": [0, -130], "sizeDelta": [0, -260]}),
                   [profile, common, quality, controls])
@@ -248,36 +248,27 @@ def state_settings():
 
 def controls_tab(K):
     # Landscape: two columns over a row of steering choices. Portrait: one column, each row full width.
-    def port(n, pos, size=None):
-        p = {"anchoredPosition": list(pos)}
-        if size:
-            p["sizeDelta"] = list(size)
-        n["components"].insert(1, {"type": "OrientationLayout", "portrait": p})
-        return n
-    steering = [port(toggle(name, f"settings_control_{name.lower()}", (x, -250), K, (200, 78), group=K[:-1]), (x, -356))
+    steering = [narrow_caption(in_portrait(toggle(name, f"settings_control_{name.lower()}", (x, -250), K, (200, 78),
+                                                  group=K[:-1]), (x, -356)), 19)
                 for name, x in (("Buttons", 210), ("Wheel", 0), ("Tilt", -210))]
-    for t in steering:  # narrow toggles: the caption fills the room right of the box
-        caption = t["children"][0]
-        caption["components"][0].update({"anchoredPosition": [31, 0], "sizeDelta": [-78, 0]})
-        caption["components"][1]["fontSize"] = 19
     return tab("Controls", [
         node("Card", rect("top", (0, -10), (760, 470), {"sizeDelta": [660, 760]}) + [image(PANEL, 26, outline=EDGE)]),
-        port(toggle("AutoAccelerate", "settings_auto_accelerate", (170, -40), K, (360, 78)), (0, -36), (600, 78)),
-        port(toggle("LeftHanded", "settings_left_handed", (170, -130), K, (360, 78)), (0, -126), (600, 78)),
-        port(label("SizeCaption", "top", (-210, -40), (280, 40), key="settings_control_size", size=22, color="#c9d3e6"),
-             (150, -232)),
-        port(round_button("Larger", "top", (-110, -110), "+", size=72), (-80, -226)),
-        port(node("Size", rect("top", (-210, -110), (120, 72)) + text("100", 30, color="#ffd166", fmt="{0}%")), (-180, -226)),
-        port(round_button("Smaller", "top", (-310, -110), "−", size=72), (-280, -226)),
-        port(label("SteeringCaption", "top", (0, -214), (640, 36), key="settings_steering", size=22, color="#c9d3e6"),
-             (0, -318)),
+        in_portrait(toggle("AutoAccelerate", "settings_auto_accelerate", (170, -40), K, (360, 78)), (0, -36), (600, 78)),
+        in_portrait(toggle("LeftHanded", "settings_left_handed", (170, -130), K, (360, 78)), (0, -126), (600, 78)),
+        in_portrait(label("SizeCaption", "top", (-210, -40), (280, 40), key="settings_control_size", size=22, color="#c9d3e6"),
+                    (150, -232)),
+        in_portrait(round_button("Larger", "top", (-110, -110), "+", size=72), (-80, -226)),
+        in_portrait(node("Size", rect("top", (-210, -110), (120, 72)) + text("100", 30, color="#ffd166", fmt="{0}%")), (-180, -226)),
+        in_portrait(round_button("Smaller", "top", (-310, -110), "−", size=72), (-280, -226)),
+        in_portrait(label("SteeringCaption", "top", (0, -214), (640, 36), key="settings_steering", size=22, color="#c9d3e6"),
+                    (0, -318)),
         *steering,
-        port(label("TiltNote", "top", (0, -338), (700, 30), key="settings_tilt_no_sensor", size=18, color="#ffb37a"),
-             (0, -446), (620, 30)),
-        port(button("LayoutButton", "top", (170, -380), (320, 86), "#3e8fd6", "#245f99", "✥", "settings_control_layout",
-                    radius=18, icon_size=24, label_size=20), (0, -500), (600, 86)),
-        port(button("ResetButton", "top", (-190, -380), (320, 86), "#4a5a80", "#2f3b58", "↺", "settings_control_reset",
-                    radius=18, icon_size=24, label_size=20), (0, -600), (600, 86)),
+        in_portrait(label("TiltNote", "top", (0, -338), (700, 30), key="settings_tilt_no_sensor", size=18, color="#ffb37a"),
+                    (0, -446), (620, 30)),
+        in_portrait(button("LayoutButton", "top", (170, -380), (320, 86), "#3e8fd6", "#245f99", "✥", "settings_control_layout",
+                           radius=18, icon_size=24, label_size=20), (0, -500), (600, 86)),
+        in_portrait(button("ResetButton", "top", (-190, -380), (320, 86), "#4a5a80", "#2f3b58", "↺", "settings_control_reset",
+                           radius=18, icon_size=24, label_size=20), (0, -600), (600, 86)),
     ], extra=[{"type": "ToggleGroup"},
               {"type": "SettingsControlsTab", "autoAccelerateToggle": K + "AutoAccelerate", "leftHandedToggle": K + "LeftHanded",
                "buttonsToggle": K + "Buttons", "wheelToggle": K + "Wheel", "tiltToggle": K + "Tilt",
