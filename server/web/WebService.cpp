@@ -171,7 +171,6 @@ WebService::WebService(ServerSettings settings, std::unique_ptr<Database> databa
         settings_.tokenSecret = LoadTokenKey(settings_, database_.get());
         // Counts in one process's memory would miss what other processes write to a shared store.
         ranks_ = database_->Shared() ? LeagueRanks::InTables() : LeagueRanks::InMemory(*database_);
-        if (!database_->Shared()) generations_ = std::make_unique<TokenGenerations>();
     }
 }
 
@@ -445,10 +444,6 @@ ApiReply WebService::Transfer(Call& c, const TransferPost& post) {
         "UPDATE accounts SET token_generation = token_generation + 1, updated_at = $2 WHERE id = $1 OR id = "
         "$3",
         {target, now, c.account});
-    if (generations_) {
-        generations_->Changed(c.tx, target);
-        generations_->Changed(c.tx, c.account);
-    }
     c.tx.Query("DELETE FROM devices WHERE account_id = $1", {target});
     c.tx.Query("UPDATE devices SET account_id = $1, bound_at = $2 WHERE account_id = $3",
                {target, now, c.account});

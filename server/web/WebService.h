@@ -16,7 +16,6 @@
 #include "server/web/Database.h"
 #include "server/web/LeagueRanks.h"
 #include "server/web/ServerSettings.h"
-#include "server/web/TokenGenerations.h"
 
 namespace dorvek::web {
 
@@ -123,8 +122,6 @@ class WebService {
     ServerSettings settings_;
     std::unique_ptr<Database> database_;
     std::unique_ptr<LeagueRanks> ranks_;
-    // Set for a store only this process writes.
-    std::unique_ptr<TokenGenerations> generations_;
     mutable std::mutex clockMutex_;
     Clock clock_;
     std::mutex lockMutex_;
