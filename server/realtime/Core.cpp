@@ -221,10 +221,12 @@ bool Core::DecodeRequest(const std::uint8_t* data, int size, Request& request) {
 }
 
 template <typename Message>
-void Core::Send(Outbox& out, const Address& to, const Message& message, std::uint64_t& counter) {
+void Core::Send(Outbox& out, const Address& to, const Message& message, std::uint64_t& counter,
+                std::uint16_t lane) {
     Outgoing* o = Begin(out, to);
     if (o == nullptr) return;
     o->size = static_cast<std::uint16_t>(protocol::Encode(message, o->bytes));
+    o->lane = lane;
     ++counter;
 }
 
@@ -360,11 +362,8 @@ void Core::RelayTo(const Session& from, int index, const Relay& relay, Outbox& o
     const std::int16_t to =
         rooms_[static_cast<std::size_t>(from.room)].seats[static_cast<std::size_t>(index)];
     if (to < 0) return;
-    Outgoing* o = Begin(out, sessions_[static_cast<std::size_t>(to)].address);
-    if (o == nullptr) return;
-    o->size = static_cast<std::uint16_t>(protocol::Encode(relay, o->bytes));
-    o->lane = static_cast<std::uint16_t>(from.room + 1);
-    ++counters_.relayed;
+    Send(out, sessions_[static_cast<std::size_t>(to)].address, relay, counters_.relayed,
+         static_cast<std::uint16_t>(from.room + 1));
 }
 
 template <typename Relay>

@@ -148,7 +148,8 @@ class Core {
     template <typename Request>
     bool DecodeRequest(const std::uint8_t* data, int size, Request& request);
     template <typename Message>
-    void Send(Outbox& out, const Address& to, const Message& message, std::uint64_t& counter);
+    void Send(Outbox& out, const Address& to, const Message& message, std::uint64_t& counter,
+              std::uint16_t lane = 0);
     // The live session a token and id name when the datagram comes from its proven address (or
     // completes a move there); nullptr (counted, answered Expired within the budget) otherwise.
     Session* Authenticate(std::uint32_t token, std::int16_t id, protocol::MessageType type,
