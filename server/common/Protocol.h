@@ -54,6 +54,7 @@ inline constexpr int kMaxReliableSenders = 64;
 
 // Client to server: type, then token (u32), id (i16), room (i16), index (i8).
 inline constexpr int kClientHeaderSize = 10;
+inline constexpr int kClientHeaderRoomOffset = 7;
 // Server to client: type, then sender index or error code (i8).
 inline constexpr int kServerHeaderSize = 2;
 

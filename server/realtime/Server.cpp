@@ -73,21 +73,25 @@ bool ClaimPort(Address& address, std::string& error) {
     return true;
 }
 
-// The kernel's choice of socket for each datagram: a relay (type 40..42, room at bytes 7..8, little
-// endian) goes to socket room % threads; anything else (or too short to hold a room) gets an index
-// past the last socket, which leaves the choice to the kernel's hash of the source address.
+// The kernel's choice of socket for each datagram: a relay (Unreliable..Relied, its room little endian
+// in the client header) goes to socket room % threads; anything else (or too short to hold a room)
+// gets an index past the last socket, which leaves the choice to the kernel's hash of the source
+// address.
 bool SteerByRoom(int fd, int threads, std::string& error) {
     constexpr std::uint32_t kElsewhere = 0xFFFFFFFFu;
+    constexpr std::uint32_t kRoom = protocol::kClientHeaderRoomOffset;
+    constexpr auto kFirstRelay = static_cast<std::uint32_t>(protocol::MessageType::Unreliable);
+    constexpr auto kLastRelay = static_cast<std::uint32_t>(protocol::MessageType::Relied);
     sock_filter code[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),
-        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 9, 0, 10),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kRoom + 2, 0, 10),
         BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 0),
-        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 40, 0, 8),
-        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, 42, 7, 0),
-        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 8),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kFirstRelay, 0, 8),
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, kLastRelay, 7, 0),
+        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, kRoom + 1),
         BPF_STMT(BPF_ALU | BPF_LSH | BPF_K, 8),
         BPF_STMT(BPF_MISC | BPF_TAX, 0),
-        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 7),
+        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, kRoom),
         BPF_STMT(BPF_ALU | BPF_OR | BPF_X, 0),
         BPF_STMT(BPF_ALU | BPF_MOD | BPF_K, static_cast<std::uint32_t>(threads)),
         BPF_STMT(BPF_RET | BPF_A, 0),
