@@ -1,9 +1,9 @@
 #include "server/realtime/ReceiveBatch.h"
 
-#include <arpa/inet.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "server/realtime/SocketAddress.h"
 
 namespace dorvek::realtime {
 
@@ -51,8 +51,7 @@ int ReceiveBatch::Receive(int fd) {
 }
 
 Address ReceiveBatch::From(int i) const {
-    const sockaddr_in& sa = addresses_[static_cast<std::size_t>(i)];
-    return {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+    return FromSockaddr(addresses_[static_cast<std::size_t>(i)]);
 }
 
 }  // namespace dorvek::realtime

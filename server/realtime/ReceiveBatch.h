@@ -49,4 +49,10 @@ class ReceiveBatch {
 // Now on the scale of ReceiveBatch::ReceivedNs.
 std::int64_t RealtimeNs();
 
+// Whether what arrived at `receivedNs` waited longer than `maxDelayNs` by `nowNs`; an unknown arrival
+// (0) never does.
+inline bool IsStale(std::int64_t receivedNs, std::int64_t nowNs, std::int64_t maxDelayNs) {
+    return receivedNs != 0 && nowNs - receivedNs > maxDelayNs;
+}
+
 }  // namespace dorvek::realtime

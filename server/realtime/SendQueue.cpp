@@ -1,12 +1,13 @@
 #include "server/realtime/SendQueue.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "server/realtime/ReceiveBatch.h"
+#include "server/realtime/SocketAddress.h"
 
 namespace dorvek::realtime {
 
@@ -58,14 +59,11 @@ int SendQueue::Send(int fd, std::int64_t nowNs, std::int64_t maxDelayNs, int lim
         while (n < kChunk && taken < limit && next_ < sending_.entries.size()) {
             const Entry& e = sending_.entries[next_++];
             ++taken;
-            if (e.relay && e.receivedNs != 0 && nowNs - e.receivedNs > maxDelayNs) {
+            if (e.relay && IsStale(e.receivedNs, nowNs, maxDelayNs)) {
                 stale_.fetch_add(1, std::memory_order_relaxed);
                 continue;
             }
-            addresses[n] = sockaddr_in{};
-            addresses[n].sin_family = AF_INET;
-            addresses[n].sin_port = htons(e.to.port);
-            addresses[n].sin_addr.s_addr = htonl(e.to.ip);
+            addresses[n] = ToSockaddr(e.to);
             vectors[n] = {sending_.bytes.get() + e.offset, e.size};
             headers[n] = mmsghdr{};
             headers[n].msg_hdr.msg_name = &addresses[n];

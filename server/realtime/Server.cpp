@@ -1,9 +1,7 @@
 #include "server/realtime/Server.h"
 
-#include <arpa/inet.h>
 #include <linux/filter.h>
 #include <linux/sock_diag.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -15,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+
+#include "server/realtime/SocketAddress.h"
 
 namespace dorvek::realtime {
 
@@ -46,20 +46,12 @@ std::uint64_t KernelDrops(int fd) {
     return info[SK_MEMINFO_DROPS];
 }
 
-sockaddr_in SocketAddress(const Address& a) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(a.port);
-    sa.sin_addr.s_addr = htonl(a.ip);
-    return sa;
-}
-
 // The port to share: the asked one if no socket holds it, else a free one when port 0 was asked.
 // Binding a plain socket first matters: a socket with SO_REUSEPORT would join any group of this user
 // already on that port (another daemon, or another test's server) instead of failing.
 bool ClaimPort(Address& address, std::string& error) {
     const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa = SocketAddress(address);
+    sockaddr_in sa = ToSockaddr(address);
     const bool bound = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
     if (!bound) {
         error = "bind " + address.ToString() + ": " + std::strerror(errno);
@@ -68,7 +60,7 @@ bool ClaimPort(Address& address, std::string& error) {
     }
     socklen_t len = sizeof sa;
     ::getsockname(probe, reinterpret_cast<sockaddr*>(&sa), &len);
-    address.port = ntohs(sa.sin_port);
+    address.port = FromSockaddr(sa).port;
     ::close(probe);
     return true;
 }
@@ -155,7 +147,7 @@ bool Server::Open(std::string& error) {
             if (ok && ::setsockopt(lane->fd, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0)
                 ::setsockopt(lane->fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
             if (ok) ReceiveBatch::EnableTimestamps(lane->fd);
-            const sockaddr_in sa = SocketAddress(address);
+            const sockaddr_in sa = ToSockaddr(address);
             if (ok && ::bind(lane->fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
                 error = "bind " + address.ToString() + ": " + std::strerror(errno);
                 ok = false;
@@ -205,11 +197,7 @@ Address Server::LocalAddress() const {
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
     ::getsockname(lanes_.front()->fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    return {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
-}
-
-bool Server::IsStale(std::int64_t receivedNs, std::int64_t nowNs) const {
-    return receivedNs != 0 && nowNs - receivedNs > maxDelayNs_;
+    return FromSockaddr(sa);
 }
 
 std::uint32_t Server::Route(int t) {
@@ -252,7 +240,7 @@ int Server::ReceiveAndHandle(int t) {
             const std::int64_t received = lane.batch.ReceivedNs(i);
             // A relay that waited too long in the kernel's buffer is not worth relaying any more: the
             // sender's next state is behind it. Skipping it here is the cheap drop under overload.
-            if (size >= 1 && IsRelay(data[0]) && IsStale(received, now)) {
+            if (size >= 1 && IsRelay(data[0]) && IsStale(received, now, maxDelayNs_)) {
                 staleReceived_.fetch_add(1, std::memory_order_relaxed);
                 continue;
             }

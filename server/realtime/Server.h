@@ -102,7 +102,6 @@ class Server {
     int SendQueued(int t);
     void Work(int t);
     void Sweep(double now);
-    bool IsStale(std::int64_t receivedNs, std::int64_t nowNs) const;
 
     Config config_;
     std::mutex coreMutex_;
