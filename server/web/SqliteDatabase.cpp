@@ -335,30 +335,30 @@ class SqliteDatabase : public Database {
                 failAll(std::current_exception());
                 return;
             }
-        }
-        for (PendingWrite* p : batch) {
-            if (batch.size() == 1) break;
-            try {
-                c.Step("SAVEPOINT call");
-            } catch (...) {
-                p->error = std::current_exception();
-                continue;
-            }
-            try {
-                SqliteTransaction tx(c, &p->onCommit);
-                (*p->work)(tx);
-                c.Step("RELEASE call");
-            } catch (...) {
-                p->error = std::current_exception();
-                p->onCommit.clear();
-                if (sqlite3_get_autocommit(c.Handle())) {
-                    // SQLite rolled the whole transaction back (a full disk, an I/O error): the calls
-                    // before this one are lost with it.
-                    failAll(std::make_exception_ptr(
-                        DatabaseError(std::string("transaction lost: ") + sqlite3_errmsg(c.Handle()))));
-                    return;
+        } else {
+            for (PendingWrite* p : batch) {
+                try {
+                    c.Step("SAVEPOINT call");
+                } catch (...) {
+                    p->error = std::current_exception();
+                    continue;
                 }
-                sqlite3_exec(c.Handle(), "ROLLBACK TO call; RELEASE call", nullptr, nullptr, nullptr);
+                try {
+                    SqliteTransaction tx(c, &p->onCommit);
+                    (*p->work)(tx);
+                    c.Step("RELEASE call");
+                } catch (...) {
+                    p->error = std::current_exception();
+                    p->onCommit.clear();
+                    if (sqlite3_get_autocommit(c.Handle())) {
+                        // SQLite rolled the whole transaction back (a full disk, an I/O error): the calls
+                        // before this one are lost with it.
+                        failAll(std::make_exception_ptr(
+                            DatabaseError(std::string("transaction lost: ") + sqlite3_errmsg(c.Handle()))));
+                        return;
+                    }
+                    sqlite3_exec(c.Handle(), "ROLLBACK TO call; RELEASE call", nullptr, nullptr, nullptr);
+                }
             }
         }
         try {
