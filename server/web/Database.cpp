@@ -1,6 +1,9 @@
 #include "server/web/Database.h"
 
 #include <charconv>
+#include <filesystem>
+
+#include "server/web/ServerSettings.h"
 
 namespace dorvek::web {
 
@@ -86,6 +89,12 @@ std::vector<std::string> SchemaStatements(const std::string& idColumn, bool keep
         statements.push_back("DELETE FROM league_score_buckets");
     }
     return statements;
+}
+
+std::unique_ptr<Database> Database::Open(const ServerSettings& settings, int connections) {
+    if (!settings.databaseUrl.empty()) return OpenPostgres(settings.databaseUrl, connections);
+    std::filesystem::create_directories(settings.dataDir);
+    return OpenSqlite((std::filesystem::path(settings.dataDir) / settings.sqliteFile).string(), connections);
 }
 
 }  // namespace dorvek::web

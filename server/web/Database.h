@@ -15,6 +15,8 @@
 
 namespace dorvek::web {
 
+struct ServerSettings;
+
 using DbValue = std::variant<std::nullptr_t, std::int64_t, std::string>;
 
 struct DbRow {
@@ -60,6 +62,9 @@ class Database {
     // beside the writing one, or PostgreSQL at `url`.
     static std::unique_ptr<Database> OpenSqlite(const std::string& path, int readers = 4);
     static std::unique_ptr<Database> OpenPostgres(const std::string& url, int connections);
+    // The store `settings` name: PostgreSQL at its database URL, else its SQLite file in its data
+    // folder (the folder made when missing).
+    static std::unique_ptr<Database> Open(const ServerSettings& settings, int connections);
 };
 
 // The schema; `idColumn` is the one place the two engines spell differently. `keepsScoreCounts`: the

@@ -59,14 +59,7 @@ thread_local bool requestStarted = false;
 }  // namespace
 
 WebServer::WebServer(ServerSettings settings, WebService::Clock clock) : settings_(std::move(settings)) {
-    std::unique_ptr<Database> db;
-    if (!settings_.databaseUrl.empty()) {
-        db = Database::OpenPostgres(settings_.databaseUrl, settings_.threads);
-    } else {
-        std::filesystem::create_directories(settings_.dataDir);
-        db = Database::OpenSqlite((std::filesystem::path(settings_.dataDir) / settings_.sqliteFile).string(),
-                                  settings_.threads);
-    }
+    std::unique_ptr<Database> db = Database::Open(settings_, settings_.threads);
     ServerLog::Info("[Web] storage: " + db->Kind());
     for (const std::string& warning : DevelopmentSecretWarnings(settings_)) ServerLog::Warning(warning);
     SeedAndRepairConfigs(settings_);
