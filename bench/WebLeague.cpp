@@ -17,11 +17,9 @@
 // targets are stated in: set-score at 1 connection >= 0.5 of the 204 check's rate, set-score at 8 connections
 // >= 3 times its rate at 1, a leaderboard at 100 000 accounts <= 1.5 times its time at 1 000.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,9 +43,8 @@
 #include "server/web/ScoreHash.h"
 #include "server/web/ServerLog.h"
 #include "server/web/WebService.h"
-#include "tests/support/ChildProcess.h"
-
-extern char** environ;
+#include "tests/support/FreePort.h"
+#include "tests/support/LocalWebServer.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -75,18 +72,6 @@ std::vector<int> Sizes() {
 fs::path TempDir(const char* prefix) {
     std::string templ = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
     return ::mkdtemp(templ.data()) ? fs::path(templ) : fs::path();
-}
-
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
 }
 
 int Connect(int port) {
@@ -132,7 +117,7 @@ struct Postgres {
                          " -U dorvek --auth=trust -E UTF8 >/dev/null 2>&1")
                             .c_str()) != 0)
             return false;
-        port = FreePort();
+        port = dorvek::test::FreeTcpPort();
         pid = ::fork();
         if (pid == 0) {
             std::string cmd = "exec " + as + bin + "/postgres -D " + (dir / "db").string() + " -p " +
@@ -176,11 +161,7 @@ struct Seeded {
 };
 
 Seeded Seed(const dorvek::web::ServerSettings& settings, int accounts) {
-    std::unique_ptr<dorvek::web::Database> db =
-        settings.databaseUrl.empty() ? dorvek::web::Database::OpenSqlite(
-                                           (fs::path(settings.dataDir) / settings.sqliteFile).string(), 1)
-                                     : dorvek::web::Database::OpenPostgres(settings.databaseUrl, 1);
-    dorvek::web::WebService service(settings, std::move(db));
+    dorvek::web::WebService service(settings, dorvek::web::Database::Open(settings, 1));
     Seeded seeded;
     seeded.scores = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(accounts));
     std::vector<std::string> devices;
@@ -214,50 +195,12 @@ Seeded Seed(const dorvek::web::ServerSettings& settings, int accounts) {
 }
 
 // The built dorvek-web beside this benchmark, on its own port, logging as a daemon does.
-class Daemon {
-  public:
-    Daemon(const dorvek::web::ServerSettings& settings, const fs::path& dir) : port_(FreePort()) {
-        const std::string exe = (fs::read_symlink("/proc/self/exe").parent_path() / "dorvek-web").string();
-        std::vector<std::string> args = {exe,
-                                         "--listen",
-                                         "127.0.0.1:" + std::to_string(port_),
-                                         "--data",
-                                         settings.dataDir,
-                                         "--token-secret",
-                                         kTokenSecret,
-                                         "--league-min-post-seconds",
-                                         "0",
-                                         "--threads",
-                                         "8"};
-        if (!settings.databaseUrl.empty()) {
-            args.push_back("--database");
-            args.push_back(settings.databaseUrl);
-        }
-        pid_ = dorvek::test::SpawnWithOutputTo(args, (dir / "daemon.log").string());
-        for (int i = 0; i < 200 && pid_ > 0; ++i) {
-            int fd = Connect(port_);
-            if (fd >= 0) {
-                ::close(fd);
-                ready_ = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-    }
-    ~Daemon() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Ready() const { return ready_; }
-    int Port() const { return port_; }
-
-  private:
-    int port_;
-    pid_t pid_ = -1;
-    bool ready_ = false;
-};
+std::vector<std::string> DaemonFlags(const dorvek::web::ServerSettings& settings) {
+    std::vector<std::string> flags = {"--token-secret", kTokenSecret, "--league-min-post-seconds", "0",
+                                      "--threads",      "8"};
+    if (!settings.databaseUrl.empty()) flags.insert(flags.end(), {"--database", settings.databaseUrl});
+    return flags;
+}
 
 // One keep-alive connection: a request in one write, the reply read whole. Opened again when the
 // server closes it (it does after a number of requests), as an HTTP client does.
@@ -410,8 +353,9 @@ void RunStore(const std::string& store, Postgres* postgres) {
         std::printf("%s, %d accounts: seeded in %.1f s\n", store.c_str(), accounts,
                     std::chrono::duration<double>(Clock::now() - seedStart).count());
         {
-            Daemon daemon(settings, dir);
-            if (!daemon.Ready()) {
+            const dorvek::test::LocalWebServer daemon(settings.dataDir, DaemonFlags(settings),
+                                                      dir / "daemon.log");
+            if (!daemon.Running()) {
                 std::printf("  %s %d: the daemon did not start (see %s)\n", store.c_str(), accounts,
                             (dir / "daemon.log").c_str());
                 continue;
@@ -482,10 +426,11 @@ int main() {
     const std::string stores = only != nullptr && *only ? only : "sqlite,postgresql";
     if (stores.find("sqlite") != std::string::npos) RunStore("sqlite", nullptr);
     Postgres postgres;
-    const bool withPostgres = stores.find("postgresql") != std::string::npos && postgres.Start();
+    const bool wantPostgres = stores.find("postgresql") != std::string::npos;
+    const bool withPostgres = wantPostgres && postgres.Start();
     if (withPostgres)
         RunStore("postgresql", &postgres);
-    else
+    else if (wantPostgres)
         std::printf("postgresql: could not be started; its cases are left out\n");
     std::printf("\n");
     PrintRatios("sqlite");

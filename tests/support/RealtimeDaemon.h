@@ -24,8 +24,7 @@ struct RealtimeDaemon {
     explicit RealtimeDaemon(std::vector<std::string> args) {
         log = std::filesystem::temp_directory_path() /
               ("realtime-daemon-" + std::to_string(::getpid()) + "-" + std::to_string(++count) + ".log");
-        const std::string binary = Binary();
-        args.insert(args.begin(), binary);
+        args.insert(args.begin(), BuiltBinary("dorvek-realtime"));
         pid = SpawnLogged(std::move(args), log);
     }
     ~RealtimeDaemon() {
@@ -34,14 +33,6 @@ struct RealtimeDaemon {
             ::waitpid(pid, nullptr, 0);
         }
         std::filesystem::remove(log);
-    }
-    // The daemon of this build: the tests name the build folder, the benchmarks sit beside it.
-    static std::string Binary() {
-#ifdef DORVEK_BINARY_DIR
-        return DORVEK_BINARY_DIR "/dorvek-realtime";
-#else
-        return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "dorvek-realtime").string();
-#endif
     }
     RealtimeDaemon(const RealtimeDaemon&) = delete;
     RealtimeDaemon& operator=(const RealtimeDaemon&) = delete;
