@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "server/common/Messages.h"
+#include "tests/support/OneHostLimits.h"
 #include "tests/support/RawPlayer.h"
 #include "tests/support/RealtimeDaemon.h"
 
@@ -441,38 +442,12 @@ double MillisecondsUntil(const Done& done) {
 bool StartDaemon(Target& t, int rooms, int count) {
     const std::string r = std::to_string(rooms), n = std::to_string(t.threads),
                       sessions = std::to_string(count + 64);
-    // Every client here comes from 127.0.0.1, so the limits of one honest host are lifted.
-    t.daemon = std::make_unique<dorvek::test::RealtimeDaemon>(
-        std::vector<std::string>{"--listen",
-                                 "127.0.0.1:0",
-                                 "--rooms",
-                                 r,
-                                 "--max-sessions",
-                                 sessions,
-                                 "--threads",
-                                 n,
-                                 "--session-timeout",
-                                 "3600",
-                                 "--relays-per-second",
-                                 "1e9",
-                                 "--relays-burst",
-                                 "1e9",
-                                 "--new-sessions-per-second",
-                                 "1e6",
-                                 "--new-sessions-burst",
-                                 "1e6",
-                                 "--new-sessions-host-per-second",
-                                 "1e6",
-                                 "--new-sessions-host-burst",
-                                 "1e6",
-                                 "--unauthenticated-host-per-second",
-                                 "1e6",
-                                 "--unauthenticated-host-burst",
-                                 "1e6",
-                                 "--unauthenticated-per-second",
-                                 "1e6",
-                                 "--unauthenticated-burst",
-                                 "1e6"});
+    std::vector<std::string> args = {"--listen",          "127.0.0.1:0", "--rooms",   r,
+                                     "--max-sessions",    sessions,      "--threads", n,
+                                     "--session-timeout", "3600"};
+    const std::vector<std::string> lifted = dorvek::test::LiftedOneHostLimitFlags();
+    args.insert(args.end(), lifted.begin(), lifted.end());
+    t.daemon = std::make_unique<dorvek::test::RealtimeDaemon>(std::move(args));
     t.port = t.daemon->Port();
     if (t.port == 0) {
         std::fprintf(stderr, "the daemon did not start:\n%s\n", t.daemon->Log().c_str());

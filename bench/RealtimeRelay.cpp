@@ -19,6 +19,7 @@
 #include "server/common/Protocol.h"
 #include "server/realtime/Server.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/OneHostLimits.h"
 
 namespace {
 
@@ -50,13 +51,7 @@ struct Setup {
         config.maxSessions = kClients + 10;
         // One socket and the calling thread: the server's single-core cost.
         config.threads = 1;
-        // Every client here comes from 127.0.0.1 and sends as fast as the server takes it, so the
-        // budgets of one honest host are lifted.
-        config.newSessionsPerSecond = config.newSessionsBurst = 1e6;
-        config.newSessionsHostPerSecond = config.newSessionsHostBurst = 1e6;
-        config.unauthenticatedPerSecond = config.unauthenticatedBurst = 1e6;
-        config.unauthenticatedHostPerSecond = config.unauthenticatedHostBurst = 1e6;
-        config.relaysPerSecond = config.relaysBurst = 1e9;
+        dorvek::test::LiftOneHostLimits(config);
         server = std::make_unique<dorvek::realtime::Server>(config);
         server->GetCore().log = nullptr;
         std::string error;
