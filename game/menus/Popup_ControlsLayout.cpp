@@ -31,12 +31,9 @@ void Popup_ControlsLayout::OnStart() {
         Subscribe(b->OnClick(), [this] {
             if (auto* l = layout.Get()) l->ResetLayout();
         });
-    auto step = [this](int steps) {
-        ControlSettings::StepScale(steps);
-        ShowSize();
-    };
-    if (auto* b = smallerButton.Get()) Subscribe(b->OnClick(), [step] { step(-1); });
-    if (auto* b = largerButton.Get()) Subscribe(b->OnClick(), [step] { step(1); });
+    if (auto* b = smallerButton.Get()) Subscribe(b->OnClick(), [] { ControlSettings::StepScale(-1); });
+    if (auto* b = largerButton.Get()) Subscribe(b->OnClick(), [] { ControlSettings::StepScale(1); });
+    Subscribe(ControlSettings::Changed(), [this] { ShowSize(); });
     ShowSize();
     if (auto* label = modeLabel.Get())
         label->SetText(Dorvek::Localization::LocalKit::Get(

@@ -33,28 +33,20 @@ void SettingsControlsTab::OnStart() {
         Subscribe(t->OnValueChanged(), [](bool on) { ControlSettings::SetLeftHanded(on); });
     auto steering = [this](engine::Handle<engine::Toggle>& toggle, SteeringMode mode) {
         if (auto* t = toggle.Get())
-            Subscribe(t->OnValueChanged(), [this, mode](bool on) {
-                if (!on) return;
-                ControlSettings::SetSteering(mode);
-                Refresh();
+            Subscribe(t->OnValueChanged(), [mode](bool on) {
+                if (on) ControlSettings::SetSteering(mode);
             });
     };
     steering(buttonsToggle, SteeringMode::Buttons);
     steering(wheelToggle, SteeringMode::Wheel);
     steering(tiltToggle, SteeringMode::Tilt);
-    auto step = [this](int steps) {
-        ControlSettings::StepScale(steps);
-        Refresh();
-    };
-    if (auto* b = smallerButton.Get()) Subscribe(b->OnClick(), [step] { step(-1); });
-    if (auto* b = largerButton.Get()) Subscribe(b->OnClick(), [step] { step(1); });
-    if (auto* b = resetButton.Get())
-        Subscribe(b->OnClick(), [this] {
-            ControlSettings::Reset();
-            Refresh();
-        });
+    if (auto* b = smallerButton.Get()) Subscribe(b->OnClick(), [] { ControlSettings::StepScale(-1); });
+    if (auto* b = largerButton.Get()) Subscribe(b->OnClick(), [] { ControlSettings::StepScale(1); });
+    if (auto* b = resetButton.Get()) Subscribe(b->OnClick(), [] { ControlSettings::Reset(); });
     if (auto* b = layoutButton.Get())
         Subscribe(b->OnClick(), [] { Dorvek::GameManager::OpenPopup<Popup_ControlsLayout>(); });
+    // Every change shows, wherever it was made: here or in the layout editor opened over the tab.
+    Subscribe(ControlSettings::Changed(), [this] { Refresh(); });
     Refresh();
 }
 

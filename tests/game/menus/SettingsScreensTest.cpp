@@ -6,9 +6,12 @@
 #include "framework/localization/BadWordsFinder.h"
 #include "framework/ui/LocalText.h"
 #include "game/account/Account.h"
+#include "game/menus/ControlSettings.h"
 #include "game/menus/LeagueLeaderboard.h"
 #include "game/menus/Popup_Confirm.h"
+#include "game/menus/Popup_ControlsLayout.h"
 #include "game/menus/Popup_InputName.h"
+#include "game/menus/SettingsControlsTab.h"
 #include "game/menus/State_Settings.h"
 #include "tests/game/menus/MenuTestRig.h"
 
@@ -154,6 +157,32 @@ TEST_F(SettingsScreens, TabsShowOneAtATime) {
     EXPECT_NE(mail.body.find("|\r\nDeviceId:"), std::string::npos);
     EXPECT_EQ(State_Settings::MailtoUrl({"a@b.c", "x y", "1\r\n"}),
               "mailto:a@b.c?subject=x%20y&body=1%0D%0A");
+}
+
+TEST_F(SettingsScreens, TheControlsTabShowsTheSizeChosenInTheLayoutEditor) {
+    ControlSettings::Reset();
+    auto* settings = Open<State_Settings>();
+    ASSERT_NE(settings, nullptr);
+    Tap(settings->controlTabButton.Get());
+    Run(1.0);
+    auto* tab = settings->GetNode().GetComponentInChildren<SettingsControlsTab>();
+    ASSERT_NE(tab, nullptr);
+    const std::string before = Shown(tab->sizeLabel);
+    Tap(tab->layoutButton.Get());
+    Run(1.0);
+    auto* editor = dynamic_cast<Popup_ControlsLayout*>(GameManager::CurrentPopup());
+    ASSERT_NE(editor, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        Tap(editor->largerButton.Get());
+        Run(0.2);
+    }
+    EXPECT_NE(Shown(editor->sizeLabel).find("120"), std::string::npos) << Shown(editor->sizeLabel);
+    Tap(editor->doneButton.Get());
+    Run(1.0);
+    EXPECT_FALSE(PopupOpen("Popup_ControlsLayout"));
+    EXPECT_NE(before.find("100"), std::string::npos) << before;
+    EXPECT_NE(Shown(tab->sizeLabel).find("120"), std::string::npos) << Shown(tab->sizeLabel);
+    ControlSettings::Reset();
 }
 
 }  // namespace
