@@ -9,19 +9,18 @@ namespace engine {
 
 DORVEK_COMPONENT(OrientationLayout);
 
-namespace {
-OrientationLayout::Placement Capture(const RectTransform& rt, const Node& node) {
+OrientationLayout::Placement OrientationLayout::Capture(const RectTransform& rt, const Node& node) {
     return {rt.AnchorMin(),        rt.AnchorMax(), rt.Pivot(),
             rt.AnchoredPosition(), rt.SizeDelta(), node.GetTransform().LocalScale()};
 }
-void Put(RectTransform& rt, Node& node, const OrientationLayout::Placement& p) {
+
+void OrientationLayout::Put(RectTransform& rt, Node& node, const Placement& p) {
     rt.SetAnchors(p.anchorMin, p.anchorMax);
     rt.SetPivot(p.pivot);
     rt.SetAnchoredPosition(p.anchoredPosition);
     rt.SetSizeDelta(p.sizeDelta);
     node.GetTransform().SetLocalScale(p.scale);
 }
-}  // namespace
 
 void OrientationLayout::OnCreate() {
     auto* rt = GetNode().GetComponent<RectTransform>();

@@ -12,6 +12,7 @@
 
 namespace engine {
 
+class Node;
 class RectTransform;
 
 class OrientationLayout : public Component {
@@ -20,6 +21,9 @@ class OrientationLayout : public Component {
         glm::vec2 anchorMin{0.5f}, anchorMax{0.5f}, pivot{0.5f}, anchoredPosition{0.0f}, sizeDelta{100.0f};
         glm::vec3 scale{1.0f};
     };
+    // The placement a rectangle has now, and putting one on it (the node carries the scale).
+    static Placement Capture(const RectTransform& rect, const Node& node);
+    static void Put(RectTransform& rect, Node& node, const Placement& placement);
     // Applies the portrait or landscape placement when the orientation differs from the last one.
     void Apply(RectTransform& rect, bool portrait);
     const Placement& Landscape() const { return landscape_; }

@@ -40,13 +40,7 @@ engine::Rect RectOf(const Placement& p, glm::vec2 canvas) {
 }
 
 void Write(engine::Node& node, const Placement& p) {
-    if (auto* rt = node.GetComponent<engine::RectTransform>()) {
-        rt->SetAnchors(p.anchorMin, p.anchorMax);
-        rt->SetPivot(p.pivot);
-        rt->SetAnchoredPosition(p.anchoredPosition);
-        rt->SetSizeDelta(p.sizeDelta);
-    }
-    node.GetTransform().SetLocalScale(p.scale);
+    if (auto* rt = node.GetComponent<engine::RectTransform>()) engine::OrientationLayout::Put(*rt, node, p);
 }
 
 void SetActive(engine::Node& node, bool on) {
@@ -79,10 +73,8 @@ void UiDrivingLayout::OnCreate() {
 
 UiDrivingLayout::Authored UiDrivingLayout::Capture(engine::Node& node) const {
     Authored a{engine::HandleOf(&node), {}, {}};
-    if (auto* rt = node.GetComponent<engine::RectTransform>()) {
-        a.landscape = {rt->AnchorMin(),        rt->AnchorMax(), rt->Pivot(),
-                       rt->AnchoredPosition(), rt->SizeDelta(), node.GetTransform().LocalScale()};
-    }
+    if (auto* rt = node.GetComponent<engine::RectTransform>())
+        a.landscape = engine::OrientationLayout::Capture(*rt, node);
     a.portrait = a.landscape;
     if (auto* o = node.GetComponent<engine::OrientationLayout>()) {
         a.landscape = o->Landscape();
