@@ -136,9 +136,10 @@ void UiDrivingLayout::Arrange(bool reloadMoved) {
         input_.keepClear.push_back(RectOf(Shown(a, flips && input_.mirror), input_.canvas));
     }
     placed_ = DrivingLayout::Place(input_);
+    nitro_ = ShowsNitro();
     std::vector<DrivingLayout::Placed> shown;
     for (const auto& p : placed_)
-        if (p.control != "Boost" || ShowsNitro()) shown.push_back(p);
+        if (Shows(p)) shown.push_back(p);
     speedLift_ = speed_ ? DrivingLayout::Lift(RectOf(Current(*speed_), input_.canvas), shown) : 0.0f;
     WritePlaced();
 }
@@ -153,8 +154,7 @@ void UiDrivingLayout::WritePlaced() {
             continue;
         }
         if (!child->GetComponent<engine::RectTransform>()) continue;
-        const bool show = placed && (placed->control != "Boost" || ShowsNitro());
-        SetActive(*child, show);
+        SetActive(*child, placed && Shows(*placed));
         if (!placed) continue;
         Write(*child, {glm::vec2(0.0f), glm::vec2(0.0f), glm::vec2(0.5f), placed->centre, placed->size,
                        glm::vec3(placed->scale, placed->scale, 1.0f)});
@@ -212,7 +212,7 @@ void UiDrivingLayout::DropControl(const std::string& control) {
     for (const auto& p : placed_) {
         if (p.control == control)
             dropped = &p;
-        else if (p.control != "Boost" || ShowsNitro())
+        else if (Shows(p))
             obstacles.push_back(p.Bounds());
     }
     if (dropped != nullptr) {

@@ -32,7 +32,6 @@ class UiDrivingLayout : public engine::Component {
     // Arranges now from the settings (otherwise done in the late update when something changed).
     void Refresh();
     const std::vector<DrivingLayout::Placed>& Placement() const { return placed_; }
-    const DrivingLayout::Input& Inputs() const { return input_; }
     // The control node (a child of this node) that `hit` belongs to, or nullptr.
     engine::Node* ControlOf(engine::Node* hit) const;
     // Screen pixels to canvas units.
@@ -64,12 +63,15 @@ class UiDrivingLayout : public engine::Component {
     void WritePlaced();
     void WriteScreenParts();
     bool ShowsNitro() const;
+    // Whether a placed control shows: all do but nitro, which needs a car with nitro (or the editor).
+    bool Shows(const DrivingLayout::Placed& placed) const { return placed.control != "Boost" || nitro_; }
 
     DrivingLayout::Input input_;
     std::vector<DrivingLayout::Placed> placed_;
     std::vector<Authored> mirrored_, keepClear_;
     std::optional<Authored> speed_;
     float speedLift_ = 0.0f;
+    bool nitro_ = true;  // ShowsNitro at the last Arrange
     bool dirty_ = true;
     bool captured_ = false;
 };
