@@ -1,5 +1,8 @@
 #include "engine/render/GraphicsSettings.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/Settings.h"
 
 namespace engine {
@@ -84,6 +87,11 @@ float GraphicsSettings::EffectShare() {
         default:
             return 1.0f;
     }
+}
+
+int GraphicsSettings::EffectCount(int count) {
+    if (count <= 0) return 0;
+    return std::max(1, int(std::lround(float(count) * EffectShare())));
 }
 
 }  // namespace engine

@@ -28,6 +28,9 @@ struct GraphicsSettings {
     static void SetEffectDetail(Detail detail);
     // The share of each effect's particles that is emitted at the current effect detail.
     static float EffectShare();
+    // How many of `count` particles an effect emits at the current effect detail: thinned by
+    // EffectShare, yet always one or more when any were asked for.
+    static int EffectCount(int count);
 };
 
 }  // namespace engine

@@ -53,7 +53,7 @@ int ParticleSystem::AliveCount() const {
 
 void ParticleSystem::Emit(int count) {
     if (count <= 0) return;
-    Spawn(std::max(1, int(std::lround(float(count) * GraphicsSettings::EffectShare()))));
+    Spawn(GraphicsSettings::EffectCount(count));
 }
 
 void ParticleSystem::Spawn(int count) {

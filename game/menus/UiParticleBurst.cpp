@@ -20,8 +20,7 @@ void UiParticleBurst::Play(glm::vec2 endPoint) {
     end_ = endPoint;
     time_ = 0.0f;
     // Fewer dots at a lower effect detail; a burst always shows some.
-    const int dots =
-        count > 0 ? std::max(1, int(std::lround(float(count) * engine::GraphicsSettings::EffectShare()))) : 0;
+    const int dots = engine::GraphicsSettings::EffectCount(count);
     for (int i = 0; i < dots; ++i) {
         auto node = engine::Node::Create("Dot", &GetNode());
         node->SetLayer(GetNode().Layer());

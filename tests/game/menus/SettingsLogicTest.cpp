@@ -94,6 +94,9 @@ TEST(QualityLevelTest, LevelsAppliedAndStored) {
     EXPECT_TRUE(std::isinf(AmbientPlane::ReachFor(D::High)));
     G::SetEffectDetail(D::Low);
     EXPECT_LT(G::EffectShare(), 0.5f);
+    EXPECT_EQ(G::EffectCount(10), 4);
+    EXPECT_EQ(G::EffectCount(1), 1);  // thinned, yet never to nothing
+    EXPECT_EQ(G::EffectCount(0), 0);
     G::SetEffectDetail(D::High);
     EXPECT_FLOAT_EQ(G::EffectShare(), 1.0f);
 
