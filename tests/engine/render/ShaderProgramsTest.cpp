@@ -1,6 +1,7 @@
 // Shader programs registered by other modules: registration rules (headless), and under Xvfb a custom
 // program with its own material properties, a mesh whose submeshes use different materials (as glTF
-// models arrive), see-through glass and instanced repeats, checked in the real window's pixels.
+// models arrive), see-through glass and instanced repeats, checked in the real window's pixels; a mesh
+// behind the camera is left out.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -128,6 +129,12 @@ TEST(ShaderLibrary, DrawsCustomProgramsSubmeshesGlassAndInstances) {
         n->GetTransform().SetPosition({-3.0f + 0.4f * float(i), -1.6f, 0});
         cubes.push_back(n);
     }
+    // One more behind the camera: culled, so neither drawn nor counted as an instance.
+    auto behind = engine::Node::Create("Behind");
+    auto* hr = behind->AddComponent<engine::MeshRenderer>();
+    hr->SetMesh(cube);
+    hr->SetMaterial(white);
+    behind->GetTransform().SetPosition({0, 0, -10});
 
     engine::Engine::Step(1.0f / 60.0f);
     const std::string path = std::string(DORVEK_BINARY_DIR) + "/shader_programs_test.png";
@@ -135,6 +142,7 @@ TEST(ShaderLibrary, DrawsCustomProgramsSubmeshesGlassAndInstances) {
     const engine::RenderStats stats = engine::LastRenderStats();
     EXPECT_EQ(stats.meshInstances, 19u);  // two submeshes, the pane, sixteen cubes
     EXPECT_EQ(stats.drawCalls - stats.uiDrawCalls, 4u);
+    EXPECT_EQ(stats.culledMeshes, 1u);
 
     int w = 0, h = 0, n = 0;
     unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 3);
