@@ -28,7 +28,6 @@ class TiltFilter {
     // Takes the reading of this frame (`dt` seconds after the last one; none when the device has no
     // sensor) and returns the steering.
     float Update(std::optional<glm::vec3> screenAxes, float dt);
-    float SmoothedRoll() const { return roll_; }
     void Reset();
 
   private:

@@ -26,8 +26,4 @@ void TiltInput::SetConsoleRoll(std::optional<float> degrees) {
     s_consoleRoll = degrees;
 }
 
-std::optional<float> TiltInput::ConsoleRoll() {
-    return s_consoleRoll;
-}
-
 }  // namespace Dorvek

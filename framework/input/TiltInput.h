@@ -14,7 +14,6 @@ class TiltInput {
     static std::optional<glm::vec3> Reading();
     static bool HasSensor();
     static void SetConsoleRoll(std::optional<float> degrees);
-    static std::optional<float> ConsoleRoll();
 };
 
 }  // namespace Dorvek

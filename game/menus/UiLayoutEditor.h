@@ -19,9 +19,6 @@ class UiLayoutEditor : public engine::Component,
                        public engine::IPointerUpHandler,
                        public engine::IDragHandler {
   public:
-    // The control being moved ("" when none).
-    const std::string& Grabbed() const { return grabbed_; }
-
     void OnPointerDown(engine::PointerEventData& data) override;
     void OnPointerUp(engine::PointerEventData& data) override;
     void OnDrag(engine::PointerEventData& data) override;
