@@ -16,6 +16,7 @@
 #include "game/cars/Car.h"
 #include "game/cars/CarPilot.h"
 #include "game/gameplay/CarOwner.h"
+#include "game/gameplay/FlatGeometry.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/PlaySession.h"
 #include "game/gameplay/PlaygroundCars.h"
@@ -154,8 +155,7 @@ bool Playground::FreeSpawnPlace(const engine::CarController& car, MissionType mi
         glm::quat facing;
         if (!SpawnPoint::Get(mission, at, facing)) break;
         float room = std::numeric_limits<float>::max();
-        for (const glm::vec3& o : others)
-            room = std::min(room, glm::length(glm::vec2(at.x - o.x, at.z - o.z)));
+        for (const glm::vec3& o : others) room = std::min(room, glm::length(Flat(at - o)));
         if (room > bestRoom) {
             bestRoom = room;
             position = at;
