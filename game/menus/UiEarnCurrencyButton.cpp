@@ -1,24 +1,20 @@
 #include "game/menus/UiEarnCurrencyButton.h"
 
-#include <string>
-#include <typeindex>
-
 #include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
 #include "framework/GameManager.h"
 #include "framework/GameState.h"
+#include "game/menus/State_Games.h"
 
 namespace game {
 
 DORVEK_COMPONENT(UiEarnCurrencyButton);
 
 void UiEarnCurrencyButton::OnStart() {
-    auto* state = GetNode().GetComponentInParent<Dorvek::GameState>();
-    const std::string* name =
-        state ? engine::ComponentRegistry::NameOf(std::type_index(typeid(*state))) : nullptr;
-    if (name && *name == kTargetState) {
+    // Hidden on the game selection only, not on a screen merely opened over it.
+    if (dynamic_cast<State_Games*>(GetNode().GetComponentInParent<Dorvek::GameState>())) {
         GetNode().SetActive(false);
         return;
     }
@@ -27,7 +23,7 @@ void UiEarnCurrencyButton::OnStart() {
         engine::Log::Error("[Menus] a currency chip's \"+\" has no button: " + GetNode().Name());
         return;
     }
-    Subscribe(b->OnClick(), [] { Dorvek::GameManager::OpenState(kTargetState, false); });
+    Subscribe(b->OnClick(), [] { Dorvek::GameManager::OpenState<State_Games>(false); });
 }
 
 }  // namespace game

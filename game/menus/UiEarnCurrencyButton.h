@@ -9,7 +9,6 @@ namespace game {
 
 class UiEarnCurrencyButton : public Dorvek::Base {
   public:
-    static constexpr const char* kTargetState = "State_Games";
     void OnStart() override;
 };
 
