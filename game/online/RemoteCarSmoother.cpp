@@ -28,7 +28,7 @@ void RemoteCarSmoother::Reset(const glm::vec3& position, const glm::quat& rotati
 
 bool RemoteCarSmoother::Received(const glm::vec3& position, const glm::quat& rotation,
                                  const glm::vec3& velocity, double now) {
-    if (hasSample_ && settings_.rejectStale && now - updateTime_ < kOvertakenWindow) {
+    if (hasSample_ && now - updateTime_ < kOvertakenWindow) {
         // Overtaken datagrams arrive within the link's jitter of the one that overtook them and lie
         // a send interval behind it along its motion; a newer one lies about an interval ahead.
         // Measured from the current sample itself, not from where it extrapolates to: a sample
@@ -39,7 +39,7 @@ bool RemoteCarSmoother::Received(const glm::vec3& position, const glm::quat& rot
             if (along < 0.25f * speed * static_cast<float>(kSendInterval)) return false;
         }
     }
-    if (hasSample_ && settings_.followAcceleration) {
+    if (hasSample_) {
         const double dt = now - updateTime_;
         glm::vec3 a(0.0f);
         if (dt > 0.02 && dt < 0.5) a = (velocity - velocity_) / static_cast<float>(dt);
@@ -62,21 +62,16 @@ void RemoteCarSmoother::SetPathDelay(double seconds) {
 }
 
 double RemoteCarSmoother::Horizon(double now) const {
-    return (now - updateTime_) + (settings_.compensateLatency ? latency_ : 0.0);
+    return (now - updateTime_) + latency_;
 }
 
 glm::vec3 RemoteCarSmoother::TargetPosition(double now) const {
     const float h = static_cast<float>(Horizon(now));
-    glm::vec3 target = position_ + velocity_ * h;
-    if (settings_.followAcceleration) {
-        const float ha = static_cast<float>(std::min<double>(h, kMaxAccelerationHorizon));
-        target += 0.5f * acceleration_ * ha * ha + acceleration_ * ha * (h - ha);
-    }
-    return target;
+    const float ha = static_cast<float>(std::min<double>(h, kMaxAccelerationHorizon));
+    return position_ + velocity_ * h + (0.5f * acceleration_ * ha * ha + acceleration_ * ha * (h - ha));
 }
 
 glm::vec3 RemoteCarSmoother::TargetVelocity(double now) const {
-    if (!settings_.followAcceleration) return velocity_;
     const float ha = static_cast<float>(std::min<double>(Horizon(now), kMaxAccelerationHorizon));
     return velocity_ + acceleration_ * ha;
 }
@@ -86,15 +81,15 @@ bool RemoteCarSmoother::Step(float dt, double now, Body& body) const {
     const float k = std::clamp(5.0f * dt, 0.0f, 1.0f);
     // The physics moves the body on by its velocity after this step's pull, so where the body is
     // put now stands for the start of the step: aimed at `now` itself it would end a step ahead.
-    const double at = settings_.compensateLatency ? now - dt : now;
+    const double at = now - dt;
     const glm::vec3 target = TargetPosition(at);
     const glm::vec3 error = target - body.position;
-    if (glm::length(error) > settings_.snapDistance) {
+    if (glm::length(error) > kSnapDistance) {
         body.position = target;
         body.velocity = TargetVelocity(at);
     } else {
         body.position += error * k;
-        if (settings_.matchVelocity) body.velocity += (TargetVelocity(at) - body.velocity) * k;
+        body.velocity += (TargetVelocity(at) - body.velocity) * k;
     }
     body.rotation = Nlerp(body.rotation, rotation_, k);
     // Left below (fell through, or spawned under the road): up to the received height at once.

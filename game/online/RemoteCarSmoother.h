@@ -2,11 +2,11 @@
 // RemoteCarSmoother: where a remote car's local copy should be, from the motion samples its owner
 // sends 15 times a second, and the pull that brings the copy's body there at every physics step.
 //
-// The base is the plain pull: towards the last received position extrapolated along the received
-// velocity by the sample's age, by 5 x the step's length of the way, rotation likewise without
-// extrapolation, nothing once the sample is over 2 s old. On a real link that copy trails the owner
-// by the whole one-way delay and lurches at every lost or late sample, so by default the smoother
-// also (nothing it sends changes):
+// The pull goes towards the last received position extrapolated along the received velocity by the
+// sample's age, by 5 x the step's length of the way, rotation likewise without extrapolation,
+// nothing once the sample is over 2 s old. On a real link that alone trails the owner by the whole
+// one-way delay and lurches at every lost or late sample, so the smoother also (nothing it sends
+// changes):
 //  - extrapolates over the path's delay too (owner to server to us: about our own round trip, when
 //    the owner's link is like ours), with the acceleration
 //    seen between the last two samples, so in turns and under braking the target stays on the path;
@@ -14,7 +14,7 @@
 //    moving like its owner instead of being dragged;
 //  - ignores a sample that turns up just after the current one but lies behind it along the car's
 //    motion (a late, overtaken datagram would otherwise pull the car back);
-//  - puts the body straight at the target when it is more than `snapDistance` away (after a long
+//  - puts the body straight at the target when it is more than kSnapDistance away (after a long
 //    silence or a teleport), instead of sliding it through the world.
 // Pure arithmetic, so the benchmark measures exactly what the game runs.
 
@@ -25,16 +25,6 @@ namespace game {
 
 class RemoteCarSmoother {
   public:
-    struct Settings {
-        bool compensateLatency = true;
-        bool followAcceleration = true;
-        bool matchVelocity = true;
-        bool rejectStale = true;
-        float snapDistance = 8.0f;
-
-        // The plain pull alone.
-        static Settings Plain() { return {false, false, false, false, 1e9f}; }
-    };
     struct Body {
         glm::vec3 position{0.0f};
         glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -47,9 +37,8 @@ class RemoteCarSmoother {
     static constexpr double kOvertakenWindow = 0.25;
     static constexpr float kMaxAcceleration = 15.0f;
     static constexpr double kMaxAccelerationHorizon = 0.5;
-
-    RemoteCarSmoother() = default;
-    explicit RemoteCarSmoother(Settings settings) : settings_(settings) {}
+    // Metres between the body and its target past which the body is put there instead of pulled.
+    static constexpr float kSnapDistance = 8.0f;
 
     // The copy's pose when it starts: also the target until a sample arrives.
     void Reset(const glm::vec3& position, const glm::quat& rotation, double now);
@@ -83,7 +72,6 @@ class RemoteCarSmoother {
   private:
     double Horizon(double now) const;
 
-    Settings settings_;
     bool hasSample_ = false;
     glm::vec3 position_{0.0f};
     glm::quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
