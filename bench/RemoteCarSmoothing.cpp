@@ -38,6 +38,7 @@
 #include "game/online/RadioCar_Mine.h"
 #include "game/online/RadioCar_Other.h"
 #include "game/online/RoomPayloads.h"
+#include "server/common/Protocol.h"
 #include "server/realtime/Server.h"
 #include "tests/integration/realtime/LossySocket.h"
 
@@ -93,8 +94,8 @@ double Percentile(std::vector<double> v, double q) {
     return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
 }
 
-// The owner's link, counting what the owner relays to the room (type 40 datagrams: the payload's
-// size is at byte 11) before the link loses any of it.
+// The owner's link, counting what the owner relays to the room (unreliable datagrams: the payload's
+// size is the header's last byte) before the link loses any of it.
 class CountingLink : public nettest::LossySocket {
   public:
     using LossySocket::LossySocket;
@@ -103,8 +104,10 @@ class CountingLink : public nettest::LossySocket {
 
   protected:
     bool SendTo(const Endpoint& destination, const std::uint8_t* data, int size) override {
-        if (counting && size > 12 && data[0] == 40) {
-            payloadBytes += data[11];
+        namespace protocol = dorvek::protocol;
+        if (counting && size > protocol::kUnreliableHeaderSize &&
+            data[0] == static_cast<std::uint8_t>(protocol::MessageType::Unreliable)) {
+            payloadBytes += data[protocol::kUnreliableHeaderSize - 1];
             datagramBytes += size;
         }
         return LossySocket::SendTo(destination, data, size);
