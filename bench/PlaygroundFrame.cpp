@@ -18,6 +18,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Settings.h"
 #include "engine/render/DesktopPlatform.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
@@ -148,16 +149,22 @@ BENCHMARK(BM_PlaygroundFrame16Cars)
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The quality level is a stored setting: keep it out of the player's own data folder.
+    // The quality levels are stored settings, and the game saves the store as it runs: keep them out
+    // of the player's own data folder, in one of ours that goes when the run ends.
+    std::filesystem::path own;
     if (!std::getenv("DORVEK_DATA_DIR")) {
-        const auto dir =
-            std::filesystem::temp_directory_path() / ("dorvek-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        ::setenv("DORVEK_DATA_DIR", dir.c_str(), 1);
+        own = std::filesystem::temp_directory_path() / ("dorvek-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(own);
+        ::setenv("DORVEK_DATA_DIR", own.c_str(), 1);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!own.empty()) {
+        engine::Settings::Reload();  // nothing left to write at exit into the removed folder
+        std::error_code ec;
+        std::filesystem::remove_all(own, ec);
+    }
     return 0;
 }
