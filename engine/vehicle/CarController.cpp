@@ -52,6 +52,10 @@ float KilometresPerHour(float metresPerSecond) {
     return metresPerSecond * kKmhPerMetrePerSecond;
 }
 
+bool IsFinite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 float Clamp01(float v) {
     return std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f);
 }
@@ -79,11 +83,15 @@ const std::optional<ResetPoint>& CarController::LastResetPoint() {
     return SharedResetPoint();
 }
 void CarController::SetResetPoint(const glm::vec3& p, const glm::quat& r) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
+    if (!IsFinite(p)) return;
     SharedResetPoint() = ResetPoint{p, r};
 }
 void CarController::ClearResetPoint() {
     SharedResetPoint().reset();
+}
+void CarController::SetOwnResetPoint(const glm::vec3& p, const glm::quat& r) {
+    if (!IsFinite(p)) return;
+    ownResetPoint_ = ResetPoint{p, r};
 }
 
 void CarController::SetThrottle(float v) {
@@ -213,7 +221,7 @@ void CarController::SetUpgrades(int id, const CarUpgradeLevels& upgrades) {
 
 void CarController::Transport(const glm::vec3& position, const glm::quat& rotation) {
     // Positions may come from the network: a non-finite one is dropped rather than wreck the world.
-    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) {
+    if (!IsFinite(position)) {
         Log::Error("[Vehicle] Transport to a non-finite position ignored");
         return;
     }
@@ -221,7 +229,7 @@ void CarController::Transport(const glm::vec3& position, const glm::quat& rotati
 }
 
 void CarController::ResetToLastPosition() {
-    if (const auto& p = SharedResetPoint()) {
+    if (const auto& p = ownResetPoint_ ? ownResetPoint_ : SharedResetPoint()) {
         Transport(p->position, p->rotation);
         return;
     }

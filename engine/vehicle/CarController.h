@@ -41,6 +41,10 @@ class CarController : public Component, public ICarController {
     static const std::optional<ResetPoint>& LastResetPoint();
     static void SetResetPoint(const glm::vec3& position, const glm::quat& rotation);
     static void ClearResetPoint();
+    // A point of this car's own, which ResetToLastPosition prefers to the shared one: several cars
+    // driven in one process would otherwise all be sent to wherever the last of them was.
+    const std::optional<ResetPoint>& OwnResetPoint() const { return ownResetPoint_; }
+    void SetOwnResetPoint(const glm::vec3& position, const glm::quat& rotation);
 
     // ICarController.
     float Throttle() const override { return throttle_; }
@@ -165,6 +169,7 @@ class CarController : public Component, public ICarController {
     int groundedWheels_ = 0;
     float forwardSpeedMps_ = 0.0f;
     std::optional<ResetPoint> pendingTransport_;
+    std::optional<ResetPoint> ownResetPoint_;
     std::vector<VehicleWheel*> wheels_;
     std::vector<Handle<Component>> wheelHandles_;
     bool engineBuilt_ = false;

@@ -56,7 +56,7 @@ class ICarController {
     virtual void SetUpgrades(int id, const CarUpgradeLevels& upgrades) = 0;
     // Queues a teleport that the next physics step performs instead of driving.
     virtual void Transport(const glm::vec3& position, const glm::quat& rotation) = 0;
-    // Transports the car to the last recorded reset point.
+    // Transports the car to the last recorded reset point (its own where it has one).
     virtual void ResetToLastPosition() = 0;
 };
 

@@ -11,7 +11,6 @@
 #include "engine/vehicle/CarController.h"
 #include "game/gameplay/Autopilot.h"
 #include "game/gameplay/AutopilotPlans.h"
-#include "game/gameplay/CarOwner.h"
 #include "game/gameplay/FlatGeometry.h"
 #include "game/gameplay/Player.h"
 #include "game/gameplay/Playground.h"
@@ -322,18 +321,17 @@ void BotBrain::WatchForStuck(double now, float dt, const BotSituation& situation
 
 void BotBrain::Respawn(double now, MissionType mission) {
     engine::CarController* car = Car();
-    CarOwner* owner = car->GetNode().GetComponent<CarOwner>();
     ++respawns_;
     stuck_ = fallen_ = 0.0f;
     progressSince_ = now;
     // Back to the last safe place, unless the car got stuck right there again.
-    const bool again = now - lastRespawn_ < 10.0 && owner != nullptr && owner->resetPoint &&
-                       glm::length(owner->resetPoint->position - lastRespawnAt_) < 8.0f;
+    const auto& point = car->OwnResetPoint();
+    const bool again =
+        now - lastRespawn_ < 10.0 && point && glm::length(point->position - lastRespawnAt_) < 8.0f;
     lastRespawn_ = now;
-    if (owner != nullptr && owner->resetPoint && !again) {
-        lastRespawnAt_ = owner->resetPoint->position;
-        car->Transport(owner->resetPoint->position + glm::vec3(0.0f, 0.5f, 0.0f),
-                       Upright(owner->resetPoint->rotation));
+    if (point && !again) {
+        lastRespawnAt_ = point->position;
+        car->Transport(point->position + glm::vec3(0.0f, 0.5f, 0.0f), Upright(point->rotation));
     } else {
         MoveToStart(mission);
         lastRespawnAt_ = car->GetTransform().Position();

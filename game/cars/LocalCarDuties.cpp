@@ -74,15 +74,14 @@ void LocalCarDuties::AfterStep() {
         // A car driven here besides the local one keeps its own point, so it never lands on another.
         CarOwner* owner = CarOwner::Of(GetNode());
         const auto player = owner != nullptr ? owner->owner.lock() : nullptr;
-        if (player && player->drivenHere) {
-            if (!owner->resetPoint ||
-                glm::length(t.Position() - owner->resetPoint->position) > ResetPointDistance)
-                owner->resetPoint = engine::ResetPoint{t.Position(), t.Rotation()};
-            return;
+        const bool own = player && player->drivenHere;
+        const auto& point = own ? car->OwnResetPoint() : engine::CarController::LastResetPoint();
+        if (!point || glm::length(t.Position() - point->position) > ResetPointDistance) {
+            if (own)
+                car->SetOwnResetPoint(t.Position(), t.Rotation());
+            else
+                engine::CarController::SetResetPoint(t.Position(), t.Rotation());
         }
-        const auto& point = engine::CarController::LastResetPoint();
-        if (!point || glm::length(t.Position() - point->position) > ResetPointDistance)
-            engine::CarController::SetResetPoint(t.Position(), t.Rotation());
     }
 }
 

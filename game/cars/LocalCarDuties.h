@@ -1,9 +1,10 @@
 #pragma once
 // What the locally driven car (CanControl true, not steered from the network) records for its player
 // while it drives: after every physics step the jump height, top speed, distance and drift of the
-// running mission's statistics, a vibration while drifting, and the shared reset point; on a crash into
-// another car the attack score, and a vibration for every crash. Sits on the car's node beside the
-// CarController (the factory adds it to every car; remote cars simply do nothing).
+// running mission's statistics, a vibration while drifting, and the reset point (the car's own for a car
+// driven here besides the local one, else the shared one); on a crash into another car the attack score,
+// and a vibration for every crash. Sits on the car's node beside the CarController (the factory adds it
+// to every car; remote cars simply do nothing).
 
 #include <functional>
 

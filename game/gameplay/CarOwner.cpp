@@ -34,10 +34,7 @@ engine::CarController* CarOwner::Controller() const {
 }
 
 void CarOwner::Teleport() {
-    auto* controller = Controller();
-    if (controller == nullptr) return;
-    if (resetPoint) return controller->Transport(resetPoint->position, resetPoint->rotation);
-    controller->ResetToLastPosition();
+    if (auto* controller = Controller()) controller->ResetToLastPosition();
 }
 
 }  // namespace game

@@ -4,9 +4,6 @@
 // the car back to its last recorded position through it.
 
 #include <memory>
-#include <optional>
-
-#include "engine/vehicle/CarController.h"
 
 #include "engine/scene/Component.h"
 #include "game/gameplay/ITeleporter.h"
@@ -24,9 +21,6 @@ class Player;
 class CarOwner : public engine::Component, public ITeleporter {
   public:
     std::weak_ptr<Player> owner;
-    // Where a teleporter sends a car driven here besides the local one (the local car uses the
-    // controller's shared point).
-    std::optional<engine::ResetPoint> resetPoint;
 
     // The player whose car `node` belongs to (walking up from it), or nullptr for anything else.
     static Player* OwnerOf(const engine::Node& node);

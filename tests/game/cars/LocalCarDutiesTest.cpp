@@ -15,7 +15,9 @@
 #include "game/cars/CarUpgradeMapping.h"
 #include "game/cars/DriveTest.h"
 #include "game/cars/LocalCarDuties.h"
+#include "game/gameplay/CarOwner.h"
 #include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/Player.h"
 
 namespace game {
 namespace {
@@ -169,6 +171,30 @@ TEST_F(LocalCarDutiesTest, RemoteAndParkedCarsKeepNoStatisticsAndLeaveTheResetPo
         EXPECT_TRUE(vibrations.empty());
         TearDown();
     }
+}
+
+TEST_F(LocalCarDutiesTest, ACarDrivenHereBesidesTheLocalOneIsSentBackToItsOwnPoint) {
+    engine::CarController* car = Car(track.straightStart);
+    auto bot = std::make_shared<Player>();
+    bot->drivenHere = true;
+    auto* owner = car->GetNode().AddComponent<CarOwner>();
+    owner->owner = bot;
+    const glm::vec3 shared = track.straightStart + glm::vec3(-50, 0, 0);
+    engine::CarController::SetResetPoint(shared, glm::quat(1, 0, 0, 0));
+    car->SetThrottle(1.0f);
+    Steps(300);
+    car->SetThrottle(0.0f);
+    ASSERT_TRUE(car->OwnResetPoint().has_value());
+    const glm::vec3 own = car->OwnResetPoint()->position;
+    EXPECT_GT(own.z, track.straightStart.z + 10.0f) << "the point follows the drive";
+    EXPECT_EQ(engine::CarController::LastResetPoint()->position, shared) << "the local car's point is left";
+    EXPECT_GT(bot->stats.distance, 0.0f);
+    // On its roof beside the road, as a teleport zone finds it.
+    car->Transport(own + glm::vec3(6, 2, 0), glm::angleAxis(glm::pi<float>(), glm::vec3(0, 0, 1)));
+    Steps(60);
+    owner->Teleport();
+    Steps(2);
+    EXPECT_LT(glm::length(car->GetTransform().Position() - own), 0.5f);
 }
 
 }  // namespace
