@@ -71,6 +71,8 @@ class CarController : public Component, public ICarController {
     void SetUpgrades(int id, const CarUpgradeLevels& upgrades) override;
     void Transport(const glm::vec3& position, const glm::quat& rotation) override;
     void ResetToLastPosition() override;
+    // Where a Transport queued for the next physics step puts the car, if one is queued.
+    const std::optional<ResetPoint>& PendingTransport() const { return pendingTransport_; }
 
     // Beyond the interface.
     bool ExternalController() const { return external_; }

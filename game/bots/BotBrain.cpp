@@ -82,10 +82,8 @@ void BotBrain::MoveToStart(MissionType mission) {
     if (car == nullptr) return;
     glm::vec3 position;
     glm::quat rotation;
-    if (!SpawnPoint::Get(mission, position, rotation)) return;
-    // Beside the point rather than on it, so a room of bots does not land in one heap.
-    std::uniform_real_distribution<float> spread(-6.0f, 6.0f);
-    position += rotation * glm::vec3(spread(random_), 0.0f, spread(random_));
+    // The place with the most room from the other cars, so a room of bots does not land in one heap.
+    if (!Playground::FreeSpawnPlace(*car, mission, position, rotation)) return;
     car->Transport(position + glm::vec3(0.0f, 0.3f, 0.0f), Upright(rotation));
     car->SetCanControl(true);
     stuck_ = fallen_ = 0.0f;

@@ -66,7 +66,7 @@ class BotBrain {
     void Step(double now, float dt, const BotSituation& situation);
     void SetFootballRole(FootballRole role, int rank) { role_ = role, rank_ = rank; }
 
-    // Puts the car at the start of `mission` (a spot of its own beside the spawn point).
+    // Puts the car at the start of `mission`, where it has the most room from the other cars.
     void MoveToStart(MissionType mission);
 
     engine::CarController* Car() const;

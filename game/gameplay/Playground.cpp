@@ -142,12 +142,16 @@ bool Playground::FreeSpawnPlace(const engine::CarController& car, MissionType mi
     // another car would launch both, so a few draws are tried and the one with the most room wins.
     constexpr int kDraws = 16;
     constexpr float kClear = 4.0f;
+    // A car already sent somewhere this frame counts where it is going: cars driven here that move to
+    // the start together would otherwise all see the others where they left from.
     std::vector<glm::vec3> others;
     if (Playground* p = instance(); p != nullptr && p->carsParent)
-        for (const auto& child : p->carsParent.Get()->Children())
-            if (child.get() != &car.GetNode() && child->ActiveInHierarchy() &&
-                child->GetComponent<engine::CarController>() != nullptr)
-                others.push_back(child->GetTransform().Position());
+        for (const auto& child : p->carsParent.Get()->Children()) {
+            const auto* other = child->GetComponent<engine::CarController>();
+            if (child.get() == &car.GetNode() || !child->ActiveInHierarchy() || other == nullptr) continue;
+            const auto& going = other->PendingTransport();
+            others.push_back(going ? going->position : child->GetTransform().Position());
+        }
     bool found = false;
     float bestRoom = -1.0f;
     for (int draw = 0; draw < kDraws; ++draw) {
