@@ -73,7 +73,6 @@ class BotBrain {
     const std::shared_ptr<Player>& GetPlayer() const { return player_; }
     int Side() const { return side_; }
     FootballRole Role() const { return role_; }
-    const BotSkillTraits& Traits() const { return traits_; }
     RoomPayloads::Motion Motion() const;
     // How long the car has wanted to move and not moved (or not got anywhere), and how often it was
     // put back.

@@ -52,8 +52,6 @@ class BotClient {
     std::int16_t Room() const { return room_; }
     std::int8_t Seat() const { return messenger_.Index(); }
     const BotIdentity& Identity() const { return identity_; }
-    // The bot's car in the world while seated, else nullptr.
-    const BotBrain* Brain() const { return brain_; }
     // When the bot last took or gave up its seat (host clock).
     double SeatChangedAt() const { return seatChangedAt_; }
     // Messages sent to this bot that failed the payload check.

@@ -73,7 +73,6 @@ bool BotHost::Idle() const {
 
 void BotHost::Judge(const std::vector<std::uint8_t>& counts, double askedAt) {
     const int fill = std::clamp(config_.fill, 0, kRoomSeats);
-    counts_ = counts;
     for (int room = 0; room < static_cast<int>(counts.size()); ++room) {
         if (room_ >= 0 && room != room_) continue;
         const bool settled = std::none_of(bots_.begin(), bots_.end(), [&](const auto& bot) {

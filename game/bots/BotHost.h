@@ -57,11 +57,6 @@ class BotHost {
     bool ScoutReady() const { return scout_.Ready(); }
     // No bot, and no human in the room served for kIdleAfter seconds (a room's worker then ends).
     bool Idle() const;
-    // The room served (-1 until one is chosen) and its playground (null until then).
-    int ServedRoom() const { return room_; }
-    BotWorld* World() const { return world_.get(); }
-    // Room player counts from the last poll (humans and bots alike).
-    const std::vector<std::uint8_t>& LastCounts() const { return counts_; }
 
   private:
     void Judge(const std::vector<std::uint8_t>& counts, double askedAt);
@@ -73,7 +68,6 @@ class BotHost {
     std::unique_ptr<BotWorld> world_;
     std::vector<std::unique_ptr<BotClient>> bots_;
     int room_ = -1;
-    std::vector<std::uint8_t> counts_;
     std::map<int, int> humans_;
     double now_ = 0;
     double humansSeenAt_ = 0;

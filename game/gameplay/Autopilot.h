@@ -66,7 +66,6 @@ class Autopilot : public engine::Component {
     void Release();
     // Never faster than this (km/h) whatever the drive asks; 0 lifts the cap. Kept across drives.
     void SetSpeedCap(float kmh) { speedCapKmh_ = kmh; }
-    float SpeedCap() const { return speedCapKmh_; }
 
     // The car this autopilot drives, if `node` is (in) one that has an active autopilot.
     static bool IsDriving(const engine::Node& car);

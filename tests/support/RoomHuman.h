@@ -50,8 +50,6 @@ struct RoomHuman {
         if (*type == game::RadioMessageType::InGarage) ++parked;
         if (*type == game::RadioMessageType::InPlaying) {
             const auto m = game::RoomPayloads::ReadInPlaying(body);
-            const glm::vec2 d(m.position.x - position.x, m.position.z - position.z);
-            nearestBot = std::min(nearestBot, glm::length(d));
             fastestBot = std::max(fastestBot, glm::length(m.velocity) * 3.6f);
             ++motions;
         }
@@ -95,7 +93,7 @@ struct RoomHuman {
     std::set<std::int8_t> met;
     std::set<std::string> names;
     int chats = 0, motions = 0, parked = 0, dropped = 0, scores = 0;
-    float nearestBot = 1e9f, fastestBot = 0.0f;
+    float fastestBot = 0.0f;
 };
 
 }  // namespace dorvek::test
