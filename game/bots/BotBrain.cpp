@@ -99,10 +99,8 @@ void BotBrain::RunTask(const char* name) {
     auto* task = Car()->GetNode().GetComponent<AutopilotTask>();
     if (task != nullptr && !task->IsDestroyed() && !task->Done() && task->task == name) return;
     if (task != nullptr && task->IsDestroyed()) return;  // the old task goes at the end of this frame
-    if (task == nullptr) task = Car()->GetNode().AddComponent<AutopilotTask>();
     // The two sides take a basket launcher each.
-    task->station = side_;
-    AutopilotPlans::Task(*Car(), name);
+    AutopilotPlans::Task(*Car(), name, side_);
 }
 
 void BotBrain::Step(double now, float dt, const BotSituation& situation) {
@@ -334,7 +332,6 @@ void BotBrain::Respawn(double now, MissionType mission) {
         MoveToStart(mission);
         lastRespawnAt_ = car->GetTransform().Position();
     }
-    if (auto* body = car->Body()) body->SetVelocity(glm::vec3(0.0f));
     nextThink_ = now;
 }
 

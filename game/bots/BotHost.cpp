@@ -87,7 +87,7 @@ void BotHost::Judge(const std::vector<std::uint8_t>& counts, double askedAt) {
             continue;
         }
         humans_[room] = humans;
-        if (humans > 0 && (room_ < 0 || room == room_)) humansSeenAt_ = now_;
+        if (humans > 0) humansSeenAt_ = now_;
         if (room_ < 0 && humans > 0) {
             room_ = room;
             engine::Log::Info("[Bots] This host serves room " + std::to_string(room));

@@ -95,7 +95,7 @@ void AutopilotPlans::DriveTo(engine::CarController& car, const glm::vec3& target
     On(car).DriveTo(target, o);
 }
 
-bool AutopilotPlans::Task(engine::CarController& car, const std::string& name) {
+bool AutopilotPlans::Task(engine::CarController& car, const std::string& name, int station) {
     static const char* known[] = {"ball", "basket", "bowling", "coin", "drift", "jump", "speed"};
     bool ok = false;
     for (const char* k : known) ok = ok || name == k;
@@ -105,6 +105,7 @@ bool AutopilotPlans::Task(engine::CarController& car, const std::string& name) {
     }
     auto* task = car.GetNode().GetComponent<AutopilotTask>();
     if (task == nullptr) task = car.GetNode().AddComponent<AutopilotTask>();
+    task->station = station;
     task->Begin(name);
     return true;
 }

@@ -25,8 +25,9 @@ struct AutopilotPlans {
     // Drives the road named `name` ("Offroad") from where the car is; false (logged) for an unknown road.
     static bool Road(engine::CarController& car, const std::string& name);
     static void DriveTo(engine::CarController& car, const glm::vec3& target);
-    // Starts a mission task by name: "ball", "basket", "bowling", "coin", "drift", "jump", "speed".
-    static bool Task(engine::CarController& car, const std::string& name);
+    // Starts a mission task by name: "ball", "basket", "bowling", "coin", "drift", "jump", "speed";
+    // `station` is the task's AutopilotTask::station.
+    static bool Task(engine::CarController& car, const std::string& name, int station = 0);
 };
 
 // Runs one mission task on its car (see AutopilotPlans::Task).
