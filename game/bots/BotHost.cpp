@@ -61,7 +61,12 @@ void BotHost::Update(double now, float dt) {
     for (auto& bot : bots_) bot->Update(now, dt);
     std::erase_if(bots_, [](const auto& bot) { return bot->Finished(); });
     if (world_) {
-        world_->SetServerTime(scout_.ServerTime());
+        // Only a new reading: synced every frame from the same reading, the mission clock would stand
+        // still between pings.
+        if (const std::int64_t serverTime = scout_.ServerTime(); serverTime != syncedServerTime_) {
+            syncedServerTime_ = serverTime;
+            world_->SetServerTime(serverTime);
+        }
         world_->Step(now, dt);
     }
 }

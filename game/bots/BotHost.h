@@ -71,6 +71,7 @@ class BotHost {
     std::map<int, int> humans_;
     double now_ = 0;
     double humansSeenAt_ = 0;
+    std::int64_t syncedServerTime_ = 0;  // the server time last passed to the world
 };
 
 }  // namespace game::bots

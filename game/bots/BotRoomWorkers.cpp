@@ -33,14 +33,21 @@ void BotRoomWorkers::Update(double now, float dt) {
 
 void BotRoomWorkers::Judge(const std::vector<std::uint8_t>& counts) {
     for (int room = 0; room < static_cast<int>(counts.size()); ++room) {
-        if (counts[static_cast<std::size_t>(room)] == 0 || workers_.count(room) != 0) continue;
+        if (counts[static_cast<std::size_t>(room)] == 0) {
+            leftShort_.erase(room);
+            continue;
+        }
+        if (workers_.count(room) != 0) continue;
         if (auto ended = endedAt_.find(room); ended != endedAt_.end() && now_ - ended->second < kRestartPause)
             continue;
         if (Workers() >= maxWorkers_) {
-            engine::Log::Warning("[Bots] At the limit of " + std::to_string(maxWorkers_) + " rooms: room " +
-                                 std::to_string(room) + " gets no bots");
+            // Said once, not at every poll, until the room gets a worker or empties.
+            if (leftShort_.insert(room).second)
+                engine::Log::Warning("[Bots] At the limit of " + std::to_string(maxWorkers_) +
+                                     " rooms: room " + std::to_string(room) + " gets no bots");
             continue;
         }
+        leftShort_.erase(room);
         Start(room);
     }
 }

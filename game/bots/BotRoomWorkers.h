@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ class BotRoomWorkers {
     BotScout scout_;
     std::map<int, pid_t> workers_;
     std::map<int, double> endedAt_;
+    std::set<int> leftShort_;  // rooms with players that the worker limit left without one (logged)
     double now_ = 0;
 };
 

@@ -45,13 +45,13 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     dorvek::test::RoomHuman human(port, 'h');
     human.driving = true;
     const auto start = std::chrono::steady_clock::now();
-    auto runUntil = [&](const std::function<bool()>& done, double seconds) {
+    auto runUntil = [&](const std::function<bool()>& done, double seconds, int everyMs = 10) {
         for (;;) {
             const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            human.Update(t, 0.01f);
+            human.Update(t, everyMs / 1000.0f);
             if (done()) return true;
             if (t > seconds) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
         }
     };
     // Introductions, motion from cars that drive, and the scores twice a second from each bot.
@@ -62,7 +62,8 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     EXPECT_EQ(human.dropped, 0);
 
     human.Quit();
-    EXPECT_TRUE(runUntil([&] { return ReadFile(log).find("has ended") != std::string::npos; }, 40.0))
+    // The log is read whole each time: every 200 ms is soon enough.
+    EXPECT_TRUE(runUntil([&] { return ReadFile(log).find("has ended") != std::string::npos; }, 40.0, 200))
         << ReadFile(log);
     ::kill(pid, SIGTERM);
     int status = 0;
