@@ -31,9 +31,14 @@ engine::CarController* LocalCarDuties::Car() const {
     return static_cast<engine::CarController*>(car_.Get());
 }
 
-PlayerStats* LocalCarDuties::Stats() const {
-    if (CarOwner* car = CarOwner::Of(GetNode()))
-        if (auto player = car->owner.lock(); player && player->drivenHere) return &player->stats;
+std::shared_ptr<Player> LocalCarDuties::DrivenHere() const {
+    CarOwner* car = CarOwner::Of(GetNode());
+    auto player = car != nullptr ? car->owner.lock() : nullptr;
+    return player && player->drivenHere ? player : nullptr;
+}
+
+PlayerStats* LocalCarDuties::Stats(Player* drivenHere) const {
+    if (drivenHere != nullptr) return &drivenHere->stats;
     if (statsTarget) return statsTarget();
     return PlayInfo::player ? &PlayInfo::player->stats : nullptr;
 }
@@ -54,9 +59,10 @@ void LocalCarDuties::OnStart() {
 void LocalCarDuties::AfterStep() {
     engine::CarController* car = Car();
     if (!car || !car->IsLocallyDriven()) return;
-    PlayerStats* stats = Stats();
     engine::RigidBody* body = car->Body();
     if (!body) return;
+    const std::shared_ptr<Player> drivenHere = DrivenHere();
+    PlayerStats* stats = Stats(drivenHere.get());
     auto& t = car->GetTransform();
     const float dt = engine::Time::FixedDeltaTime();
     const float speed = car->Speed();
@@ -72,12 +78,9 @@ void LocalCarDuties::AfterStep() {
     }
     if (car->IsGrounded()) {
         // A car driven here besides the local one keeps its own point, so it never lands on another.
-        CarOwner* owner = CarOwner::Of(GetNode());
-        const auto player = owner != nullptr ? owner->owner.lock() : nullptr;
-        const bool own = player && player->drivenHere;
-        const auto& point = own ? car->OwnResetPoint() : engine::CarController::LastResetPoint();
+        const auto& point = drivenHere ? car->OwnResetPoint() : engine::CarController::LastResetPoint();
         if (!point || glm::length(t.Position() - point->position) > ResetPointDistance) {
-            if (own)
+            if (drivenHere)
                 car->SetOwnResetPoint(t.Position(), t.Rotation());
             else
                 engine::CarController::SetResetPoint(t.Position(), t.Rotation());
@@ -89,7 +92,7 @@ void LocalCarDuties::OnCrash(const engine::Collision& c) {
     engine::CarController* car = Car();
     if (!car || !car->IsLocallyDriven()) return;
     if (c.Layer() == engine::Layers::Vehicles && c.ContactCount() > 0) {
-        if (PlayerStats* stats = Stats()) {
+        if (PlayerStats* stats = Stats(DrivenHere().get())) {
             float hit = -glm::dot(car->GetTransform().Forward(), c.GetContact(0).normal) *
                         glm::length(c.relativeVelocity);
             stats->attack += std::max(0.0f, hit);

@@ -7,6 +7,7 @@
 // to every car; remote cars simply do nothing).
 
 #include <functional>
+#include <memory>
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
@@ -18,6 +19,7 @@ struct Collision;
 
 namespace game {
 
+class Player;
 class PlayerStats;
 
 class LocalCarDuties : public engine::Component {
@@ -39,7 +41,10 @@ class LocalCarDuties : public engine::Component {
   private:
     void AfterStep();
     void OnCrash(const engine::Collision& collision);
-    PlayerStats* Stats() const;
+    // The player of a car this process drives besides the local one (Player::drivenHere), else null.
+    std::shared_ptr<Player> DrivenHere() const;
+    // Where the statistics go: `drivenHere`'s, else statsTarget's, else the local player's.
+    PlayerStats* Stats(Player* drivenHere) const;
     static void Vibrate(int milliseconds);
     engine::CarController* Car() const;
     engine::Handle<engine::Component> car_;
