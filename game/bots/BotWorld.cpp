@@ -39,8 +39,9 @@ BotWorld::BotWorld(int room) : room_(room) {
                            "'s bots stay parked");
         return;
     }
-    // The map on without Playground::Load, which would build a car for the host.
+    // The map and the cars on without Playground::Load, which would build a car for the host.
     if (auto* map = playground->map.Get()) map->SetActive(true);
+    if (auto* cars = playground->carsParent.Get()) cars->SetActive(true);
     // By name: the ball's header and the car factory's each declare an ITeleporter of their own.
     ball_ = engine::HandleOf(playground->GetNode().FindInDescendants("SoccerBall"));
     pitch_ = Pitch::FromRoutes();

@@ -1,12 +1,15 @@
 #include "game/cars/CarHud.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/assets/Template.h"
+#include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/TextMesh.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
+#include "engine/vehicle/ICarController.h"
 #include "framework/localization/Extensions.h"
 #include "game/cars/Car.h"
 #include "game/cars/Factory.h"
@@ -16,6 +19,34 @@
 namespace game {
 
 DORVEK_COMPONENT(CarHud);
+
+namespace {
+std::vector<CarHud*>& Live() {
+    static std::vector<CarHud*> plates;
+    return plates;
+}
+
+// The horizontal unit vector from `from` to `to`, else `fallback` flattened, else +Z.
+glm::vec3 FlatDirection(const glm::vec3& from, const glm::vec3& to, glm::vec3 fallback) {
+    glm::vec3 d = to - from;
+    d.y = 0.0f;
+    if (glm::length(d) > 0.25f) return glm::normalize(d);
+    fallback.y = 0.0f;
+    return glm::length(fallback) > 1e-4f ? glm::normalize(fallback) : glm::vec3(0.0f, 0.0f, 1.0f);
+}
+}  // namespace
+
+const std::vector<CarHud*>& CarHud::All() {
+    return Live();
+}
+
+void CarHud::OnCreate() {
+    Live().push_back(this);
+}
+
+void CarHud::OnDestroy() {
+    std::erase(Live(), this);
+}
 
 CarHud* CarHud::Setup(const std::shared_ptr<Player>& player) {
     owner = player;
@@ -31,6 +62,40 @@ glm::vec2 CarHud::LegSize(float d, float heightAboveLocal) const {
     return {width, height};
 }
 
+void CarHud::Show(bool shown) {
+    if (shown == shown_) return;
+    shown_ = shown;
+    if (engine::Node* l = leg.Get()) l->SetActive(shown);
+    if (engine::TextMesh* text = displayName.Get()) text->GetNode().SetActive(shown);
+    if (!shown) onScreen_ = false;
+}
+
+bool CarHud::Measure(const engine::Camera& camera, const glm::vec3& centre, float size) {
+    const glm::vec3 c = camera.WorldToScreenPoint(centre);
+    if (c.z <= 0.0f) return false;
+    // The name's extent: its glyph height and a width of a dozen glyphs or its length, whichever is more.
+    const engine::Transform& t = GetTransform();
+    const float glyph = size * 0.32f;
+    const float chars = static_cast<float>(std::max<std::size_t>(6, prevName.size() / 2 + 1));
+    const glm::vec3 r = camera.WorldToScreenPoint(centre + t.Right() * glyph * 0.3f * chars);
+    const glm::vec3 u = camera.WorldToScreenPoint(centre + glm::vec3(0.0f, glyph * 0.5f, 0.0f));
+    screenCentre_ = glm::vec2(c);
+    screenHalf_ = {std::abs(r.x - c.x) + std::abs(r.y - c.y), std::abs(u.y - c.y) + std::abs(u.x - c.x)};
+    depth_ = c.z;
+    return true;
+}
+
+bool CarHud::Covered() const {
+    if (!onScreen_) return false;
+    for (const CarHud* other : Live()) {
+        if (other == this || !other->onScreen_ || other->depth_ >= depth_) continue;
+        const glm::vec2 gap = glm::abs(other->screenCentre_ - screenCentre_);
+        const glm::vec2 reach = other->screenHalf_ + screenHalf_;
+        if (gap.x < reach.x && gap.y < reach.y) return true;
+    }
+    return false;
+}
+
 void CarHud::OnLateUpdate() {
     auto player = owner.lock();
     Car* c = car.Get();
@@ -39,15 +104,24 @@ void CarHud::OnLateUpdate() {
         engine::Destroy(&GetNode());
         return;
     }
+    // Nobody at the wheel of a parked car, and nothing over a car that is not drawn.
+    engine::ICarController* controller = c->Controller();
+    Show(c->GetNode().ActiveInHierarchy() && controller != nullptr && controller->CanControl());
+    if (!shown_) return;
     auto& t = GetTransform();
     const glm::vec3 carPos = c->GetTransform().Position();
     glm::quat rot = t.Rotation();
     float d = 0.0f;
-    if (engine::Camera* cam = engine::Camera::Main()) {
-        glm::vec3 f = cam->GetTransform().Forward();
-        f.y = 0.0f;
-        if (glm::length(f) > 1e-5f) rot = glm::quatLookAtLH(glm::normalize(f), glm::vec3(0, 1, 0));
-        d = glm::length(carPos - cam->GetTransform().Position());
+    engine::Camera* cam = engine::Camera::Main();
+    if (cam != nullptr) {
+        const engine::Transform& ct = cam->GetTransform();
+        // Facing away from the camera, seen from wherever it is: from above, a plate behind the
+        // camera would otherwise show its back, the name mirrored. Straight below, the camera's
+        // heading (or its up, looking straight down) decides.
+        const glm::vec3 heading =
+            FlatDirection(ct.Position(), carPos, std::abs(ct.Forward().y) < 0.99f ? ct.Forward() : ct.Up());
+        rot = glm::quatLookAtLH(heading, glm::vec3(0, 1, 0));
+        d = glm::length(carPos - ct.Position());
     }
     t.SetPositionAndRotation(carPos, rot);
     float h = 0.0f;
@@ -69,6 +143,13 @@ void CarHud::OnLateUpdate() {
             prevName = player->meta.Name();
             text->text = Dorvek::Localization::Extensions::Persian(prevName);
         }
+        // Against the others' rectangles as they stood at their last update: at most a frame old.
+        onScreen_ = cam != nullptr && Measure(*cam, carPos + glm::vec3(0.0f, size.y, 0.0f), s);
+        const float target = Covered() ? kCoveredAlpha : 1.0f;
+        const float step = std::clamp(engine::Time::DeltaTime() * 4.0f, 0.0f, 1.0f);
+        alpha_ += (target - alpha_) * step;
+        if (std::abs(target - alpha_) < 0.01f) alpha_ = target;
+        text->color.a = alpha_;
     }
 }
 

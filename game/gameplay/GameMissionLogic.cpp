@@ -161,6 +161,15 @@ void GameMissionLogic::Pass() {
     }
 }
 
+void GameMissionLogic::AnnounceCurrent() {
+    State& state = Shared();
+    const GameMission* running = state.current;
+    if (running == nullptr) return;
+    state.current = nullptr;
+    OnNextMission().Invoke(*running, "[GameMissionLogic]");
+    state.current = running;
+}
+
 void GameMissionLogic::OnCreate() {
     totalMissionTime = CycleSeconds();
     try {

@@ -51,6 +51,10 @@ class GameMissionLogic : public engine::Component {
     void UpdateMissionNow();
     // UpdateMissionNow, SendStats, then RemainedTime.
     void Pass();
+    // Raises the running mission's start once more, for a player who enters the playground: the
+    // handlers see Current() null, as at the first pass, so the mission's marker, the minimap and the
+    // indicator come back in every session. Nothing before the first pass (which announces it).
+    static void AnnounceCurrent();
 
     void OnCreate() override;
     void OnStart() override;

@@ -13,11 +13,14 @@ class IPlayground {
     virtual ~IPlayground() = default;
     // Game music, the chase camera on the local car, the car at a spawn point.
     virtual void Load() = 0;
-    // Clears the remote cars, then the chase camera off.
+    // Clears every car, then the cars, the chase camera and the map off.
     virtual void Unload() = 0;
     // Puts a remote player's car in the playground (its first InPlaying message arrived): the car
     // parked in the garage moves there, or one is built.
     virtual void CreateOtherCar(Player& player) = 0;
+    // True between Load and Unload: the local player is in the playground. Outside, remote drivers'
+    // cars are shown parked in the garage instead.
+    virtual bool Loaded() const = 0;
 };
 
 }  // namespace game

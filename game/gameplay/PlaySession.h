@@ -71,8 +71,8 @@ class PlaySession {
     void DestroyCar(Player& player);
     void PerformModelToCar(Player& player);
     int CarId(const Player& player);
-    // A remote player's car built where `messageType` says: InPlaying in the playground, InGarage in
-    // the garage.
+    // A remote player's car built where `messageType` says: InPlaying in the playground while the
+    // local player is there (else parked in the garage), InGarage in the garage.
     void CreateOtherCar(Player& player, int messageType);
 
     // The room.

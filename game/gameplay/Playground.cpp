@@ -17,10 +17,13 @@
 #include "game/cars/CarPilot.h"
 #include "game/gameplay/CarOwner.h"
 #include "game/gameplay/FlatGeometry.h"
+#include "game/gameplay/GameMissionLogic.h"
+#include "game/gameplay/MissionSounds.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/PlaySession.h"
 #include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/SpawnPoint.h"
+#include "game/profile/RewardLogic.h"
 
 namespace game {
 
@@ -59,9 +62,18 @@ void Playground::ReadFields(const engine::Json& f, engine::TemplateLinker& linke
 void Playground::OnCreate() {
     Instance() = engine::HandleOf(this);
     if (!carsParent) carsParent = engine::HandleOf(engine::Node::Create("Cars", &GetNode()).get());
-    if (auto* cam = carCamera.Get()) cam->GetNode().SetActive(false);
-    if (auto* m = map.Get()) m->SetActive(false);
+    SetSwitchedOn(false);
     if (PlaySession* session = PlaySession::Active()) session->SetPlayground(this);
+}
+
+void Playground::SetSwitchedOn(bool on) {
+    // The garage shares the world's origin: between sessions nothing of the playground may move,
+    // collide, draw or sound, and the mission schedule's payouts and fanfares are for players in it.
+    if (auto* cars = carsParent.Get()) cars->SetActive(on);
+    if (auto* cam = carCamera.Get()) cam->GetNode().SetActive(on);
+    if (auto* m = map.Get()) m->SetActive(on);
+    if (auto* reward = GetNode().GetComponent<RewardLogic>()) reward->SetEnabled(on);
+    if (auto* sounds = GetNode().GetComponent<MissionSounds>()) sounds->SetEnabled(on);
 }
 
 void Playground::OnDestroy() {
@@ -87,7 +99,7 @@ engine::CarController* Playground::LocalCar() {
 
 void Playground::Load() {
     loaded_ = true;
-    if (auto* m = map.Get()) m->SetActive(true);
+    SetSwitchedOn(true);
     // Daylight with a light haze that hides where the map ends.
     engine::RenderSettings::AmbientColor() = glm::vec3(0.42f, 0.46f, 0.52f);
     engine::RenderSettings::FogColor() = glm::vec3(0.74f, 0.85f, 0.96f);
@@ -101,13 +113,18 @@ void Playground::Load() {
         cam->Snap();
     }
     if (car != nullptr) MoveToSpawnPoint(*car);
+    // The mission objects were off (and deaf) since the clock last spoke: each entry hears the
+    // running mission start, as if it had just begun.
+    GameMissionLogic::AnnounceCurrent();
 }
 
 void Playground::Unload() {
     loaded_ = false;
     Clear();
-    if (auto* cam = carCamera.Get()) cam->GetNode().SetActive(false);
-    if (auto* m = map.Get()) m->SetActive(false);
+    SetSwitchedOn(false);
+    // The score of a competition left behind is not ours any more: nothing is paid for it, and the
+    // others rank us at nothing until we enter again.
+    if (PlayInfo::player) PlayInfo::player->stats.Reset();
 }
 
 void Playground::Clear() {
@@ -172,6 +189,8 @@ bool Playground::FreeSpawnPlace(const engine::CarController& car, MissionType mi
 }
 
 void Playground::CreateOtherCar(Player& player) {
+    // From the menus the session parks a driver's car in the garage instead (PlaySession).
+    if (!loaded_) return;
     // The session's players are shared; find this one's pointer so the car keeps its owner.
     for (const auto& p : PlayInfo::players)
         if (p.get() == &player) {
@@ -184,14 +203,7 @@ void Playground::CreateOtherCar(Player& player) {
                     controller != nullptr && !controller->CanControl()) {
                     PlaygroundCars::Adopt(p, parked->GetNode());
                     if (CarPilot* pilot = parked->Pilot()) pilot->GetNode().SetActive(true);
-                    // Spawn points exist only while the playground is on; off, the owner's
-                    // placement puts the car where it is at the next physics step.
-                    if (loaded_) {
-                        MoveToSpawnPoint(*controller);
-                    } else {
-                        parked->GetNode().SetParent(carsParent.Get(), true);
-                        controller->SetCanControl(true);
-                    }
+                    MoveToSpawnPoint(*controller);
                     return;
                 }
             }

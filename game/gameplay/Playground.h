@@ -1,8 +1,9 @@
 #pragma once
-// The playground scene's root: the parent of every car in it, the chase camera and the map. Loaded once
-// with the game's scene and switched on and off by Load and Unload at the start and end of each play
-// session (the map and the camera are inactive in between, so the garage sees none of it). It plugs
-// itself into the play session while it exists.
+// The playground scene's root: the parent of every car in it, the chase camera and the map. Built once
+// and switched on and off by Load and Unload at the start and end of each play session: in between the
+// cars, the map and the camera are inactive and the mission payouts and fanfares (RewardLogic,
+// MissionSounds) disabled, so the garage, which shares the world's origin, meets none of it; only the
+// mission clock runs on. It plugs itself into the play session while it exists.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -33,15 +34,16 @@ class Playground : public engine::Component, public IPlayground {
     // Raised inside every physics step: objects run their resets there.
     static engine::Event<>& OnFixedUpdateEvent();
 
-    // Starts a session: the map on, the game music, the local player's car built (when it has none),
-    // the chase camera on it and the car at its spawn point.
+    // Starts a session: everything on, the game music, the local player's car built (when it has
+    // none), the chase camera on it, the car at its spawn point, and the running mission announced
+    // again (GameMissionLogic::AnnounceCurrent).
     void Load() override;
-    // Clear, then the chase camera and the map off.
+    // Clear, everything off, and the local score of the competition left behind dropped.
     void Unload() override;
     // A remote player's car, drivable under the cars parent: the one parked in the garage moved to a
-    // spawn point, else one built.
+    // spawn point, else one built. Nothing while not loaded.
     void CreateOtherCar(Player& player) override;
-    bool Loaded() const { return loaded_; }
+    bool Loaded() const override { return loaded_; }
     // The camera loses its target and every car of the playground is destroyed.
     static void Clear();
     static void ChangeCamera();
@@ -60,6 +62,8 @@ class Playground : public engine::Component, public IPlayground {
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
 
   private:
+    // The cars, the chase camera, the map and the mission payouts and fanfares, on or off together.
+    void SetSwitchedOn(bool on);
     bool loaded_ = false;
 };
 

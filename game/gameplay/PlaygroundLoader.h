@@ -18,6 +18,8 @@ class PlaygroundLoader : public engine::Component, public IPlayground {
     void Load() override;
     void Unload() override {}
     void CreateOtherCar(Player& player) override;
+    // Never: the first Load puts the built playground in the session in the loader's place.
+    bool Loaded() const override { return false; }
 
     void OnCreate() override;
     void OnDestroy() override;

@@ -1,9 +1,5 @@
 #include "game/garage/Garage.h"
 
-#include "engine/vehicle/ICarController.h"
-#include "game/cars/Car.h"
-#include "game/cars/CarPilot.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +9,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -116,6 +113,11 @@ void Garage::PrepareParkedCar(Car& car) {
         controller->SetHeadLight(true);
     }
     if (CarPilot* pilot = car.Pilot()) pilot->GetNode().SetActive(false);
+    // Parked where it was built, at rest: it must not roll into its neighbours.
+    if (auto* body = car.GetNode().GetComponent<engine::RigidBody>()) {
+        body->SetVelocity(glm::vec3(0.0f));
+        body->SetAngularVelocity(glm::vec3(0.0f));
+    }
 }
 
 void Garage::SetHeadLights(bool on) {
@@ -135,20 +137,40 @@ CarModelPtr Garage::ShownModel() {
     return PlayInfo::player ? PlayInfo::player->carModel : nullptr;
 }
 
-void Garage::CreateOtherCar(Player& player) {
-    player.DestroyCar();
-    engine::Node* parent = nullptr;
-    for (auto& slot : otherCarParents) {
-        engine::Node* s = slot.Get();
-        if (!s) continue;
-        const bool empty = std::none_of(s->Children().begin(), s->Children().end(),
-                                        [](const auto& c) { return !c->IsDestroyed(); });
-        if (empty) {
-            parent = s;
-            break;
-        }
+bool Garage::IsPlace(const engine::Node* node) const {
+    return node != nullptr && std::any_of(otherCarParents.begin(), otherCarParents.end(),
+                                          [node](const auto& place) { return place.Get() == node; });
+}
+
+engine::Node* Garage::FreePlace() const {
+    for (const auto& place : otherCarParents) {
+        engine::Node* p = place.Get();
+        if (p != nullptr && std::all_of(p->Children().begin(), p->Children().end(),
+                                        [](const auto& c) { return c->IsDestroyed(); }))
+            return p;
     }
-    if (player.CreateCar(parent))
+    return nullptr;
+}
+
+void Garage::CreateOtherCar(Player& player) {
+    // Parked here already as that model (a driver's motion reaches this while we are in the menus):
+    // it stays where it is.
+    if (Car* parked = player.car.Get(); parked != nullptr && !parked->GetNode().IsDestroyed() &&
+                                        player.carModel && parked->Id() == player.carModel->id &&
+                                        IsPlace(parked->GetNode().Parent())) {
+        PrepareParkedCar(*parked);
+        return;
+    }
+    player.DestroyCar();
+    // Never the stand nor the middle of the room: without a free place the car is not shown.
+    engine::Node* place = FreePlace();
+    if (place == nullptr) {
+        if (!reportedFull_)
+            engine::Log::Warning("[Garage] every parking place is taken: a remote car is not shown");
+        reportedFull_ = true;
+        return;
+    }
+    if (player.CreateCar(place))
         if (Car* car = player.car.Get()) PrepareParkedCar(*car);
 }
 

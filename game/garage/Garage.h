@@ -1,9 +1,9 @@
 #pragma once
 // Garage: the 3D showroom behind the menus. It shows the local player's selected car on its stand,
-// parks the cars of other players of the room in their slots, and blends the rendering camera towards
-// the viewpoint the current screen asks for. The scene lives for the whole process; Load and Unload
-// switch its cameras and lights on and off around play sessions (it plugs itself into the play session
-// as its IGarage). One per process (`instance`).
+// parks the cars of the room's other players (15: a full room) each on its own place beside it, and blends
+// the rendering camera towards the viewpoint the current screen asks for. The scene lives for the whole
+// process; Load and Unload switch its cameras and lights on and off around play sessions (it plugs itself
+// into the play session as its IGarage). One per process (`instance`).
 
 #include <string>
 
@@ -47,7 +47,9 @@ class Garage : public Dorvek::Base, public IGarage {
     // Menu music, cameras and lights on, and the profile's current car on the stand.
     void Load() override;
     void Unload() override;
-    // Parks a remote player's car (in the garage) in the first free slot, or at the top level.
+    // Parks a remote player's car in the first free place beside the stand (nothing when its car of
+    // that model is parked here already; not shown, logged once, when every place is taken). Drivers'
+    // cars are parked too while the local player is in the menus.
     void CreateOtherCar(Player& player) override;
     // Destroys the local player's car, if it has one.
     static void Clear();
@@ -82,7 +84,10 @@ class Garage : public Dorvek::Base, public IGarage {
   private:
     static void PrepareShownCar(Car* car);
     static void PrepareParkedCar(Car& car);
+    bool IsPlace(const engine::Node* node) const;
+    engine::Node* FreePlace() const;
     int selectRequest_ = 0;
+    bool reportedFull_ = false;
 };
 
 }  // namespace game

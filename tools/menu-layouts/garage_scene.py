@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the garage scene template (assets/Scenes/Garage.json): the room's meshes from
-Game/Garage/Garage.glb with the engine materials each part is drawn with, the stand and the parking
-slots, the lights, the rendering camera with its named viewpoints, and the touch surface for orbiting.
+Game/Garage/Garage.glb with the engine materials each part is drawn with, the stand and the other
+players' parking places, the lights, the rendering camera with its named viewpoints, and the touch surface for orbiting.
 
 Run: python3 tools/menu-layouts/garage_scene.py
 World axes are the game's (left-handed, +Z towards the camera side of the room); the backdrop is at -Z.
@@ -77,8 +77,18 @@ cameras = {"name": "Cameras", "children": [
             {"type": "Image", "color": [0, 0, 0, 0]}, {"type": "UiGarageCamera", "CanSelectOthers": True}]}]},
 ]}
 
+# The other players' places: a full room of 16 is the local car on the stand and 15 others, each on a
+# place of its own (one spare). A row behind the stand (clear of the cabinets and the curved wall), the
+# two marked bays, and four a side facing the stand (between the pillars); listed in the order they
+# fill, the ones the main menu's camera sees first. Cars are up to 5.8 m long and 2.5 m wide.
+places = [(f"Row{i + 1}", [x, 0, -9.0], 0) for i, x in enumerate((1.45, -1.45, 4.35, -4.35))]
+places += [("BayRight", [8.5, 0, -3.3], 0), ("BayLeft", [-8.5, 0, -3.3], 0)]
+places += [("Row5", [7.25, 0, -9.25], 0), ("Row6", [-7.25, 0, -9.25], 0)]
+for i, z in enumerate((1.0, 4.3, 7.9, 11.4)):
+    places += [(f"Right{i + 1}", [12.0, 0, z], -90), (f"Left{i + 1}", [-12.0, 0, z], 90)]
+
 garage = {"name": "Garage", "components": [
-    {"type": "Garage", "carParent": "Stand/Car", "otherCarParents": ["Slots/Right", "Slots/Left"],
+    {"type": "Garage", "carParent": "Stand/Car", "otherCarParents": [f"Places/{name}" for name, _, _ in places],
      "camerasParent": "Cameras", "additionalLights": "Lights", "ambientColor": [0.3, 0.32, 0.38],
      "fogColor": [0.03, 0.035, 0.05], "fogDensity": 0.012}],
     "children": [room,
@@ -89,8 +99,8 @@ garage = {"name": "Garage", "components": [
                       "components": [{"type": "BoxCollider", "size": [6.2, 0.22, 6.2]}]}]},
                  {"name": "FloorSurface", "position": [0, -0.5, 0], "layer": "Road",
                   "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
-                 {"name": "Slots", "children": [{"name": "Right", "position": [8.5, 0, -3.3]},
-                                                {"name": "Left", "position": [-8.5, 0, -3.3]}]},
+                 {"name": "Places", "children": [{"name": name, "position": pos, "rotation": [0, yaw, 0]}
+                                                 for name, pos, yaw in places]},
                  lights, cameras]}
 
 with open(os.path.join(ROOT, "assets", "Scenes", "Garage.json"), "w", encoding="utf-8") as f:

@@ -32,13 +32,21 @@ class FakeRoom : public IRoomChannel {
 class FakeScene : public IGarage, public IPlayground {
   public:
     FakeScene(std::string name, std::vector<std::string>& calls) : name_(std::move(name)), calls_(calls) {}
-    void Load() override { calls_.push_back("+" + name_); }
-    void Unload() override { calls_.push_back("-" + name_); }
+    void Load() override {
+        calls_.push_back("+" + name_);
+        loaded_ = true;
+    }
+    void Unload() override {
+        calls_.push_back("-" + name_);
+        loaded_ = false;
+    }
     void CreateOtherCar(Player&) override { calls_.push_back("car " + name_); }
+    bool Loaded() const override { return loaded_; }
 
   private:
     std::string name_;
     std::vector<std::string>& calls_;
+    bool loaded_ = false;
 };
 
 // Counts the cars it builds; a player's car id is `carIds` when set, else -1.

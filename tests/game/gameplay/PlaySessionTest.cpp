@@ -151,12 +151,15 @@ TEST_F(PlaySessionTest, CarsAreBuiltThroughThePluggedAssemblyAndRemoteCarsWhereT
     EXPECT_TRUE(remote.CreateCar(nullptr));
     EXPECT_EQ(cars->built, 1);
     EXPECT_EQ(cars->destroyed, 1);  // the old car goes first
+    // A driver's car goes to the playground only while we are there; from the menus it is parked.
+    EXPECT_TRUE(remote.ValidateCar(Player::InPlaying));
+    session.LoadPlayground();
     EXPECT_TRUE(remote.ValidateCar(Player::InPlaying));
     EXPECT_TRUE(remote.ValidateCar(Player::InGarage));
-    EXPECT_EQ(calls, (std::vector<std::string>{"car playground", "car garage"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"car garage", "+playground", "car playground", "car garage"}));
     cars->carId = 2;
     EXPECT_TRUE(remote.ValidateCar(Player::InGarage));
-    EXPECT_EQ(calls.size(), 2u);  // already that car
+    EXPECT_EQ(calls.size(), 4u);  // already that car
     PlayInfo::player->carModel->id = 1;
     EXPECT_FALSE(PlayInfo::player->ValidateCar(Player::InPlaying));
 }

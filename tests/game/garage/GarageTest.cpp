@@ -96,7 +96,7 @@ TEST_F(MenuTest, OrbitStartsWhereTheCameraIsAndKeepsItsLimits) {
     EXPECT_NEAR(offset.y, 0.0f, 1e-4f);
 }
 
-TEST_F(MenuTest, TheStandRebuildsOnlyForAnotherCarAndParksOthersInFreeSlots) {
+TEST_F(MenuTest, TheStandRebuildsOnlyForAnotherCarAndEveryOtherCarHasAPlaceOfItsOwn) {
     ASSERT_EQ(builtIds, std::vector<int>{0});
     int raised = 0;
     auto token = Garage::OnSelectCar().Add([&](CarModelPtr) { ++raised; });
@@ -113,17 +113,24 @@ TEST_F(MenuTest, TheStandRebuildsOnlyForAnotherCarAndParksOthersInFreeSlots) {
     EXPECT_EQ(Garage::LocalCar()->GetNode().Name(), "Car_2");
     Garage::OnSelectCar().Remove(token);
 
-    // Three other cars and two slots: the third goes to the top level.
+    // A full room: every other car on a place of its own, never the stand; a car already parked as
+    // its model stays; one more than the places is not shown anywhere.
+    const std::size_t places = Garage::instance->otherCarParents.size();
+    ASSERT_GE(places, 15u);
     std::vector<std::shared_ptr<Player>> others;
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i <= places; ++i) {
         auto p = std::make_shared<Player>();
-        p->carModel = Factory::Cars::CreatBaseModel(i + 1);
+        p->carModel = Factory::Cars::CreatBaseModel(static_cast<int>(i % 3) + 1);
         Garage::instance->CreateOtherCar(*p);
         others.push_back(p);
     }
+    const std::size_t builds = builtIds.size();
+    Garage::instance->CreateOtherCar(*others[0]);
+    EXPECT_EQ(builtIds.size(), builds);
     Run(0.1);
-    for (auto& slot : Garage::instance->otherCarParents) EXPECT_EQ(slot->ChildCount(), 1u);
-    EXPECT_EQ(assembly_->cars.at(others[2].get()).node->Parent(), nullptr);
+    for (auto& place : Garage::instance->otherCarParents) EXPECT_EQ(place->ChildCount(), 1u);
+    EXPECT_EQ(Garage::instance->carParent->ChildCount(), 1u);
+    EXPECT_EQ(assembly_->cars.count(others.back().get()), 0u);
 }
 
 TEST_F(MenuTest, ProgressBarsShowTheirShareOfTheMaximum) {

@@ -199,10 +199,15 @@ TEST_F(RadioCarTest, AParkedCopyIsHeldInItsSlotAndGoesToThePlaygroundWhenItsOwne
     EXPECT_EQ(controller->HandBrake(), 1.0f);
     EXPECT_EQ(controller->Throttle(), 0.0f);
 
-    // Motion while parked here: the session builds the car in the playground.
+    // Motion while parked here: from the menus the garage keeps it parked; once we play, the session
+    // builds the car in the playground.
     const auto motion = Motion({0, 0.4f, 0}, {1, 0, 0}, P::Throttle);
     remote->net->OnReceived().Invoke(motion.data(), static_cast<std::uint8_t>(motion.size()));
-    EXPECT_EQ(calls, (std::vector<std::string>{"car playground"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"car garage"}));
+    EXPECT_EQ(controller->Throttle(), 0.0f);
+    playground.Load();
+    remote->net->OnReceived().Invoke(motion.data(), static_cast<std::uint8_t>(motion.size()));
+    EXPECT_EQ(calls, (std::vector<std::string>{"car garage", "+playground", "car playground"}));
 
     // A driving copy whose owner parks again is taken away (the room logic rebuilds it in the garage).
     controller->SetCanControl(true);
