@@ -10,6 +10,7 @@
 #include "engine/render/TextMesh.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/Node.h"
+#include "engine/vehicle/ICarController.h"
 #include "framework/localization/Extensions.h"
 #include "game/cars/Car.h"
 #include "game/cars/CarCrash.h"
@@ -216,6 +217,63 @@ TEST_F(CarDamageTest, NamePlatesFollowTheirCarAndOwnerAndScaleWithDistance) {
     engine::Engine::Step(1.0f / 60.0f);
     engine::Engine::Step(1.0f / 60.0f);
     EXPECT_TRUE(plate->IsDestroyed() || !plate->ActiveSelf());
+}
+
+TEST_F(CarDamageTest, NamePlatesShowOverDrivenCarsFaceTheCameraAndFadeBehindNearerOnes) {
+    auto camNode = engine::Node::Create("Main Camera");
+    auto* cam = camNode->AddComponent<engine::Camera>();
+    cam->SetMain(true);
+    struct Plate {
+        PlayerPtr player;
+        Car* car;
+        CarHud* hud;
+    };
+    auto make = [&](const char* name, glm::vec3 at) {
+        Plate p{std::make_shared<Player>(), Build(0), nullptr};
+        p.player->meta.name = name;
+        p.car->GetTransform().SetPosition(at);
+        p.player->car = engine::HandleOf(p.car);
+        p.hud = Factory::Hud::Create(p.player);
+        return p;
+    };
+    // Seen from high above, a plate behind the camera still shows its face, never its back.
+    camNode->GetTransform().SetPositionAndRotation(
+        {0, 28, -2.4f}, glm::quatLookAtLH(glm::normalize(glm::vec3(0, -28, 2.4f)), {0, 0, 1}));
+    Plate behind = make("Behind", {3, 0, -15});
+    engine::Engine::Step(1.0f / 60.0f);
+    const glm::vec3 away = glm::normalize(glm::vec3(3, 0, -12.6f));
+    EXPECT_GT(glm::dot(behind.hud->GetTransform().Forward(), away), 0.99f);
+    EXPECT_NEAR(behind.hud->GetTransform().Up().y, 1.0f, 1e-4f);
+
+    // Nobody at the wheel of a parked car, and no plate over a car that is not drawn.
+    engine::Node* name = &behind.hud->displayName->GetNode();
+    behind.car->Controller()->SetCanControl(false);
+    engine::Engine::Step(1.0f / 60.0f);
+    EXPECT_FALSE(behind.hud->Shown());
+    EXPECT_FALSE(name->ActiveInHierarchy());
+    behind.car->Controller()->SetCanControl(true);
+    behind.car->GetNode().SetActive(false);
+    engine::Engine::Step(1.0f / 60.0f);
+    EXPECT_FALSE(behind.hud->Shown());
+    behind.car->GetNode().SetActive(true);
+    engine::Engine::Step(1.0f / 60.0f);
+    EXPECT_TRUE(behind.hud->Shown());
+    EXPECT_TRUE(name->ActiveInHierarchy());
+
+    // Two cars one behind the other from a chase view: the farther plate fades, then comes back
+    // when its car pulls out to the side.
+    engine::Destroy(&behind.car->GetNode());
+    camNode->GetTransform().SetPositionAndRotation({0, 3, -20},
+                                                   glm::quatLookAtLH(glm::vec3(0, 0, 1), {0, 1, 0}));
+    Plate nearer = make("Nearer", {0, 0, 0});
+    Plate farther = make("Farther", {0.5f, 0, 8});
+    engine::Engine::Advance(2.0, 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(nearer.hud->Alpha(), 1.0f);
+    EXPECT_FLOAT_EQ(farther.hud->Alpha(), CarHud::kCoveredAlpha);
+    EXPECT_FLOAT_EQ(farther.hud->displayName->color.a, CarHud::kCoveredAlpha);
+    farther.car->GetTransform().SetPosition({25, 0, 8});
+    engine::Engine::Advance(2.0, 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(farther.hud->Alpha(), 1.0f);
 }
 
 }  // namespace
