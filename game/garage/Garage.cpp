@@ -225,16 +225,16 @@ void Garage::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
     if (f.contains("ambientColor")) ambientColor = engine::JsonVec3(f["ambientColor"], ambientColor);
     if (f.contains("fogColor")) fogColor = engine::JsonVec3(f["fogColor"], fogColor);
     fogDensity = f.value("fogDensity", fogDensity);
-    std::vector<std::string> slots;
+    std::vector<std::string> places;
     if (f.contains("otherCarParents") && f["otherCarParents"].is_array())
         for (auto& s : f["otherCarParents"])
-            if (s.is_string()) slots.push_back(s.get<std::string>());
+            if (s.is_string()) places.push_back(s.get<std::string>());
     linker.Defer([=, this, &linker] {
         carParent = linker.NodeAt(car);
         camerasParent = linker.NodeAt(cams);
         additionalLights = linker.NodeAt(lights);
         otherCarParents.clear();
-        for (auto& s : slots) otherCarParents.push_back(linker.NodeAt(s));
+        for (auto& s : places) otherCarParents.push_back(linker.NodeAt(s));
     });
 }
 

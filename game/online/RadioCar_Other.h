@@ -2,9 +2,9 @@
 // RadioCar_Other: on each remote player's car. Receives the owner's InPlaying and InGarage payloads
 // (checked again: this handler runs on its own subscription), feeds the car the same inputs smoothed,
 // and at every physics step pulls the body towards the received placement (RemoteCarSmoother).
-// A copy parked in the garage is held in its slot; InPlaying moves it to the playground (through the
-// session, car, parts and name plate kept), InGarage ends a driving copy (the room logic rebuilds it
-// in the garage).
+// A copy parked in the garage is held on its place; InPlaying moves it to the playground (through the
+// session, car, parts and name plate kept) once the local player is there (from the menus it stays
+// parked), InGarage ends a driving copy (the room logic rebuilds it in the garage).
 
 #include <cstdint>
 
