@@ -73,12 +73,12 @@ void CarHud::Show(bool shown) {
 bool CarHud::Measure(const engine::Camera& camera, const glm::vec3& centre, float size) {
     const glm::vec3 c = camera.WorldToScreenPoint(centre);
     if (c.z <= 0.0f) return false;
-    // The name's extent: its glyph height and a width of a dozen glyphs or its length, whichever is more.
-    const engine::Transform& t = GetTransform();
+    // The name's extent: its glyph height and a width of six glyphs or its length, whichever is more.
+    const engine::Transform& t = camera.GetTransform();
     const float glyph = size * 0.32f;
     const float chars = static_cast<float>(std::max<std::size_t>(6, prevName.size() / 2 + 1));
     const glm::vec3 r = camera.WorldToScreenPoint(centre + t.Right() * glyph * 0.3f * chars);
-    const glm::vec3 u = camera.WorldToScreenPoint(centre + glm::vec3(0.0f, glyph * 0.5f, 0.0f));
+    const glm::vec3 u = camera.WorldToScreenPoint(centre + t.Up() * glyph * 0.5f);
     screenCentre_ = glm::vec2(c);
     screenHalf_ = {std::abs(r.x - c.x) + std::abs(r.y - c.y), std::abs(u.y - c.y) + std::abs(u.x - c.x)};
     depth_ = c.z;
@@ -137,6 +137,9 @@ void CarHud::OnLateUpdate() {
         const float s = Factory::Hud::GetSize(d);
         text->GetTransform().SetLocalScale(glm::vec3(s));
         text->GetTransform().SetLocalPosition({0.0f, size.y, 0.0f});
+        // The name itself faces the camera square on, so it reads upright from the top-down view too,
+        // where an upright plate would be seen edge on.
+        if (cam != nullptr) text->GetTransform().SetRotation(cam->GetTransform().Rotation());
         // The stored name is compared in place, so a steady frame builds no string.
         const std::string& stored = player->meta.name;
         if (stored.empty() ? player->meta.Name() != prevName : stored != prevName) {

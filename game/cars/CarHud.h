@@ -1,9 +1,9 @@
 #pragma once
-// The name plate over a remote player's car: it stands where the car is, turns to face the camera
-// (never tilting, so it reads the right way round from any side, the top-down view included), hangs
-// on a leg down to the car and grows with distance by the Factory's curves, so a far car's name stays
-// readable. It shows only over a car that is shown and driven (not over a car parked in the garage,
-// nor one of a scene that is off), and where plates of bunched cars cover each other on screen the
+// The name plate over a remote player's car: it stands where the car is, turns to face away from the
+// camera (the leg upright, the name square to the view, so it reads the right way round from any side
+// and from above), hangs on a leg down to the car and grows with distance by the Factory's curves, so a far
+// car's name stays readable. It shows only over a car that is shown and driven (not over a car parked in the
+// garage, nor one of a scene that is off), and where plates of bunched cars cover each other on screen the
 // farther ones fade. It shows the owner's name shaped for Persian display and follows renames; it goes
 // away with its car or its owner.
 

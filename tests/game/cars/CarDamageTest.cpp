@@ -236,7 +236,8 @@ TEST_F(CarDamageTest, NamePlatesShowOverDrivenCarsFaceTheCameraAndFadeBehindNear
         p.hud = Factory::Hud::Create(p.player);
         return p;
     };
-    // Seen from high above, a plate behind the camera still shows its face, never its back.
+    // Seen from high above, a plate behind the camera still shows its face, never its back, and its
+    // name lies square to the view, upright on the screen.
     camNode->GetTransform().SetPositionAndRotation(
         {0, 28, -2.4f}, glm::quatLookAtLH(glm::normalize(glm::vec3(0, -28, 2.4f)), {0, 0, 1}));
     Plate behind = make("Behind", {3, 0, -15});
@@ -244,6 +245,9 @@ TEST_F(CarDamageTest, NamePlatesShowOverDrivenCarsFaceTheCameraAndFadeBehindNear
     const glm::vec3 away = glm::normalize(glm::vec3(3, 0, -12.6f));
     EXPECT_GT(glm::dot(behind.hud->GetTransform().Forward(), away), 0.99f);
     EXPECT_NEAR(behind.hud->GetTransform().Up().y, 1.0f, 1e-4f);
+    const engine::Transform& nameView = behind.hud->displayName->GetTransform();
+    EXPECT_GT(glm::dot(nameView.Forward(), camNode->GetTransform().Forward()), 0.999f);
+    EXPECT_GT(glm::dot(nameView.Up(), camNode->GetTransform().Up()), 0.999f);
 
     // Nobody at the wheel of a parked car, and no plate over a car that is not drawn.
     engine::Node* name = &behind.hud->displayName->GetNode();
