@@ -183,8 +183,8 @@ TEST_F(GarageAndPlaygroundTest, EnteringAndLeavingThreeTimesKeepsThePlaygroundOu
     const auto& football =
         *std::find_if(GameMissionLogic::Missions().begin(), GameMissionLogic::Missions().end(),
                       [](const GameMission& m) { return m.Type == MissionType::Soccer; });
-    for (int session = 1; session <= 3; ++session) {
-        SCOPED_TRACE("session " + std::to_string(session));
+    for (int entry = 1; entry <= 3; ++entry) {
+        SCOPED_TRACE("entry " + std::to_string(entry));
         // The next match kicks off while we are in the menus; we join it.
         SetClock(MissionType::Soccer, 5);
         Run(1.0);
@@ -224,6 +224,18 @@ TEST_F(GarageAndPlaygroundTest, EnteringAndLeavingThreeTimesKeepsThePlaygroundOu
         EXPECT_EQ(Profile::Keys().value, keys);
         EXPECT_EQ(MissionAudio::PlayedCount(), sounds);
     }
+    // Played to the end in the playground, the match still pays, with its popup and fanfare.
+    SetClock(MissionType::Soccer, 5);
+    Run(1.0);
+    Enter();
+    PlayInfo::player->stats.soccer = 2;
+    Run(0.6);
+    const int coins = Profile::Coins().value, sounds = MissionAudio::PlayedCount();
+    clock = 1950LL * 1000 + football.EndTime + 2;
+    Run(1.2);
+    EXPECT_EQ(rewardPopups, 1);
+    EXPECT_GT(Profile::Coins().value, coins);
+    EXPECT_GT(MissionAudio::PlayedCount(), sounds);
 }
 
 TEST_F(GarageAndPlaygroundTest, ARemoteDriverNeverTouchesTheGarage) {
