@@ -121,11 +121,14 @@ void PlaySession::CreateOtherCar(Player& player, int messageType) {
     // While the local player is in the menus the playground is off: a remote driver's car is shown
     // parked in the garage, and moves to the playground at its first motion after the local player
     // enters.
-    if (messageType == Player::InPlaying && playground_ != nullptr && playground_->Loaded()) {
-        playground_->CreateOtherCar(player);
-    } else if (messageType == Player::InPlaying && playground_ == nullptr) {
-        Has(playground_, "playground", "build a remote car in the playground");
-    } else if (messageType == Player::InPlaying || messageType == Player::InGarage) {
+    if (messageType == Player::InPlaying) {
+        if (!Has(playground_, "playground", "build a remote car in the playground")) return;
+        if (playground_->Loaded()) {
+            playground_->CreateOtherCar(player);
+            return;
+        }
+    }
+    if (messageType == Player::InPlaying || messageType == Player::InGarage) {
         if (Has(garage_, "garage", "build a remote car in the garage")) garage_->CreateOtherCar(player);
     }
 }
