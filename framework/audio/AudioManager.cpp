@@ -11,7 +11,6 @@
 #include "engine/scene/Node.h"
 #include "framework/LoadPhases.h"
 #include "framework/ResourceFiles.h"
-#include "framework/UiButtonBack.h"
 
 namespace Dorvek {
 
@@ -76,6 +75,14 @@ void AudioManager::PlaySound(const std::vector<std::shared_ptr<engine::AudioClip
     PlaySound(clips[std::size_t(engine::Random::Range(0, 100)) % clips.size()], pitch);
 }
 
+void AudioManager::PlayAnnouncement(const std::vector<std::shared_ptr<engine::AudioClip>>& clips) {
+    if (clips.empty()) return;
+    engine::AudioSource* src = soundSource();
+    if (!src) return;
+    src->SetPitch(1.0f);
+    src->PlayOneShot(clips[std::size_t(engine::Random::Range(0, 100)) % clips.size()], 1.0f, true);
+}
+
 std::vector<std::string> AudioManager::TracksOf(const std::string& tag) {
     std::vector<std::string> out;
     ResourceFiles* index = ResourceFiles::Instance();
@@ -111,8 +118,6 @@ void AudioManager::Create() {
     engine::AudioListener::SetVolume(SoundVolume());
     S().soundSource = engine::HandleOf(node->AddComponent<engine::AudioSource>());
     S().runner = engine::HandleOf(node->AddComponent<Runner>());
-    // Back buttons click with the shared back sound.
-    UiButtonBack::SetBackSound([] { PlaySound(engine::AudioClip::Load("Sounds/Back_1"), 1.0f); });
 }
 
 void AudioManager::ResetForTests() {

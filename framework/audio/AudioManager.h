@@ -54,6 +54,8 @@ class AudioManager {
     static void PlaySound(const std::shared_ptr<engine::AudioClip>& soundClip, float pitch = 1.0f);
     static void PlaySound(const std::vector<std::shared_ptr<engine::AudioClip>>& soundClips,
                           float pitch = 1.0f);
+    // As PlaySound(list) at pitch 1, and the music ducks while it sounds (the competitions' signals).
+    static void PlayAnnouncement(const std::vector<std::shared_ptr<engine::AudioClip>>& soundClips);
 
     // The music file paths of `tag`, in index order.
     static std::vector<std::string> TracksOf(const std::string& tag);
