@@ -8,7 +8,6 @@ namespace engine::audio {
 namespace {
 
 constexpr float kLimiterCeiling = 0.89f;  // -1 dBFS
-constexpr int kLimiterAttackFrames = 64;
 
 // Advances a voice by `frames` output frames without producing sound.
 void Skip(Voice& v, int frames, int rate) {
@@ -149,16 +148,17 @@ void Mixer::Mix(float* out, int frames, int rate) {
         if (v.music) g *= duck_;
         MixVoice(v, out, frames, rate, g);
     }
-    // The limiter: a loud sum is turned down before it clips and recovers over about 0.3 s.
+    // The limiter: a sum that would pass the ceiling is turned down for the whole buffer at once; the
+    // gain then recovers over about 0.3 s, never above what this buffer allows, so nothing clips.
     float peak = 0.0f;
     for (int i = 0; i < frames * 2; ++i) peak = std::max(peak, std::abs(out[i]));
-    const float wanted = peak * limiter_ > kLimiterCeiling ? kLimiterCeiling / peak : 1.0f;
+    const float wanted = peak > kLimiterCeiling ? kLimiterCeiling / peak : 1.0f;
     const float from = limiter_;
-    float to = wanted < limiter_ ? wanted : limiter_ + (std::min(1.0f, wanted) - limiter_) * std::clamp(seconds * 3.0f, 0.0f, 1.0f);
+    const bool attack = wanted < from;
+    const float to = attack ? wanted : from + (wanted - from) * std::clamp(seconds * 3.0f, 0.0f, 1.0f);
     if (from != 1.0f || to != 1.0f) {
-        const int attack = to < from ? std::min(frames, kLimiterAttackFrames) : frames;
         for (int i = 0; i < frames; ++i) {
-            const float g = i < attack ? from + (to - from) * float(i + 1) / float(attack) : to;
+            const float g = attack ? to : from + (to - from) * float(i + 1) / float(frames);
             out[i * 2] *= g;
             out[i * 2 + 1] *= g;
         }

@@ -223,6 +223,19 @@ void AudioSource::SetPitch(float p) {
     pitch_ = std::clamp(p, 0.05f, 4.0f);
     Sync();
 }
+// Settings reach a playing voice at once (a muted engine falls silent in the next buffer).
+void AudioSource::SetLoop(bool loop) {
+    loop_ = loop;
+    Sync();
+}
+void AudioSource::SetIgnoreListenerVolume(bool ignore) {
+    ignoreListenerVolume_ = ignore;
+    Sync();
+}
+void AudioSource::SetMute(bool mute) {
+    mute_ = mute;
+    Sync();
+}
 void AudioSource::SetSpatial(bool spatial) {
     if (spatial == spatial_) return;
     spatial_ = spatial;

@@ -32,13 +32,13 @@ class AudioSource : public Component {
     float Pitch() const { return pitch_; }
     void SetPitch(float p);  // clamped to 0.05..4
     bool Loop() const { return loop_; }
-    void SetLoop(bool loop) { loop_ = loop; }
+    void SetLoop(bool loop);
     bool PlayOnAwake() const { return playOnAwake_; }
     void SetPlayOnAwake(bool p) { playOnAwake_ = p; }
     bool IgnoreListenerVolume() const { return ignoreListenerVolume_; }
-    void SetIgnoreListenerVolume(bool i) { ignoreListenerVolume_ = i; }
+    void SetIgnoreListenerVolume(bool i);
     bool Mute() const { return mute_; }
-    void SetMute(bool m) { mute_ = m; }
+    void SetMute(bool m);
     // Heard from the node's position (see the file comment); full volume within minDistance, silent
     // beyond maxDistance.
     bool Spatial() const { return spatial_; }

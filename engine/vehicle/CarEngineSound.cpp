@@ -104,10 +104,6 @@ void CarEngineSound::OnStart() {
     add(dirt_, dirtClip, 5.0f);
     add(nitro_, nitroClip, 6.0f);
     add(effects_, nullptr, 8.0f);
-    if (auto* e = EngineSource(); e && engineClip) {
-        e->SetVolume(idleVolume);
-        e->Play();
-    }
     if (car && !subscribed_) {
         subscribed_ = true;
         Subscribe(car->OnCrash, [this](const Collision& c) { OnCrash(c); });
@@ -117,7 +113,8 @@ void CarEngineSound::OnStart() {
 void CarEngineSound::OnDisable() {
     // A car that is hidden or parked leaves no loop behind; OnUpdate starts them again.
     for (auto* s : {EngineSource(), SkidSource(), DirtSource(), NitroSource()})
-        if (s) s->Stop();
+        if (s && s->IsPlaying()) s->Stop();
+    engineLevel_ = 0.0f;
 }
 
 void CarEngineSound::FollowLevel(AudioSource* s, float target, float attack, float release, float dt) {
@@ -140,6 +137,11 @@ void CarEngineSound::OnUpdate() {
     auto* engine = EngineSource();
     if (!car || !engine) return;
     const float dt = Time::DeltaTime();
+    if (!car->CanControl()) {
+        // A car on show (the garage, a parked one) is switched off.
+        OnDisable();
+        return;
+    }
     const bool positional = !car->IsLocallyDriven();
     for (auto* s : {engine, SkidSource(), DirtSource(), NitroSource(), EffectsSource()})
         if (s) s->SetSpatial(positional);
@@ -151,11 +153,11 @@ void CarEngineSound::OnUpdate() {
     engine->SetPitch(engine->Pitch() + (pitch - engine->Pitch()) * std::clamp(dt * 14.0f, 0.0f, 1.0f));
     if (lastGear_ != 0 && d.Gear() != lastGear_) {
         shiftDip_ = 0.14f;
-        if (auto* fx = EffectsSource(); fx && shiftClip && car->CanControl()) fx->PlayOneShot(shiftClip, 0.45f);
+        if (auto* fx = EffectsSource(); fx && shiftClip) fx->PlayOneShot(shiftClip, 0.45f);
     }
     lastGear_ = d.Gear();
     const float drive = car->MovingDirection() == 1 ? car->Throttle() : car->Brake();
-    float level = car->CanControl() ? idleVolume + throttleVolume * drive : idleVolume * 0.5f;
+    float level = idleVolume + throttleVolume * drive;
     if (shiftDip_ > 0.0f) {
         shiftDip_ -= dt;
         level *= 0.55f;

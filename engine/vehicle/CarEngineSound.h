@@ -8,7 +8,8 @@
 // - impacts reported by the controller (crashes), their level from the collision's strength: a light
 //   knock below `heavyImpactForce`, a crash above; and the clatter of a panel coming off (PlayPanel).
 // The locally driven car is heard as it is (not positional); every other car is heard from where it
-// is, through the listener (engine/audio). Headless the sources still track pitch and play, so tests
+// is, through the listener (engine/audio). A car that cannot be driven (on show in the garage) is
+// silent. Headless the sources still track pitch and play, so tests
 // hear what a player would.
 
 #include <memory>
