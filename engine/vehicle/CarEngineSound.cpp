@@ -104,6 +104,7 @@ void CarEngineSound::OnStart() {
     add(dirt_, dirtClip, 5.0f);
     add(nitro_, nitroClip, 6.0f);
     add(effects_, nullptr, 8.0f);
+    if (auto* fx = EffectsSource()) fx->SetVolume(1.0f);  // one-shots carry their own level
     if (car && !subscribed_) {
         subscribed_ = true;
         Subscribe(car->OnCrash, [this](const Collision& c) { OnCrash(c); });
@@ -146,11 +147,11 @@ void CarEngineSound::OnUpdate() {
     for (auto* s : {engine, SkidSource(), DirtSource(), NitroSource(), EffectsSource()})
         if (s) s->SetSpatial(positional);
 
-    // Engine: pitch from the rpm (eased a little, so a shift sweeps instead of stepping), level from
-    // the throttle.
+    // Engine: pitch from the rpm (eased over a few frames, so the 50 Hz physics steps do not step the
+    // tone; a shift still drops it at once), level from the throttle.
     const Drivetrain& d = car->Powertrain();
     const float pitch = PitchFor(d.Rpm(), clipRpm);
-    engine->SetPitch(engine->Pitch() + (pitch - engine->Pitch()) * std::clamp(dt * 14.0f, 0.0f, 1.0f));
+    engine->SetPitch(engine->Pitch() + (pitch - engine->Pitch()) * std::clamp(dt * 40.0f, 0.0f, 1.0f));
     if (lastGear_ != 0 && d.Gear() != lastGear_) {
         shiftDip_ = 0.14f;
         if (auto* fx = EffectsSource(); fx && shiftClip) fx->PlayOneShot(shiftClip, 0.45f);
@@ -172,15 +173,18 @@ void CarEngineSound::OnUpdate() {
     const float skid = SkidAmount(*car);
     FollowLevel(SkidSource(), skid * 0.75f, 12.0f, 7.0f, dt);
     if (auto* s = SkidSource()) s->SetPitch(0.92f + 0.18f * skid);
-    int onDirt = 0, grounded = 0;
+    // Gravel under the wheels on dirt; grass rumbles softer.
+    float rough = 0.0f;
+    int grounded = 0;
     for (const VehicleWheel* w : car->Wheels()) {
         if (!w->IsGrounded()) continue;
         ++grounded;
-        if (GroundSurface::Of(w->Hit()) != GroundSurface::Kind::Road) ++onDirt;
+        const GroundSurface::Kind kind = GroundSurface::Of(w->Hit());
+        rough += kind == GroundSurface::Kind::Dirt ? 1.0f : kind == GroundSurface::Kind::Grass ? 0.45f : 0.0f;
     }
     const float speed = std::abs(car->ForwardSpeedKmh());
-    const float dirt = grounded > 0 ? float(onDirt) / float(grounded) * std::clamp(speed / 50.0f, 0.0f, 1.0f) : 0.0f;
-    FollowLevel(DirtSource(), dirt * 0.6f, 8.0f, 6.0f, dt);
+    const float dirt = grounded > 0 ? rough / float(grounded) * std::clamp(speed / 50.0f, 0.0f, 1.0f) : 0.0f;
+    FollowLevel(DirtSource(), dirt * 0.4f, 8.0f, 6.0f, dt);
     if (auto* s = DirtSource()) s->SetPitch(0.8f + 0.4f * std::clamp(speed / 80.0f, 0.0f, 1.0f));
 
     // Nitro and landing.

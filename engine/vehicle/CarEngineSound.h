@@ -29,8 +29,8 @@ class CarEngineSound : public Component {
     // The engine.
     std::shared_ptr<AudioClip> engineClip;
     float clipRpm = 3000.0f;
-    float idleVolume = 0.35f;
-    float throttleVolume = 0.45f;
+    float idleVolume = 0.15f;
+    float throttleVolume = 0.25f;
     std::shared_ptr<AudioClip> shiftClip;
     // Tyres and ground.
     std::shared_ptr<AudioClip> skidClip;

@@ -39,6 +39,11 @@ def norm(x, peak=0.9):
     return x * (peak / m) if m > 0 else x
 
 
+def saturate(x, drive=3.0):
+    """Soft clipping: a dense, loud impact instead of one sharp peak."""
+    return np.tanh(drive * norm(x, 1.0))
+
+
 def t_axis(seconds, rate=RATE):
     return np.arange(int(seconds * rate)) / rate
 
@@ -240,9 +245,9 @@ def crash(out):
     """A heavy hit: a bang, crumpling sheet metal (inharmonic modes), scraping, and a low thump."""
     s = 1.3
     y = np.zeros(int(s * RATE))
-    place(y, burst(0.25, 0.03, lo=200, hi=7000), 0, 1.0)
+    place(y, burst(0.25, 0.025, lo=200, hi=7000), 0, 1.8)
     t = t_axis(0.4)
-    place(y, np.sin(2 * math.pi * (55 + 60 * np.exp(-t / 0.05)) * t) * np.exp(-t / 0.09), 0, 1.2)
+    place(y, np.sin(2 * math.pi * (55 + 60 * np.exp(-t / 0.05)) * t) * np.exp(-t / 0.09), 0, 1.4)
     metal = modes(1.2, [310, 487, 733, 1021, 1390, 1877, 2530, 3411], [0.35, 0.3, 0.25, 0.2, 0.15, 0.12, 0.08, 0.06],
                   [0.5, 0.6, 0.55, 0.5, 0.4, 0.35, 0.3, 0.2], jitter=0.02)
     place(y, metal, 0.005, 0.6)
@@ -252,7 +257,7 @@ def crash(out):
         place(y, modes(0.12, rng.uniform(900, 4200, 3), [0.03, 0.02, 0.015], [1, 0.6, 0.4]), at, rng.uniform(0.1, 0.35))
     scrape = burst(0.9, 0.35, lo=1500, hi=6000) * (0.6 + 0.4 * np.sin(2 * math.pi * 23 * t_axis(0.9)))
     place(y, scrape, 0.05, 0.18)
-    write(os.path.join(out, "Crash_1.wav"), fade_edges(norm(y, 0.9)))
+    write(os.path.join(out, "Crash_1.wav"), fade_edges(norm(saturate(y), 0.9)))
 
 
 def hit(out):
@@ -263,7 +268,7 @@ def hit(out):
     place(y, np.sin(2 * math.pi * (70 + 90 * np.exp(-t / 0.03)) * t) * np.exp(-t / 0.06), 0, 1.0)
     place(y, burst(0.06, 0.012, lo=300, hi=4000), 0, 0.5)
     place(y, modes(0.35, [420, 690, 1130, 1720], [0.12, 0.09, 0.06, 0.04], [0.5, 0.4, 0.3, 0.2], jitter=0.03), 0.003, 0.35)
-    write(os.path.join(out, "Hit_1.wav"), fade_edges(norm(y, 0.9)))
+    write(os.path.join(out, "Hit_1.wav"), fade_edges(norm(saturate(y, 2.0), 0.9)))
 
 
 def panel(out):
