@@ -9,13 +9,22 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Settings.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
 #include "engine/vehicle/CarController.h"
 #include "engine/vehicle/CarEngineSound.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
+#include "framework/GameManager.h"
 #include "framework/audio/AudioManager.h"
+#include "framework/localization/LocalKit.h"
+#include "game/account/Account.h"
+#include "game/cars/Car.h"
+#include "game/garage/Garage.h"
+#include "game/profile/PurchaseLogic.h"
 #include "game/account/TimeManager.h"
 #include "game/cars/CarAssembly.h"
 #include "game/cars/Factory.h"
@@ -105,6 +114,7 @@ class GameAudioTest : public ::testing::Test {
     void SetUp() override {
         engine::Engine::Init();
         engine::AudioDevice::OpenOffline();
+        engine::Settings::DeleteAll();  // the user's volumes at their defaults
         PlayInfo::ResetForTests();
         GameMissionLogic::ResetForTests();
         TimeManager::ResetForTests();
@@ -129,6 +139,7 @@ class GameAudioTest : public ::testing::Test {
     void TearDown() override {
         engine::Engine::Reset();
         engine::AudioDevice::Close();
+        engine::Settings::DeleteAll();
         session.reset();
         Dorvek::AudioManager::ResetForTests();
         GameMissionLogic::ResetForTests();
@@ -267,6 +278,84 @@ TEST_F(GameAudioTest, AGoalPlaysTheGoalSound) {
     Run(3.5);
     EXPECT_EQ(PlayInfo::player->stats.soccer, 1);
     EXPECT_GT(Presence(mono, at, *goal, std::size_t(0.5 * kRate)), 0.6) << "the goal sound is what plays";
+}
+
+// The main menu over the garage, as a player sees it after start-up: the real factory-built car on
+// the stand and the main screen.
+class MainMenuAudioTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::Engine::Init();
+        engine::AudioDevice::OpenOffline();
+        engine::Settings::DeleteAll();  // the user's volumes at their defaults
+        PlayInfo::ResetForTests();
+        Profile::ResetForTests();
+        Dorvek::AudioManager::ResetForTests();
+        Dorvek::AudioManager::Create();
+        engine::Input::SetScreenSize({1280, 720});
+        Dorvek::Localization::LocalKit::OnRuntimeInitialize();
+        Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
+        session = std::make_unique<PlaySession>();
+        session->SetCarAssembly(std::make_unique<CarAssembly>());
+        garage = engine::Instantiate("Scenes/Garage");
+        ASSERT_NE(Garage::instance, nullptr);
+        canvas = engine::Node::Create("GameCanvas");
+        Dorvek::GameManager::SetCanvas(canvas->AddComponent<engine::Canvas>());
+        PurchaseLogic::UnlockCar(Factory::Cars::CreatBaseModel(0));
+        Account::SetNickname("Tester", nullptr);
+        Garage::instance->Load();
+        Dorvek::GameManager::OpenState("State_Main", false);
+    }
+    void TearDown() override {
+        Dorvek::GameManager::ResetForTests();
+        garage.reset();
+        engine::Engine::Reset();
+        engine::AudioDevice::Close();
+        engine::Settings::DeleteAll();
+        session.reset();
+        Dorvek::AudioManager::ResetForTests();
+        Profile::ResetForTests();
+        PlayInfo::ResetForTests();
+    }
+    // Renders `seconds` of what plays, frame by frame; the largest sample and the RMS.
+    std::pair<float, double> Listen(double seconds) {
+        std::vector<float> block(735 * 2);
+        float peak = 0.0f;
+        double sum = 0.0;
+        std::size_t n = 0;
+        for (double t = 0; t < seconds; t += 1.0 / 60) {
+            engine::Engine::Step(1.0f / 60);
+            engine::AudioDevice::Mix(block.data(), 735, kRate);
+            for (float v : block) {
+                peak = std::max(peak, std::abs(v));
+                sum += double(v) * v;
+            }
+            n += block.size();
+        }
+        return {peak, std::sqrt(sum / double(n))};
+    }
+
+    std::unique_ptr<PlaySession> session;
+    std::shared_ptr<engine::Node> garage, canvas;
+};
+
+TEST_F(MainMenuAudioTest, OnlyTheMusicPlaysInTheMainMenu) {
+    const auto [peak, rms] = Listen(3.0);
+    EXPECT_GT(rms, 0.01) << "the menu music plays";
+    EXPECT_LT(peak, 0.95f);
+    ASSERT_NE(Dorvek::AudioManager::currentSource().source.Get(), nullptr);
+    EXPECT_EQ(Dorvek::AudioManager::currentTag(), "Menu");
+    // The car on the stand is a real one, with its sounds, and it is switched off.
+    Car* shown = PlayInfo::player ? PlayInfo::player->car.Get() : nullptr;
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->GetNode().GetComponent<engine::CarEngineSound>(), nullptr);
+    // Without the music what is left is digital silence: nothing else sounds.
+    for (auto* s : Dorvek::AudioManager::runner()->GetNode().GetComponents<engine::AudioSource>())
+        if (s->Music()) s->SetMute(true);
+    Listen(0.05);  // the music glides out over one buffer
+    const auto [quietPeak, quietRms] = Listen(2.0);
+    EXPECT_EQ(quietPeak, 0.0f);
+    EXPECT_EQ(quietRms, 0.0);
 }
 
 }  // namespace
