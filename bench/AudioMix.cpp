@@ -32,7 +32,8 @@ struct Room {
         const char* engines[] = {"Sounds/Engine_1", "Sounds/Engine_2", "Sounds/Engine_3", "Sounds/Engine_4"};
         for (int i = 0; i < cars; ++i) {
             auto car = engine::Node::Create("Car");
-            car->GetTransform().SetPosition({std::cos(float(i)) * 8.0f * float(i + 1), 0, std::sin(float(i)) * 8.0f * float(i + 1)});
+            car->GetTransform().SetPosition(
+                {std::cos(float(i)) * 8.0f * float(i + 1), 0, std::sin(float(i)) * 8.0f * float(i + 1)});
             for (const char* clip : {engines[i % 4], "Sounds/Skid_1", "Sounds/Dirt_1"}) {
                 auto* s = car->AddComponent<engine::AudioSource>();
                 s->SetClip(engine::AudioClip::Load(clip));

@@ -60,7 +60,8 @@ float CarEngineSound::SkidAmount(const CarController& car) {
 
 float CarEngineSound::ImpactVolume(float strength, float minForce, float fullForce) {
     if (strength < minForce) return 0.0f;
-    const float t = fullForce > minForce ? std::clamp((strength - minForce) / (fullForce - minForce), 0.0f, 1.0f) : 1.0f;
+    const float t =
+        fullForce > minForce ? std::clamp((strength - minForce) / (fullForce - minForce), 0.0f, 1.0f) : 1.0f;
     return 0.25f + 0.75f * std::sqrt(t);
 }
 
@@ -193,7 +194,8 @@ void CarEngineSound::OnUpdate() {
         airborne_ += dt;
     } else {
         if (airborne_ > kLandAfterSeconds && landClip)
-            if (auto* fx = EffectsSource()) fx->PlayOneShot(landClip, std::clamp(airborne_ / 1.5f, 0.35f, 1.0f));
+            if (auto* fx = EffectsSource())
+                fx->PlayOneShot(landClip, std::clamp(airborne_ / 1.5f, 0.35f, 1.0f));
         airborne_ = 0.0f;
     }
 }
@@ -214,7 +216,8 @@ void CarEngineSound::OnCrash(const Collision& c) {
 }
 
 void CarEngineSound::PlayPanel(float volume) {
-    if (auto* fx = EffectsSource(); fx && panelClip) fx->PlayOneShot(panelClip, std::clamp(volume, 0.0f, 1.0f));
+    if (auto* fx = EffectsSource(); fx && panelClip)
+        fx->PlayOneShot(panelClip, std::clamp(volume, 0.0f, 1.0f));
 }
 
 void CarEngineSound::ReadFields(const Json& f, TemplateLinker&) {

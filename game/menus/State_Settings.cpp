@@ -120,7 +120,8 @@ void State_Settings::OnStart() {
         auto show = [node = engine::HandleOf(&b->GetNode())](float value) {
             engine::Node* n = node.Get();
             engine::Node* label = n ? n->Find("Text") : nullptr;
-            if (auto* t = label ? label->GetComponent<engine::Text>() : nullptr) t->SetText(VolumeLevels::LevelText(value));
+            if (auto* t = label ? label->GetComponent<engine::Text>() : nullptr)
+                t->SetText(VolumeLevels::LevelText(value));
         };
         show(VolumeLevels::Level(kind));
         Subscribe(b->OnClick(), [kind, show] { show(VolumeLevels::NextLevel(kind)); });

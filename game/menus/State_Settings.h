@@ -1,7 +1,7 @@
 #pragma once
 // State_Settings: four tabs (profile, common, quality, controls). Common holds music and sound (each a
-// switch with a level) and vibration and the support and channel buttons; quality the three quality levels; the code field
-// takes the developer access code. The profile tab is SettingsProfileTab, the controls tab
+// switch with a level) and vibration and the support and channel buttons; quality the three quality levels;
+// the code field takes the developer access code. The profile tab is SettingsProfileTab, the controls tab
 // SettingsControlsTab.
 
 #include <string>

@@ -51,7 +51,8 @@ class CarSoundTest : public ::testing::Test {
         std::vector<float> out(882 * 2);
         engine::AudioDevice::Mix(out.data(), 882, kRate);
         glm::dvec2 e(0.0);
-        for (int i = 0; i < 882; ++i) e += glm::dvec2(out[i * 2] * out[i * 2], out[i * 2 + 1] * out[i * 2 + 1]);
+        for (int i = 0; i < 882; ++i)
+            e += glm::dvec2(out[i * 2] * out[i * 2], out[i * 2 + 1] * out[i * 2 + 1]);
         return glm::sqrt(e / 882.0);
     }
     std::shared_ptr<Node> ground;
@@ -82,7 +83,8 @@ TEST_F(CarSoundTest, ARemoteCarPassingLeftToRightPansAcrossAndFadesWithDistance)
         const bool steady = std::abs(now - level) < 0.002f;
         level = now;
         if (i % 5 == 0 && i > 0 && steady)
-            heard.push_back({car->GetTransform().Position().x, std::sqrt((lr.x * lr.x + lr.y * lr.y) / 2) / now,
+            heard.push_back({car->GetTransform().Position().x,
+                             std::sqrt((lr.x * lr.x + lr.y * lr.y) / 2) / now,
                              (lr.y - lr.x) / std::max(1e-9, lr.x + lr.y)});
     }
     ASSERT_TRUE(sound->EngineSource()->Spatial()) << "a car driven elsewhere is heard from where it is";

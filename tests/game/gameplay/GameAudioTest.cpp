@@ -10,22 +10,20 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Settings.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
+#include "engine/ui/Canvas.h"
 #include "engine/vehicle/CarController.h"
 #include "engine/vehicle/CarEngineSound.h"
-#include "engine/input/Input.h"
-#include "engine/ui/Canvas.h"
 #include "framework/GameManager.h"
 #include "framework/audio/AudioManager.h"
 #include "framework/localization/LocalKit.h"
 #include "game/account/Account.h"
-#include "game/cars/Car.h"
-#include "game/garage/Garage.h"
-#include "game/profile/PurchaseLogic.h"
 #include "game/account/TimeManager.h"
+#include "game/cars/Car.h"
 #include "game/cars/CarAssembly.h"
 #include "game/cars/Factory.h"
 #include "game/gameplay/GameMissionLogic.h"
@@ -34,7 +32,9 @@
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/SoccerBall.h"
 #include "game/gameplay/SpawnPoint.h"
+#include "game/garage/Garage.h"
 #include "game/profile/Profile.h"
+#include "game/profile/PurchaseLogic.h"
 #include "tests/game/gameplay/PlaySessionFakes.h"
 
 namespace game {
@@ -82,7 +82,8 @@ double Rms(const std::vector<float>& mono, std::size_t from, std::size_t to) {
 
 // How much of `clip` (resampled to the output rate) is in `mono` from `from` on: the best normalised
 // correlation over start lags up to `maxLag` samples.
-double Presence(const std::vector<float>& mono, std::size_t from, const engine::AudioClip& clip, std::size_t maxLag) {
+double Presence(const std::vector<float>& mono, std::size_t from, const engine::AudioClip& clip,
+                std::size_t maxLag) {
     const auto& s = clip.Samples();
     const double step = double(clip.SampleRate()) / kRate;
     const std::size_t n = std::size_t(double(clip.Frames()) / step) - 1;
@@ -159,13 +160,16 @@ class GameAudioTest : public ::testing::Test {
         for (double t = 0; t < seconds; t += kDt) {
             car->SetThrottle(throttle);
             engine::Engine::Step(kDt);
-            steps.push_back({mono.size(), car->EngineRpm(), car->ForwardSpeedKmh(), car->Powertrain().Gear()});
+            steps.push_back(
+                {mono.size(), car->EngineRpm(), car->ForwardSpeedKmh(), car->Powertrain().Gear()});
             engine::AudioDevice::Mix(block.data(), int(block.size() / 2), kRate);
-            for (std::size_t i = 0; i < block.size(); i += 2) mono.push_back(0.5f * (block[i] + block[i + 1]));
+            for (std::size_t i = 0; i < block.size(); i += 2)
+                mono.push_back(0.5f * (block[i] + block[i + 1]));
         }
     }
     std::vector<float> Window(std::size_t from, std::size_t length) const {
-        return {mono.begin() + std::ptrdiff_t(from), mono.begin() + std::ptrdiff_t(std::min(mono.size(), from + length))};
+        return {mono.begin() + std::ptrdiff_t(from),
+                mono.begin() + std::ptrdiff_t(std::min(mono.size(), from + length))};
     }
 
     std::unique_ptr<PlaySession> session;

@@ -3,9 +3,9 @@
 
 #include "engine/core/Settings.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "framework/audio/AudioManager.h"
-#include "engine/ui/Text.h"
 #include "framework/localization/BadWordsFinder.h"
 #include "framework/ui/LocalText.h"
 #include "game/account/Account.h"
@@ -172,8 +172,9 @@ TEST_F(SettingsScreens, MusicAndSoundAreSwitchesWithALevelEach) {
         engine::Toggle* toggle;
         engine::Button* level;
         float (*volume)();
-    } cases[] = {{settings->musicToggle.Get(), settings->musicLevel.Get(), &Dorvek::AudioManager::MusicVolume},
-                 {settings->soundToggle.Get(), settings->soundLevel.Get(), &Dorvek::AudioManager::SoundVolume}};
+    } cases[] = {
+        {settings->musicToggle.Get(), settings->musicLevel.Get(), &Dorvek::AudioManager::MusicVolume},
+        {settings->soundToggle.Get(), settings->soundLevel.Get(), &Dorvek::AudioManager::SoundVolume}};
     for (const Case& c : cases) {
         ASSERT_NE(c.toggle, nullptr);
         ASSERT_NE(c.level, nullptr);
