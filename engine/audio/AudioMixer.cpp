@@ -9,19 +9,6 @@ namespace {
 
 constexpr float kLimiterCeiling = 0.89f;  // -1 dBFS
 
-// Advances a voice by `frames` output frames without producing sound.
-void Skip(Voice& v, int frames, int rate) {
-    if (!v.clip || v.clip->Frames() == 0) return;
-    v.position += double(frames) * double(v.pitch) * double(v.clip->SampleRate()) / double(rate);
-    const double len = double(v.clip->Frames());
-    if (v.position >= len) {
-        if (v.loop)
-            v.position = std::fmod(v.position, len);
-        else
-            v.playing = false;
-    }
-}
-
 void MixVoice(Voice& v, float* out, int frames, int rate, glm::vec2 target) {
     const auto& s = v.clip->Samples();
     const int ch = v.clip->Channels();
@@ -70,6 +57,18 @@ void MixVoice(Voice& v, float* out, int frames, int rate, glm::vec2 target) {
 }
 
 }  // namespace
+
+void Skip(Voice& v, double frames, int rate) {
+    if (!v.playing || v.paused || !v.clip || v.clip->Frames() == 0) return;
+    v.position += frames * double(v.pitch) * double(v.clip->SampleRate()) / double(rate);
+    const double len = double(v.clip->Frames());
+    if (v.position >= len) {
+        if (v.loop)
+            v.position = std::fmod(v.position, len);
+        else
+            v.playing = false;
+    }
+}
 
 Mixer& Mixer::Get() {
     static Mixer m;
@@ -139,7 +138,7 @@ void Mixer::Mix(float* out, int frames, int rate) {
         Voice& v = *scratch_[i].voice;
         if (i >= keep) {
             // Dropped for now: it keeps time and comes back gliding from silence.
-            Skip(v, frames, rate);
+            Skip(v, double(frames), rate);
             v.gainL = v.gainR = 0.0f;
             v.fresh = false;
             continue;

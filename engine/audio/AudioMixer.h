@@ -86,6 +86,10 @@ class Mixer {
     MixStats stats_;
 };
 
+// Moves a playing voice on by `frames` output frames at `rate` without producing sound (a voice left
+// out of the mix, or the headless clock); a voice that runs off its clip's end stops unless it loops.
+void Skip(Voice& voice, double frames, int rate);
+
 // Distance attenuation: 1 within `minDistance`, then minDistance / d (so 6 dB less per doubling), eased
 // to 0 over the last quarter before `maxDistance`.
 float DistanceGain(float distance, float minDistance, float maxDistance);

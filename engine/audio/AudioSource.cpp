@@ -35,19 +35,6 @@ SDL_AudioDeviceID device = 0;
 bool offline = false;
 int deviceRate = 44100;
 
-// Advances a voice by `frames` output frames at `rate` without producing sound (headless clock).
-void Advance(Voice& v, double outputFrames, int outputRate) {
-    if (!v.playing || v.paused || !v.clip || v.clip->Frames() == 0) return;
-    v.position += outputFrames * double(v.pitch) * double(v.clip->SampleRate()) / double(outputRate);
-    const double len = double(v.clip->Frames());
-    if (v.position >= len) {
-        if (v.loop)
-            v.position = std::fmod(v.position, len);
-        else
-            v.playing = false;
-    }
-}
-
 void Callback(void*, Uint8* stream, int len) {
     float* out = reinterpret_cast<float*>(stream);
     const int frames = len / int(sizeof(float) * 2);
@@ -355,8 +342,8 @@ void AudioSource::OnUpdate() {
     // Without a device, time moves the voices so clips end and loop as they would when heard.
     std::lock_guard lock(Mixer::Get().mutex);
     const double frames = double(Time::UnscaledDeltaTime()) * 44100.0;
-    Advance(*main_, frames, 44100);
-    for (auto& v : oneShots_) Advance(*v, frames, 44100);
+    audio::Skip(*main_, frames, 44100);
+    for (auto& v : oneShots_) audio::Skip(*v, frames, 44100);
     std::erase_if(Mixer::Get().voices, [](const std::shared_ptr<Voice>& v) { return !v->playing; });
 }
 

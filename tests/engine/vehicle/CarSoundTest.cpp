@@ -14,6 +14,7 @@
 #include "engine/vehicle/CarBuilder.h"
 #include "engine/vehicle/CarController.h"
 #include "engine/vehicle/CarEngineSound.h"
+#include "engine/vehicle/GroundSurface.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ class CarSoundTest : public ::testing::Test {
         s->nitroClip = engine::AudioClip::Tone(300.0f, 1.0f);
         s->shiftClip = engine::AudioClip::Tone(600.0f, 0.1f);
         s->landClip = engine::AudioClip::Tone(60.0f, 0.3f);
+        s->dirtClip = engine::AudioClip::Tone(80.0f, 1.0f);
         return s;
     }
     // Steps one frame and renders it; returns its left and right RMS.
@@ -145,6 +147,31 @@ TEST_F(CarSoundTest, TyresShiftsNitroAndLandingsAreHeardWhenTheyHappen) {
     }
     EXPECT_GT(braking, 0.25f);
     car->SetBrake(0.0f);
+
+    // A hard turn at speed slides the tyres and squeals too.
+    for (int i = 0; i < 150; ++i) {
+        car->SetThrottle(1.0f);
+        Frame();
+    }
+    float turning = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        car->SetThrottle(1.0f);
+        car->SetSteer(1.0f);
+        Frame();
+        turning = std::max(turning, sound->SkidSource()->Volume());
+    }
+    car->SetSteer(0.0f);
+    EXPECT_GT(turning, 0.25f);
+
+    // On dirt the gravel rumbles, more the faster the car goes; on the road it is quiet.
+    EXPECT_FALSE(sound->DirtSource()->IsPlaying());
+    ground->AddComponent<engine::GroundSurface>()->kind = engine::GroundSurface::Kind::Dirt;
+    for (int i = 0; i < 100; ++i) {
+        car->SetThrottle(1.0f);
+        Frame();
+    }
+    EXPECT_TRUE(sound->DirtSource()->IsPlaying());
+    EXPECT_GT(sound->DirtSource()->Volume(), 0.1f);
 
     // Nitro roars while it burns and stops after.
     engine::VehicleTuning tuning = car->Tuning();

@@ -110,19 +110,33 @@ double Presence(const std::vector<float>& mono, std::size_t from, const engine::
     return best;
 }
 
+// The engine with the mixer's clock handed to the test, the user's volumes at their defaults, a fresh
+// profile and the audio manager; and all of it gone again.
+void StartListening() {
+    engine::Engine::Init();
+    engine::AudioDevice::OpenOffline();
+    engine::Settings::DeleteAll();
+    PlayInfo::ResetForTests();
+    Profile::ResetForTests();
+    Dorvek::AudioManager::ResetForTests();
+    Dorvek::AudioManager::Create();
+}
+void StopListening() {
+    engine::Engine::Reset();
+    engine::AudioDevice::Close();
+    engine::Settings::DeleteAll();
+    Dorvek::AudioManager::ResetForTests();
+    Profile::ResetForTests();
+    PlayInfo::ResetForTests();
+}
+
 class GameAudioTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Init();
-        engine::AudioDevice::OpenOffline();
-        engine::Settings::DeleteAll();  // the user's volumes at their defaults
-        PlayInfo::ResetForTests();
+        StartListening();
         GameMissionLogic::ResetForTests();
         TimeManager::ResetForTests();
         TimeManager::SetDeviceClockForTests([] { return 0LL; });
-        Profile::ResetForTests();
-        Dorvek::AudioManager::ResetForTests();
-        Dorvek::AudioManager::Create();
         session = std::make_unique<PlaySession>();
         session->SetRoomChannel(std::make_unique<test::FakeRoom>());
         session->SetCarAssembly(std::make_unique<CarAssembly>());
@@ -139,14 +153,10 @@ class GameAudioTest : public ::testing::Test {
     }
     void TearDown() override {
         engine::Engine::Reset();
-        engine::AudioDevice::Close();
-        engine::Settings::DeleteAll();
         session.reset();
-        Dorvek::AudioManager::ResetForTests();
+        StopListening();
         GameMissionLogic::ResetForTests();
-        PlayInfo::ResetForTests();
         TimeManager::ResetForTests();
-        Profile::ResetForTests();
     }
 
     struct StepRecord {
@@ -289,13 +299,7 @@ TEST_F(GameAudioTest, AGoalPlaysTheGoalSound) {
 class MainMenuAudioTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Init();
-        engine::AudioDevice::OpenOffline();
-        engine::Settings::DeleteAll();  // the user's volumes at their defaults
-        PlayInfo::ResetForTests();
-        Profile::ResetForTests();
-        Dorvek::AudioManager::ResetForTests();
-        Dorvek::AudioManager::Create();
+        StartListening();
         engine::Input::SetScreenSize({1280, 720});
         Dorvek::Localization::LocalKit::OnRuntimeInitialize();
         Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
@@ -314,12 +318,8 @@ class MainMenuAudioTest : public ::testing::Test {
         Dorvek::GameManager::ResetForTests();
         garage.reset();
         engine::Engine::Reset();
-        engine::AudioDevice::Close();
-        engine::Settings::DeleteAll();
         session.reset();
-        Dorvek::AudioManager::ResetForTests();
-        Profile::ResetForTests();
-        PlayInfo::ResetForTests();
+        StopListening();
     }
     // Renders `seconds` of what plays, frame by frame; the largest sample and the RMS.
     std::pair<float, double> Listen(double seconds) {
