@@ -1,8 +1,8 @@
 #pragma once
-// The settings' music and sound switches with a level each: a switch that is on plays at its level,
-// off is 0 (the audio manager's music and sound volumes). The
-// levels step through 20 % .. 100 % and are kept under "AudioManager.MusicLevel" and
-// "AudioManager.SoundLevel", so switching off and on again returns to the chosen level.
+// The settings' music and sound switches with a level each: a switch that is on sets the audio
+// manager's music or sound volume to its level, off to 0. The levels step through 20 % .. 100 % and
+// are kept under "AudioManager.MusicLevel" and "AudioManager.SoundLevel", so switching off and on
+// again returns to the chosen level.
 
 namespace Dorvek {
 
