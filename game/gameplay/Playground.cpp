@@ -104,7 +104,9 @@ void Playground::Load() {
     engine::RenderSettings::AmbientColor() = glm::vec3(0.42f, 0.46f, 0.52f);
     engine::RenderSettings::FogColor() = glm::vec3(0.74f, 0.85f, 0.96f);
     engine::RenderSettings::FogDensity() = 0.0011f;
-    Dorvek::AudioManager::PlayMusic("Game", 0.15f);
+    // Under the engine but not buried by it (at 0.15 it sat near -35 dBFS); it ducks further while a
+    // competition's signal plays.
+    Dorvek::AudioManager::PlayMusic("Game", Playground::MusicVolume);
     engine::CarController* car = LocalCar();
     if (car == nullptr && PlayInfo::player) car = PlaygroundCars::Create(PlayInfo::player);
     if (auto* cam = carCamera.Get()) {

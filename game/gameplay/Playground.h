@@ -26,6 +26,8 @@ class Player;
 
 class Playground : public engine::Component, public IPlayground {
   public:
+    // The "Game" music's volume while playing.
+    static constexpr float MusicVolume = 0.5f;
     engine::Handle<engine::Node> carsParent;
     engine::Handle<engine::ChaseCamera> carCamera;
     engine::Handle<engine::Node> map;

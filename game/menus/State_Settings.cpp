@@ -5,11 +5,13 @@
 #include "engine/core/Device.h"
 #include "engine/core/Settings.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "framework/GameManager.h"
-#include "framework/audio/AudioManager.h"
+#include "framework/audio/VolumeLevels.h"
 #include "framework/localization/LocalKit.h"
 #include "framework/ui/UiShowHide.h"
 #include "game/account/Config.h"
@@ -107,10 +109,25 @@ void State_Settings::OnStart() {
             Subscribe(t->OnValueChanged(), apply);
         }
     };
-    bind(musicToggle, Dorvek::AudioManager::MusicVolume() > 0.0f,
-         [](bool on) { Dorvek::AudioManager::SetMusicVolume(on ? 1.0f : 0.0f); });
-    bind(soundToggle, Dorvek::AudioManager::SoundVolume() > 0.0f,
-         [](bool on) { Dorvek::AudioManager::SetSoundVolume(on ? 1.0f : 0.0f); });
+    using Dorvek::VolumeLevels;
+    bind(musicToggle, VolumeLevels::On(VolumeLevels::Kind::Music),
+         [](bool on) { VolumeLevels::SetOn(VolumeLevels::Kind::Music, on); });
+    bind(soundToggle, VolumeLevels::On(VolumeLevels::Kind::Sound),
+         [](bool on) { VolumeLevels::SetOn(VolumeLevels::Kind::Sound, on); });
+    auto level = [this](const engine::Handle<engine::Button>& handle, VolumeLevels::Kind kind) {
+        engine::Button* b = handle.Get();
+        if (!b) return;
+        auto show = [node = engine::HandleOf(&b->GetNode())](float value) {
+            engine::Node* n = node.Get();
+            engine::Node* label = n ? n->Find("Text") : nullptr;
+            if (auto* t = label ? label->GetComponent<engine::Text>() : nullptr)
+                t->SetText(VolumeLevels::LevelText(value));
+        };
+        show(VolumeLevels::Level(kind));
+        Subscribe(b->OnClick(), [kind, show] { show(VolumeLevels::NextLevel(kind)); });
+    };
+    level(musicLevel, VolumeLevels::Kind::Music);
+    level(soundLevel, VolumeLevels::Kind::Sound);
     bind(vibraToggle, VibrationSetting::On(), [](bool on) { VibrationSetting::Set(on); });
     const engine::Handle<engine::Toggle>* levels[] = {&qualityMedium, &qualityHigh, &qualityUltra};
     for (int i = 0; i < 3; ++i) {
@@ -135,6 +152,8 @@ void State_Settings::ReadFields(const engine::Json& f, engine::TemplateLinker& l
     LinkRef(f, linker, "withdrawButton", withdrawButton);
     LinkRef(f, linker, "musicToggle", musicToggle);
     LinkRef(f, linker, "soundToggle", soundToggle);
+    LinkRef(f, linker, "musicLevel", musicLevel);
+    LinkRef(f, linker, "soundLevel", soundLevel);
     LinkRef(f, linker, "vibraToggle", vibraToggle);
     LinkRef(f, linker, "qualityMedium", qualityMedium);
     LinkRef(f, linker, "qualityHigh", qualityHigh);

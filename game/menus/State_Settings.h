@@ -1,7 +1,7 @@
 #pragma once
-// State_Settings: four tabs (profile, common, quality, controls). Common holds music, sound and
-// vibration and the support and channel buttons; quality the three quality levels; the code field
-// takes the developer access code. The profile tab is SettingsProfileTab, the controls tab
+// State_Settings: four tabs (profile, common, quality, controls). Common holds music and sound (each a
+// switch with a level) and vibration and the support and channel buttons; quality the three quality levels;
+// the code field takes the developer access code. The profile tab is SettingsProfileTab, the controls tab
 // SettingsControlsTab.
 
 #include <string>
@@ -24,6 +24,8 @@ class State_Settings : public Dorvek::GameState {
     engine::Handle<engine::Button> profileButton, commonTabButton, qualityTabButton, controlTabButton;
     engine::Handle<engine::Button> supportButton, telegramButton, withdrawButton;
     engine::Handle<engine::Toggle> musicToggle, soundToggle, vibraToggle;
+    // Step the music's and the sounds' levels (Dorvek::VolumeLevels); each shows its level.
+    engine::Handle<engine::Button> musicLevel, soundLevel;
     engine::Handle<engine::Toggle> qualityMedium, qualityHigh, qualityUltra;
     engine::Handle<engine::InputField> codeInput;
 

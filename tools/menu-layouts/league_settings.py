@@ -124,6 +124,17 @@ def toggle(name, key, pos, prefix, size=(300, 78), group=None, portrait=None):
             node("Check", rect("stretch", (0, 0), (-10, -10)) + [image("#3ecf5a", 10, raycast=False)])])])
 
 
+def with_level(t):
+    # A switch with a level: a button at its left end steps the volume, showing it ("80%"); the caption
+    # keeps the room right of it.
+    t["children"].append(node("Level", rect("left", (76, 0), (92, 50)) + [
+        image("#4a5a80", 14, "#2f3b58", {"width": 2, "color": [1, 1, 1, 0.18]}), {"type": "Button", "colors": {"pressed": [0.82, 0.82, 0.82, 1]}},
+        {"type": "UiButtonSound"}], [label("Text", "stretch", (0, 0), (0, 0), value="100%", size=22)]))
+    caption = t["children"][0]
+    caption["components"][0].update({"anchoredPosition": [50, 0], "sizeDelta": [-160, 0]})
+    return t
+
+
 def input_field(name, pos, size, prefix, hint_key, portrait=None):
     path = f"{prefix}{name}"
     return node(name, rect("top", pos, size, portrait) + [
@@ -209,8 +220,10 @@ def state_settings():
     wide = (420, 78)
     common = tab("Common", [
         node("Card", rect("top", (0, -10), (760, 420), {"sizeDelta": [660, 760]}) + [image(PANEL, 26, outline=EDGE)]),
-        toggle("Music", "settings_music", (200, -40), C, portrait={"anchoredPosition": list(cp["Music"]), "sizeDelta": list(wide)}),
-        toggle("Sound", "settings_sound", (200, -130), C, portrait={"anchoredPosition": list(cp["Sound"]), "sizeDelta": list(wide)}),
+        with_level(toggle("Music", "settings_music", (200, -40), C,
+                          portrait={"anchoredPosition": list(cp["Music"]), "sizeDelta": list(wide)})),
+        with_level(toggle("Sound", "settings_sound", (200, -130), C,
+                          portrait={"anchoredPosition": list(cp["Sound"]), "sizeDelta": list(wide)})),
         toggle("Vibration", "settings_vibration", (200, -220), C,
                portrait={"anchoredPosition": list(cp["Vibration"]), "sizeDelta": list(wide)}),
         button("SupportButton", "top", (-190, -40), (300, 78), "#4a5a80", "#2f3b58", "✉", "settings_support", radius=18,
@@ -242,6 +255,7 @@ def state_settings():
               "qualityTabButton": "Tabs/QualityTabButton", "controlTabButton": "Tabs/ControlTabButton",
               "supportButton": C + "SupportButton", "telegramButton": C + "TelegramButton",
               "musicToggle": C + "Music", "soundToggle": C + "Sound", "vibraToggle": C + "Vibration",
+              "musicLevel": C + "Music/Level", "soundLevel": C + "Sound/Level",
               "qualityMedium": Q + "Medium", "qualityHigh": Q + "High", "qualityUltra": Q + "Ultra", "codeInput": C + "Code"}
     write("State_Settings", state("State_Settings", fields, shades() + [top_bar("settings_title"), tab_bar, window]))
 

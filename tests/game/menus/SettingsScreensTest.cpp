@@ -1,8 +1,11 @@
 // The leagues and settings screens built from their real templates over the headless menus.
 #include <gtest/gtest.h>
 
+#include "engine/core/Settings.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "framework/audio/AudioManager.h"
 #include "framework/localization/BadWordsFinder.h"
 #include "framework/ui/LocalText.h"
 #include "game/account/Account.h"
@@ -157,6 +160,53 @@ TEST_F(SettingsScreens, TabsShowOneAtATime) {
     EXPECT_NE(mail.body.find("|\r\nDeviceId:"), std::string::npos);
     EXPECT_EQ(State_Settings::MailtoUrl({"a@b.c", "x y", "1\r\n"}),
               "mailto:a@b.c?subject=x%20y&body=1%0D%0A");
+}
+
+TEST_F(SettingsScreens, MusicAndSoundAreSwitchesWithALevelEach) {
+    engine::Settings::DeleteAll();
+    auto* settings = Open<State_Settings>();
+    ASSERT_NE(settings, nullptr);
+    settings->ShowTab(1);
+    Run(1.0);
+    struct Case {
+        engine::Toggle* toggle;
+        engine::Button* level;
+        float (*volume)();
+    } cases[] = {
+        {settings->musicToggle.Get(), settings->musicLevel.Get(), &Dorvek::AudioManager::MusicVolume},
+        {settings->soundToggle.Get(), settings->soundLevel.Get(), &Dorvek::AudioManager::SoundVolume}};
+    for (const Case& c : cases) {
+        ASSERT_NE(c.toggle, nullptr);
+        ASSERT_NE(c.level, nullptr);
+        auto shown = [&] { return c.level->GetNode().Find("Text")->GetComponent<engine::Text>()->GetText(); };
+        auto tapToggle = [&] {
+            engine::UiSystem::Layout();
+            // On its caption, clear of the level button at its left end.
+            const engine::Rect r = c.toggle->GetNode().GetComponent<engine::RectTransform>()->WorldRect();
+            engine::UiSystem::Tap({r.x + r.width * 0.85f, r.y + r.height * 0.5f});
+        };
+        EXPECT_TRUE(c.toggle->IsOn());
+        EXPECT_EQ(shown(), "100%");
+        // The level steps round (after 100 % comes 20 %) and applies at once; the switch stays on.
+        Tap(c.level);
+        Run(0.1);
+        EXPECT_EQ(shown(), "20%");
+        EXPECT_FLOAT_EQ(c.volume(), 0.2f);
+        EXPECT_TRUE(c.toggle->IsOn());
+        // Off is silence; a level chosen while off is what the switch turns back on to.
+        tapToggle();
+        Run(0.1);
+        EXPECT_FALSE(c.toggle->IsOn());
+        EXPECT_FLOAT_EQ(c.volume(), 0.0f);
+        Tap(c.level);
+        Run(0.1);
+        EXPECT_EQ(shown(), "40%");
+        EXPECT_FLOAT_EQ(c.volume(), 0.0f);
+        tapToggle();
+        Run(0.1);
+        EXPECT_FLOAT_EQ(c.volume(), 0.4f);
+    }
+    engine::Settings::DeleteAll();
 }
 
 TEST_F(SettingsScreens, TheControlsTabShowsTheSizeChosenInTheLayoutEditor) {
