@@ -16,44 +16,27 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Transform.h"
 
 namespace engine {
 
 DORVEK_COMPONENT(AudioSource);
 DORVEK_COMPONENT(AudioListener);
 
-// One playing clip. The main thread writes settings and reads the position under the mixer lock;
-// the device thread advances it.
-struct AudioSource::Voice {
-    std::shared_ptr<AudioClip> clip;
-    double position = 0.0;  // frames of the clip
-    float volume = 1.0f;
-    float pitch = 1.0f;
-    bool loop = false;
-    bool playing = false;
-    bool paused = false;
-    bool ignoreListener = false;
-    bool mute = false;
-};
+using audio::Mixer;
+using audio::Voice;
 
 namespace {
 
-struct Mixer {
-    std::mutex mutex;
-    std::vector<std::shared_ptr<AudioSource::Voice>> voices;
-    SDL_AudioDeviceID device = 0;
-    int rate = 44100;
-    float listenerVolume = 1.0f;
-};
-
-Mixer& M() {
-    static Mixer m;
-    return m;
-}
+SDL_AudioDeviceID device = 0;
+bool offline = false;
+int deviceRate = 44100;
 
 // Advances a voice by `frames` output frames at `rate` without producing sound (headless clock).
-void Advance(AudioSource::Voice& v, double outputFrames, int outputRate) {
+void Advance(Voice& v, double outputFrames, int outputRate) {
     if (!v.playing || v.paused || !v.clip || v.clip->Frames() == 0) return;
     v.position += outputFrames * double(v.pitch) * double(v.clip->SampleRate()) / double(outputRate);
     const double len = double(v.clip->Frames());
@@ -65,38 +48,13 @@ void Advance(AudioSource::Voice& v, double outputFrames, int outputRate) {
     }
 }
 
-void MixVoice(AudioSource::Voice& v, float* out, int frames, int rate, float listener) {
-    if (!v.playing || v.paused || !v.clip || v.clip->Frames() == 0) return;
-    const auto& s = v.clip->Samples();
-    const int ch = v.clip->Channels();
-    const std::size_t len = v.clip->Frames();
-    const double step = double(v.pitch) * double(v.clip->SampleRate()) / double(rate);
-    const float gain = v.mute ? 0.0f : v.volume * (v.ignoreListener ? 1.0f : listener) / 32768.0f;
-    for (int i = 0; i < frames; ++i) {
-        if (v.position >= double(len)) {
-            if (!v.loop) {
-                v.playing = false;
-                return;
-            }
-            v.position = std::fmod(v.position, double(len));
-        }
-        // Linear interpolation between neighbouring frames resamples for the pitch.
-        const std::size_t i0 = std::size_t(v.position);
-        const std::size_t i1 = i0 + 1 < len ? i0 + 1 : (v.loop ? 0 : i0);
-        const float t = float(v.position - double(i0));
-        float l0 = s[i0 * ch], l1 = s[i1 * ch];
-        float r0 = ch == 2 ? s[i0 * 2 + 1] : l0, r1 = ch == 2 ? s[i1 * 2 + 1] : l1;
-        out[i * 2] += (l0 + (l1 - l0) * t) * gain;
-        out[i * 2 + 1] += (r0 + (r1 - r0) * t) * gain;
-        v.position += step;
-    }
-}
-
 void Callback(void*, Uint8* stream, int len) {
     float* out = reinterpret_cast<float*>(stream);
     const int frames = len / int(sizeof(float) * 2);
-    AudioDevice::Mix(out, frames, M().rate);
+    AudioDevice::Mix(out, frames, deviceRate);
 }
+
+const AudioListener* activeListener = nullptr;
 
 }  // namespace
 
@@ -134,8 +92,7 @@ class QuietStandardError {
 }  // namespace
 
 bool AudioDevice::Open(int sampleRate) {
-    auto& m = M();
-    if (m.device) return true;
+    if (device) return true;
     std::optional<QuietStandardError> quiet(std::in_place);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         quiet.reset();
@@ -146,67 +103,111 @@ bool AudioDevice::Open(int sampleRate) {
     want.freq = sampleRate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = 1024;
+    want.samples = 512;
     want.callback = Callback;
-    m.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     quiet.reset();
-    if (!m.device) {
+    if (!device) {
         Log::Warning(std::string("[Audio] Cannot open the audio device: ") + SDL_GetError());
         return false;
     }
-    m.rate = have.freq;
-    SDL_PauseAudioDevice(m.device, 0);
-    Log::Info("[Audio] Output at " + std::to_string(m.rate) + " Hz");
+    deviceRate = have.freq;
+    SDL_PauseAudioDevice(device, 0);
+    Log::Info("[Audio] Output at " + std::to_string(deviceRate) + " Hz");
     return true;
 }
 
+void AudioDevice::OpenOffline() {
+    offline = true;
+}
+
 void AudioDevice::Close() {
-    auto& m = M();
-    if (!m.device) return;
-    SDL_CloseAudioDevice(m.device);
-    m.device = 0;
+    offline = false;
+    if (!device) return;
+    SDL_CloseAudioDevice(device);
+    device = 0;
 }
 
 bool AudioDevice::IsOpen() {
-    return M().device != 0;
+    return device != 0 || offline;
 }
 
 void AudioDevice::Mix(float* out, int frames, int rate) {
-    std::fill(out, out + std::size_t(frames) * 2, 0.0f);
-    auto& m = M();
-    std::lock_guard lock(m.mutex);
-    for (auto& v : m.voices) MixVoice(*v, out, frames, rate, m.listenerVolume);
-    for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
-    std::erase_if(m.voices, [](const std::shared_ptr<AudioSource::Voice>& v) { return !v->playing; });
+    Mixer::Get().Mix(out, frames, rate);
+}
+
+void AudioDevice::SetVoiceBudget(int voices) {
+    std::lock_guard lock(Mixer::Get().mutex);
+    Mixer::Get().budget = std::max(1, voices);
+}
+
+int AudioDevice::VoiceBudget() {
+    return Mixer::Get().budget;
 }
 
 float AudioListener::Volume() {
-    return M().listenerVolume;
+    return Mixer::Get().listenerVolume;
 }
 void AudioListener::SetVolume(float v) {
-    std::lock_guard lock(M().mutex);
-    M().listenerVolume = std::clamp(v, 0.0f, 1.0f);
+    std::lock_guard lock(Mixer::Get().mutex);
+    Mixer::Get().listenerVolume = std::clamp(v, 0.0f, 1.0f);
+}
+
+void AudioListener::OnEnable() {
+    activeListener = this;
+    OnLateUpdate();
+}
+
+void AudioListener::OnDisable() {
+    if (activeListener != this) return;
+    activeListener = nullptr;
+    std::lock_guard lock(Mixer::Get().mutex);
+    Mixer::Get().listener.present = false;
+}
+
+void AudioListener::OnLateUpdate() {
+    if (activeListener != this) return;
+    const Transform& t = GetTransform();
+    std::lock_guard lock(Mixer::Get().mutex);
+    Mixer::Get().listener = {true, t.Position(), t.Right()};
 }
 
 AudioSource::AudioSource() : main_(std::make_shared<Voice>()) {}
 
 AudioSource::~AudioSource() {
-    std::lock_guard lock(M().mutex);
+    std::lock_guard lock(Mixer::Get().mutex);
+    StopAllLocked();
+}
+
+void AudioSource::StopAllLocked() {
     main_->playing = false;
     for (auto& v : oneShots_) v->playing = false;
+    // The voices leave the mixer here, so they are freed on this thread, never on the device's.
+    auto& voices = Mixer::Get().voices;
+    std::erase_if(voices, [this](const std::shared_ptr<Voice>& v) {
+        return v == main_ || std::find(oneShots_.begin(), oneShots_.end(), v) != oneShots_.end();
+    });
+    oneShots_.clear();
 }
 
 void AudioSource::Sync() {
-    std::lock_guard lock(M().mutex);
+    std::lock_guard lock(Mixer::Get().mutex);
     main_->volume = volume_;
     main_->pitch = pitch_;
     main_->loop = loop_;
     main_->ignoreListener = ignoreListenerVolume_;
     main_->mute = mute_;
+    main_->spatial = spatial_;
+    main_->minDistance = minDistance_;
+    main_->maxDistance = maxDistance_;
+    main_->music = music_;
     for (auto& v : oneShots_) {
         v->pitch = pitch_;
         v->ignoreListener = ignoreListenerVolume_;
         v->mute = mute_;
+        v->spatial = spatial_;
+        v->minDistance = minDistance_;
+        v->maxDistance = maxDistance_;
     }
 }
 
@@ -222,17 +223,47 @@ void AudioSource::SetPitch(float p) {
     pitch_ = std::clamp(p, 0.05f, 4.0f);
     Sync();
 }
+// Settings reach a playing voice at once (a muted engine falls silent in the next buffer).
+void AudioSource::SetLoop(bool loop) {
+    loop_ = loop;
+    Sync();
+}
+void AudioSource::SetIgnoreListenerVolume(bool ignore) {
+    ignoreListenerVolume_ = ignore;
+    Sync();
+}
+void AudioSource::SetMute(bool mute) {
+    mute_ = mute;
+    Sync();
+}
+void AudioSource::SetSpatial(bool spatial) {
+    if (spatial == spatial_) return;
+    spatial_ = spatial;
+    if (spatial_) OnLateUpdate();
+    Sync();
+}
+void AudioSource::SetDistances(float minDistance, float maxDistance) {
+    minDistance_ = std::max(0.1f, minDistance);
+    maxDistance_ = std::max(minDistance_ + 0.1f, maxDistance);
+    Sync();
+}
+void AudioSource::SetMusic(bool music) {
+    music_ = music;
+    Sync();
+}
 
 void AudioSource::Play() {
     if (!clip_) return;
-    auto& m = M();
+    auto& m = Mixer::Get();
     {
         std::lock_guard lock(m.mutex);
         main_->clip = clip_;
         main_->position = 0.0;
         main_->paused = false;
         main_->playing = true;
-        if (std::find(m.voices.begin(), m.voices.end(), main_) == m.voices.end()) m.voices.push_back(main_);
+        main_->fresh = true;
+        if (spatial_) main_->at = GetTransform().Position();
+        m.AddLocked(main_);
     }
     ++playCount_;
     lastPlayed_ = clip_;
@@ -240,37 +271,37 @@ void AudioSource::Play() {
 }
 
 void AudioSource::Stop() {
-    std::lock_guard lock(M().mutex);
+    std::lock_guard lock(Mixer::Get().mutex);
     main_->playing = false;
     main_->position = 0.0;
 }
 
 void AudioSource::Pause() {
-    std::lock_guard lock(M().mutex);
+    std::lock_guard lock(Mixer::Get().mutex);
     main_->paused = true;
 }
 
 void AudioSource::UnPause() {
-    std::lock_guard lock(M().mutex);
+    std::lock_guard lock(Mixer::Get().mutex);
     main_->paused = false;
 }
 
 bool AudioSource::IsPlaying() const {
-    std::lock_guard lock(M().mutex);
+    std::lock_guard lock(Mixer::Get().mutex);
     return main_->playing && !main_->paused;
 }
 
 float AudioSource::Time() const {
-    std::lock_guard lock(M().mutex);
+    std::lock_guard lock(Mixer::Get().mutex);
     return main_->clip ? float(main_->position / double(main_->clip->SampleRate())) : 0.0f;
 }
 
 void AudioSource::SetTime(float seconds) {
-    std::lock_guard lock(M().mutex);
+    std::lock_guard lock(Mixer::Get().mutex);
     if (main_->clip) main_->position = std::max(0.0, double(seconds) * double(main_->clip->SampleRate()));
 }
 
-void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
+void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale, bool announcement) {
     if (!clip) return;
     auto v = std::make_shared<Voice>();
     v->clip = clip;
@@ -278,19 +309,29 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale
     v->pitch = pitch_;
     v->ignoreListener = ignoreListenerVolume_;
     v->mute = mute_;
+    v->spatial = spatial_;
+    v->minDistance = minDistance_;
+    v->maxDistance = maxDistance_;
+    v->announcement = announcement;
+    if (spatial_) v->at = GetTransform().Position();
     v->playing = true;
     {
-        std::lock_guard lock(M().mutex);
-        std::erase_if(oneShots_, [](const std::shared_ptr<Voice>& o) { return !o->playing; });
+        auto& m = Mixer::Get();
+        std::lock_guard lock(m.mutex);
+        std::erase_if(oneShots_, [&m](const std::shared_ptr<Voice>& o) {
+            if (o->playing) return false;
+            std::erase(m.voices, o);
+            return true;
+        });
         oneShots_.push_back(v);
-        M().voices.push_back(v);
+        m.AddLocked(v);
     }
     ++playCount_;
     lastPlayed_ = std::move(clip);
 }
 
 std::size_t AudioSource::ActiveOneShots() const {
-    std::lock_guard lock(M().mutex);
+    std::lock_guard lock(Mixer::Get().mutex);
     return std::size_t(
         std::count_if(oneShots_.begin(), oneShots_.end(), [](const auto& v) { return v->playing; }));
 }
@@ -305,19 +346,26 @@ void AudioSource::OnEnable() {
 }
 
 void AudioSource::OnDisable() {
-    std::lock_guard lock(M().mutex);
-    main_->playing = false;
-    for (auto& v : oneShots_) v->playing = false;
+    std::lock_guard lock(Mixer::Get().mutex);
+    StopAllLocked();
 }
 
 void AudioSource::OnUpdate() {
     if (AudioDevice::IsOpen()) return;
     // Without a device, time moves the voices so clips end and loop as they would when heard.
-    std::lock_guard lock(M().mutex);
+    std::lock_guard lock(Mixer::Get().mutex);
     const double frames = double(Time::UnscaledDeltaTime()) * 44100.0;
     Advance(*main_, frames, 44100);
     for (auto& v : oneShots_) Advance(*v, frames, 44100);
-    std::erase_if(M().voices, [](const std::shared_ptr<Voice>& v) { return !v->playing; });
+    std::erase_if(Mixer::Get().voices, [](const std::shared_ptr<Voice>& v) { return !v->playing; });
+}
+
+void AudioSource::OnLateUpdate() {
+    if (!spatial_) return;
+    const glm::vec3 at = GetTransform().Position();
+    std::lock_guard lock(Mixer::Get().mutex);
+    main_->at = at;
+    for (auto& v : oneShots_) v->at = at;
 }
 
 void AudioSource::ReadFields(const Json& f, TemplateLinker&) {
@@ -327,6 +375,9 @@ void AudioSource::ReadFields(const Json& f, TemplateLinker&) {
     loop_ = f.value("loop", loop_);
     playOnAwake_ = f.value("playOnAwake", playOnAwake_);
     ignoreListenerVolume_ = f.value("ignoreListenerVolume", ignoreListenerVolume_);
+    spatial_ = f.value("spatial", spatial_);
+    minDistance_ = std::max(0.1f, f.value("minDistance", minDistance_));
+    maxDistance_ = std::max(minDistance_ + 0.1f, f.value("maxDistance", maxDistance_));
 }
 
 }  // namespace engine

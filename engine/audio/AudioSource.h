@@ -1,10 +1,12 @@
 #pragma once
 // engine::AudioSource: plays one clip at a time (plus any number of one-shots) through the engine's
-// mixer. Pitch changes the playback rate (and so the length and the tone), as a car engine that
-// follows its rpm needs; volume is 0..1 and, unless ignoreListenerVolume is set, multiplied by
-// AudioListener::Volume(). Headless there is no device: sources keep their state and advance their
-// playback position with the frame's real time, so tests see clips start, end and loop.
-// Main thread only; the mixer thread reads a snapshot under a lock.
+// mixer (engine/audio/AudioMixer.h). Pitch changes the playback rate (and so the length and the tone),
+// as a car engine that follows its rpm needs; volume is 0..1 and, unless ignoreListenerVolume is set,
+// multiplied by AudioListener::Volume(). A spatial source is heard from its node's position: quieter
+// with distance from the enabled AudioListener and panned by its direction. Headless there is no
+// device: sources keep their state and advance their playback position with the frame's real time, so
+// tests see clips start, end and loop (AudioDevice::OpenOffline hands the clock to Mix instead).
+// Main thread only; the mixer thread reads the voices under a lock.
 
 #include <memory>
 #include <vector>
@@ -13,6 +15,10 @@
 #include "engine/scene/Component.h"
 
 namespace engine {
+
+namespace audio {
+struct Voice;
+}
 
 class AudioSource : public Component {
   public:
@@ -26,13 +32,23 @@ class AudioSource : public Component {
     float Pitch() const { return pitch_; }
     void SetPitch(float p);  // clamped to 0.05..4
     bool Loop() const { return loop_; }
-    void SetLoop(bool loop) { loop_ = loop; }
+    void SetLoop(bool loop);
     bool PlayOnAwake() const { return playOnAwake_; }
     void SetPlayOnAwake(bool p) { playOnAwake_ = p; }
     bool IgnoreListenerVolume() const { return ignoreListenerVolume_; }
-    void SetIgnoreListenerVolume(bool i) { ignoreListenerVolume_ = i; }
+    void SetIgnoreListenerVolume(bool i);
     bool Mute() const { return mute_; }
-    void SetMute(bool m) { mute_ = m; }
+    void SetMute(bool m);
+    // Heard from the node's position (see the file comment); full volume within minDistance, silent
+    // beyond maxDistance.
+    bool Spatial() const { return spatial_; }
+    void SetSpatial(bool spatial);
+    float MinDistance() const { return minDistance_; }
+    float MaxDistance() const { return maxDistance_; }
+    void SetDistances(float minDistance, float maxDistance);
+    // Music: turned down while an announcement plays.
+    bool Music() const { return music_; }
+    void SetMusic(bool music);
 
     // Starts the clip from the beginning (restarts it when playing).
     void Play();
@@ -43,8 +59,9 @@ class AudioSource : public Component {
     // Playback position of the main clip, seconds of the clip.
     float Time() const;
     void SetTime(float seconds);
-    // Plays `clip` once over whatever plays, at volume × volumeScale and the source's current pitch.
-    void PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale = 1.0f);
+    // Plays `clip` once over whatever plays, at volume × volumeScale and the source's current pitch. An
+    // announcement ducks the music while it sounds.
+    void PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale = 1.0f, bool announcement = false);
     // One-shots still sounding.
     std::size_t ActiveOneShots() const;
     // The number of clips started on this source since it was created (Play and PlayOneShot), and the
@@ -57,10 +74,10 @@ class AudioSource : public Component {
     void OnEnable() override;
     void OnDisable() override;
     void OnUpdate() override;
-    // "clip" (asset path), "volume", "pitch", "loop", "playOnAwake", "ignoreListenerVolume".
+    void OnLateUpdate() override;
+    // "clip" (asset path), "volume", "pitch", "loop", "playOnAwake", "ignoreListenerVolume", "spatial",
+    // "minDistance", "maxDistance".
     void ReadFields(const Json& fields, TemplateLinker& linker) override;
-
-    struct Voice;
 
   private:
     std::shared_ptr<AudioClip> clip_;
@@ -70,18 +87,29 @@ class AudioSource : public Component {
     bool playOnAwake_ = false;
     bool ignoreListenerVolume_ = false;
     bool mute_ = false;
+    bool spatial_ = false;
+    float minDistance_ = 6.0f;
+    float maxDistance_ = 160.0f;
+    bool music_ = false;
     std::size_t playCount_ = 0;
     std::shared_ptr<AudioClip> lastPlayed_;
-    std::shared_ptr<Voice> main_;
-    std::vector<std::shared_ptr<Voice>> oneShots_;
+    std::shared_ptr<audio::Voice> main_;
+    std::vector<std::shared_ptr<audio::Voice>> oneShots_;
     void Sync();
+    void StopAllLocked();
 };
 
-// The global listener: its volume scales every source that does not ignore it.
+// The listener: where spatial sources are heard from (the enabled one, the last enabled when there are
+// several; placed by its node every frame), and the global volume that scales every source that does
+// not ignore it.
 class AudioListener : public Component {
   public:
     static float Volume();
     static void SetVolume(float v);
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnLateUpdate() override;
 };
 
 // The output device. Opened by the desktop platform (or a tool); without it the engine is silent and
@@ -89,11 +117,16 @@ class AudioListener : public Component {
 class AudioDevice {
   public:
     static bool Open(int sampleRate = 44100);
+    // No device, but the clock of the voices is Mix's (tests and tools render what plays offline).
+    static void OpenOffline();
     static void Close();
     static bool IsOpen();
     // Mixes `frames` stereo frames into `out` (the device callback; also used by tests to hear what
     // plays without a device).
     static void Mix(float* out, int frames, int sampleRate);
+    // The most voices mixed at once (the rest, farthest first, wait silently); 24 by default.
+    static void SetVoiceBudget(int voices);
+    static int VoiceBudget();
 };
 
 }  // namespace engine

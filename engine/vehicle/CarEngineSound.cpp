@@ -1,65 +1,233 @@
 #include "engine/vehicle/CarEngineSound.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Collision.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Transform.h"
 #include "engine/vehicle/CarController.h"
+#include "engine/vehicle/GroundSurface.h"
+#include "engine/vehicle/VehicleWheel.h"
 
 namespace engine {
 
 DORVEK_COMPONENT(CarEngineSound);
 
-float CarEngineSound::PitchFor(float rpm, float idleRpm, float maxRpm, float low, float high) {
-    float t = maxRpm > idleRpm ? std::clamp((rpm - idleRpm) / (maxRpm - idleRpm), 0.0f, 1.0f) : 0.0f;
-    return low + (high - low) * t;
+namespace {
+
+// Two cars that hit each other both report the crash; one sound is heard.
+struct LastImpact {
+    double time = -1.0;
+    glm::vec3 at{0.0f};
+};
+LastImpact lastImpact;
+
+constexpr float kLandAfterSeconds = 0.35f;
+
+std::shared_ptr<AudioClip> ClipField(const Json& f, const char* name, std::shared_ptr<AudioClip> current) {
+    if (f.contains(name) && f[name].is_string()) return AudioClip::Load(f[name].get<std::string>());
+    return current;
+}
+
+}  // namespace
+
+float CarEngineSound::PitchFor(float rpm, float clipRpm) {
+    return std::clamp(rpm / std::max(100.0f, clipRpm), 0.05f, 4.0f);
+}
+
+float CarEngineSound::SkidAmount(const CarController& car) {
+    const float speed = std::abs(car.ForwardSpeedKmh());
+    if (speed < 8.0f || !car.IsGrounded()) return 0.0f;
+    const float atSpeed = std::clamp((speed - 8.0f) / 30.0f, 0.0f, 1.0f);
+    float amount = 0.0f;
+    for (const VehicleWheel* w : car.Wheels()) {
+        if (!w->IsGrounded()) continue;
+        // Sideways: from a slip angle of 5 degrees to 20.
+        const float side = std::clamp((w->SidewaysSlip() - 0.09f) / 0.26f, 0.0f, 1.0f);
+        // Along: a locked or spinning wheel.
+        const float along = w->IsSlipping() ? 0.8f : 0.0f;
+        amount = std::max(amount, std::max(side, along));
+    }
+    // Hard braking squeals even when the brakes do not lock.
+    if (car.MovingDirection() == 1 && car.Brake() > 0.6f && speed > 25.0f) amount = std::max(amount, 0.5f);
+    return amount * atSpeed;
+}
+
+float CarEngineSound::ImpactVolume(float strength, float minForce, float fullForce) {
+    if (strength < minForce) return 0.0f;
+    const float t = fullForce > minForce ? std::clamp((strength - minForce) / (fullForce - minForce), 0.0f, 1.0f) : 1.0f;
+    return 0.25f + 0.75f * std::sqrt(t);
+}
+
+namespace {
+template <typename T>
+T* As(const Handle<Component>& h) {
+    return static_cast<T*>(h.Get());
+}
+}  // namespace
+
+AudioSource* CarEngineSound::EngineSource() const {
+    return As<AudioSource>(engine_);
+}
+AudioSource* CarEngineSound::SkidSource() const {
+    return As<AudioSource>(skid_);
+}
+AudioSource* CarEngineSound::DirtSource() const {
+    return As<AudioSource>(dirt_);
+}
+AudioSource* CarEngineSound::NitroSource() const {
+    return As<AudioSource>(nitro_);
+}
+AudioSource* CarEngineSound::EffectsSource() const {
+    return As<AudioSource>(effects_);
 }
 
 void CarEngineSound::OnStart() {
     auto* car = GetNode().GetComponentInParent<CarController>();
-    auto* src = GetNode().GetComponent<AudioSource>();
-    if (!src) src = GetNode().AddComponent<AudioSource>();
     controller_ = car ? HandleOf<Component>(car) : Handle<Component>();
-    source_ = HandleOf<Component>(src);
-    if (engineClip) {
-        src->SetClip(engineClip);
-        src->SetLoop(true);
-        src->Play();
-    }
+    auto add = [this](Handle<Component>& slot, const std::shared_ptr<AudioClip>& clip, float minDistance) {
+        if (slot) return;
+        auto* s = GetNode().AddComponent<AudioSource>();
+        s->SetClip(clip);
+        s->SetLoop(true);
+        s->SetVolume(0.0f);
+        s->SetDistances(minDistance, 180.0f);
+        slot = HandleOf<Component>(s);
+    };
+    add(engine_, engineClip, 8.0f);
+    add(skid_, skidClip, 6.0f);
+    add(dirt_, dirtClip, 5.0f);
+    add(nitro_, nitroClip, 6.0f);
+    add(effects_, nullptr, 8.0f);
     if (car && !subscribed_) {
         subscribed_ = true;
-        Subscribe(car->OnCrash, [this](const Collision&) {
-            auto* s = static_cast<AudioSource*>(source_.Get());
-            if (s && crashClip) s->PlayOneShot(crashClip);
-        });
+        Subscribe(car->OnCrash, [this](const Collision& c) { OnCrash(c); });
     }
+}
+
+void CarEngineSound::OnDisable() {
+    // A car that is hidden or parked leaves no loop behind; OnUpdate starts them again.
+    for (auto* s : {EngineSource(), SkidSource(), DirtSource(), NitroSource()})
+        if (s && s->IsPlaying()) s->Stop();
+    engineLevel_ = 0.0f;
+}
+
+void CarEngineSound::FollowLevel(AudioSource* s, float target, float attack, float release, float dt) {
+    if (!s || !s->Clip()) return;
+    const float v = s->Volume();
+    const float rate = target > v ? attack : release;
+    const float next = v + (target - v) * std::clamp(dt * rate, 0.0f, 1.0f);
+    if (next < 0.005f && target <= 0.0f) {
+        // Silent loops stop, so they take no voice from the mixer's budget.
+        if (s->IsPlaying()) s->Stop();
+        s->SetVolume(0.0f);
+        return;
+    }
+    s->SetVolume(next);
+    if (!s->IsPlaying()) s->Play();
 }
 
 void CarEngineSound::OnUpdate() {
-    auto* car = static_cast<CarController*>(controller_.Get());
-    auto* src = static_cast<AudioSource*>(source_.Get());
-    if (!car || !src) return;
+    auto* car = As<CarController>(controller_);
+    auto* engine = EngineSource();
+    if (!car || !engine) return;
+    const float dt = Time::DeltaTime();
+    if (!car->CanControl()) {
+        // A car on show (the garage, a parked one) is switched off.
+        OnDisable();
+        return;
+    }
+    const bool positional = !car->IsLocallyDriven();
+    for (auto* s : {engine, SkidSource(), DirtSource(), NitroSource(), EffectsSource()})
+        if (s) s->SetSpatial(positional);
+
+    // Engine: pitch from the rpm (eased a little, so a shift sweeps instead of stepping), level from
+    // the throttle.
     const Drivetrain& d = car->Powertrain();
-    float pitch = PitchFor(d.Rpm(), Drivetrain::IdleRpm, d.MaxRpm(), idlePitch, maxPitch);
-    // Ease the pitch so gear changes sweep instead of jumping.
-    float k = std::clamp(Time::DeltaTime() * 10.0f, 0.0f, 1.0f);
-    src->SetPitch(src->Pitch() + (pitch - src->Pitch()) * k);
-    float drive = car->MovingDirection() == 1 ? car->Throttle() : car->Brake();
-    src->SetVolume(car->CanControl() ? idleVolume + throttleVolume * drive : idleVolume * 0.5f);
+    const float pitch = PitchFor(d.Rpm(), clipRpm);
+    engine->SetPitch(engine->Pitch() + (pitch - engine->Pitch()) * std::clamp(dt * 14.0f, 0.0f, 1.0f));
+    if (lastGear_ != 0 && d.Gear() != lastGear_) {
+        shiftDip_ = 0.14f;
+        if (auto* fx = EffectsSource(); fx && shiftClip) fx->PlayOneShot(shiftClip, 0.45f);
+    }
+    lastGear_ = d.Gear();
+    const float drive = car->MovingDirection() == 1 ? car->Throttle() : car->Brake();
+    float level = idleVolume + throttleVolume * drive;
+    if (shiftDip_ > 0.0f) {
+        shiftDip_ -= dt;
+        level *= 0.55f;
+    }
+    engineLevel_ += (level - engineLevel_) * std::clamp(dt * 12.0f, 0.0f, 1.0f);
+    if (engineClip) {
+        engine->SetVolume(engineLevel_);
+        if (!engine->IsPlaying()) engine->Play();
+    }
+
+    // Tyres.
+    const float skid = SkidAmount(*car);
+    FollowLevel(SkidSource(), skid * 0.75f, 12.0f, 7.0f, dt);
+    if (auto* s = SkidSource()) s->SetPitch(0.92f + 0.18f * skid);
+    int onDirt = 0, grounded = 0;
+    for (const VehicleWheel* w : car->Wheels()) {
+        if (!w->IsGrounded()) continue;
+        ++grounded;
+        if (GroundSurface::Of(w->Hit()) != GroundSurface::Kind::Road) ++onDirt;
+    }
+    const float speed = std::abs(car->ForwardSpeedKmh());
+    const float dirt = grounded > 0 ? float(onDirt) / float(grounded) * std::clamp(speed / 50.0f, 0.0f, 1.0f) : 0.0f;
+    FollowLevel(DirtSource(), dirt * 0.6f, 8.0f, 6.0f, dt);
+    if (auto* s = DirtSource()) s->SetPitch(0.8f + 0.4f * std::clamp(speed / 80.0f, 0.0f, 1.0f));
+
+    // Nitro and landing.
+    FollowLevel(NitroSource(), car->NitroActive() ? 0.6f : 0.0f, 15.0f, 5.0f, dt);
+    if (car->IsAirborne()) {
+        airborne_ += dt;
+    } else {
+        if (airborne_ > kLandAfterSeconds && landClip)
+            if (auto* fx = EffectsSource()) fx->PlayOneShot(landClip, std::clamp(airborne_ / 1.5f, 0.35f, 1.0f));
+        airborne_ = 0.0f;
+    }
+}
+
+void CarEngineSound::OnCrash(const Collision& c) {
+    auto* car = As<CarController>(controller_);
+    auto* fx = EffectsSource();
+    if (!car || !fx) return;
+    const float strength = glm::length(c.impulse) / std::max(1e-4f, Time::FixedDeltaTime());
+    const float volume = ImpactVolume(strength, car->minCollisionForce, fullImpactForce);
+    if (volume <= 0.0f) return;
+    const glm::vec3 at = c.ContactCount() > 0 ? c.GetContact(0).point : GetTransform().Position();
+    const double now = Time::GameTime();
+    if (now - lastImpact.time < 0.15 && glm::length(at - lastImpact.at) < 4.0f) return;
+    lastImpact = {now, at};
+    const auto& clip = strength >= heavyImpactForce || !hitClip ? crashClip : hitClip;
+    fx->PlayOneShot(clip, volume);
+}
+
+void CarEngineSound::PlayPanel(float volume) {
+    if (auto* fx = EffectsSource(); fx && panelClip) fx->PlayOneShot(panelClip, std::clamp(volume, 0.0f, 1.0f));
 }
 
 void CarEngineSound::ReadFields(const Json& f, TemplateLinker&) {
-    idlePitch = f.value("idlePitch", idlePitch);
-    maxPitch = f.value("maxPitch", maxPitch);
+    clipRpm = f.value("clipRpm", clipRpm);
     idleVolume = f.value("idleVolume", idleVolume);
     throttleVolume = f.value("throttleVolume", throttleVolume);
-    if (f.contains("engineClip") && f["engineClip"].is_string())
-        engineClip = AudioClip::Load(f["engineClip"].get<std::string>());
-    if (f.contains("crashClip") && f["crashClip"].is_string())
-        crashClip = AudioClip::Load(f["crashClip"].get<std::string>());
+    heavyImpactForce = f.value("heavyImpactForce", heavyImpactForce);
+    fullImpactForce = f.value("fullImpactForce", fullImpactForce);
+    engineClip = ClipField(f, "engineClip", engineClip);
+    shiftClip = ClipField(f, "shiftClip", shiftClip);
+    skidClip = ClipField(f, "skidClip", skidClip);
+    dirtClip = ClipField(f, "dirtClip", dirtClip);
+    nitroClip = ClipField(f, "nitroClip", nitroClip);
+    landClip = ClipField(f, "landClip", landClip);
+    crashClip = ClipField(f, "crashClip", crashClip);
+    hitClip = ClipField(f, "hitClip", hitClip);
+    panelClip = ClipField(f, "panelClip", panelClip);
 }
 
 }  // namespace engine

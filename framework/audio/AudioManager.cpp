@@ -11,7 +11,6 @@
 #include "engine/scene/Node.h"
 #include "framework/LoadPhases.h"
 #include "framework/ResourceFiles.h"
-#include "framework/UiButtonBack.h"
 
 namespace Dorvek {
 
@@ -76,6 +75,14 @@ void AudioManager::PlaySound(const std::vector<std::shared_ptr<engine::AudioClip
     PlaySound(clips[std::size_t(engine::Random::Range(0, 100)) % clips.size()], pitch);
 }
 
+void AudioManager::PlayAnnouncement(const std::vector<std::shared_ptr<engine::AudioClip>>& clips) {
+    if (clips.empty()) return;
+    engine::AudioSource* src = soundSource();
+    if (!src) return;
+    src->SetPitch(1.0f);
+    src->PlayOneShot(clips[std::size_t(engine::Random::Range(0, 100)) % clips.size()], 1.0f, true);
+}
+
 std::vector<std::string> AudioManager::TracksOf(const std::string& tag) {
     std::vector<std::string> out;
     ResourceFiles* index = ResourceFiles::Instance();
@@ -111,8 +118,6 @@ void AudioManager::Create() {
     engine::AudioListener::SetVolume(SoundVolume());
     S().soundSource = engine::HandleOf(node->AddComponent<engine::AudioSource>());
     S().runner = engine::HandleOf(node->AddComponent<Runner>());
-    // Back buttons click with the shared back sound.
-    UiButtonBack::SetBackSound([] { PlaySound(engine::AudioClip::Load("Sounds/Back_1"), 1.0f); });
 }
 
 void AudioManager::ResetForTests() {
@@ -145,6 +150,7 @@ engine::Task<> AudioManager::Runner::PlayRoutine(std::shared_ptr<engine::AudioCl
     }
     auto* src = GetNode().AddComponent<engine::AudioSource>();
     src->SetIgnoreListenerVolume(true);
+    src->SetMusic(true);
     src->SetClip(std::move(clip));
     src->SetLoop(false);
     src->SetVolume(0.0f);
@@ -152,14 +158,18 @@ engine::Task<> AudioManager::Runner::PlayRoutine(std::shared_ptr<engine::AudioCl
     auto handle = engine::HandleOf(src);
     cur.targetVolume = volume;
     cur.source = handle;
-    const float target = volume * MusicVolume();
+    // The fade-in belongs to the current track only: once another track is current this one is fading
+    // out, and raising it here would hold it at a low volume for good. The target follows the user's
+    // music volume, so music switched off during the fade stays off.
     while (auto* s = handle.Get()) {
+        if (cur.source.Get() != s) break;
+        const float target = cur.targetVolume * MusicVolume();
         if (s->Volume() >= target) break;
         co_await engine::EndOfFrame();
         s = handle.Get();
-        if (!s) break;
+        if (!s || cur.source.Get() != s) break;
         const float step = fadeInTime > 0 ? engine::Time::UnscaledDeltaTime() / fadeInTime : 1.0f;
-        s->SetVolume(std::min(target, s->Volume() + step));
+        s->SetVolume(std::min(cur.targetVolume * MusicVolume(), s->Volume() + step));
     }
 }
 
@@ -187,6 +197,18 @@ engine::Task<> AudioManager::Runner::KeepAlive() {
 
 void AudioManager::Runner::OnStart() {
     StartRoutine(KeepAlive());
+}
+
+void AudioManager::Runner::OnUpdate() {
+    // The next track of the rotation starts while the current one plays its last second, so the two
+    // cross-fade and the music never stops between tracks (the keep-alive only catches a track that
+    // ended some other way).
+    auto* src = S().currentSource.source.Get();
+    if (!src || !src->IsPlaying() || !src->Clip() || src == endingSource_) return;
+    const float left = (src->Clip()->LengthSeconds() - src->Time()) / std::max(0.05f, src->Pitch());
+    if (left > kTrackOverlapSeconds) return;
+    endingSource_ = src;
+    Play(S().currentTag, S().currentVolume, kTrackOverlapSeconds, kTrackOverlapSeconds);
 }
 
 }  // namespace Dorvek

@@ -8,6 +8,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Layers.h"
+#include "engine/vehicle/CarEngineSound.h"
 #include "engine/scene/Node.h"
 #include "engine/vehicle/CarController.h"
 #include "game/cars/Car.h"
@@ -74,6 +75,7 @@ void CarDetachable::DamageParts() {
 void CarDetachable::BreakOff() {
     broken = true;
     engine::Node& node = GetNode();
+    if (auto* sound = node.GetComponentInParent<engine::CarEngineSound>()) sound->PlayPanel(1.0f);
     SetLayerDeep(node, engine::Layers::Props);
     if (auto* j = joint.Get()) engine::Destroy(j);
     joint = {};
@@ -96,6 +98,7 @@ void CarDetachable::LoosePart() {
     if (loosed) return;
     loosed = true;
     engine::Node& node = GetNode();
+    if (auto* sound = node.GetComponentInParent<engine::CarEngineSound>()) sound->PlayPanel(0.45f);
     SetLayerDeep(node, engine::Layers::Detachables);
     if (auto* c = node.GetComponent<engine::Collider>()) c->SetEnabled(true);
     auto* body = node.GetComponent<engine::RigidBody>();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -42,11 +44,21 @@ void MissionBowling::OnCollisionEnter(const engine::Collision& collision) {
         CarOwner* car = CarOwner::Of(*collision.node);
         if (car == nullptr || car->owner.expired()) return;
         Credit(car->owner, collision.impulse, false);
+        PlayStrike();
     } else if (layer == PhysicsLayer::Bowling()) {
         auto* other = collision.node->GetComponent<MissionBowling>();
         if (other == nullptr || other->owner.expired()) return;
         Credit(other->owner, collision.impulse, true);
     }
+}
+
+void MissionBowling::PlayStrike() {
+    // A car through the pins strikes several at once; the clip is the whole clatter, heard once.
+    static double last = -1.0;
+    const double now = engine::Time::GameTime();
+    if (now >= last && now - last < StrikeSoundGap) return;
+    last = now;
+    if (auto* s = GetNode().GetComponent<engine::AudioSource>()) s->Play();
 }
 
 void MissionBowling::Credit(std::weak_ptr<Player> player, const glm::vec3& impulse, bool resetInStep) {

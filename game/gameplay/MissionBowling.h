@@ -22,6 +22,8 @@ class Player;
 class MissionBowling : public engine::Component {
   public:
     static constexpr float ResetDelay = 5.0f;
+    // Seconds between two strike sounds (the pin's own audio source, when it has one).
+    static constexpr double StrikeSoundGap = 0.6;
 
     glm::vec3 initPosition{0.0f};
     glm::quat initRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -36,6 +38,7 @@ class MissionBowling : public engine::Component {
     void OnCollisionEnter(const engine::Collision& collision) override;
 
   private:
+    void PlayStrike();
     void Credit(std::weak_ptr<Player> player, const glm::vec3& impulse, bool resetInStep);
     engine::Task<> ResetLater(bool inStep);
     engine::Task<> ResetOnPhysicsStep();

@@ -4,6 +4,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "game/gameplay/CarOwner.h"
+#include "game/gameplay/MissionSounds.h"
 #include "game/gameplay/PhysicsLayer.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/SpawnPoint.h"
@@ -56,7 +57,7 @@ void MissionCheckpoint::OnTriggerEnter(engine::Collider& other) {
     if (!other.IsTrigger() || other.ReportNode().Layer() != PhysicsLayer::Vehicles()) return;
     Player* owner = CarOwner::OwnerOf(other);
     if (!CarOwner::IsLocal(owner)) return;
-    Count(owner->stats, missionType, number);
+    if (Count(owner->stats, missionType, number)) MissionSounds::CheckpointPassed();
 }
 
 void CheckpointTools::ReverseChilderen(engine::Node& sender) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/assets/Template.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -19,12 +20,21 @@ DORVEK_COMPONENT(SceneCollectible_Resources);
 void SceneCollectible::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
     rebornTime = std::max(0, f.value("rebornTime", rebornTime));
     const std::string toggle = f.value("toggle", std::string());
-    if (toggle.empty()) return;
-    // The path is below the coin's own node, so one coin template fits anywhere.
-    linker.Defer([this, toggle] {
-        toggle_ = engine::HandleOf(GetNode().Find(toggle));
-        if (!toggle_)
-            engine::Log::Error("[Playground] collectible " + Name() + ": no node \"" + toggle + "\"");
+    const std::string sound = f.value("sound", std::string());
+    if (toggle.empty() && sound.empty()) return;
+    // The paths are below the coin's own node, so one coin template fits anywhere.
+    linker.Defer([this, toggle, sound] {
+        if (!toggle.empty()) {
+            toggle_ = engine::HandleOf(GetNode().Find(toggle));
+            if (!toggle_)
+                engine::Log::Error("[Playground] collectible " + Name() + ": no node \"" + toggle + "\"");
+        }
+        if (!sound.empty()) {
+            engine::Node* n = GetNode().Find(sound);
+            sound_ = engine::HandleOf(n ? n->GetComponent<engine::AudioSource>() : nullptr);
+            if (!sound_)
+                engine::Log::Error("[Playground] collectible " + Name() + ": no sound at \"" + sound + "\"");
+        }
     });
 }
 
@@ -39,6 +49,7 @@ void SceneCollectible::OnTriggerEnter(engine::Collider& other) {
 engine::Task<> SceneCollectible::Rebirth() {
     collected = true;
     if (auto* n = toggle_.Get()) n->SetActive(false);
+    if (auto* s = sound_.Get()) s->Play();
     onCollected.Invoke();
     co_await engine::WaitSeconds(static_cast<double>(rebornTime));
     collected = false;

@@ -2,13 +2,17 @@
 // A coin lying in the playground. A car that drives through it collects it (see OnCollected), after
 // which it stays collected for `rebornTime` seconds and then comes back. The scene wires what being
 // collected looks like: `onCollected` and `onReburn`, and the template field "toggle" names a node below the
-// coin that is hidden while it is collected.
+// coin that is hidden while it is collected; "sound" names one whose audio source plays when it is.
 
 #include <cstdint>
 
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
+
+namespace engine {
+class AudioSource;
+}
 
 namespace game {
 
@@ -30,6 +34,7 @@ class SceneCollectible : public engine::Component {
   private:
     engine::Task<> Rebirth();
     engine::Handle<engine::Node> toggle_;
+    engine::Handle<engine::AudioSource> sound_;
 };
 
 // Money, gold or keys: the local player collects `amount` of the currency and scores it in the

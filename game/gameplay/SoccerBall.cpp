@@ -2,11 +2,13 @@
 
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
+#include "engine/vehicle/CarEngineSound.h"
 #include "game/gameplay/CarOwner.h"
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/PhysicsLayer.h"
@@ -36,8 +38,16 @@ void SoccerBall::OnStart() {
 }
 
 void SoccerBall::OnCollisionEnter(const engine::Collision& collision) {
+    // How loud a hit sounds follows how hard it was: a nudge is barely heard, a full-speed hit booms.
+    const float strength = glm::length(collision.impulse) / std::max(1e-4f, engine::Time::FixedDeltaTime());
+    const float volume = engine::CarEngineSound::ImpactVolume(strength, MinImpactForce, FullImpactForce);
+    auto play = [volume](engine::AudioSource* s) {
+        if (s == nullptr || volume <= 0.0f) return;
+        s->SetVolume(volume);
+        s->Play();
+    };
     if (collision.Layer() == PhysicsLayer::Vehicles()) {
-        if (auto* s = carImpactSound.Get()) s->Play();
+        play(carImpactSound.Get());
         if (collision.node == nullptr) return;
         CarOwner* car = CarOwner::Of(*collision.node);
         if (car == nullptr) return;
@@ -45,8 +55,8 @@ void SoccerBall::OnCollisionEnter(const engine::Collision& collision) {
         const GameMission* m = GameMissionLogic::Current();
         const bool soccer = m != nullptr && m->Type == MissionType::Soccer;
         StartRoutine(ResetAfter(soccer ? ResetAfterHitInSoccer : ResetAfterHitOtherwise));
-    } else if (auto* s = objectImpactSound.Get()) {
-        s->Play();
+    } else {
+        play(objectImpactSound.Get());
     }
 }
 

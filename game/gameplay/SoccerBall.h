@@ -23,6 +23,9 @@ class SoccerBall : public engine::Component, public ITeleporter {
   public:
     static constexpr float ResetAfterHitInSoccer = 5.0f;
     static constexpr float ResetAfterHitOtherwise = 15.0f;
+    // Hits (newtons over the physics step) below the first are silent; the second is full volume.
+    static constexpr float MinImpactForce = 8000.0f;
+    static constexpr float FullImpactForce = 250000.0f;
 
     engine::Handle<engine::AudioSource> carImpactSound;
     engine::Handle<engine::AudioSource> objectImpactSound;

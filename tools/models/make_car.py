@@ -600,11 +600,25 @@ def template(c, body, parts):
              "angularDrag": 0.05},
             {"type": "CarController", "behaviour": 1, "maxEngineTorque": 400, "maxSpeed": 200, "brakeTorque": 2500},
             {"type": "LocalCarDuties"},
-            {"type": "CarEngineSound", "idlePitch": 0.6, "maxPitch": 2.0},
+            engine_sound(c["kind"]),
             {"type": "CarBatch"}],
         "children": children,
         "model": {"kind": c["kind"], "description": c["description"], "triangles": 0},
     }
+
+
+# The engine's voice by the kind of car, and the rpm its loop was made at (tools/audio-gen/synth.py).
+ENGINE_VOICES = {"hatchback": ("Engine_1", 3000), "saloon": ("Engine_1", 3000), "van": ("Engine_1", 3000),
+                 "pick-up": ("Engine_2", 2400), "off-roader": ("Engine_2", 2400), "muscle car": ("Engine_3", 3000),
+                 "sports car": ("Engine_4", 3600), "buggy": ("Engine_4", 3600)}
+
+
+def engine_sound(kind):
+    clip, rpm = ENGINE_VOICES[kind]
+    return {"type": "CarEngineSound", "engineClip": "Sounds/" + clip, "clipRpm": rpm,
+            "shiftClip": "Sounds/Shift_1", "skidClip": "Sounds/Skid_1", "dirtClip": "Sounds/Dirt_1",
+            "nitroClip": "Sounds/Nitro_1", "landClip": "Sounds/Land_1", "crashClip": "Sounds/Crash_1",
+            "hitClip": "Sounds/Hit_1", "panelClip": "Sounds/PanelOff_1"}
 
 
 def main():

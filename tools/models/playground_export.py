@@ -21,11 +21,17 @@ def bounds(chunk):
     return (min(xs), min(zs), max(xs), max(zs))
 
 
+# What the tyres hear on a chunk (engine::GroundSurface); the others are road.
+SURFACES = {"Offroad": "Dirt", "Ground": "Grass"}
+
+
 def collider_template(chunk):
     verts, indices = indexed(chunk, 2)
-    return {"name": chunk.name + "Collider", "layer": "Road",
-            "components": [{"type": "MeshCollider", "friction": 0.9,
-                            "vertices": [[round(v, 2) for v in p] for p in verts], "indices": indices}]}
+    components = [{"type": "MeshCollider", "friction": 0.9,
+                   "vertices": [[round(v, 2) for v in p] for p in verts], "indices": indices}]
+    if chunk.name in SURFACES:
+        components.append({"type": "GroundSurface", "surface": SURFACES[chunk.name]})
+    return {"name": chunk.name + "Collider", "layer": "Road", "components": components}
 
 
 def chunk_node(chunk, folder, decorative=False):
@@ -63,7 +69,9 @@ def export(assets):
     scene = {
         "name": "Playground",
         "components": [{"type": "Playground", "carsParent": "Cars", "carCamera": "CarCamera", "map": "Map"},
-                       {"type": "GameMissionLogic"}, {"type": "MissionSounds"}, {"type": "RewardLogic"}],
+                       {"type": "GameMissionLogic"},
+                       {"type": "MissionSounds", "countdown": "Sounds/Countdown_1", "checkpoint": "Sounds/Checkpoint_1"},
+                       {"type": "RewardLogic"}],
         "children": [
             {"name": "Cars"},
             {"name": "CarCamera", "position": [0, 5, -12],

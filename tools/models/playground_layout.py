@@ -58,6 +58,13 @@ def r3(v):
     return [round(float(x), 3) for x in v]
 
 
+def sound(clip, min_distance=15.0, max_distance=200.0):
+    """A positional audio source for a sound the scene plays (heard at full volume within
+    `min_distance` of the camera, which follows a car from some metres behind)."""
+    return {"type": "AudioSource", "clip": clip, "spatial": True, "minDistance": min_distance,
+            "maxDistance": max_distance}
+
+
 def node(name, position=(0, 0, 0), rotation=None, components=None, children=None, layer=None, active=None):
     n = {"name": name, "position": r3(position)}
     if rotation is not None:
@@ -248,7 +255,9 @@ def football(m):
         {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#Ball", "materials": ["Scenes/Playground/Vertex"]},
         {"type": "RigidBody", "mass": round(CAR_MASS / 6, 1), "drag": 0.15, "angularDrag": 0.4, "continuous": True},
         {"type": "SphereCollider", "radius": ball_r, "bounciness": 0.6, "friction": 0.5},
-        {"type": "SoccerBall"}]))
+        {"type": "SoccerBall", "carImpactSound": "CarImpactSound", "objectImpactSound": "ObjectImpactSound"}],
+        children=[node("CarImpactSound", components=[sound("Sounds/BallKick_1")]),
+                  node("ObjectImpactSound", components=[sound("Sounds/BallBounce_1")])]))
     m.spawn("Soccer", (cx - 22, 0, cz), 90, 3)
     m.soccer = {"ball": (cx, ball_r, cz), "goal": (cx + L / 2 + goal_d / 2 + 1.0, 0, cz), "own": (cx - L / 2, 0, cz)}
     indicator(m, "Soccer", (cx, 0, cz))
@@ -310,7 +319,7 @@ def baskets(m):
             m.meshes["PistonTube"] = tube_mesh
         stroke = 1.2
         m.nodes.append(node("Piston%d" % (k + 1), add(launch, (0, -0.45, 0)), (90, 0, 0), components=[
-            {"type": "PistonMechanism", "gate": "Gate", "tube": "Tube", "zone": "Zone",
+            {"type": "PistonMechanism", "gate": "Gate", "tube": "Tube", "zone": "Zone", "pistonAudio": "Audio",
              "gateMovement": {"keys": [
                  {"time": 0.0, "value": 0.0, "inTangent": 0, "outTangent": 0},
                  {"time": 0.12, "value": stroke, "inTangent": 0, "outTangent": 0},
@@ -330,6 +339,7 @@ def baskets(m):
                 # The zone sits just above the plate (towards local -z, which is up).
                 node("Zone", (0, 0, -1.4), components=[
                     {"type": "BoxCollider", "isTrigger": True, "size": [5.0, 6.0, 1.8]}, {"type": "TriggerListener"}]),
+                node("Audio", components=[sound("Sounds/Piston_1")]),
             ]))
         m.basket_stations.append({"launch": launch, "hoop": hoop})
     m.spawn("Basket", add(base, (-22, 0, -30)), 0, 3)
@@ -360,7 +370,7 @@ def bowling(m):
                 {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#Pin", "materials": ["Scenes/Playground/Vertex"]},
                 {"type": "RigidBody", "mass": 90, "centerOfMass": [0, -0.4, 0], "angularDrag": 0.2},
                 {"type": "CapsuleCollider", "radius": 0.5, "height": 2.2, "friction": 0.4, "bounciness": 0.2},
-                {"type": "MissionBowling"}]))
+                {"type": "MissionBowling"}, sound("Sounds/Pins_1")]))
             k += 1
     m.nodes.append(node("Pins", components=[{"type": "DetailCuller", "distance": 220}], children=rows))
     m.spawn("Bowling", (x, 0, z0 + 10), 0, 2)
@@ -631,12 +641,13 @@ def coins(m):
     for k, (kind, p, amount) in enumerate(places):
         kids.append(node("Coin%02d_%s" % (k, kind), p, components=[
             {"type": "SphereCollider", "isTrigger": True, "radius": 2.0},
-            {"type": "SceneCollectible_Resources", "toggle": "Visual", "rebornTime": 30,
+            {"type": "SceneCollectible_Resources", "toggle": "Visual", "sound": "Sound", "rebornTime": 30,
              "amount": amount, "kind": kind}],
             children=[node("Visual", components=[
                 {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#Coin" + kind,
                  "materials": ["Scenes/Playground/Vertex"], "castShadows": False},
-                {"type": "AutoRotateRigid", "speed": [0, 120, 0]}])]))
+                {"type": "AutoRotateRigid", "speed": [0, 120, 0]}]),
+                node("Sound", components=[sound("Sounds/Coin_1")])]))
     m.nodes.append(node("Coins", components=[{"type": "DetailCuller", "distance": 140}], children=kids))
     m.spawn("Collectible", (gx, 0, gz - 40), 0, 4)
     m.coins = [p for _, p, _ in places]

@@ -79,10 +79,12 @@ TEST(AudioSource, HeadlessSourcesEndLoopAndCountWhatPlays) {
 }
 
 TEST(AudioClip, DecodesTheShippedOggFilesAndRejectsGarbage) {
-    auto menu = engine::AudioClip::Load("Musics/Menu_1");
-    ASSERT_NE(menu, nullptr);
-    EXPECT_GT(menu->LengthSeconds(), 10.0f);
-    EXPECT_EQ(menu->Channels(), 1);
+    for (const char* track : {"Musics/Menu_1", "Musics/Menu_2", "Musics/Game_1", "Musics/Game_2"}) {
+        auto music = engine::AudioClip::Load(track);
+        ASSERT_NE(music, nullptr) << track;
+        EXPECT_GT(music->LengthSeconds(), 10.0f) << track;
+        EXPECT_EQ(music->Channels(), 2) << track << ": music is stereo";
+    }
     auto click = engine::AudioClip::Load("Sounds/Click_1.ogg");
     ASSERT_NE(click, nullptr);
     EXPECT_LT(click->LengthSeconds(), 0.5f);

@@ -91,13 +91,13 @@ TEST_F(ChaseCameraTest, OrbitInputSwingsTheViewAndItEasesBackAfterward) {
 }
 
 TEST_F(ChaseCameraTest, EngineSoundPitchFollowsTheRpm) {
-    EXPECT_FLOAT_EQ(engine::CarEngineSound::PitchFor(900, 900, 7000, 0.6f, 2.0f), 0.6f);
-    EXPECT_FLOAT_EQ(engine::CarEngineSound::PitchFor(7000, 900, 7000, 0.6f, 2.0f), 2.0f);
-    EXPECT_FLOAT_EQ(engine::CarEngineSound::PitchFor(20000, 900, 7000, 0.6f, 2.0f), 2.0f);
+    EXPECT_FLOAT_EQ(engine::CarEngineSound::PitchFor(900, 3000), 0.3f);
+    EXPECT_FLOAT_EQ(engine::CarEngineSound::PitchFor(6000, 3000), 2.0f);
+    EXPECT_FLOAT_EQ(engine::CarEngineSound::PitchFor(20000, 3000), 4.0f);
     auto* sound = car->GetNode().AddComponent<engine::CarEngineSound>();
     sound->engineClip = engine::AudioClip::Tone(110.0f, 1.0f);
     Frames(30);
-    auto* src = car->GetNode().GetComponent<engine::AudioSource>();
+    auto* src = sound->EngineSource();
     ASSERT_NE(src, nullptr);
     EXPECT_TRUE(src->IsPlaying());
     float idle = src->Pitch();

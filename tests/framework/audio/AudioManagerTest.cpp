@@ -118,4 +118,49 @@ TEST_F(AudioManagerTest, EffectsPlayOnTheSharedSourceAndTheKeepAliveStartsTheNex
     EXPECT_EQ(MusicSources(), 1);
 }
 
+TEST_F(AudioManagerTest, AFadeInInterruptedByATagChangeOrMusicOffEndsWhereItShould) {
+    // A new tag halfway through a fade-in: the old track fades out and goes, however far it had come.
+    AudioManager::PlayMusic("Menu", 0.6f);
+    engine::Engine::Advance(0.3, 0.01f);
+    engine::AudioSource* menu = Current();
+    AudioManager::PlayMusic("Game", 0.15f);
+    engine::Engine::Advance(1.5, 0.01f);
+    EXPECT_EQ(MusicSources(), 1);
+    EXPECT_EQ(CurrentClip(), "Musics/Game_1");
+    EXPECT_NE(Current(), menu);
+    EXPECT_FLOAT_EQ(Current()->Volume(), 0.15f);
+
+    // Music switched off halfway through a fade-in stays off; switched on, it returns at once.
+    AudioManager::PlayMusic("Menu", 0.6f);
+    engine::Engine::Advance(0.3, 0.01f);
+    AudioManager::SetMusicVolume(0.0f);
+    engine::Engine::Advance(1.5, 0.01f);
+    EXPECT_FLOAT_EQ(Current()->Volume(), 0.0f);
+    AudioManager::SetMusicVolume(0.5f);
+    EXPECT_FLOAT_EQ(Current()->Volume(), 0.3f);
+    engine::Engine::Advance(0.5, 0.01f);
+    EXPECT_FLOAT_EQ(Current()->Volume(), 0.3f);
+}
+
+TEST_F(AudioManagerTest, TheNextTrackStartsBeforeTheLastOneEnds) {
+    AudioManager::PlayMusic("Menu", 0.6f);
+    engine::Engine::Advance(1.2, 0.01f);
+    engine::AudioSource* first = Current();
+    const float length = first->Clip()->LengthSeconds();
+    first->SetTime(length - 2.0f);
+    // Every frame until the first track ends, some music sounds at no less than the first's level.
+    float quietest = 1.0f;
+    for (int i = 0; i < 300; ++i) {
+        engine::Engine::Step(0.01f);
+        float loudest = 0.0f;
+        for (auto* s : AudioManager::runner()->GetNode().GetComponents<engine::AudioSource>())
+            if (s != AudioManager::soundSource() && s->IsPlaying()) loudest = std::max(loudest, s->Volume());
+        quietest = std::min(quietest, loudest);
+    }
+    EXPECT_NE(Current(), first);
+    EXPECT_EQ(CurrentClip(), "Musics/Menu_2");
+    EXPECT_GE(quietest, 0.3f);  // a cross-fade, never a gap
+    EXPECT_EQ(MusicSources(), 1);
+}
+
 }  // namespace
