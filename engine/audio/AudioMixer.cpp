@@ -127,7 +127,8 @@ void Mixer::Mix(float* out, int frames, int rate) {
     }
     std::size_t keep = std::min(n, std::size_t(std::max(0, budget)));
     if (keep < n)
-        std::nth_element(scratch_.begin(), scratch_.begin() + std::ptrdiff_t(keep), scratch_.begin() + std::ptrdiff_t(n),
+        std::nth_element(scratch_.begin(), scratch_.begin() + std::ptrdiff_t(keep),
+                         scratch_.begin() + std::ptrdiff_t(n),
                          [](const Candidate& a, const Candidate& b) { return a.rank > b.rank; });
     // The duck falls in about 0.1 s and recovers in about 0.6 s.
     const float seconds = float(frames) / float(rate);

@@ -14,9 +14,9 @@
 #include <optional>
 
 #include "engine/assets/Template.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/audio/AudioMixer.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"

@@ -32,6 +32,9 @@ class ParticleSystem : public Component {
     glm::vec4 startColor{1.0f, 0.8f, 0.3f, 1.0f};
     glm::vec4 endColor{1.0f, 0.2f, 0.0f, 0.0f};
     glm::vec3 gravity{0.0f};
+    // Added to every particle's velocity as it is emitted: the velocity of what carries the emitter
+    // (a car's exhaust), so its particles leave from where it is, not from where it was.
+    glm::vec3 carrierVelocity{0.0f};
     float spreadDegrees = 15.0f;  // cone around the node's +Z
     int maxParticles = 200;
     bool additive = true;

@@ -45,14 +45,7 @@ float CarEngineSound::SkidAmount(const CarController& car) {
     if (speed < 8.0f || !car.IsGrounded()) return 0.0f;
     const float atSpeed = std::clamp((speed - 8.0f) / 30.0f, 0.0f, 1.0f);
     float amount = 0.0f;
-    for (const VehicleWheel* w : car.Wheels()) {
-        if (!w->IsGrounded()) continue;
-        // Sideways: from a slip angle of 5 degrees to 20.
-        const float side = std::clamp((w->SidewaysSlip() - 0.09f) / 0.26f, 0.0f, 1.0f);
-        // Along: a locked or spinning wheel.
-        const float along = w->IsSlipping() ? 0.8f : 0.0f;
-        amount = std::max(amount, std::max(side, along));
-    }
+    for (const VehicleWheel* w : car.Wheels()) amount = std::max(amount, w->SlideAmount());
     // Hard braking squeals even when the brakes do not lock.
     if (car.MovingDirection() == 1 && car.Brake() > 0.6f && speed > 25.0f) amount = std::max(amount, 0.5f);
     return amount * atSpeed;
@@ -60,7 +53,8 @@ float CarEngineSound::SkidAmount(const CarController& car) {
 
 float CarEngineSound::ImpactVolume(float strength, float minForce, float fullForce) {
     if (strength < minForce) return 0.0f;
-    const float t = fullForce > minForce ? std::clamp((strength - minForce) / (fullForce - minForce), 0.0f, 1.0f) : 1.0f;
+    const float t =
+        fullForce > minForce ? std::clamp((strength - minForce) / (fullForce - minForce), 0.0f, 1.0f) : 1.0f;
     return 0.25f + 0.75f * std::sqrt(t);
 }
 
@@ -179,7 +173,8 @@ void CarEngineSound::OnUpdate() {
         if (GroundSurface::Of(w->Hit()) != GroundSurface::Kind::Road) ++onDirt;
     }
     const float speed = std::abs(car->ForwardSpeedKmh());
-    const float dirt = grounded > 0 ? float(onDirt) / float(grounded) * std::clamp(speed / 50.0f, 0.0f, 1.0f) : 0.0f;
+    const float dirt =
+        grounded > 0 ? float(onDirt) / float(grounded) * std::clamp(speed / 50.0f, 0.0f, 1.0f) : 0.0f;
     FollowLevel(DirtSource(), dirt * 0.6f, 8.0f, 6.0f, dt);
     if (auto* s = DirtSource()) s->SetPitch(0.8f + 0.4f * std::clamp(speed / 80.0f, 0.0f, 1.0f));
 
@@ -189,7 +184,8 @@ void CarEngineSound::OnUpdate() {
         airborne_ += dt;
     } else {
         if (airborne_ > kLandAfterSeconds && landClip)
-            if (auto* fx = EffectsSource()) fx->PlayOneShot(landClip, std::clamp(airborne_ / 1.5f, 0.35f, 1.0f));
+            if (auto* fx = EffectsSource())
+                fx->PlayOneShot(landClip, std::clamp(airborne_ / 1.5f, 0.35f, 1.0f));
         airborne_ = 0.0f;
     }
 }
@@ -210,7 +206,8 @@ void CarEngineSound::OnCrash(const Collision& c) {
 }
 
 void CarEngineSound::PlayPanel(float volume) {
-    if (auto* fx = EffectsSource(); fx && panelClip) fx->PlayOneShot(panelClip, std::clamp(volume, 0.0f, 1.0f));
+    if (auto* fx = EffectsSource(); fx && panelClip)
+        fx->PlayOneShot(panelClip, std::clamp(volume, 0.0f, 1.0f));
 }
 
 void CarEngineSound::ReadFields(const Json& f, TemplateLinker&) {

@@ -3,8 +3,9 @@
 // of "Musics" whose tags hold the requested tag; each tag rotates through its tracks across plays (the
 // counter is stored), a tag change cross-fades, and the next track cross-fades in during the last second
 // of the current one (tracks do not loop; a keep-alive routine restarts music that stopped otherwise).
-// Music sources duck under announcements (engine::AudioSource::SetMusic). Music ignores the listener volume; effects follow it. The two user volumes
-// persist in the settings store. Lives on the persistent "AudioManager" object (load phase 4).
+// Music sources duck under announcements (engine::AudioSource::SetMusic). Music ignores the listener volume;
+// effects follow it. The two user volumes persist in the settings store. Lives on the persistent
+// "AudioManager" object (load phase 4).
 
 #include <memory>
 #include <string>

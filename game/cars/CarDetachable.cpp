@@ -8,9 +8,9 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Layers.h"
-#include "engine/vehicle/CarEngineSound.h"
 #include "engine/scene/Node.h"
 #include "engine/vehicle/CarController.h"
+#include "engine/vehicle/CarEngineSound.h"
 #include "game/cars/Car.h"
 
 namespace game {

@@ -601,6 +601,7 @@ def template(c, body, parts):
             {"type": "CarController", "behaviour": 1, "maxEngineTorque": 400, "maxSpeed": 200, "brakeTorque": 2500},
             {"type": "LocalCarDuties"},
             engine_sound(c["kind"]),
+            {"type": "CarEffects"},
             {"type": "CarBatch"}],
         "children": children,
         "model": {"kind": c["kind"], "description": c["description"], "triangles": 0},

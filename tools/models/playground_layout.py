@@ -65,6 +65,15 @@ def sound(clip, min_distance=15.0, max_distance=200.0):
             "maxDistance": max_distance}
 
 
+def burst(name, position, rotation, most, colour, speed, lifetime, size, gravity, spread, additive=False):
+    """Particles that a scene object bursts out on an event (a goal, a pick-up); they never stream."""
+    return node(name, position, rotation, components=[
+        {"type": "ParticleSystem", "playOnAwake": False, "looping": False, "maxParticles": most,
+         "speed": speed, "lifetime": lifetime, "startSize": size[0], "endSize": size[1], "spread": spread,
+         "gravity": [0, gravity, 0], "startColor": list(colour[:3]) + [1], "endColor": list(colour[:3]) + [0],
+         "additive": additive}])
+
+
 def node(name, position=(0, 0, 0), rotation=None, components=None, children=None, layer=None, active=None):
     n = {"name": name, "position": r3(position)}
     if rotation is not None:
@@ -231,7 +240,9 @@ def football(m):
                (gx + goal_d / 2, 0.06, cz + goal_w / 2), (gx + goal_d / 2, 0.06, cz - goal_w / 2), WHITE)
         goal = node("Goal" + ("Blue" if sx < 0 else "Red"), (gx + sx * 0.5, goal_h / 2, cz), components=[
             {"type": "BoxCollider", "isTrigger": True, "size": [goal_d - 1.0, goal_h - 0.5, goal_w - 0.6]},
-            {"type": "MissionGoal"}])
+            {"type": "MissionGoal"}], children=[burst("Confetti", (0, goal_h / 2, 0), (-60, 90 * -sx, 0), 120,
+                                                       (BLUE if sx < 0 else RED), speed=11.0, lifetime=2.4,
+                                                       size=(0.35, 0.25), gravity=-3.0, spread=40)])
         m.nodes.append(goal)
         # A goalkeeper slides across the red goal (the one the spawn faces).
         if sx > 0:
@@ -641,13 +652,16 @@ def coins(m):
     for k, (kind, p, amount) in enumerate(places):
         kids.append(node("Coin%02d_%s" % (k, kind), p, components=[
             {"type": "SphereCollider", "isTrigger": True, "radius": 2.0},
-            {"type": "SceneCollectible_Resources", "toggle": "Visual", "sound": "Sound", "rebornTime": 30,
+            {"type": "SceneCollectible_Resources", "toggle": "Visual", "sound": "Sound", "burst": "Sparkle",
+             "rebornTime": 30,
              "amount": amount, "kind": kind}],
             children=[node("Visual", components=[
                 {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#Coin" + kind,
                  "materials": ["Scenes/Playground/Vertex"], "castShadows": False},
                 {"type": "AutoRotateRigid", "speed": [0, 120, 0]}]),
-                node("Sound", components=[sound("Sounds/Coin_1")])]))
+                node("Sound", components=[sound("Sounds/Coin_1")]),
+                burst("Sparkle", (0, 0, 0), (-90, 0, 0), 40, YELLOW, speed=4.0, lifetime=0.8, size=(0.3, 0.05),
+                      gravity=-2.0, spread=70, additive=True)]))
     m.nodes.append(node("Coins", components=[{"type": "DetailCuller", "distance": 140}], children=kids))
     m.spawn("Collectible", (gx, 0, gz - 40), 0, 4)
     m.coins = [p for _, p, _ in places]

@@ -113,7 +113,8 @@ TEST_F(AudioMixerTest, TheBudgetDropsTheFarthestVoicesFirst) {
     engine::AudioDevice::SetVoiceBudget(4);
     engine::AudioSource* local = Speaker({0, 0, 500}, 330.0f, false);  // never dropped
     std::vector<engine::AudioSource*> remote;
-    for (int i = 0; i < 6; ++i) remote.push_back(Speaker({0, 0, 10.0f + 10.0f * float(i)}, 200.0f + 37.0f * float(i)));
+    for (int i = 0; i < 6; ++i)
+        remote.push_back(Speaker({0, 0, 10.0f + 10.0f * float(i)}, 200.0f + 37.0f * float(i)));
     engine::Engine::Step(1.0f / 60);
     Render(441);
     const double all = Render(4410).Loudness();
@@ -165,7 +166,8 @@ TEST_F(AudioMixerTest, AnnouncementsDuckTheMusicAndTheLimiterKeepsTheSumBelowFul
 
 TEST_F(AudioMixerTest, MixingSixteenCarsAllocatesNothing) {
     for (int i = 0; i < 16; ++i) {
-        engine::AudioSource* car = Speaker({float(i) * 7.0f - 50.0f, 0, 20.0f + float(i)}, 90.0f + float(i) * 9.0f);
+        engine::AudioSource* car =
+            Speaker({float(i) * 7.0f - 50.0f, 0, 20.0f + float(i)}, 90.0f + float(i) * 9.0f);
         car->PlayOneShot(engine::AudioClip::Tone(700.0f, 2.0f), 0.5f);
     }
     std::vector<float> out(441 * 2);
