@@ -36,6 +36,11 @@ void ParticleSystem::OnDisable() {
     std::erase(Registry(), this);
 }
 
+void ParticleSystem::SetMaxParticles(int count) {
+    maxParticles = std::clamp(count, 1, 100000);
+    particles_.assign(std::size_t(maxParticles), Particle{});
+}
+
 void ParticleSystem::Play() {
     playing_ = true;
 }

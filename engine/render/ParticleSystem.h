@@ -41,6 +41,9 @@ class ParticleSystem : public Component {
     bool playOnAwake = true;
     bool looping = true;
 
+    // Sets maxParticles and makes room for that many (live particles are dropped), for systems made in
+    // code after OnCreate has sized them.
+    void SetMaxParticles(int count);
     void Play();
     void Stop();  // stops emitting; live particles finish
     void Clear();

@@ -25,6 +25,18 @@ constexpr glm::vec4 kSmoke{0.86f, 0.86f, 0.88f, 0.34f};
 constexpr glm::vec4 kDirtDust{0.52f, 0.40f, 0.27f, 0.45f};
 constexpr glm::vec4 kGrassDust{0.42f, 0.42f, 0.25f, 0.30f};
 
+// Smoke: big slow puffs that rise and spread; its colour follows the surface each frame.
+constexpr CarEffects::Look kSmokeLook{
+    90, 0.0f, 1.6f, 1.2f, 55.0f, 0.6f, 3.2f, kSmoke, {0.86f, 0.86f, 0.88f, 0.0f}, 0.6f, false};
+// Sparks: small hot points thrown off the hit and falling.
+constexpr CarEffects::Look kSparksLook{
+    80,    0.0f, 0.45f, 7.0f, 70.0f, 0.09f, 0.03f, {1.0f, 0.9f, 0.55f, 1.0f}, {1.0f, 0.35f, 0.05f, 0.0f},
+    -9.8f, true};
+// Nitro: a short blue core burning out to orange.
+constexpr CarEffects::Look kFlameLook{
+    60,   90.0f, 0.16f, 9.0f, 7.0f, 0.32f, 0.08f, {0.55f, 0.75f, 1.0f, 0.95f}, {1.0f, 0.45f, 0.1f, 0.0f},
+    0.0f, true};
+
 float Smooth(float edge0, float edge1, float x) {
     const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
@@ -45,11 +57,22 @@ int CarEffects::SparkCount(float deltaV) {
     return int(std::lround(6.0f + 34.0f * Smooth(2.5f, 12.0f, deltaV)));
 }
 
-engine::ParticleSystem* CarEffects::MakeEmitter(const char* name) {
+engine::ParticleSystem* CarEffects::MakeEmitter(const char* name, const Look& look) {
     engine::Node* n = engine::Node::Create(name, &GetNode()).get();
     auto* ps = n->AddComponent<engine::ParticleSystem>();
     ps->playOnAwake = false;
     ps->Stop();
+    ps->SetMaxParticles(look.most);
+    ps->emissionRate = look.rate;
+    ps->startLifetime = look.lifetime;
+    ps->startSpeed = look.speed;
+    ps->spreadDegrees = look.spread;
+    ps->startSize = look.startSize;
+    ps->endSize = look.endSize;
+    ps->startColor = look.startColor;
+    ps->endColor = look.endColor;
+    ps->gravity = glm::vec3(0.0f, look.lift, 0.0f);
+    ps->additive = look.additive;
     return ps;
 }
 
@@ -68,44 +91,13 @@ void CarEffects::OnStart() {
             rearZ_ = b.min.z + 0.05f;
             exhaustY_ = b.min.y + 0.22f;
         }
-    for (std::size_t i = 0; i < smoke_.size() && i < car->Wheels().size(); ++i) {
-        auto* ps = MakeEmitter("TyreSmoke");
-        ps->maxParticles = 90;
-        ps->startLifetime = 1.6f;
-        ps->startSpeed = 1.2f;
-        ps->spreadDegrees = 55.0f;
-        ps->startSize = 0.6f;
-        ps->endSize = 3.2f;
-        ps->gravity = glm::vec3(0.0f, 0.6f, 0.0f);
-        ps->additive = false;
-        smoke_[i] = engine::HandleOf(ps);
-    }
-    auto* sparks = MakeEmitter("Sparks");
-    sparks->maxParticles = 80;
-    sparks->startLifetime = 0.45f;
-    sparks->startSpeed = 7.0f;
-    sparks->spreadDegrees = 70.0f;
-    sparks->startSize = 0.09f;
-    sparks->endSize = 0.03f;
-    sparks->startColor = glm::vec4(1.0f, 0.9f, 0.55f, 1.0f);
-    sparks->endColor = glm::vec4(1.0f, 0.35f, 0.05f, 0.0f);
-    sparks->gravity = glm::vec3(0.0f, -9.8f, 0.0f);
-    sparks->additive = true;
-    sparks_ = engine::HandleOf(sparks);
-    auto* flame = MakeEmitter("NitroFlame");
+    for (std::size_t i = 0; i < smoke_.size() && i < car->Wheels().size(); ++i)
+        smoke_[i] = engine::HandleOf(MakeEmitter("TyreSmoke", kSmokeLook));
+    sparks_ = engine::HandleOf(MakeEmitter("Sparks", kSparksLook));
+    auto* flame = MakeEmitter("NitroFlame", kFlameLook);
     flame->GetTransform().SetLocalPosition(glm::vec3(0.0f, exhaustY_, rearZ_));
     // The emitter's +Z points out of the tail.
     flame->GetTransform().SetLocalRotation(glm::quat(glm::radians(glm::vec3(0.0f, 180.0f, 0.0f))));
-    flame->maxParticles = 60;
-    flame->emissionRate = 90.0f;
-    flame->startLifetime = 0.16f;
-    flame->startSpeed = 9.0f;
-    flame->spreadDegrees = 7.0f;
-    flame->startSize = 0.32f;
-    flame->endSize = 0.08f;
-    flame->startColor = glm::vec4(0.55f, 0.75f, 1.0f, 0.95f);
-    flame->endColor = glm::vec4(1.0f, 0.45f, 0.1f, 0.0f);
-    flame->additive = true;
     flame_ = engine::HandleOf(flame);
     Subscribe(car->OnCrash, [this](const engine::Collision& c) { OnCrash(c); });
 }

@@ -6,6 +6,7 @@
 // drive cars nobody sees).
 
 #include <array>
+#include <glm/glm.hpp>
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
@@ -31,8 +32,17 @@ class CarEffects : public engine::Component {
     void OnStart() override;
     void OnUpdate() override;
 
+    // How one kind of emitter looks and moves.
+    struct Look {
+        int most;  // particles alive at once
+        float rate, lifetime, speed, spread, startSize, endSize;
+        glm::vec4 startColor, endColor;
+        float lift;  // vertical acceleration, m/s2 (up is positive)
+        bool additive;
+    };
+
   private:
-    engine::ParticleSystem* MakeEmitter(const char* name);
+    engine::ParticleSystem* MakeEmitter(const char* name, const Look& look);
     // Sparks at a hit the controller counted as a crash (it leaves out the ball and light touches).
     void OnCrash(const engine::Collision& collision);
     void UpdateWheel(std::size_t i, engine::VehicleWheel& wheel, float speedKmh);
