@@ -376,11 +376,11 @@ def build(c):
     py = c["bumperTop"][0] - 0.17
     pz = surface_z(body, 0.3, True)
     mk.convex(trim, mk.superellipsoid, (0, py, pz + 0.005), (0.24, 0.06, 0.02), "Trim", (0.92, 0.92, 0.9, 1),
-              seg=8, rings=4, exp=(0.2, 0.2))
+              seg=6, rings=2, exp=(0.2, 0.2))
     ry = c["bumperTop"][1] + 0.05
     rz = surface_z(body, 0.3, False)
     mk.convex(trim, mk.superellipsoid, (0, ry, rz - 0.005), (0.24, 0.06, 0.02), "Trim", (0.92, 0.92, 0.9, 1),
-              seg=8, rings=4, exp=(0.2, 0.2))
+              seg=6, rings=2, exp=(0.2, 0.2))
     car_details.plate(trim, (0, py, pz + 0.025), (0.24, 0.06), 1, c["name"])
     car_details.plate(trim, (0, ry, rz - 0.025), (0.24, 0.06), -1, c["name"])
     if not c.get("openTop"):
