@@ -360,7 +360,13 @@ def baskets(m):
 def bowling(m):
     c = m.chunk("Bowling")
     x, z0, z1, w = 160.0, -260.0, -130.0, 16.0
-    c.quad((x - w / 2, 0.05, z0), (x - w / 2, 0.05, z1), (x + w / 2, 0.05, z1), (x + w / 2, 0.05, z0), WOOD)
+    # Maple boards along the lane, each a shade of its own, so the lane reads as wood at a glance.
+    boards = 16
+    for b in range(boards):
+        bx = x - w / 2 + b * w / boards
+        tone = 0.9 + 0.12 * ((b * 7) % 5) / 4.0
+        c.quad((bx, 0.05, z0), (bx, 0.05, z1), (bx + w / boards, 0.05, z1), (bx + w / boards, 0.05, z0),
+               shade(WOOD, tone))
     for i in range(7):
         zz = z0 + 30 + i * 3
         c.tri((x - 3 + i, 0.07, zz), (x - 2.5 + i, 0.07, zz + 1.5), (x - 2 + i, 0.07, zz), ORANGE)
