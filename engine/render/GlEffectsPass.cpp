@@ -1,5 +1,7 @@
 #include "engine/render/GlEffectsPass.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/render/Camera.h"
@@ -11,7 +13,25 @@
 namespace engine::gl {
 namespace {
 const PropertyId kMainTex = PropertyToId("_MainTex");
+
+// A round spot, opaque in the middle and fading to nothing at the rim: particles read as puffs and
+// sparks instead of squares.
+std::shared_ptr<Texture> SoftDot() {
+    constexpr int kSize = 32;
+    auto t = std::make_shared<Texture>(kSize, kSize);
+    t->wrap = Texture::Wrap::Clamp;
+    t->name = "SoftDot";
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float dx = (float(x) + 0.5f) / kSize * 2.0f - 1.0f,
+                        dy = (float(y) + 0.5f) / kSize * 2.0f - 1.0f;
+            const float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+            const auto alpha = std::uint32_t(std::lround(255.0f * a * a * (3.0f - 2.0f * a)));
+            t->SetPixel(x, y, 0xFFFFFF00u | alpha);
+        }
+    return t;
 }
+}  // namespace
 
 void EffectsPass::Init() {
     glGenVertexArrays(1, &vao_);
@@ -27,6 +47,8 @@ void EffectsPass::Init() {
     indices_.reserve(1536);
     ranges_.reserve(32);
     plain_ = std::make_shared<Material>("Unlit");
+    soft_ = std::make_shared<Material>("Unlit");
+    soft_->SetTexture("_MainTex", SoftDot());
     text_ = std::make_shared<Material>("Unlit");
     // The atlas lives for the run; the material only points at it.
     text_->SetTexture("_MainTex",
@@ -59,7 +81,8 @@ void EffectsPass::BuildLines(const CameraFrame& f) {
         if (l->loop && pts.size() > 2) pts.push_back(pts.front());
         for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
             const float t0 = float(i) / float(pts.size() - 1), t1 = float(i + 1) / float(pts.size() - 1);
-            glm::vec3 side = glm::cross(pts[i + 1] - pts[i], f.eye - pts[i]);
+            const glm::vec3 across = l->flat ? glm::vec3(0.0f, 1.0f, 0.0f) : f.eye - pts[i];
+            glm::vec3 side = glm::cross(pts[i + 1] - pts[i], across);
             if (glm::length(side) < 1e-6f) continue;
             side = glm::normalize(side);
             const float w0 = glm::mix(l->startWidth, l->endWidth, t0) * 0.5f;
@@ -88,7 +111,8 @@ void EffectsPass::BuildParticles(const CameraFrame& f) {
                                     p.position + (right + up) * s, p.position + (-right + up) * s};
             PushQuad(q, {0, 0}, {1, 1}, ps->ColorOf(p));
         }
-        if (indices_.size() > start) ranges_.push_back({start, indices_.size() - start, ps->additive, false});
+        if (indices_.size() > start)
+            ranges_.push_back({start, indices_.size() - start, ps->additive, false, true});
     }
 }
 
@@ -136,7 +160,7 @@ void EffectsPass::Draw(const CameraFrame& f, Programs& programs, std::vector<uns
     glDisable(GL_CULL_FACE);
     const Material* bound = nullptr;
     for (const Range& r : ranges_) {
-        const Material* m = r.text ? text_.get() : plain_.get();
+        const Material* m = r.text ? text_.get() : r.soft ? soft_.get() : plain_.get();
         if (m != bound) {
             Programs::Apply(p, programs.Resolve(*m, unlit));
             bound = m;

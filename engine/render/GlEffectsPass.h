@@ -37,9 +37,10 @@ class EffectsPass {
     struct Range {
         std::size_t start, count;
         bool additive, text;
+        bool soft = false;  // particles: drawn with the round soft spot
     };
     std::vector<Range> ranges_;
-    std::shared_ptr<Material> plain_, text_;
+    std::shared_ptr<Material> plain_, soft_, text_;
 };
 
 }  // namespace engine::gl

@@ -55,6 +55,7 @@ void LineRenderer::ReadFields(const Json& f, TemplateLinker&) {
     if (f.contains("endColor")) endColor = JsonColor(f["endColor"]);
     useWorldSpace = f.value("useWorldSpace", useWorldSpace);
     loop = f.value("loop", loop);
+    flat = f.value("flat", flat);
 }
 
 }  // namespace engine

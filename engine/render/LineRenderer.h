@@ -1,6 +1,7 @@
 #pragma once
-// engine::LineRenderer: a polyline drawn as a camera-facing ribbon of `width` metres, coloured from
-// startColor to endColor along its length (skid marks, aiming lines, trails).
+// engine::LineRenderer: a polyline drawn as a ribbon of `width` metres, coloured from startColor to
+// endColor along its length: facing the camera (aiming lines, trails) or lying flat, its width across
+// the world's up axis (skid marks on the road).
 
 #include <glm/glm.hpp>
 #include <vector>
@@ -18,6 +19,7 @@ class LineRenderer : public Component {
     glm::vec4 startColor{1.0f};
     glm::vec4 endColor{1.0f};
     bool loop = false;
+    bool flat = false;  // lie on the ground instead of turning to the camera
 
     void SetPositions(std::vector<glm::vec3> p) { positions = std::move(p); }
     std::size_t PositionCount() const { return positions.size(); }
@@ -30,7 +32,7 @@ class LineRenderer : public Component {
     void OnEnable() override;
     void OnDisable() override;
     // "positions" [[x,y,z],...], "width" or "startWidth"/"endWidth", "color" or "startColor"/"endColor",
-    // "useWorldSpace", "loop".
+    // "useWorldSpace", "loop", "flat".
     void ReadFields(const Json& fields, TemplateLinker& linker) override;
 };
 

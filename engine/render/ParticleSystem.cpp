@@ -36,6 +36,11 @@ void ParticleSystem::OnDisable() {
     std::erase(Registry(), this);
 }
 
+void ParticleSystem::SetMaxParticles(int count) {
+    maxParticles = std::clamp(count, 1, 100000);
+    particles_.assign(std::size_t(maxParticles), Particle{});
+}
+
 void ParticleSystem::Play() {
     playing_ = true;
 }
@@ -68,7 +73,7 @@ void ParticleSystem::Spawn(int count) {
         const float a = Random::Value01() * 6.2831853f, r = std::sqrt(Random::Value01()) * spread;
         const glm::vec3 dir = glm::normalize(fwd + (right * std::cos(a) + up * std::sin(a)) * r);
         p.position = origin;
-        p.velocity = dir * startSpeed;
+        p.velocity = dir * startSpeed + carrierVelocity;
         p.age = 0.0f;
         p.lifetime = startLifetime;
         p.size = startSize;

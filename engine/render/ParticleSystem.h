@@ -32,12 +32,18 @@ class ParticleSystem : public Component {
     glm::vec4 startColor{1.0f, 0.8f, 0.3f, 1.0f};
     glm::vec4 endColor{1.0f, 0.2f, 0.0f, 0.0f};
     glm::vec3 gravity{0.0f};
+    // Added to every particle's velocity as it is emitted: the velocity of what carries the emitter
+    // (a car's exhaust), so its particles leave from where it is, not from where it was.
+    glm::vec3 carrierVelocity{0.0f};
     float spreadDegrees = 15.0f;  // cone around the node's +Z
     int maxParticles = 200;
     bool additive = true;
     bool playOnAwake = true;
     bool looping = true;
 
+    // Sets maxParticles and makes room for that many (live particles are dropped), for systems made in
+    // code after OnCreate has sized them.
+    void SetMaxParticles(int count);
     void Play();
     void Stop();  // stops emitting; live particles finish
     void Clear();

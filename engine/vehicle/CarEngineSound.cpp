@@ -45,14 +45,7 @@ float CarEngineSound::SkidAmount(const CarController& car) {
     if (speed < 8.0f || !car.IsGrounded()) return 0.0f;
     const float atSpeed = std::clamp((speed - 8.0f) / 30.0f, 0.0f, 1.0f);
     float amount = 0.0f;
-    for (const VehicleWheel* w : car.Wheels()) {
-        if (!w->IsGrounded()) continue;
-        // Sideways: from a slip angle of 5 degrees to 20.
-        const float side = std::clamp((w->SidewaysSlip() - 0.09f) / 0.26f, 0.0f, 1.0f);
-        // Along: a locked or spinning wheel.
-        const float along = w->IsSlipping() ? 0.8f : 0.0f;
-        amount = std::max(amount, std::max(side, along));
-    }
+    for (const VehicleWheel* w : car.Wheels()) amount = std::max(amount, w->SlideAmount());
     // Hard braking squeals even when the brakes do not lock.
     if (car.MovingDirection() == 1 && car.Brake() > 0.6f && speed > 25.0f) amount = std::max(amount, 0.5f);
     return amount * atSpeed;

@@ -1,5 +1,6 @@
 #include "engine/vehicle/VehicleWheel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/assets/Template.h"
@@ -10,6 +11,12 @@
 namespace engine {
 
 DORVEK_COMPONENT(VehicleWheel);
+
+float VehicleWheel::SlideAmount() const {
+    if (!grounded_) return 0.0f;
+    const float side = std::clamp((sidewaysSlip_ - 0.09f) / 0.26f, 0.0f, 1.0f);
+    return std::max(side, slipping_ ? 0.8f : 0.0f);
+}
 
 glm::vec3 VehicleWheel::CenterPosition() const {
     auto& t = GetTransform();

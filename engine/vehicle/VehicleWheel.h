@@ -44,6 +44,9 @@ class VehicleWheel : public Component {
     float BrakeTorque() const { return brakeTorque_; }
     float Rpm() const { return rpm_; }
     bool IsSlipping() const { return slipping_; }
+    // How hard the tyre slides, 0-1, on the ground: sideways from a slip angle of 5 degrees to 20, or a
+    // locked or spinning wheel. What the squeal, the smoke and the skid marks follow.
+    float SlideAmount() const;
     // World position of the wheel's centre now.
     glm::vec3 CenterPosition() const;
 

@@ -1,6 +1,7 @@
 #include "game/gameplay/MissionGoal.h"
 
 #include "engine/physics/Collider.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "game/cars/Factory.h"
@@ -14,6 +15,10 @@ namespace game {
 
 DORVEK_COMPONENT(MissionGoal);
 
+namespace {
+constexpr int kConfetti = 120;
+}  // namespace
+
 void MissionGoal::OnTriggerEnter(engine::Collider& other) {
     engine::Node& node = other.ReportNode();
     if (node.Layer() != PhysicsLayer::Ball()) return;
@@ -23,6 +28,8 @@ void MissionGoal::OnTriggerEnter(engine::Collider& other) {
     if (!owner) return;
     owner->stats.soccer += 1;
     if (CarOwner::IsLocal(owner.get())) MissionAudio::Play(Factory::Sounds().footballGoal);
+    // The goal's own confetti, placed with it in the scene.
+    if (auto* burst = GetNode().GetComponentInChildren<engine::ParticleSystem>()) burst->Emit(kConfetti);
     ball->Owner.reset();
 }
 

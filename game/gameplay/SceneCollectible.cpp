@@ -6,6 +6,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "game/gameplay/CarOwner.h"
@@ -17,13 +18,18 @@ namespace game {
 
 DORVEK_COMPONENT(SceneCollectible_Resources);
 
+namespace {
+constexpr int kSparkles = 28;
+}  // namespace
+
 void SceneCollectible::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
     rebornTime = std::max(0, f.value("rebornTime", rebornTime));
     const std::string toggle = f.value("toggle", std::string());
     const std::string sound = f.value("sound", std::string());
-    if (toggle.empty() && sound.empty()) return;
+    const std::string burst = f.value("burst", std::string());
+    if (toggle.empty() && sound.empty() && burst.empty()) return;
     // The paths are below the coin's own node, so one coin template fits anywhere.
-    linker.Defer([this, toggle, sound] {
+    linker.Defer([this, toggle, sound, burst] {
         if (!toggle.empty()) {
             toggle_ = engine::HandleOf(GetNode().Find(toggle));
             if (!toggle_)
@@ -34,6 +40,13 @@ void SceneCollectible::ReadFields(const engine::Json& f, engine::TemplateLinker&
             sound_ = engine::HandleOf(n ? n->GetComponent<engine::AudioSource>() : nullptr);
             if (!sound_)
                 engine::Log::Error("[Playground] collectible " + Name() + ": no sound at \"" + sound + "\"");
+        }
+        if (!burst.empty()) {
+            engine::Node* n = GetNode().Find(burst);
+            burst_ = engine::HandleOf(n ? n->GetComponent<engine::ParticleSystem>() : nullptr);
+            if (!burst_)
+                engine::Log::Error("[Playground] collectible " + Name() + ": no particles at \"" + burst +
+                                   "\"");
         }
     });
 }
@@ -50,6 +63,7 @@ engine::Task<> SceneCollectible::Rebirth() {
     collected = true;
     if (auto* n = toggle_.Get()) n->SetActive(false);
     if (auto* s = sound_.Get()) s->Play();
+    if (auto* b = burst_.Get()) b->Emit(kSparkles);
     onCollected.Invoke();
     co_await engine::WaitSeconds(static_cast<double>(rebornTime));
     collected = false;

@@ -2,7 +2,8 @@
 // A coin lying in the playground. A car that drives through it collects it (see OnCollected), after
 // which it stays collected for `rebornTime` seconds and then comes back. The scene wires what being
 // collected looks like: `onCollected` and `onReburn`, and the template field "toggle" names a node below the
-// coin that is hidden while it is collected; "sound" names one whose audio source plays when it is.
+// coin that is hidden while it is collected; "sound" names one whose audio source plays when it is, and
+// "burst" one whose particles burst out (the sparkle of a pick-up).
 
 #include <cstdint>
 
@@ -12,7 +13,8 @@
 
 namespace engine {
 class AudioSource;
-}
+class ParticleSystem;
+}  // namespace engine
 
 namespace game {
 
@@ -35,6 +37,7 @@ class SceneCollectible : public engine::Component {
     engine::Task<> Rebirth();
     engine::Handle<engine::Node> toggle_;
     engine::Handle<engine::AudioSource> sound_;
+    engine::Handle<engine::ParticleSystem> burst_;
 };
 
 // Money, gold or keys: the local player collects `amount` of the currency and scores it in the

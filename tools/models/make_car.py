@@ -11,6 +11,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import car_details  # noqa: E402
 import catalogue  # noqa: E402
 import meshkit as mk  # noqa: E402
 
@@ -245,9 +246,16 @@ def loft_parts(c, body):
         m = maps.setdefault(name, {})
         ids = []
         uvs = []
+        cols = []
         for v in q:
+            # Paint carries the body's ambient occlusion in its vertex colours.
+            vc = col
+            if mat == "Paint":
+                ao = car_details.occlusion(c, verts[v])
+                vc = (col[0] * ao, col[1] * ao, col[2] * ao, col[3])
+            cols.append(vc)
             # A vertex per colour: the exporter keeps one colour per vertex.
-            key = (v, col)
+            key = (v, vc)
             if key not in m:
                 m[key] = part.vertex(verts[v], normals[v])
             ids.append(m[key])
@@ -259,7 +267,7 @@ def loft_parts(c, body):
             jj = v // ring_n
             kk = vi if vi < nh else ring_n - vi
             uvs.append(((verts[v][2] - body.zr) / L, rings[jj][3][kk]))
-        part.face(ids, mat, uvs, col)
+        part.face(ids, mat, uvs, cols)
     return parts, normals
 
 
@@ -368,11 +376,13 @@ def build(c):
     py = c["bumperTop"][0] - 0.17
     pz = surface_z(body, 0.3, True)
     mk.convex(trim, mk.superellipsoid, (0, py, pz + 0.005), (0.24, 0.06, 0.02), "Trim", (0.92, 0.92, 0.9, 1),
-              seg=8, rings=4, exp=(0.2, 0.2))
+              seg=6, rings=2, exp=(0.2, 0.2))
     ry = c["bumperTop"][1] + 0.05
     rz = surface_z(body, 0.3, False)
     mk.convex(trim, mk.superellipsoid, (0, ry, rz - 0.005), (0.24, 0.06, 0.02), "Trim", (0.92, 0.92, 0.9, 1),
-              seg=8, rings=4, exp=(0.2, 0.2))
+              seg=6, rings=2, exp=(0.2, 0.2))
+    car_details.plate(trim, (0, py, pz + 0.025), (0.24, 0.06), 1, c["name"])
+    car_details.plate(trim, (0, ry, rz - 0.025), (0.24, 0.06), -1, c["name"])
     if not c.get("openTop"):
         mz = ws[0] - 0.12
         for s in (-1, 1):
@@ -601,6 +611,7 @@ def template(c, body, parts):
             {"type": "CarController", "behaviour": 1, "maxEngineTorque": 400, "maxSpeed": 200, "brakeTorque": 2500},
             {"type": "LocalCarDuties"},
             engine_sound(c["kind"]),
+            {"type": "CarEffects"},
             {"type": "CarBatch"}],
         "children": children,
         "model": {"kind": c["kind"], "description": c["description"], "triangles": 0},

@@ -15,8 +15,7 @@ import meshkit as mk  # noqa: E402
 
 RADIUS = 0.34
 RIM = 0.225
-TYRE = (0.045, 0.045, 0.05, 1.0)
-WALL = (0.07, 0.07, 0.075, 1.0)
+WHITE = (1.0, 1.0, 1.0, 1.0)
 
 
 def tyre(w):
@@ -35,11 +34,16 @@ def tyre(w):
         rows.append(row)
     rows.append(rows[0])
     f0 = len(p.faces)
+    # The tread and sidewall greys come from the tyre texture (tools/textures/make_tyre.py): u runs round
+    # the tyre, the pattern four times, and v across the profile, one eleventh a row.
+    rows_across = len(profile) - 1
     for k in range(len(rows) - 1):
-        col = TYRE if 3 <= k <= 7 else WALL
+        v0, v1 = k / rows_across, (k + 1) / rows_across
         for j in range(seg):
             j1 = (j + 1) % seg
-            p.face([rows[k][j], rows[k + 1][j], rows[k + 1][j1], rows[k][j1]], "Tyre", None, col)
+            u0, u1 = 4.0 * j / seg, 4.0 * (j + 1) / seg
+            p.face([rows[k][j], rows[k + 1][j], rows[k + 1][j1], rows[k][j1]], "Tyre",
+                   [(u0, v0), (u0, v1), (u1, v1), (u1, v0)], WHITE)
 
     def core(c):
         d = math.hypot(c[1], c[2]) or 1.0

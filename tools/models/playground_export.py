@@ -62,6 +62,7 @@ def export(assets):
             write_json(os.path.join(assets, folder, c.name + ".json"), collider_template(c), compact=True)
     static = [chunk_node(c, folder) for c in m.chunks]
     decor = [chunk_node(c, folder, True) for c in m.decor]
+    far = [chunk_node(c, folder) for c in m.decor_far]
     sky = {"name": "Sky", "components": [
         {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#Sky", "materials": ["Scenes/Playground/Sky"],
          "castShadows": False}, {"type": "Skybox"}]}
@@ -82,6 +83,7 @@ def export(assets):
                 sky,
                 {"name": "Static", "children": static},
                 {"name": "Decor", "components": [{"type": "DetailCuller", "distance": 260}], "children": decor},
+                {"name": "Surroundings", "children": far},
                 {"name": "SpawnPoints", "children": m.spawns},
                 {"name": "Missions", "children": m.nodes},
             ]},
@@ -98,7 +100,8 @@ def export(assets):
               "coins": [[round(x, 2) for x in p] for p in m.coins]}
     write_json(os.path.join(assets, "Scenes", "Playground", "Routes.json"), routes)
     write_json(os.path.join(assets, "Scenes", "Playground", "Vertex.json"),
-               {"shader": "Standard", "colors": {"_Color": [1, 1, 1, 1]}, "floats": {"_Glossiness": 0.1}})
+               {"shader": "Ground", "colors": {"_Color": [1, 1, 1, 1]}, "floats": {"_Glossiness": 0.1},
+                "textures": {"_DetailTex": "Scenes/Playground/GroundDetail.png"}})
     write_json(os.path.join(assets, "Scenes", "Playground", "Sky.json"),
                {"shader": "Unlit", "colors": {"_Color": [1, 1, 1, 1]}})
     return m
@@ -138,7 +141,7 @@ def sky_chunk():
 
 def all_meshes(m):
     """Every mesh the scene names, by name: the chunks, the decoration, the moving parts and the sky."""
-    out = {c.name: c for c in m.chunks + m.decor}
+    out = {c.name: c for c in m.chunks + m.decor + m.decor_far}
     out.update(m.meshes)
     out["Sky"] = sky_chunk()
     return out

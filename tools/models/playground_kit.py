@@ -45,7 +45,9 @@ def rot_y(p, degrees):
 
 
 def shade(color, factor):
-    return (min(1.0, color[0] * factor), min(1.0, color[1] * factor), min(1.0, color[2] * factor), 1.0)
+    # The alpha is a surface code (see the "Ground" shader), not a colour: it stays.
+    return (min(1.0, color[0] * factor), min(1.0, color[1] * factor), min(1.0, color[2] * factor),
+            color[3] if len(color) > 3 else 1.0)
 
 
 class Chunk:

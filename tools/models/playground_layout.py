@@ -14,31 +14,37 @@ always agree. The map, seen from above (x to the right, z up the page):
 """
 import math
 
+from playground_scenery import scenery
+
 from playground_kit import (Chunk, add, disc, heightfield, mul, norm, resample, ribbon, ring, rot_y, shade,
                             smooth_path, sub, tube, wedge)
 
 G = 9.81
 CAR_MASS = 1300.0
 
-# Palette (linear-ish RGBA), chosen to read at a glance from the chase camera.
-GRASS = (0.30, 0.55, 0.22, 1)
-GRASS2 = (0.34, 0.60, 0.25, 1)
-ASPHALT = (0.22, 0.22, 0.25, 1)
-ASPHALT2 = (0.28, 0.28, 0.31, 1)
+# Palette (linear-ish RGBA), chosen to read at a glance from the chase camera. The alpha of a ground
+# colour is its surface code for the "Ground" shader (code / 20: asphalt 18, grass 16, dirt 14, sand 12);
+# 1 keeps a colour plain.
+ASPHALT_CODE, GRASS_CODE, DIRT_CODE, SAND_CODE = 0.9, 0.8, 0.7, 0.6
+GRASS = (0.30, 0.55, 0.22, GRASS_CODE)
+LUSH = (0.24, 0.50, 0.19)
+DRY = (0.42, 0.56, 0.24)
+ASPHALT = (0.22, 0.22, 0.25, ASPHALT_CODE)
+ASPHALT2 = (0.28, 0.28, 0.31, ASPHALT_CODE)
 WHITE = (0.95, 0.95, 0.95, 1)
 YELLOW = (1.0, 0.82, 0.1, 1)
 RED = (0.85, 0.15, 0.12, 1)
 BLUE = (0.15, 0.35, 0.85, 1)
 ORANGE = (1.0, 0.5, 0.1, 1)
-DIRT = (0.55, 0.40, 0.25, 1)
-DIRT2 = (0.48, 0.34, 0.20, 1)
-SAND = (0.85, 0.75, 0.5, 1)
+DIRT = (0.55, 0.40, 0.25, DIRT_CODE)
+DIRT2 = (0.48, 0.34, 0.20, DIRT_CODE)
+SAND = (0.85, 0.75, 0.5, SAND_CODE)
 CONCRETE = (0.62, 0.62, 0.60, 1)
 WOOD = (0.65, 0.45, 0.25, 1)
 PURPLE = (0.55, 0.25, 0.75, 1)
 CYAN = (0.2, 0.75, 0.85, 1)
-PITCH = (0.22, 0.62, 0.26, 1)
-PITCH2 = (0.26, 0.68, 0.30, 1)
+PITCH = (0.22, 0.52, 0.24, GRASS_CODE)
+PITCH2 = (0.27, 0.60, 0.29, GRASS_CODE)
 TRUNK = (0.40, 0.26, 0.14, 1)
 LEAF = (0.16, 0.42, 0.16, 1)
 METAL = (0.55, 0.58, 0.62, 1)
@@ -57,6 +63,15 @@ def sound(clip, min_distance=15.0, max_distance=200.0):
     `min_distance` of the camera, which follows a car from some metres behind)."""
     return {"type": "AudioSource", "clip": clip, "spatial": True, "minDistance": min_distance,
             "maxDistance": max_distance}
+
+
+def burst(name, position, rotation, most, colour, speed, lifetime, size, gravity, spread, additive=False):
+    """Particles that a scene object bursts out on an event (a goal, a pick-up); they never stream."""
+    return node(name, position, rotation, components=[
+        {"type": "ParticleSystem", "playOnAwake": False, "looping": False, "maxParticles": most,
+         "speed": speed, "lifetime": lifetime, "startSize": size[0], "endSize": size[1], "spread": spread,
+         "gravity": [0, gravity, 0], "startColor": list(colour[:3]) + [1], "endColor": list(colour[:3]) + [0],
+         "additive": additive}])
 
 
 def node(name, position=(0, 0, 0), rotation=None, components=None, children=None, layer=None, active=None):
@@ -90,6 +105,8 @@ class Map:
         self.spawns = []
         self.roads = {}  # mission name -> list of checkpoint positions (the autopilot's routes)
         self.meshes = {}  # dynamic object meshes by name (ball, pin, coin...)
+        self.decor = []  # near decoration: culled by distance
+        self.decor_far = []  # the land beyond the wall: always drawn, never collides
 
     def chunk(self, name, solid=True):
         c = Chunk(name, solid)
@@ -136,6 +153,7 @@ def build():
     big_loop(m)
     coins(m)
     decor(m)
+    scenery(m, open_ground)
     return m
 
 
@@ -143,12 +161,27 @@ def build():
 
 def ground(m):
     g = m.chunk("Ground")
-    # Large tiles in two greens so speed reads from the chase camera.
-    size = 100
-    for i in range(-5, 5):
-        for j in range(-5, 5):
+    # Meadow in 20 m cells whose tint drifts between lush and dry: the patches read from far off and
+    # from above, and with the grass grain up close they show speed from the chase camera.
+    import random
+    rnd = random.Random(11)
+    knots = [[rnd.random() for _ in range(12)] for _ in range(12)]
+
+    def meadow(x, z):
+        u, v = (x + 500) / 100.0, (z + 500) / 100.0
+        i, j = int(u), int(v)
+        fu, fv = u - i, v - j
+        fu, fv = fu * fu * (3 - 2 * fu), fv * fv * (3 - 2 * fv)
+        a = knots[i][j] * (1 - fu) + knots[i + 1][j] * fu
+        b = knots[i][j + 1] * (1 - fu) + knots[i + 1][j + 1] * fu
+        return a * (1 - fv) + b * fv
+
+    size = 20
+    for i in range(-25, 25):
+        for j in range(-25, 25):
             a = (i * size, 0, j * size)
-            col = GRASS if (i + j) % 2 else GRASS2
+            t = meadow(a[0] + size / 2, a[2] + size / 2) + rnd.uniform(-0.06, 0.06)
+            col = tuple(LUSH[k] + (DRY[k] - LUSH[k]) * t for k in range(3)) + (GRASS_CODE,)
             g.quad(a, add(a, (0, 0, size)), add(a, (size, 0, size)), add(a, (size, 0, 0)), col)
     fence = m.chunk("Fence")
     for k in range(4):
@@ -207,7 +240,9 @@ def football(m):
                (gx + goal_d / 2, 0.06, cz + goal_w / 2), (gx + goal_d / 2, 0.06, cz - goal_w / 2), WHITE)
         goal = node("Goal" + ("Blue" if sx < 0 else "Red"), (gx + sx * 0.5, goal_h / 2, cz), components=[
             {"type": "BoxCollider", "isTrigger": True, "size": [goal_d - 1.0, goal_h - 0.5, goal_w - 0.6]},
-            {"type": "MissionGoal"}])
+            {"type": "MissionGoal"}], children=[burst("Confetti", (0, goal_h / 2, 0), (-60, 90 * -sx, 0), 120,
+                                                       (BLUE if sx < 0 else RED), speed=11.0, lifetime=2.4,
+                                                       size=(0.35, 0.25), gravity=-3.0, spread=40)])
         m.nodes.append(goal)
         # A goalkeeper slides across the red goal (the one the spawn faces).
         if sx > 0:
@@ -325,7 +360,13 @@ def baskets(m):
 def bowling(m):
     c = m.chunk("Bowling")
     x, z0, z1, w = 160.0, -260.0, -130.0, 16.0
-    c.quad((x - w / 2, 0.05, z0), (x - w / 2, 0.05, z1), (x + w / 2, 0.05, z1), (x + w / 2, 0.05, z0), WOOD)
+    # Maple boards along the lane, each a shade of its own, so the lane reads as wood at a glance.
+    boards = 16
+    for b in range(boards):
+        bx = x - w / 2 + b * w / boards
+        tone = 0.9 + 0.12 * ((b * 7) % 5) / 4.0
+        c.quad((bx, 0.05, z0), (bx, 0.05, z1), (bx + w / boards, 0.05, z1), (bx + w / boards, 0.05, z0),
+               shade(WOOD, tone))
     for i in range(7):
         zz = z0 + 30 + i * 3
         c.tri((x - 3 + i, 0.07, zz), (x - 2.5 + i, 0.07, zz + 1.5), (x - 2 + i, 0.07, zz), ORANGE)
@@ -535,7 +576,7 @@ def offroad(m):
         return 0.08 + offroad_height(x, z) * max(0.0, min(1.0, e))
 
     heightfield(c, x0, z0, x1, z1, 8.0, height,
-                lambda y, i, j: shade(DIRT if (i + j) % 2 else DIRT2, 0.85 + 0.1 * y))
+                lambda y, i, j: shade(DIRT, 0.85 + 0.1 * y))
     ctrl = [(-80, 0, -262), (-140, 0, -300), (-200, 0, -280), (-260, 0, -320), (-330, 0, -300),
             (-400, 0, -340), (-410, 0, -410), (-340, 0, -450), (-260, 0, -420), (-190, 0, -450),
             (-120, 0, -420), (-90, 0, -380)]
@@ -617,32 +658,46 @@ def coins(m):
     for k, (kind, p, amount) in enumerate(places):
         kids.append(node("Coin%02d_%s" % (k, kind), p, components=[
             {"type": "SphereCollider", "isTrigger": True, "radius": 2.0},
-            {"type": "SceneCollectible_Resources", "toggle": "Visual", "sound": "Sound", "rebornTime": 30,
+            {"type": "SceneCollectible_Resources", "toggle": "Visual", "sound": "Sound", "burst": "Sparkle",
+             "rebornTime": 30,
              "amount": amount, "kind": kind}],
             children=[node("Visual", components=[
                 {"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#Coin" + kind,
                  "materials": ["Scenes/Playground/Vertex"], "castShadows": False},
                 {"type": "AutoRotateRigid", "speed": [0, 120, 0]}]),
-                node("Sound", components=[sound("Sounds/Coin_1")])]))
+                node("Sound", components=[sound("Sounds/Coin_1")]),
+                burst("Sparkle", (0, 0, 0), (-90, 0, 0), 40, YELLOW, speed=4.0, lifetime=0.8, size=(0.3, 0.05),
+                      gravity=-2.0, spread=70, additive=True)]))
     m.nodes.append(node("Coins", components=[{"type": "DetailCuller", "distance": 140}], children=kids))
     m.spawn("Collectible", (gx, 0, gz - 40), 0, 4)
     m.coins = [p for _, p, _ in places]
     indicator(m, "Collectible", (gx, 0, gz))
 
 
+KEEP_OUT = [((-160, 160), 60), ((160, 150), 70), ((160, -190), 40), ((-160, -160), 65), ((40, -330), 65),
+            ((0, 0), 40), ((0, 100), 30), ((335, 0), 300), ((70, 0), 30)]
+
+
+def open_ground(x, z):
+    """True where a tree may stand: off every area, road and ramp, inside the wall."""
+    if abs(x) > 480 or abs(z) > 480:
+        return False
+    if any(math.hypot(x - a, z - b) < rad for (a, b), rad in KEEP_OUT):
+        return False
+    if abs(z - 430) < 25 or abs(x + 330) < 20 or (-440 < x < -60 and -470 < z < -250):
+        return False
+    if 240 < z < 390 or (abs(x + 255) < 16 and -120 < z < 125) or (abs(x - 70) < 20 and -180 < z < 120):
+        return False
+    return True
+
+
 def decor(m):
     import random
     rnd = random.Random(7)
     quads = {}
-    keep_out = [((-160, 160), 60), ((160, 150), 70), ((160, -190), 40), ((-160, -160), 65), ((40, -330), 65),
-                ((0, 0), 40), ((0, 100), 30), ((335, 0), 300), ((70, 0), 30)]
     for _ in range(140):
         x, z = rnd.uniform(-470, 470), rnd.uniform(-470, 470)
-        if any(math.hypot(x - a, z - b) < rad for (a, b), rad in keep_out):
-            continue
-        if abs(z - 430) < 25 or abs(x + 330) < 20 or (-440 < x < -60 and -470 < z < -250):
-            continue
-        if 240 < z < 390 or (abs(x + 255) < 16 and -120 < z < 125) or (abs(x - 70) < 20 and -180 < z < 120):
+        if not open_ground(x, z):
             continue
         key = ("W" if x < 0 else "E") + ("S" if z < 0 else "N")
         ch = quads.get(key)
