@@ -13,6 +13,7 @@
 #include "framework/GameManager.h"
 #include "framework/audio/VolumeLevels.h"
 #include "framework/localization/LocalKit.h"
+#include "framework/localization/PersianTextUI.h"
 #include "framework/ui/UiShowHide.h"
 #include "game/account/Config.h"
 #include "game/garage/Garage.h"
@@ -121,7 +122,9 @@ void State_Settings::OnStart() {
             engine::Node* n = node.Get();
             engine::Node* label = n ? n->Find("Text") : nullptr;
             if (auto* t = label ? label->GetComponent<engine::Text>() : nullptr)
-                t->SetText(VolumeLevels::LevelText(value));
+                // In Persian digits, like every number on the menus.
+                t->SetText(
+                    Dorvek::Localization::PersianTextUI::ShapeText(VolumeLevels::LevelText(value), true));
         };
         show(VolumeLevels::Level(kind));
         Subscribe(b->OnClick(), [kind, show] { show(VolumeLevels::NextLevel(kind)); });

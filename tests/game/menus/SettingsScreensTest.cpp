@@ -186,11 +186,11 @@ TEST_F(SettingsScreens, MusicAndSoundAreSwitchesWithALevelEach) {
             engine::UiSystem::Tap({r.x + r.width * 0.85f, r.y + r.height * 0.5f});
         };
         EXPECT_TRUE(c.toggle->IsOn());
-        EXPECT_EQ(shown(), "100%");
+        EXPECT_EQ(shown(), "۱۰۰%");
         // The level steps round (after 100 % comes 20 %) and applies at once; the switch stays on.
         Tap(c.level);
         Run(0.1);
-        EXPECT_EQ(shown(), "20%");
+        EXPECT_EQ(shown(), "۲۰%");
         EXPECT_FLOAT_EQ(c.volume(), 0.2f);
         EXPECT_TRUE(c.toggle->IsOn());
         // Off is silence; a level chosen while off is what the switch turns back on to.
@@ -200,7 +200,7 @@ TEST_F(SettingsScreens, MusicAndSoundAreSwitchesWithALevelEach) {
         EXPECT_FLOAT_EQ(c.volume(), 0.0f);
         Tap(c.level);
         Run(0.1);
-        EXPECT_EQ(shown(), "40%");
+        EXPECT_EQ(shown(), "۴۰%");
         EXPECT_FLOAT_EQ(c.volume(), 0.0f);
         tapToggle();
         Run(0.1);
