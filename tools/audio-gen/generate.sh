@@ -15,8 +15,8 @@ mkdir -p "$assets/Musics" "$assets/Sounds"
 for wav in "$work"/*.wav; do
   name="$(basename "$wav" .wav)"
   case "$name" in
-    Menu_* | Game_*) sox "$wav" -C -1 "$assets/Musics/$name.ogg" ;;
-    *) sox "$wav" -C 1 "$assets/Sounds/$name.ogg" ;;
+    Menu_* | Game_*) sox -R "$wav" -C -1 "$assets/Musics/$name.ogg" ;;
+    *) sox -R "$wav" -C 1 "$assets/Sounds/$name.ogg" ;;
   esac
 done
 echo "generated into $assets"
