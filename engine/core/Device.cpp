@@ -37,7 +37,7 @@ std::string NewUuid() {
 }  // namespace
 
 std::string Device::UniqueIdentifier() {
-    auto path = Folders::Data() / "device-id";
+    auto path = Folders::Data() / kUniqueIdentifierFileName;
     if (auto text = Files::Read(path)) {
         std::string id = *text;
         while (!id.empty() && (id.back() == '\n' || id.back() == '\r' || id.back() == ' ')) id.pop_back();

@@ -129,6 +129,56 @@ TEST_F(MenuTest, MainMenuBrowsesAndBuysCarsInEachCurrency) {
     EXPECT_EQ(main->selectedCar, last);
 }
 
+TEST_F(MenuTest, LeavingTheMainMenuOnAnUnownedCarPlaysTheOwnedOne) {
+    // Every way out of the main menu that does not buy the browsed car: the currency chips' plus
+    // (to the game selection, where free drive and the league start) and the settings.
+    const char* exits[] = {"TopBar/Money/Plus", "TopBar/Gold/Plus", "settings"};
+    for (const char* exit : exits) {
+        SCOPED_TRACE(exit);
+        auto* main = Open<State_Main>();
+        ASSERT_NE(main, nullptr);
+        main->NextCar(1);
+        Run(1.2);
+        ASSERT_FALSE(Profile::Car::Exist(1).value);
+        ASSERT_EQ(builtIds.back(), 1);  // the unowned car is on show
+        if (std::string(exit) == "settings") {
+            Tap(main->settingsButton.Get());
+        } else {
+            engine::Node* plus = main->GetNode().Find(exit);
+            ASSERT_NE(plus, nullptr);
+            Tap(plus->GetComponent<engine::Button>());
+        }
+        // The car to play is the owned one at once, before any new screen can start a match.
+        ASSERT_NE(Car(), nullptr);
+        EXPECT_EQ(Car()->id, Profile::Car::Selected());
+        EXPECT_TRUE(Profile::Car::Exist(Car()->id).value);
+        Run(1.2);
+        EXPECT_EQ(Car()->id, 0);
+        EXPECT_EQ(builtIds.back(), 0);  // and it is the one on the stand
+        GameManager::OpenState("State_Main", true);
+        Run(1.2);
+    }
+}
+
+TEST_F(MenuTest, LeavingACustomizationScreenThroughAPlusShowsTheStoredLookAgain) {
+    auto* glass = Open<State_Custom_GlassColor>();
+    ASSERT_NE(glass, nullptr);
+    UiMaterialList* list = glass->materials.at(0).Get();
+    ASSERT_NE(list, nullptr);
+    const Factory::Materials::Info* other = nullptr;
+    for (const auto& m : list->materials)
+        if (m.id != Car()->customization.glassMaterialId && m.price.value > 0) other = &m;
+    ASSERT_NE(other, nullptr);
+    glass->OnMaterialSelected(list, *other);
+    ASSERT_EQ(looks.back().glassMaterialId, other->id);
+    engine::Node* plus = glass->GetNode().Find("TopBar/Money/Plus");
+    ASSERT_NE(plus, nullptr);
+    Tap(plus->GetComponent<engine::Button>());
+    Run(1.2);
+    ASSERT_EQ(GameManager::CurrentState()->GetNode().Name(), "State_Games");
+    EXPECT_EQ(looks.back(), Car()->customization);
+}
+
 TEST_F(MenuTest, CustomizationNeedsALittleUpgradingFirst) {
     struct Case {
         std::uint8_t acceleration, speed, nitros;
