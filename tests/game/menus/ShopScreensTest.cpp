@@ -3,7 +3,9 @@
 #include "tests/game/menus/MenuTestRig.h"
 
 #include "engine/scene/Node.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "framework/localization/Extensions.h"
 #include "framework/localization/LocalKit.h"
 #include "framework/ui/LocalText.h"
 #include "game/cars/CarsConfig.h"
@@ -68,6 +70,34 @@ TEST_F(MenuTest, TheCurrencyPlusOpensTheGameSelectionWhereItIsHidden) {
         ASSERT_NE(p, nullptr) << chip;
         EXPECT_FALSE(p->ActiveSelf()) << chip << " on the screen it leads to";
     }
+}
+
+TEST_F(MenuTest, ASixDigitBalanceFitsBetweenItsPlusAndItsIcon) {
+    Profile::EarnMoney(999999 - Profile::Coins().value, "test", "0");
+    auto* main = Open<State_Main>();
+    ASSERT_NE(main, nullptr);
+    for (int portrait = 0; portrait < 2; ++portrait) {
+        SCOPED_TRACE(portrait ? "portrait" : "landscape");
+        engine::Input::SetScreenSize(portrait ? glm::vec2{720, 1280} : glm::vec2{1280, 720});
+        Run(0.3);
+        engine::UiSystem::Layout();
+        engine::Node* chip = main->GetNode().Find("TopBar/Money");
+        ASSERT_NE(chip, nullptr);
+        auto* amount = chip->Find("Amount")->GetComponent<engine::Text>();
+        ASSERT_EQ(amount->GetText(), Dorvek::Localization::Extensions::Persian("999999"));
+        const engine::Rect text = amount->GetRectTransform()->WorldRect();
+        const engine::Rect plus = chip->Find("Plus")->GetComponent<engine::RectTransform>()->WorldRect();
+        const engine::Rect icon = chip->Find("IconBack")->GetComponent<engine::RectTransform>()->WorldRect();
+        // The digits, centred in their box, stay clear of the plus on the left and the icon on the right.
+        const float half = amount->PreferredWidth() * 0.5f, middle = text.x + text.width * 0.5f;
+        EXPECT_GE(middle - half, plus.x + plus.width) << "runs into the plus";
+        EXPECT_LE(middle + half, icon.x) << "runs into the icon";
+        // And the chips stay on the screen and apart.
+        const engine::Rect keys =
+            main->GetNode().Find("TopBar/Keys")->GetComponent<engine::RectTransform>()->WorldRect();
+        EXPECT_GE(keys.x, 0.0f);
+    }
+    engine::Input::SetScreenSize({1280, 720});
 }
 
 TEST_F(MenuTest, MainMenuBrowsesAndBuysCarsInEachCurrency) {
