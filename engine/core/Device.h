@@ -23,6 +23,7 @@ class Device {
     // Keep the screen on (mobile); a no-op on desktop beyond disabling the screensaver.
     static void SetNeverSleep(bool never);
     // Ends the frame loop after the current frame.
+    // Asks the frame loop to end after the current frame; safe to call from a signal handler.
     static void Quit();
     static bool QuitRequested();
     static void ClearQuitRequest();
