@@ -4,7 +4,7 @@
 // elements only for the lines in view), the frame rate, the version, device id and memory figures,
 // and a command line for the registered commands (ConsoleCommands) and the script commands.
 // Made from the template "Dorvek/Console"; the log handler takes lines from any thread. The panel starts
-// folded away behind a small chip at the top centre that shows the frame rate: folded, the console
+// folded away behind a small chip at the bottom centre that shows the frame rate: folded, the console
 // takes no taps but the chip's, so the game's own buttons under it (settings, pause, reset) work; a
 // tap on the chip unfolds the panel and another folds it again.
 

@@ -44,18 +44,30 @@ Png Read(const std::string& path) {
     return png;
 }
 
-}  // namespace
-
-TEST(DesktopWindow, DrawsSceneAndUiIntoAScreenshot) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+// A 640 x 360 window without vsync, set as the engine's platform.
+bool OpenWindow() {
     engine::Engine::Reset();
     engine::DesktopOptions options;
     options.width = 640;
     options.height = 360;
     options.vsync = false;
     auto platform = engine::CreateDesktopPlatform(options);
-    ASSERT_NE(platform, nullptr);
+    if (!platform) return false;
     engine::Engine::SetPlatform(std::move(platform));
+    return true;
+}
+
+void CloseWindow() {
+    engine::Engine::Reset();
+    engine::Engine::GetPlatform()->Shutdown();
+    engine::Engine::SetPlatform(nullptr);
+}
+
+}  // namespace
+
+TEST(DesktopWindow, DrawsSceneAndUiIntoAScreenshot) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    ASSERT_TRUE(OpenWindow());
 
     auto camNode = engine::Node::Create("Camera");
     auto* cam = camNode->AddComponent<engine::Camera>();
@@ -151,23 +163,14 @@ TEST(DesktopWindow, DrawsSceneAndUiIntoAScreenshot) {
         for (int x = 25; x < 265; ++x)
             if (png.At(x, y).r < 100) ++dark;
     EXPECT_GT(dark, 100);
-    engine::Engine::Reset();
-    engine::Engine::GetPlatform()->Shutdown();
-    engine::Engine::SetPlatform(nullptr);
+    CloseWindow();
 }
 
 TEST(DesktopWindow, AnOutlineOnATransparentImageIsARingAroundIt) {
     // A colour swatch and its "selected" marker over it: a clear image with a gold outline. The
     // marker must show as a ring outside the swatch and leave the swatch's colour visible.
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-    engine::Engine::Reset();
-    engine::DesktopOptions options;
-    options.width = 640;
-    options.height = 360;
-    options.vsync = false;
-    auto platform = engine::CreateDesktopPlatform(options);
-    ASSERT_NE(platform, nullptr);
-    engine::Engine::SetPlatform(std::move(platform));
+    ASSERT_TRUE(OpenWindow());
     {
         auto camNode = engine::Node::Create("Camera");
         camNode->AddComponent<engine::Camera>()->SetBackgroundColor({0, 0, 0.3f, 1});
@@ -208,7 +211,5 @@ TEST(DesktopWindow, AnOutlineOnATransparentImageIsARingAroundIt) {
         EXPECT_GT(png.At(320 + 53, 180).b, 60);
         EXPECT_LT(png.At(320 + 53, 180).r, 60);
     }
-    engine::Engine::Reset();
-    engine::Engine::GetPlatform()->Shutdown();
-    engine::Engine::SetPlatform(nullptr);
+    CloseWindow();
 }
