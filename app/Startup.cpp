@@ -1,5 +1,8 @@
 #include "app/Startup.h"
 
+#include "app/QuitSignals.h"
+
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -62,6 +65,8 @@ bool LoadScript(const Options& options, std::vector<Dorvek::ScriptRunner::Line>&
 }  // namespace
 
 int Run(const Options& options) {
+    // Before the window: the platform's library then leaves our handlers in place.
+    InstallQuitSignals();
     engine::Device::SetApplicationIdentity("ir.dorvek.cargame", "Dorvek");
     engine::Engine::Init();
     if (options.driveTest) {
@@ -102,6 +107,9 @@ int Run(const Options& options) {
     } else {
         engine::Engine::Run();
     }
+    if (const int sig = QuitSignal())
+        engine::Log::Info(std::string("[App] ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT") +
+                          " asked the game to quit");
     if (options.dumpTree) std::fputs(Dorvek::SceneTreeText().c_str(), stdout);
     engine::Engine::ApplicationQuit();
     engine::Engine::Reset();

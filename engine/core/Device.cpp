@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <ctime>
 #include <fstream>
 #include <iomanip>
@@ -17,7 +18,9 @@ namespace engine {
 namespace {
 std::string identifier_ = "ir.dorvek.cargame";
 std::string productName_ = "Dorvek";
-bool quit_ = false;
+// Set from signal handlers too (SIGTERM, SIGINT): a lock-free atomic is safe there.
+std::atomic<bool> quit_{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 std::string NewUuid() {
     std::random_device rd;
@@ -37,7 +40,7 @@ std::string NewUuid() {
 }  // namespace
 
 std::string Device::UniqueIdentifier() {
-    auto path = Folders::Data() / "device-id";
+    auto path = Folders::Data() / kUniqueIdentifierFileName;
     if (auto text = Files::Read(path)) {
         std::string id = *text;
         while (!id.empty() && (id.back() == '\n' || id.back() == '\r' || id.back() == ' ')) id.pop_back();

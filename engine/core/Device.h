@@ -8,8 +8,10 @@ namespace engine {
 
 class Device {
   public:
-    // Desktop: a random UUID made on first use and kept as "device-id" in the data folder.
+    // Desktop: a random UUID made on first use and kept as "device-id" in the data folder. Like a
+    // phone's hardware id it outlives the game's data: clearing that keeps the file.
     static std::string UniqueIdentifier();
+    static constexpr const char* kUniqueIdentifierFileName = "device-id";
     // Reverse-domain application identifier and the product name shown to players.
     static std::string ApplicationIdentifier();
     static std::string ProductName();
@@ -21,6 +23,7 @@ class Device {
     // Keep the screen on (mobile); a no-op on desktop beyond disabling the screensaver.
     static void SetNeverSleep(bool never);
     // Ends the frame loop after the current frame.
+    // Asks the frame loop to end after the current frame; safe to call from a signal handler.
     static void Quit();
     static bool QuitRequested();
     static void ClearQuitRequest();

@@ -14,6 +14,7 @@
 #include "engine/input/Accelerometer.h"
 #include "engine/input/GameControllers.h"
 #include "engine/input/Input.h"
+#include "engine/render/DisplayLoss.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/GraphicsSettings.h"
 #include "engine/ui/UiSystem.h"
@@ -140,6 +141,7 @@ class DesktopPlatform final : public Platform {
             Log::Error(std::string("[Render] Cannot open the window: ") + SDL_GetError());
             return false;
         }
+        DisplayLoss::Watch(window_);
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) {
             Log::Error(std::string("[Render] Cannot create an ") +
@@ -176,6 +178,7 @@ class DesktopPlatform final : public Platform {
     }
 
     void PollEvents() override {
+        if (DisplayLoss::Lost()) return;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -248,6 +251,7 @@ class DesktopPlatform final : public Platform {
     }
 
     void Render() override {
+        if (DisplayLoss::Lost()) return;
         // An unchanged frame is not drawn; the last one stays on screen (no swap, so no stale back buffer).
         if (renderer_.RenderFrame(drawW_, drawH_, redraw_ || g_redrawEveryFrame)) SDL_GL_SwapWindow(window_);
         redraw_ = false;
@@ -275,7 +279,8 @@ class DesktopPlatform final : public Platform {
         using clock = std::chrono::steady_clock;
         const int cap = GraphicsSettings::FrameRateCap();
         if (cap > 0 && (targetFps <= 0 || cap < targetFps)) targetFps = cap;
-        if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) targetFps = kHiddenFps;
+        if (DisplayLoss::Lost() || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)))
+            targetFps = kHiddenFps;
         if (targetFps <= 0) return;
         const auto period =
             std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / targetFps));
@@ -292,8 +297,11 @@ class DesktopPlatform final : public Platform {
         Accelerometer::Shutdown();
         AudioDevice::Close();
         GlRenderer::ContextLost();
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
+        // A dead display cannot be asked to close its window; the process's end frees both.
+        if (!DisplayLoss::Lost()) {
+            if (context_) SDL_GL_DeleteContext(context_);
+            if (window_) SDL_DestroyWindow(window_);
+        }
         context_ = nullptr;
         window_ = nullptr;
     }

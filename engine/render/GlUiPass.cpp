@@ -53,8 +53,10 @@ void main() {
         float r = vShape.x;
         vec2 q = abs(vRectPos) - vRectHalf + vec2(r);
         float d = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - r;
+        // A ring keeps the band of width vShape.w inside the border.
+        if (vShape.z > 2.5) d = abs(d + 0.5 * vShape.w) - 0.5 * vShape.w;
         float a = clamp(0.5 - d / vShape.y, 0.0, 1.0);
-        if (vShape.z > 1.5) {
+        if (vShape.z > 1.5 && vShape.z < 2.5) {
             // Radial fill clockwise from the top.
             float ang = atan(vRectPos.x, vRectPos.y);
             float t = (ang < 0.0 ? ang + 6.2831853 : ang) / 6.2831853;

@@ -56,13 +56,16 @@ void Image::Emit(UiBatch& batch, float alpha, float scale) {
         sc.a *= alpha;
         batch.AddRoundedRect(min + off, max + off, radius, std::max(1.0f, shadowBlur_ * s), sc, sc);
     }
-    if (top.a <= 0.0f && bottom.a <= 0.0f) return;
+    // The outline is a ring just outside the shape: it shows on a clear image (a selection marker)
+    // and never covers what lies inside it.
     if (outlineWidth_ > 0.0f && outlineColor_.a > 0.0f) {
         const float w = outlineWidth_ * s;
         glm::vec4 oc = outlineColor_;
         oc.a *= alpha;
-        batch.AddRoundedRect(min - w, max + w, radius + w, 1.0f, oc, oc);
+        // One pixel more inward: the fill drawn over it leaves no seam at its antialiased edge.
+        batch.AddRoundedRect(min - w, max + w, radius + w, 1.0f, oc, oc, UiShapeMode::Ring, w + 1.0f);
     }
+    if (top.a <= 0.0f && bottom.a <= 0.0f) return;
 
     if (preserveAspect_ && region_.valid && region_.width > 0 && region_.height > 0) {
         const float aspect = float(region_.width) / float(region_.height);

@@ -29,7 +29,8 @@ struct UiDrawCommand {
     std::uint32_t indexCount = 0;
 };
 
-enum class UiShapeMode { Textured = 0, RoundedRect = 1, RadialFill = 2 };
+// Ring: only a band of the rounded rectangle's edge, `fill` pixels wide, inward from its border.
+enum class UiShapeMode { Textured = 0, RoundedRect = 1, RadialFill = 2, Ring = 3 };
 
 class UiBatch {
   public:

@@ -218,7 +218,8 @@ void Console::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) 
     auto path = [&f](const char* key) { return f.value(key, std::string()); };
     const std::string clear = path("clearButton"), save = path("saveLogButton"), run = path("runButton"),
                       info = path("infoLabel"), system = path("systemInfoLabel"), fps = path("fpsLabel"),
-                      line = path("lineTemplate"), scroll = path("scrollView"), input = path("commandInput");
+                      line = path("lineTemplate"), scroll = path("scrollView"), input = path("commandInput"),
+                      panel = path("panel"), toggle = path("toggleButton"), toggleLabel = path("toggleLabel");
     linker.Defer([=, this, &linker] {
         clearButton_ = engine::HandleOf(linker.FindComponent<engine::Button>(clear));
         saveLogButton_ = engine::HandleOf(linker.FindComponent<engine::Button>(save));
@@ -229,6 +230,9 @@ void Console::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) 
         lineTemplate_ = engine::HandleOf(linker.FindComponent<engine::Text>(line));
         scrollView_ = engine::HandleOf(linker.FindComponent<engine::ScrollRect>(scroll));
         commandInput_ = engine::HandleOf(linker.FindComponent<engine::InputField>(input));
+        panel_ = linker.NodeAt(panel);
+        toggleButton_ = engine::HandleOf(linker.FindComponent<engine::Button>(toggle));
+        toggleLabel_ = engine::HandleOf(linker.FindComponent<engine::Text>(toggleLabel));
     });
 }
 
@@ -242,6 +246,8 @@ void Console::OnCreate() {
     logToken_ = engine::Log::Subscribe(&Console::HandleLog);
     if (auto* b = saveLogButton_.Get()) Subscribe(b->OnClick(), [] { SaveLog(); });
     if (auto* b = clearButton_.Get()) Subscribe(b->OnClick(), [this] { Clear(); });
+    if (auto* b = toggleButton_.Get()) Subscribe(b->OnClick(), [this] { SetOpen(!IsOpen()); });
+    SetOpen(false);
     engine::Log::Info("Searching in all assemblies for console commands:");
     engine::Log::Info(std::to_string(ConsoleCommands::All().size()) + " console commands, " +
                       std::to_string(ScriptCommands::All().size()) + " script commands");
@@ -269,6 +275,15 @@ void Console::OnDestroy() {
         instance_.Reset();
         P().enabled = false;
     }
+}
+
+bool Console::IsOpen() const {
+    const engine::Node* panel = panel_.Get();
+    return panel != nullptr && panel->ActiveSelf();
+}
+
+void Console::SetOpen(bool open) {
+    if (engine::Node* panel = panel_.Get()) panel->SetActive(open);
 }
 
 void Console::Clear() {
@@ -369,6 +384,11 @@ void Console::UpdateFrameRate() {
     fpsColor_ = fps >= 30 ? kGreen : fps >= 10 ? kYellow : kRed;
     if (auto* t = fpsLabel_.Get()) {
         t->SetText(fpsText_);
+        t->SetColor(fpsColor_);
+    }
+    if (auto* t = toggleLabel_.Get()) {
+        std::snprintf(buf, sizeof buf, "FPS %.1f", fps);
+        t->SetText(buf);
         t->SetColor(fpsColor_);
     }
     fpsElapsed_ = 0.0;

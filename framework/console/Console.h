@@ -3,7 +3,10 @@
 // the log (repeats folded into one line, long texts split, lines paced in at two a three frames,
 // elements only for the lines in view), the frame rate, the version, device id and memory figures,
 // and a command line for the registered commands (ConsoleCommands) and the script commands.
-// Made from the template "Dorvek/Console"; the log handler takes lines from any thread.
+// Made from the template "Dorvek/Console"; the log handler takes lines from any thread. The panel starts
+// folded away behind a small chip at the bottom centre that shows the frame rate: folded, the console
+// takes no taps but the chip's, so the game's own buttons under it (settings, pause, reset) work; a
+// tap on the chip unfolds the panel and another folds it again.
 
 #include <functional>
 #include <glm/glm.hpp>
@@ -18,6 +21,7 @@
 namespace engine {
 class Button;
 class InputField;
+class Node;
 class ScrollRect;
 class Text;
 }  // namespace engine
@@ -76,12 +80,15 @@ class Console : public engine::Component {
     void Clear();
     const std::string& FpsText() const { return fpsText_; }
     const glm::vec4& FpsColor() const { return fpsColor_; }
+    bool IsOpen() const;
+    void SetOpen(bool open);
 
     void OnCreate() override;
     void OnUpdate() override;
     void OnDestroy() override;
     // "clearButton", "saveLogButton", "runButton" (buttons), "infoLabel", "systemInfoLabel",
-    // "fpsLabel", "lineTemplate" (texts), "scrollView" (scroll rect), "commandInput" (input field).
+    // "fpsLabel", "lineTemplate" (texts), "scrollView" (scroll rect), "commandInput" (input field),
+    // "panel" (the unfolding part), "toggleButton" and its "toggleLabel".
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
 
   private:
@@ -101,8 +108,9 @@ class Console : public engine::Component {
     std::string fpsText_;
     glm::vec4 fpsColor_{1.0f};
     std::uint64_t logToken_ = 0;
-    engine::Handle<engine::Button> clearButton_, saveLogButton_, runButton_;
-    engine::Handle<engine::Text> infoLabel_, systemInfoLabel_, fpsLabel_, lineTemplate_;
+    engine::Handle<engine::Button> clearButton_, saveLogButton_, runButton_, toggleButton_;
+    engine::Handle<engine::Text> infoLabel_, systemInfoLabel_, fpsLabel_, lineTemplate_, toggleLabel_;
+    engine::Handle<engine::Node> panel_;
     engine::Handle<engine::ScrollRect> scrollView_;
     engine::Handle<engine::InputField> commandInput_;
 };

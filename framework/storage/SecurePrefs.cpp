@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "engine/core/Device.h"
 #include "engine/core/Files.h"
 #include "engine/core/Folders.h"
 #include "framework/storage/Base64.h"
@@ -238,7 +239,12 @@ void SecurePrefs::ClearData() {
             entries.push_back(it->path());
         }
         for (const auto& entry : entries) {
-            if (folder == engine::Folders::Data() && entry.filename() == kSettingsFileName) continue;
+            // The plain settings store has its own clearing; the device's identity is not the
+            // player's data (with a new one the stored account token belongs to a stranger).
+            if (folder == engine::Folders::Data() &&
+                (entry.filename() == kSettingsFileName ||
+                 entry.filename() == engine::Device::kUniqueIdentifierFileName))
+                continue;
             std::error_code removeError;
             std::filesystem::remove_all(entry, removeError);
             if (removeError) {

@@ -86,8 +86,9 @@ class SecurePrefs {
     }
 
     // Deletes every file and folder in the data and cache folders; an entry that cannot be deleted is
-    // skipped and the others still go. The settings store's own file is kept: plain preferences are not
-    // part of the enciphered storage.
+    // skipped and the others still go. The settings store's own file is kept (plain preferences are
+    // not part of the enciphered storage), and so is the device's identity file, which a reset must
+    // not change: the next start logs in as the same device.
     static void ClearData();
 
     // Untyped forms (the support tool and tests): the whole wrapper JSON.

@@ -64,9 +64,14 @@ void UIPersianInputField::OnEnable() {
     if (auto* field = inputField()) OnInputTextChanged(field->GetText());
 }
 
+void UIPersianInputField::OnLateUpdate() {
+    if (auto* field = inputField(); field && field->GetText() != shown_) OnInputTextChanged(field->GetText());
+}
+
 void UIPersianInputField::OnInputTextChanged(const std::string& value) {
     engine::Text* clone = inputText();
     if (!clone) return;
+    shown_ = value;
     auto isSpace = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
     };

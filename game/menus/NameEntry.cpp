@@ -50,7 +50,8 @@ bool NameEntry::OnlyLettersDigitsSpaces(std::string_view text) {
 }
 
 bool NameEntry::IsAcceptableNickname(std::string_view cleaned) {
-    return Length(cleaned) >= kMinNickname && OnlyLettersDigitsSpaces(cleaned) &&
+    const std::size_t length = Length(cleaned);
+    return length >= kMinNickname && length <= kMaxNickname && OnlyLettersDigitsSpaces(cleaned) &&
            !Dorvek::Localization::BadWordsFinder::HasBadWord(cleaned);
 }
 

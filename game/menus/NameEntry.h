@@ -4,10 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "server/common/Protocol.h"
+
 namespace game {
 
 struct NameEntry {
-    static constexpr std::size_t kMinNickname = 3;
+    // In characters, as everywhere a nickname is checked.
+    static constexpr std::size_t kMinNickname = dorvek::protocol::kMinNicknameLength;
+    static constexpr std::size_t kMaxNickname = dorvek::protocol::kMaxNicknameLength;
     static constexpr std::size_t kMinUsername = 4;
     static constexpr std::size_t kMinPassword = 5;
 
@@ -18,7 +22,8 @@ struct NameEntry {
     // Only spaces, letters and decimal digits of any script: no symbol, mark, format or control
     // character (a zero-width non-joiner is refused).
     static bool OnlyLettersDigitsSpaces(std::string_view text);
-    // A cleaned nickname that may be used: long enough, plain characters, and no bad word in it.
+    // A cleaned nickname that may be used: of kMinNickname to kMaxNickname characters, plain
+    // characters, and no bad word in it.
     static bool IsAcceptableNickname(std::string_view cleaned);
     // How the profile tab shows a password: lower case, with every "l" written "L" so it cannot be
     // read as a 1 or an I.

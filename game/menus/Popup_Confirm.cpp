@@ -1,9 +1,12 @@
 #include "game/menus/Popup_Confirm.h"
 
+#include <algorithm>
+
 #include "engine/assets/Template.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "framework/GameManager.h"
 #include "framework/localization/LocalKit.h"
 #include "framework/ui/LocalText.h"
@@ -85,6 +88,16 @@ void Popup_Confirm::Back() {
 }
 
 void Popup_Confirm::OnStart() {
+    // A question must be answerable: it lies above every popup opened before it, the loading screen
+    // too (which draws on a canvas of its own, high up), or nobody can press it.
+    if (auto* canvas = GetNode().GetComponent<engine::Canvas>()) {
+        int order = canvas->SortingOrder();
+        for (const auto& handle : Dorvek::GameManager::Popups())
+            if (Dorvek::GameState* popup = handle.Get(); popup != nullptr && popup != this)
+                if (auto* below = popup->GetNode().GetComponent<engine::Canvas>())
+                    order = std::max(order, below->SortingOrder() + 1);
+        canvas->SetSortingOrder(order);
+    }
     Dorvek::UiShowHide::ShowAll(GetNode());
 }
 

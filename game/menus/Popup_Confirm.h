@@ -1,7 +1,8 @@
 #pragma once
 // Popup_Confirm: a message with OK and/or cancel that reports the answer. Every setup call returns the
 // popup so calls chain: GameManager::OpenPopup<Popup_Confirm>()->SetupByKey("config_exit", true, true, cb).
-// The answer callback runs after the popup has started closing; the back key answers false.
+// The answer callback runs after the popup has started closing; the back key answers false. It shows
+// above every popup open when it starts, the loading screen included.
 
 #include <functional>
 #include <optional>

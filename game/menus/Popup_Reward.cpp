@@ -57,8 +57,10 @@ void Popup_Reward::SetupTitles(int rank) {
         const std::size_t shown = rank >= 0 && rank <= 2 ? std::size_t(rank) : 3;
         for (std::size_t i = 0; i < t->ChildCount(); ++i) t->Child(i)->SetActive(i == shown);
     }
+    // `rank` counts from 0; players read places from 1, as the ranking panel shows them.
     if (rank > 2 || rank < 0)
-        if (auto* label = rankLabel()) label->SetFormatedText({std::to_string(rank)});
+        if (auto* label = rankLabel())
+            label->SetFormatedText({rank < 0 ? std::string("-") : std::to_string(rank + 1)});
     DelayCall(kAutoCloseSeconds, [this] { Back(); });
 }
 

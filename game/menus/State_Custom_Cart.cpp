@@ -99,6 +99,11 @@ void State_Custom_Cart::Back() {
     Dorvek::GameManager::Back(this);
 }
 
+float State_Custom_Cart::PreClose() {
+    if (CarModelPtr model = Garage::ShownModel()) Garage::PreviewCustomization(model->customization);
+    return GameState::PreClose();
+}
+
 void State_Custom_Cart::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
     LinkRef(f, linker, "materialList", materialList);
     LinkRef(f, linker, "unlockButton", unlockButton);

@@ -55,6 +55,9 @@ class State_Custom_Cart : public Dorvek::GameState {
     void SelectMaterial(const Factory::Materials::Info& info);
     // Restores the stored look, then leaves.
     void Back() override;
+    // However the screen is left (back, a currency chip's plus, the settings), an unbought preview
+    // goes from the car.
+    float PreClose() override;
 
     void OnStart() override;
     // "materialList", "unlockButton", "nextButton", "prevButton", "partLabel": paths.

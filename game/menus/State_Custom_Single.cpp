@@ -85,6 +85,11 @@ void State_Custom_Single::Back() {
     Dorvek::GameManager::Back(this);
 }
 
+float State_Custom_Single::PreClose() {
+    if (CarModelPtr model = Garage::ShownModel()) Garage::PreviewCustomization(model->customization);
+    return GameState::PreClose();
+}
+
 void State_Custom_Single::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
     LinkRefs(f, linker, "materials", materials);
     LinkRefs(f, linker, "tabToggles", tabToggles);

@@ -47,6 +47,9 @@ class State_Custom_Single : public Dorvek::GameState {
     void OnMaterialSelected(UiMaterialList* list, const Factory::Materials::Info& info);
     // Restores the stored look, then leaves.
     void Back() override;
+    // However the screen is left (back, a currency chip's plus, the settings), an unbought preview
+    // goes from the car.
+    float PreClose() override;
 
     void OnStart() override;
     // "materials", "tabToggles": [paths]; "unlockButton", "setButton": paths.

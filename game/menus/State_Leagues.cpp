@@ -108,9 +108,12 @@ void State_Leagues::ShowTimeLeft() {
     if (!loaded_) return;
     auto* label = timeLabel.Get();
     if (label == nullptr) return;
-    const std::int64_t remaining =
-        TimeManager::GetRemainSeconds(TimeManager::Type::LeagueTotal, 0) - TimeManager::LocalOffset();
-    label->SetText(FormatTimeLeft(remaining));
+    label->SetText(FormatTimeLeft(SecondsLeft()));
+}
+
+std::int64_t State_Leagues::SecondsLeft() {
+    // Both ends of the period are server (UTC) seconds: the device's time zone plays no part.
+    return TimeManager::GetRemainSeconds(TimeManager::Type::LeagueTotal, 0);
 }
 
 void State_Leagues::ClaimReward() {

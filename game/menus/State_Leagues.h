@@ -36,6 +36,8 @@ class State_Leagues : public Dorvek::GameState {
     LeagueInfo* Current() const;
     // "05:04:03" below a day, else the localized day format with the number of days.
     static std::string FormatTimeLeft(std::int64_t remainingSeconds);
+    // Seconds until the running league period ends, by the server clock.
+    static std::int64_t SecondsLeft();
     // Starts a league match in the playground.
     static void StartLeagueMatch();
     void ClaimReward();

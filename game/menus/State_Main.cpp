@@ -20,6 +20,7 @@
 #include "game/gameplay/PlayInfo.h"
 #include "game/garage/Garage.h"
 #include "game/menus/MenuPanels.h"
+#include "game/menus/NameEntry.h"
 #include "game/menus/Popup_Confirm.h"
 #include "game/menus/TemplateRefs.h"
 #include "game/menus/UiConditionalButton.h"
@@ -81,7 +82,7 @@ engine::Task<> State_Main::Run() {
     MenuPanels::Show(unlockPanel.Get(), false);
 
     co_await engine::WaitSeconds(0.5);
-    if (Account::Nickname().size() < 2)
+    if (NameEntry::Length(Account::Nickname()) < NameEntry::kMinNickname)
         Dorvek::PopupQueue::Add(0.0f, [] { GameManager::OpenPopup("Popup_InputName"); });
     for (;;) {
         Refresh();
@@ -134,6 +135,16 @@ void State_Main::NextCar(int step) {
                           Profile::Car::SetSelected(target);
                           if (selectedCar == target) ShowOwnedPanel(true);
                       });
+}
+
+float State_Main::PreClose() {
+    if (!Profile::Car::Exist(selectedCar).value) {
+        CarModelPtr owned = Profile::Car::Current();
+        // The garage builds the new car a moment later; what will be played changes now.
+        if (PlayInfo::player && owned) PlayInfo::player->carModel = owned;
+        Garage::SelectCar(owned);
+    }
+    return GameState::PreClose();
 }
 
 void State_Main::Back() {

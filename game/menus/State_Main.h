@@ -48,6 +48,9 @@ class State_Main : public Dorvek::GameState {
     static bool IsUpgradedEnough(const CarModel& model);
 
     void OnStart() override;
+    // Leaving while an unowned car is on show (a currency chip's plus, the settings) puts the owned,
+    // selected car back at once: the car played is always one the player owns.
+    float PreClose() override;
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
 
   private:

@@ -10,6 +10,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "framework/Core.h"
 #include "framework/GameManager.h"
 #include "framework/audio/VolumeLevels.h"
 #include "framework/localization/LocalKit.h"
@@ -67,9 +68,8 @@ State_Settings::Mail State_Settings::SupportMail() {
     mail.address = Config::RemoteData().socials.email;
     mail.subject = "Support - " + id + " - " + version + " - " + store;
     mail.body = id + " - " + version + "\r\nOS:" + OperatingSystem() +
-                "|\r\nModel:" + engine::Device::Model() +
-                "|\r\nDeviceId:" + engine::Device::UniqueIdentifier() + "|\r\n\r\n" +
-                Dorvek::Localization::LocalKit::Get("support_body") + "\r\n\r\n";
+                "|\r\nModel:" + engine::Device::Model() + "|\r\nDeviceId:" + Dorvek::Core::DeviceId() +
+                "|\r\n\r\n" + Dorvek::Localization::LocalKit::Get("support_body") + "\r\n\r\n";
     return mail;
 }
 

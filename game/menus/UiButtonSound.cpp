@@ -6,6 +6,7 @@
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
 #include "framework/GameManager.h"
+#include "framework/UiButtonBack.h"
 #include "framework/audio/AudioManager.h"
 #include "game/cars/Factory.h"
 
@@ -16,7 +17,8 @@ DORVEK_COMPONENT(UiSettingsButton);
 
 void UiButtonSound::OnStart() {
     engine::Button* b = GetNode().GetComponent<engine::Button>();
-    if (!b) {
+    // A back button plays the back sound instead (UiButtonBack); one click, one sound.
+    if (!b || GetNode().GetComponent<Dorvek::UiButtonBack>() != nullptr) {
         DestroyScript();
         return;
     }

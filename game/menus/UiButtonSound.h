@@ -1,6 +1,6 @@
 #pragma once
 // UiButtonSound: plays the button-click sound whenever the button on its node is clicked; removes
-// itself from nodes without a button.
+// itself from nodes without a button and from back buttons, which play the back sound.
 
 #include "framework/Base.h"
 

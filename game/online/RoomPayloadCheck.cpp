@@ -36,9 +36,11 @@ bool IsControl(char32_t c) {
 
 std::string NameProblem(std::string_view name, const Checks& checks) {
     if (name.empty()) return "empty name";
-    if (name.size() > static_cast<std::size_t>(kMaxNameBytes)) return "name longer than 64 bytes";
     if (!Dorvek::Utf8::IsValid(name)) return "name is not valid UTF-8";
-    for (char32_t c : Dorvek::Utf8::Decode(name))
+    const std::u32string characters = Dorvek::Utf8::Decode(name);
+    if (characters.size() > static_cast<std::size_t>(kMaxNameCharacters))
+        return "name longer than " + std::to_string(kMaxNameCharacters) + " characters";
+    for (char32_t c : characters)
         if (IsControl(c)) return "name with a control character";
     if (checks.hasBadWord && checks.hasBadWord(name)) return "name with a bad word";
     return {};

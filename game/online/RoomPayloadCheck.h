@@ -1,7 +1,7 @@
 #pragma once
 // The check every payload a peer sends passes before anything reads it, and the readers of what it
 // accepts: its type must be known, its length exact (names: within the limits), and each field in
-// range: names valid UTF-8 of at most kMaxNameBytes without control characters or bad words, car
+// range: names valid UTF-8 of at most kMaxNameCharacters without control characters or bad words, car
 // models naming a car, wheel and levels that exist, chat lines that exist, positions, rotations and
 // velocities that a real car can produce. A payload that fails is dropped by the caller with the
 // reason given here; nothing a peer sends can throw past this point or feed a car a value the
@@ -18,6 +18,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/online/RadioMessageType.h"
+#include "server/common/Protocol.h"
 
 namespace Dorvek::Network {
 class BufferReader;
@@ -41,7 +42,8 @@ inline constexpr int kInPlayingSize = 23;
 inline constexpr int kCarModelSize = 19;  // type byte + the 18-byte car model
 inline constexpr int kStatsSize = 6;      // type byte + mission byte + score float
 inline constexpr int kChatIdSize = 3;
-inline constexpr int kMaxNameBytes = 64;
+// Characters, as the nickname popup and the web server count them; the length byte holds the bytes.
+inline constexpr int kMaxNameCharacters = dorvek::protocol::kMaxNicknameLength;
 
 // Bits of the inputs byte of InPlaying.
 enum RadioCarInputs : std::uint8_t {

@@ -10,6 +10,7 @@
 #include "engine/ui/Text.h"
 #include "framework/audio/AudioManager.h"
 #include "framework/localization/Extensions.h"
+#include "framework/storage/Utf8.h"
 #include "game/cars/Factory.h"
 
 namespace game {
@@ -27,13 +28,33 @@ std::vector<UiChatLog*>& Logs() {
     return all;
 }
 
-std::string Fill(std::string format, const std::string& name, const std::string& line) {
-    auto replace = [&format](const std::string& token, const std::string& value) {
-        if (auto at = format.find(token); at != std::string::npos) format.replace(at, token.size(), value);
+// The chat line in display order for a renderer that draws left to right: the format's pieces in
+// reverse (the first piece, the name, at the right end), each placeholder's value shaped on its own
+// so a Latin name or a number keeps its order, the literal separators (": ") mirrored.
+std::string RightToLeftLine(const std::string& format, const std::string& name, const std::string& line) {
+    std::vector<std::string> pieces;
+    std::u32string literal;
+    const std::u32string chars = Dorvek::Utf8::Decode(format);
+    auto endLiteral = [&] {
+        if (literal.empty()) return;
+        std::reverse(literal.begin(), literal.end());
+        pieces.push_back(Dorvek::Utf8::Encode(literal));
+        literal.clear();
     };
-    replace("{0}", name);
-    replace("{1}", line);
-    return format;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (chars[i] == U'{' && i + 2 < chars.size() && chars[i + 2] == U'}' &&
+            (chars[i + 1] == U'0' || chars[i + 1] == U'1')) {
+            endLiteral();
+            pieces.push_back(Dorvek::Localization::Extensions::Persian(chars[i + 1] == U'0' ? name : line));
+            i += 2;
+            continue;
+        }
+        literal += chars[i];
+    }
+    endLiteral();
+    std::string out;
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) out += *it;
+    return out;
 }
 
 }  // namespace
@@ -78,8 +99,7 @@ void UiChatLog::AddChat(const std::string& playerName, const std::string& player
     auto entry = engine::Instantiate(entryTemplate, content);
     if (!entry) return;
     if (auto* text = entry->GetComponent<engine::Text>())
-        text->SetText(Fill(format, Dorvek::Localization::Extensions::Persian(playerName),
-                           Dorvek::Localization::Extensions::Persian(playerMessage)));
+        text->SetText(RightToLeftLine(format, playerName, playerMessage));
     entry->SetActive(true);
     OnChatAdded(*entry);
     // Past the limit the oldest living entry goes.

@@ -1,5 +1,6 @@
 #pragma once
-// UiChatLog: a list of chat lines on screen, each "{name}: {line}" by the log's `format`. Every enabled
+// UiChatLog: a list of chat lines on screen, each "{name}: {line}" by the log's `format`, read right to
+// left (the name at the right end). Every enabled
 // log shows every line (ReceivedChat plays the message sound once and adds the line to all of them).
 // Entries are instantiated from `entryTemplate` (a template path) under `content`; a plain log drops an
 // entry after 5 seconds, and past `maxCount` entries the oldest goes.

@@ -12,7 +12,10 @@
 #include "framework/GameManager.h"
 #include "framework/LoadPhases.h"
 #include "framework/Loader.h"
+#include "framework/localization/Extensions.h"
+#include "framework/localization/LocalKit.h"
 #include "framework/network/Radio.h"
+#include "framework/ui/LocalText.h"
 #include "game/profile/Profile.h"
 
 namespace game {
@@ -77,10 +80,15 @@ void UiRadioPanel::OnUpdate() {
     rect->SetAnchoredPosition(p);
 }
 
+std::string UiRadioPanel::RoomText(int room) {
+    const std::string number = room < 0 ? std::string("-") : std::to_string(room);
+    return Dorvek::Localization::Extensions::Persian(
+        Dorvek::Localization::FormatText(Dorvek::Localization::LocalKit::Get("radio_room"), {number}));
+}
+
 engine::Task<> UiRadioPanel::ShowRoom() {
     for (;;) {
-        if (engine::Text* text = roomId_.Get())
-            text->SetText("Room:" + std::to_string(Dorvek::Network::Radio::RoomId()));
+        if (engine::Text* text = roomId_.Get()) text->SetText(RoomText(Dorvek::Network::Radio::RoomId()));
         co_await engine::WaitRealtime(1.0);
     }
 }

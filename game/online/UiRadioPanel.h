@@ -4,6 +4,8 @@
 // game is paused); the toggle button flips IsOpen once loading has finished. In the player's first
 // session it opens by itself for a while as a hint.
 
+#include <string>
+
 #include "engine/core/Task.h"
 #include "engine/scene/Handle.h"
 #include "framework/Base.h"
@@ -20,6 +22,8 @@ class UiRadioPanel : public Dorvek::Base {
     static constexpr float kHiddenX = -400.0f;
     static constexpr const char* kTemplate = "UI/RadioPanel";
 
+    // The room label's text for room `room` (-1: none yet).
+    static std::string RoomText(int room);
     static bool IsOpen();
     static void SetIsOpen(bool open);
 

@@ -49,6 +49,12 @@ inline constexpr int kMaxDatagramSize = 512;
 inline constexpr int kMaxPayloadSize = 235;
 inline constexpr int kDeviceIdSize = 32;
 inline constexpr int kMaxPlayersPerRoom = 16;
+// A nickname's length in characters (Unicode code points), the one limit the nickname popup, the web
+// server and every player receiving a name apply. At most 4 bytes a character, a longest name still
+// fits a room payload (type byte, length byte, the name).
+inline constexpr int kMinNicknameLength = 3;
+inline constexpr int kMaxNicknameLength = 24;
+static_assert(2 + 4 * kMaxNicknameLength <= kMaxPayloadSize && 4 * kMaxNicknameLength <= 255);
 // Reliable senders and acknowledgers are tracked per index 0..63.
 inline constexpr int kMaxReliableSenders = 64;
 

@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <limits>
 
+#include "server/common/Protocol.h"
 #include "server/web/Crypto.h"
 #include "server/web/ScoreHash.h"
 #include "server/web/Secrets.h"
@@ -144,6 +145,8 @@ Json ProfileRow(const DbRow& row, std::int64_t rank) {
 }  // namespace
 
 bool IsValidNickname(const std::string& nickname, int minLength, int maxLength) {
+    // Players drop names longer than the game's limit, so no setting may admit one.
+    maxLength = std::min(maxLength, dorvek::protocol::kMaxNicknameLength);
     std::u32string cps;
     if (!DecodeUtf8(nickname, cps)) return false;
     if (static_cast<int>(cps.size()) < minLength || static_cast<int>(cps.size()) > maxLength) return false;

@@ -132,7 +132,8 @@ class WebService {
     std::map<std::string, Failures> transferFailures_;
 };
 
-// The server's nickname rule: length in code points within [min, max]; only letters, digits (any
+// The server's nickname rule: length in code points within [min, max] (max no more than the game's
+// protocol::kMaxNicknameLength); only letters, digits (any
 // script) and spaces; no control or format characters, no leading or trailing space. Valid UTF-8 only.
 bool IsValidNickname(const std::string& nickname, int minLength, int maxLength);
 

@@ -80,10 +80,11 @@ def driving_controls(preview=False):
     """The driving controls shared by the playing screen and the layout editor. UiDrivingLayout places
     and shows them (game/gameplay/DrivingLayout.cpp holds the default places and sizes), so the
     rectangles here are only starting values."""
-    def ctl(name, color, glyph, children=()):
+    def ctl(name, color, glyph, children=(), key=None):
+        face = local_label("Glyph", key, 26) if key else label("Glyph", glyph, 44)
         return node(name, [rect("bottom-left", (0, 0), (100, 100)), image(color, 28),
                            {"type": "UiPlayingControl", "controlType": name}],
-                    [label("Glyph", glyph, 44)] + list(children))
+                    [face] + list(children))
     boost = ctl("Boost", ORANGE, "N", [
         node("Gauge", [rect("bottom-stretch", (0, 8), (-24, 10)), image(DARK, 5, False)], [
             node("Fill", [rect("stretch", (0, 0), (0, 0)),
@@ -111,7 +112,7 @@ def driving_controls(preview=False):
         comps.append({"type": "UiLayoutEditor"})
     return node("Controls", comps, [
         ctl("Left", BLUE, "◀"), ctl("Right", BLUE, "▶"), wheel,
-        ctl("Brake", RED, "▼"), ctl("Throttle", GREEN, "▲"), ctl("Handbrake", YELLOW, "H"), boost, tilt])
+        ctl("Brake", RED, "▼"), ctl("Throttle", GREEN, "▲"), ctl("Handbrake", YELLOW, None, key="hud_handbrake"), boost, tilt])
 
 
 # Screen parts that flip with the controls under the left-handed mirror, and those the controls'

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the menu screens' templates (assets/States/State_*.json) from one set of building blocks, so
+"""Writes the menu screens' templates (assets/States/State_*.json) and the currency chip they all place
+(assets/Widgets/CurrencyChip.json) from one set of building blocks, so
 every screen shares the same bar, buttons, swatches and buy buttons and a change of style is one edit.
 
 Run: python3 tools/menu-layouts/generate.py   (rewrites the files; the build only reads the output)
@@ -13,6 +14,7 @@ import os
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 OUT = os.path.join(ROOT, "assets", "States")
+WIDGETS = os.path.join(ROOT, "assets", "Widgets")
 
 FONT = "DejaVuSans-Bold"
 SHADOW = {"offset": [0, -2], "color": [0, 0, 0, 0.35]}
@@ -101,6 +103,34 @@ def dot(name, color="#ff3b30", pos=(-4, -4), size=22, active=True):
                 active=active)
 
 
+# The currency chip: a plus on the left, the balance in the middle, the currency's icon on the right. The
+# balance's box holds six digits (999999) at its size; the chips are placed CHIP_STEP apart.
+CHIP_W, CHIP_H, CHIP_STEP = 212, 56, 224
+PLUS_W, ICON_W, CHIP_PAD = 40, 46, 6
+
+
+def currency_chip():
+    plain = {"horizontalOverflow": "Overflow", "shadow": SHADOW}
+    amount_w = CHIP_W - 2 * CHIP_PAD - PLUS_W - ICON_W - 8
+    amount_x = (CHIP_PAD + PLUS_W - (CHIP_PAD + ICON_W)) // 2
+    return node("CurrencyChip", [
+        {"type": "RectTransform", "anchor": "top-right", "anchoredPosition": [-24, -20], "sizeDelta": [CHIP_W, CHIP_H]},
+        image([0.05, 0.07, 0.14, 0.72], CHIP_H // 2, outline=EDGE),
+        {"type": "OrientationLayout", "portrait": {"anchoredPosition": [-24, -100]}},
+        {"type": "UiResourceCounter", "currency": 2, "text": "Amount"}], [
+        node("IconBack", rect("right", (-CHIP_PAD, 0), (ICON_W, ICON_W)) + [image("#f5b301", ICON_W // 2, raycast=False)],
+             [node("Icon", rect("stretch", (0, 0), (0, 0)) + [dict({"type": "Text", "text": "★", "fontSize": 28, "color": "#ffffff",
+                                                                  "alignment": "MiddleCenter", "font": FONT}, **plain)])]),
+        node("Amount", rect("stretch", (amount_x, 0), (amount_w - CHIP_W, 0)) + [
+            dict({"type": "Text", "text": "20", "fontSize": 24, "color": "#ffffff", "alignment": "MiddleCenter", "font": FONT},
+                 **plain)]),
+        node("Plus", rect("left", (CHIP_PAD, 0), (PLUS_W, PLUS_W)) + [
+            image("#3ecf5a", PLUS_W // 2, gradient="#23a03c"), {"type": "Button", "colors": {"pressed": [0.82, 0.82, 0.82, 1]}},
+            {"type": "UiButtonSound"}, {"type": "UiEarnCurrencyButton"}],
+            [node("P", rect("stretch", (0, 0), (0, 0)) + [dict({"type": "Text", "text": "+", "fontSize": 28, "color": "#ffffff",
+                                                              "alignment": "MiddleCenter", "font": FONT}, **plain)])])])
+
+
 def counter(name, currency, icon, color, pos, portrait_pos):
     # One chip widget for every balance; a placement says which currency and where.
     return {"template": "Widgets/CurrencyChip", "name": name, "overrides": {
@@ -113,9 +143,9 @@ def counter(name, currency, icon, color, pos, portrait_pos):
 
 
 def top_bar(title_key=None, back=True, settings=False):
-    kids = [counter("Gold", 1, "★", "#f5b301", (-24, -20), (-24, -100)),
-            counter("Money", 2, "⛁", "#2fbf71", (-230, -20), (-230, -100)),
-            counter("Keys", 3, "⚷", "#4aa3ff", (-436, -20), (-436, -100))]
+    kids = [counter(name, currency, icon, color, (-24 - i * CHIP_STEP, -20), (-24 - i * CHIP_STEP, -100))
+            for i, (name, currency, icon, color) in enumerate([("Gold", 1, "★", "#f5b301"), ("Money", 2, "⛁", "#2fbf71"),
+                                                                ("Keys", 3, "⚷", "#4aa3ff")])]
     if back:
         kids.append(round_button("BackButton", "top-left", (24, -16), "➜", extra=[{"type": "UiButtonBack"}]))
         kids[-1]["children"][0]["components"][1]["text"] = "⬅"
@@ -157,8 +187,8 @@ def unlock_button(name, anchor, pos, size=(300, 96), portrait=None, key="menu_bu
 PATH = [""]
 
 
-def write(name, root):
-    with open(os.path.join(OUT, name + ".json"), "w", encoding="utf-8") as f:
+def write(name, root, folder=OUT):
+    with open(os.path.join(folder, name + ".json"), "w", encoding="utf-8") as f:
         json.dump(root, f, ensure_ascii=False, indent=1)
         f.write("\n")
 
@@ -472,6 +502,7 @@ def state_watch_others():
 
 
 if __name__ == "__main__":
+    write("CurrencyChip", currency_chip(), WIDGETS)
     state_main()
     state_games()
     state_customization()

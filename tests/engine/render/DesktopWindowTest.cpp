@@ -44,18 +44,30 @@ Png Read(const std::string& path) {
     return png;
 }
 
-}  // namespace
-
-TEST(DesktopWindow, DrawsSceneAndUiIntoAScreenshot) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+// A 640 x 360 window without vsync, set as the engine's platform.
+bool OpenWindow() {
     engine::Engine::Reset();
     engine::DesktopOptions options;
     options.width = 640;
     options.height = 360;
     options.vsync = false;
     auto platform = engine::CreateDesktopPlatform(options);
-    ASSERT_NE(platform, nullptr);
+    if (!platform) return false;
     engine::Engine::SetPlatform(std::move(platform));
+    return true;
+}
+
+void CloseWindow() {
+    engine::Engine::Reset();
+    engine::Engine::GetPlatform()->Shutdown();
+    engine::Engine::SetPlatform(nullptr);
+}
+
+}  // namespace
+
+TEST(DesktopWindow, DrawsSceneAndUiIntoAScreenshot) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    ASSERT_TRUE(OpenWindow());
 
     auto camNode = engine::Node::Create("Camera");
     auto* cam = camNode->AddComponent<engine::Camera>();
@@ -151,7 +163,53 @@ TEST(DesktopWindow, DrawsSceneAndUiIntoAScreenshot) {
         for (int x = 25; x < 265; ++x)
             if (png.At(x, y).r < 100) ++dark;
     EXPECT_GT(dark, 100);
-    engine::Engine::Reset();
-    engine::Engine::GetPlatform()->Shutdown();
-    engine::Engine::SetPlatform(nullptr);
+    CloseWindow();
+}
+
+TEST(DesktopWindow, AnOutlineOnATransparentImageIsARingAroundIt) {
+    // A colour swatch and its "selected" marker over it: a clear image with a gold outline. The
+    // marker must show as a ring outside the swatch and leave the swatch's colour visible.
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    ASSERT_TRUE(OpenWindow());
+    {
+        auto camNode = engine::Node::Create("Camera");
+        camNode->AddComponent<engine::Camera>()->SetBackgroundColor({0, 0, 0.3f, 1});
+        auto canvasNode = engine::Node::Create("Canvas");
+        canvasNode->AddComponent<engine::Canvas>()->SetReferenceResolution({1280, 720});
+        auto image = [&](const char* name, float size, const glm::vec4& color) {
+            auto n = engine::Node::Create(name, canvasNode.get());
+            auto* rt = n->AddComponent<engine::RectTransform>();
+            rt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+            rt->SetSizeDelta({size, size});
+            auto* img = n->AddComponent<engine::Image>();
+            img->SetColor(color);
+            img->SetCornerRadius(size / 2);
+            return n;
+        };
+        auto swatch = image("Swatch", 200, {1, 0, 0, 1});
+        auto marker = image("Selected", 220, {0, 0, 0, 0});  // 10 units clear of the swatch
+        marker->GetComponent<engine::Image>()->SetOutline(8, {1.0f, 0.82f, 0.4f, 1});
+        for (int i = 0; i < 3; ++i) engine::Engine::Step(1.0f / 60.0f);
+        const std::string path = std::string(DORVEK_BINARY_DIR) + "/outline_ring_test.png";
+        ASSERT_TRUE(engine::SaveScreenshot(path));
+        Png png = Read(path);
+        ASSERT_EQ(png.w, 640);
+        // Half a pixel a unit: the swatch reaches 50 px from the centre, the ring lies 55 to 59 px.
+        for (const glm::ivec2 at :
+             {glm::ivec2{320, 180}, glm::ivec2{320 + 44, 180}, glm::ivec2{320, 180 - 44}}) {
+            const glm::ivec3 c = png.At(at.x, at.y);
+            EXPECT_GT(c.r, 200) << "swatch at " << at.x << "," << at.y;
+            EXPECT_LT(c.g, 40) << "swatch at " << at.x << "," << at.y;
+        }
+        for (const glm::ivec2 at :
+             {glm::ivec2{320 + 57, 180}, glm::ivec2{320 - 57, 180}, glm::ivec2{320, 180 + 57}}) {
+            const glm::ivec3 c = png.At(at.x, at.y);
+            EXPECT_GT(c.r, 200) << "ring at " << at.x << "," << at.y;
+            EXPECT_GT(c.g, 160) << "ring at " << at.x << "," << at.y;
+        }
+        // Between the swatch and the ring the background shows.
+        EXPECT_GT(png.At(320 + 53, 180).b, 60);
+        EXPECT_LT(png.At(320 + 53, 180).r, 60);
+    }
+    CloseWindow();
 }

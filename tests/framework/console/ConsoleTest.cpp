@@ -14,6 +14,9 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Node.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
@@ -35,6 +38,7 @@ class ConsoleTest : public ::testing::Test {
         ASSERT_TRUE(Console::Enabled());
         Drain();
         Console::Instance()->Clear();
+        Console::Instance()->SetOpen(true);  // the log view is measured unfolded
     }
     void TearDown() override {
         Console::SetEnabled(false);
@@ -137,6 +141,40 @@ TEST_F(ConsoleTest, OnlyLinesInViewHaveElementsAndTheViewFollowsTheBottom) {
     EXPECT_LT(shown, 40);  // the view holds a screenful, not 120
     EXPECT_TRUE(C().textList().back().visual.Get() != nullptr);
     EXPECT_TRUE(C().textList().front().visual.Get() == nullptr);
+}
+
+TEST_F(ConsoleTest, FoldedItTakesNoTapsButItsChipsAndTheChipUnfoldsIt) {
+    // A game button under the top half of the screen, where the panel lies when unfolded.
+    auto canvasNode = engine::Node::Create("GameCanvas");
+    auto* canvas = canvasNode->AddComponent<engine::Canvas>();
+    canvas->SetReferenceResolution({1280, 720});
+    auto buttonNode = engine::Node::Create("Settings", canvasNode.get());
+    auto* rt = buttonNode->AddComponent<engine::RectTransform>();
+    rt->SetAnchors({0, 1}, {0, 1});
+    rt->SetPivot({0, 1});
+    rt->SetAnchoredPosition({20, -20});
+    rt->SetSizeDelta({300, 300});
+    buttonNode->AddComponent<engine::Image>();
+    int clicks = 0;
+    buttonNode->AddComponent<engine::Button>()->OnClick().Add([&clicks] { ++clicks; });
+    const glm::vec2 settings{100, 720 - 100};
+
+    C().SetOpen(false);
+    Steps(2);
+    engine::UiSystem::Layout();
+    engine::UiSystem::Tap(settings);
+    EXPECT_EQ(clicks, 1) << "the folded console took the tap";
+
+    engine::Button* chip = C().GetNode().Find("Toggle")->GetComponent<engine::Button>();
+    ASSERT_NE(chip, nullptr);
+    engine::UiSystem::Tap(chip->GetNode().GetComponent<engine::RectTransform>()->WorldRect().Center());
+    EXPECT_TRUE(C().IsOpen());
+    Steps(2);
+    engine::UiSystem::Layout();
+    engine::UiSystem::Tap(settings);
+    EXPECT_EQ(clicks, 1) << "the unfolded panel is the developer's to use";
+    engine::UiSystem::Tap(chip->GetNode().GetComponent<engine::RectTransform>()->WorldRect().Center());
+    EXPECT_FALSE(C().IsOpen());
 }
 
 TEST_F(ConsoleTest, FrameRateReadoutAndColours) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/core/Device.h"
 #include "engine/core/Files.h"
 #include "engine/core/Folders.h"
 #include "framework/storage/CryptoInt.h"
@@ -176,7 +177,10 @@ TEST_F(SecurePrefsTest, AProcessKilledMidWriteLeavesTheOldOrTheNewRecordNeverATo
     }
 }
 
-TEST_F(SecurePrefsTest, ClearDataEmptiesBothFoldersButKeepsThePlainSettings) {
+TEST_F(SecurePrefsTest, ClearDataEmptiesBothFoldersButKeepsThePlainSettingsAndTheDeviceIdentity) {
+    // The device's identity is not the player's data: with a new one the next start logs in as a
+    // stranger to the account the stored token belongs to and waits for good.
+    const std::string device = engine::Device::UniqueIdentifier();
     ASSERT_TRUE(SecurePrefs::SetObject("Account.LocalData", Sample()));
     std::filesystem::create_directories(engine::Folders::Data() / "sub" / "deeper");
     std::ofstream(engine::Folders::Data() / "sub" / "deeper" / "file.bin") << "x";
@@ -188,8 +192,10 @@ TEST_F(SecurePrefsTest, ClearDataEmptiesBothFoldersButKeepsThePlainSettings) {
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             left.push_back(entry.path().filename());
     }
-    EXPECT_EQ(left, std::vector<std::string>{"settings.json"});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"device-id", "settings.json"}));
     EXPECT_EQ(SecurePrefs::GetObject("Account.LocalData", 3), 3);
+    EXPECT_EQ(engine::Device::UniqueIdentifier(), device);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(PopupsTest, ConfirmFormatsItsTextAndShowsOneCharacter) {
 TEST_F(PopupsTest, RewardCountsUpOnlyShownRowsAndClosesItselfAfterFiveSeconds) {
     Popup_Reward* r = GameManager::OpenPopup<Popup_Reward>();
     ASSERT_NE(r, nullptr);
-    r->SetupTitles(5);
+    r->SetupTitles(5);  // the sixth place: ranks count from 0
     r->SetupValues(0, 0, 0, 17);
     EXPECT_FALSE(r->coins()->ActiveSelf());
     EXPECT_FALSE(r->gems()->ActiveSelf());
@@ -115,7 +115,7 @@ TEST_F(PopupsTest, RewardCountsUpOnlyShownRowsAndClosesItselfAfterFiveSeconds) {
     engine::Engine::Step(1.0f / 60);
     EXPECT_EQ(r->rankLabel()->displayText()->GetText(),
               Dorvek::Localization::Extensions::Persian(Dorvek::Localization::FormatText(
-                  Dorvek::Localization::LocalKit::Get("reward_rank"), {"5"})));
+                  Dorvek::Localization::LocalKit::Get("reward_rank"), {"6"})));
     auto shown = [&] { return r->scoreLabel()->GetText(); };
     auto expected = [](int n) { return Dorvek::Localization::Extensions::Persian("+" + std::to_string(n)); };
     Run(0.5);
@@ -181,13 +181,20 @@ TEST_F(PopupsTest, LoadingShowsTheCaptionIgnoresBackAndStaysOnTop) {
     EXPECT_FALSE(loading->defaultObject()->ActiveSelf());
     EXPECT_TRUE(loading->updateObject()->ActiveSelf());
 
-    // A confirm popup opened later still lies below the loading screen for touches.
-    GameManager::OpenPopup<Popup_Confirm>()->Setup("x", true, true, nullptr);
+    // A confirm opened while the loading screen is up (an account moved to another device at
+    // start-up) lies above it, where it can be answered.
+    std::vector<bool> answers;
+    auto* confirm = GameManager::OpenPopup<Popup_Confirm>()->Setup("x", true, false,
+                                                                   [&](bool ok) { answers.push_back(ok); });
     Run(1.2);
     engine::UiSystem::Layout();
     engine::Graphic* top = engine::UiSystem::Raycast({640, 360});
     ASSERT_NE(top, nullptr);
-    EXPECT_TRUE(top->GetNode().IsDescendantOf(&loading->GetNode()));
+    EXPECT_FALSE(top->GetNode().IsDescendantOf(&loading->GetNode()));
+    Tap(confirm->okButton());
+    Run(0.5);
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_EQ(GameManager::CurrentPopup(), loading);
 }
 
 }  // namespace

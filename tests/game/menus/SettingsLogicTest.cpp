@@ -11,6 +11,7 @@
 #include "framework/localization/BadWordsFinder.h"
 #include "framework/localization/LocalKit.h"
 #include "game/account/Config.h"
+#include "game/account/TimeManager.h"
 #include "game/cars/BlobShadow.h"
 #include "game/menus/DeveloperAccess.h"
 #include "game/menus/LeagueLeaderboard.h"
@@ -43,6 +44,13 @@ TEST(NameEntryTest, NicknamesAcceptedAndRefused) {
         {"Sam\x01x", false},             // a control character
         {"big crud", false},             // a bad word
         {"Sa\xC3", false},               // broken UTF-8
+        // The limit is 24 characters, whatever the script takes in bytes.
+        {"abcdefghijklmnopqrstuvwx", true},
+        {"abcdefghijklmnopqrstuvwxy", false},
+        {"\xE6\x9D\x8E\xE6\x9D\x8E\xE6\x9D\x8E\xE6\x9D\x8E\xE6\x9D\x8E\xE6\x9D\x8E\xE6\x9D\x8E\xE6\x9D\x8E"
+         "\xE6\x9D\x8E\xE6\x9D\x8E\xE6\x9D\x8E\xE6\x9D\x8E\xE6\x9D\x8E\xE6\x9D\x8E\xE6\x9D\x8E\xE6\x9D\x8E"
+         "\xE6\x9D\x8E\xE6\x9D\x8E\xE6\x9D\x8E\xE6\x9D\x8E\xE6\x9D\x8E\xE6\x9D\x8E",
+         true},  // 22 letters of 3 bytes each
     };
     for (const Case& c : cases)
         EXPECT_EQ(NameEntry::IsAcceptableNickname(NameEntry::Clean(c.name)), c.accepted) << c.name;
@@ -110,6 +118,28 @@ TEST(QualityLevelTest, LevelsAppliedAndStored) {
     for (const char* key : {QualityLevel::kKey, "graphics_fps_cap", "graphics_render_scale",
                             "graphics_shadows", "graphics_effects"})
         engine::Settings::DeleteKey(key);
+}
+
+TEST(LeaguesScreenTest, TheCountdownIsTheSameInEveryTimeZone) {
+    // Tehran is 3.5 h east of UTC (a POSIX rule, so no time-zone files are needed). The league
+    // period runs on the server's UTC clock; the time left must not depend on where the player is.
+    ::setenv("TZ", "IRST-3:30", 1);
+    ::tzset();
+    TimeManager::ResetForTests();
+    constexpr std::int64_t now = 1'700'000'000;
+    TimeManager::SetDeviceClockForTests([] { return now; });
+    const int week = 7 * 86400;
+    for (const std::int64_t left :
+         {std::int64_t{3600}, std::int64_t{5 * 3600 + 4 * 60 + 3}, std::int64_t{3 * 86400}}) {
+        SCOPED_TRACE(left);
+        TimeManager::Set(TimeManager::Type::LeagueTotal, week, now - (week - left));
+        EXPECT_EQ(State_Leagues::SecondsLeft(), left);
+    }
+    TimeManager::Set(TimeManager::Type::LeagueTotal, week, now - (week - 3600));
+    EXPECT_EQ(State_Leagues::FormatTimeLeft(State_Leagues::SecondsLeft()), "01:00:00");
+    TimeManager::ResetForTests();
+    ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST(LeaguesScreenTest, TimeLeftAndRowTexts) {

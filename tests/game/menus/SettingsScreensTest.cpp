@@ -1,16 +1,22 @@
 // The leagues and settings screens built from their real templates over the headless menus.
 #include <gtest/gtest.h>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Settings.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "framework/Core.h"
 #include "framework/audio/AudioManager.h"
 #include "framework/localization/BadWordsFinder.h"
+#include "framework/localization/PersianTextUI.h"
 #include "framework/ui/LocalText.h"
+#include "framework/ui/UIPersianInputField.h"
 #include "game/account/Account.h"
 #include "game/menus/ControlSettings.h"
 #include "game/menus/LeagueLeaderboard.h"
+#include "game/menus/NameEntry.h"
 #include "game/menus/Popup_Confirm.h"
 #include "game/menus/Popup_ControlsLayout.h"
 #include "game/menus/Popup_InputName.h"
@@ -77,6 +83,7 @@ TEST_F(SettingsScreens, NicknamePopupChecksBeforeSending) {
     EXPECT_TRUE(PopupOpen("Popup_InputName"));
     auto* field = popup->inputField.Get();
     ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->CharacterLimit(), static_cast<int>(NameEntry::kMaxNickname));  // one limit
     field->SetText("  Ab ");
     EXPECT_FALSE(popup->okButton.Get()->Interactable());
     field->SetText("Sam-7");
@@ -112,6 +119,40 @@ TEST_F(SettingsScreens, NicknamePopupChecksBeforeSending) {
     Run(0.5);
     EXPECT_TRUE(closed);
     EXPECT_FALSE(PopupOpen("Popup_InputName"));
+}
+
+TEST_F(SettingsScreens, TheNicknamePopupOpenedAgainShowsTheNameItHolds) {
+    // What the field holds is what OK submits, so it is what the player must see, in Latin and in
+    // Persian alike.
+    for (const std::string name : {"Racer9", "\u0639\u0644\u06cc \u0631\u0636\u0627"}) {
+        SCOPED_TRACE(name);
+        Account::SetNickname(name, nullptr);
+        auto* popup = GameManager::OpenPopup<Popup_InputName>()->Setup([] {});
+        Run(0.8);
+        auto* shown = popup->GetNode().GetComponentInChildren<Dorvek::Localization::UIPersianInputField>();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(shown->inputText(), nullptr);
+        EXPECT_EQ(popup->inputField.Get()->GetText(), name);
+        EXPECT_EQ(shown->inputText()->GetText(), Dorvek::Localization::PersianTextUI::ShapeText(name, true));
+        popup->Back();
+        Run(0.8);
+    }
+}
+
+TEST_F(SettingsScreens, ABackButtonPlaysOneSound) {
+    Dorvek::AudioManager::Create();
+    auto* settings = Open<State_Settings>();
+    ASSERT_NE(settings, nullptr);
+    engine::AudioSource* sounds = Dorvek::AudioManager::soundSource();
+    ASSERT_NE(sounds, nullptr);
+    engine::Node* back = settings->GetNode().Find("TopBar/BackButton");
+    ASSERT_NE(back, nullptr);
+    const std::size_t before = sounds->PlayCount();
+    Tap(back->GetComponent<engine::Button>());
+    EXPECT_EQ(sounds->PlayCount(), before + 1);
+    ASSERT_NE(sounds->LastPlayed(), nullptr);
+    EXPECT_EQ(sounds->LastPlayed(), engine::AudioClip::Load("Sounds/Back_1"));
+    Dorvek::AudioManager::ResetForTests();
 }
 
 TEST_F(SettingsScreens, LoginPopupNeedsBothFieldsAndConfirmation) {
@@ -157,7 +198,10 @@ TEST_F(SettingsScreens, TabsShowOneAtATime) {
     EXPECT_EQ(settings->ShownTab(), 2);
     const auto mail = State_Settings::SupportMail();
     EXPECT_EQ(mail.subject.rfind("Support - ", 0), 0u);
-    EXPECT_NE(mail.body.find("|\r\nDeviceId:"), std::string::npos);
+    // The id the servers know the player by, not the raw hardware id it is made from.
+    EXPECT_NE(mail.body.find("|\r\nDeviceId:" + Dorvek::Core::DeviceId() + "|"), std::string::npos)
+        << mail.body;
+    EXPECT_EQ(mail.body.find(Dorvek::Core::BaseDeviceId()), std::string::npos) << mail.body;
     EXPECT_EQ(State_Settings::MailtoUrl({"a@b.c", "x y", "1\r\n"}),
               "mailto:a@b.c?subject=x%20y&body=1%0D%0A");
 }

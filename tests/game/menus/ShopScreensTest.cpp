@@ -3,7 +3,9 @@
 #include "tests/game/menus/MenuTestRig.h"
 
 #include "engine/scene/Node.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "framework/localization/Extensions.h"
 #include "framework/localization/LocalKit.h"
 #include "framework/ui/LocalText.h"
 #include "game/cars/CarsConfig.h"
@@ -70,6 +72,34 @@ TEST_F(MenuTest, TheCurrencyPlusOpensTheGameSelectionWhereItIsHidden) {
     }
 }
 
+TEST_F(MenuTest, ASixDigitBalanceFitsBetweenItsPlusAndItsIcon) {
+    Profile::EarnMoney(999999 - Profile::Coins().value, "test", "0");
+    auto* main = Open<State_Main>();
+    ASSERT_NE(main, nullptr);
+    for (int portrait = 0; portrait < 2; ++portrait) {
+        SCOPED_TRACE(portrait ? "portrait" : "landscape");
+        engine::Input::SetScreenSize(portrait ? glm::vec2{720, 1280} : glm::vec2{1280, 720});
+        Run(0.3);
+        engine::UiSystem::Layout();
+        engine::Node* chip = main->GetNode().Find("TopBar/Money");
+        ASSERT_NE(chip, nullptr);
+        auto* amount = chip->Find("Amount")->GetComponent<engine::Text>();
+        ASSERT_EQ(amount->GetText(), Dorvek::Localization::Extensions::Persian("999999"));
+        const engine::Rect text = amount->GetRectTransform()->WorldRect();
+        const engine::Rect plus = chip->Find("Plus")->GetComponent<engine::RectTransform>()->WorldRect();
+        const engine::Rect icon = chip->Find("IconBack")->GetComponent<engine::RectTransform>()->WorldRect();
+        // The digits, centred in their box, stay clear of the plus on the left and the icon on the right.
+        const float half = amount->PreferredWidth() * 0.5f, middle = text.x + text.width * 0.5f;
+        EXPECT_GE(middle - half, plus.x + plus.width) << "runs into the plus";
+        EXPECT_LE(middle + half, icon.x) << "runs into the icon";
+        // And the chips stay on the screen and apart.
+        const engine::Rect keys =
+            main->GetNode().Find("TopBar/Keys")->GetComponent<engine::RectTransform>()->WorldRect();
+        EXPECT_GE(keys.x, 0.0f);
+    }
+    engine::Input::SetScreenSize({1280, 720});
+}
+
 TEST_F(MenuTest, MainMenuBrowsesAndBuysCarsInEachCurrency) {
     auto* main = Open<State_Main>();
     ASSERT_NE(main, nullptr);
@@ -127,6 +157,56 @@ TEST_F(MenuTest, MainMenuBrowsesAndBuysCarsInEachCurrency) {
     main->NextCar(last - main->selectedCar);
     main->NextCar(1);
     EXPECT_EQ(main->selectedCar, last);
+}
+
+TEST_F(MenuTest, LeavingTheMainMenuOnAnUnownedCarPlaysTheOwnedOne) {
+    // Every way out of the main menu that does not buy the browsed car: the currency chips' plus
+    // (to the game selection, where free drive and the league start) and the settings.
+    const char* exits[] = {"TopBar/Money/Plus", "TopBar/Gold/Plus", "settings"};
+    for (const char* exit : exits) {
+        SCOPED_TRACE(exit);
+        auto* main = Open<State_Main>();
+        ASSERT_NE(main, nullptr);
+        main->NextCar(1);
+        Run(1.2);
+        ASSERT_FALSE(Profile::Car::Exist(1).value);
+        ASSERT_EQ(builtIds.back(), 1);  // the unowned car is on show
+        if (std::string(exit) == "settings") {
+            Tap(main->settingsButton.Get());
+        } else {
+            engine::Node* plus = main->GetNode().Find(exit);
+            ASSERT_NE(plus, nullptr);
+            Tap(plus->GetComponent<engine::Button>());
+        }
+        // The car to play is the owned one at once, before any new screen can start a match.
+        ASSERT_NE(Car(), nullptr);
+        EXPECT_EQ(Car()->id, Profile::Car::Selected());
+        EXPECT_TRUE(Profile::Car::Exist(Car()->id).value);
+        Run(1.2);
+        EXPECT_EQ(Car()->id, 0);
+        EXPECT_EQ(builtIds.back(), 0);  // and it is the one on the stand
+        GameManager::OpenState("State_Main", true);
+        Run(1.2);
+    }
+}
+
+TEST_F(MenuTest, LeavingACustomizationScreenThroughAPlusShowsTheStoredLookAgain) {
+    auto* glass = Open<State_Custom_GlassColor>();
+    ASSERT_NE(glass, nullptr);
+    UiMaterialList* list = glass->materials.at(0).Get();
+    ASSERT_NE(list, nullptr);
+    const Factory::Materials::Info* other = nullptr;
+    for (const auto& m : list->materials)
+        if (m.id != Car()->customization.glassMaterialId && m.price.value > 0) other = &m;
+    ASSERT_NE(other, nullptr);
+    glass->OnMaterialSelected(list, *other);
+    ASSERT_EQ(looks.back().glassMaterialId, other->id);
+    engine::Node* plus = glass->GetNode().Find("TopBar/Money/Plus");
+    ASSERT_NE(plus, nullptr);
+    Tap(plus->GetComponent<engine::Button>());
+    Run(1.2);
+    ASSERT_EQ(GameManager::CurrentState()->GetNode().Name(), "State_Games");
+    EXPECT_EQ(looks.back(), Car()->customization);
 }
 
 TEST_F(MenuTest, CustomizationNeedsALittleUpgradingFirst) {

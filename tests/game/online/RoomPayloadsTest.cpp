@@ -122,6 +122,12 @@ TEST_F(RoomPayloadsTest, OurOwnUnrepresentableMotionIsNotSent) {
     EXPECT_FALSE(P::WriteInPlaying(w, fast));
 }
 
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 TEST_F(RoomPayloadsTest, EveryBadPayloadIsRefusedWithItsReason) {
     Dorvek::Localization::BadWordsFinder::Initialize({"badword"});
     auto name = [](std::string text, std::uint8_t type = 2) {
@@ -166,7 +172,8 @@ TEST_F(RoomPayloadsTest, EveryBadPayloadIsRefusedWithItsReason) {
         {"name shorter than its payload", {2, 1, 'a', 'b'}, "instead of 3"},
         {"name without length byte", {1}, "instead of 2"},
         {"empty name", name(""), "empty name"},
-        {"name too long", name(std::string(65, 'x')), "longer than 64"},
+        {"name too long", name(std::string(25, 'x')), "longer than 24 characters"},
+        {"name too long in another script", name(Repeat("\xE6\x9D\x8E", 25)), "longer than 24 characters"},
         {"name not UTF-8", name("a\xC3"), "not valid UTF-8"},
         {"name with a control character", name("a\nb"), "control character"},
         {"name with a bad word", name("my badword car", 1), "bad word"},
@@ -213,7 +220,12 @@ TEST_F(RoomPayloadsTest, EveryBadPayloadIsRefusedWithItsReason) {
         EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
     }
     // The limits themselves pass.
-    EXPECT_TRUE(Check(name(std::string(64, 'x'))));
+    // The limit is in characters, as the nickname popup and the web server count: a name of 22 or
+    // 24 characters of a script of 3 or 4 bytes a letter passes however many bytes it takes.
+    EXPECT_TRUE(Check(name(std::string(24, 'x'))));
+    EXPECT_TRUE(Check(name(Repeat("\xE6\x9D\x8E", 22))));      // 66 bytes
+    EXPECT_TRUE(Check(name(Repeat("\xF0\xA0\x80\x80", 24))));  // 96 bytes
+    EXPECT_TRUE(Check(name(Repeat("\xD8\xB9", 24))));          // Persian
     EXPECT_TRUE(Check(name("player_3")));
     EXPECT_TRUE(Check(carModel(-1)));  // no car yet
     EXPECT_TRUE(Check(carModel(7)));

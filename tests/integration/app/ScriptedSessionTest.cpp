@@ -95,13 +95,14 @@ TEST_F(ScriptedSession, ScriptFileWithComments) {
 }
 
 TEST_F(ScriptedSession, StoredDebugModeBringsTheConsoleBackAtStart) {
-    // The newest lines are in view: what the command logged shows up there.
+    // It starts folded behind its frame-rate chip, which unfolds it; the newest lines are in view:
+    // what the command logged shows up there.
     const std::string script =
-        "expect Console/Panel; expect \"FPS:\"; path data; wait 1;"
-        " expect \"Execute: path data\"; quit 0";
+        "expect Console/Toggle; expect-not Console/Panel; wait 1; expect \"FPS \"; tap Console/Toggle;"
+        " expect Console/Panel; expect \"FPS:\"; path data; wait 1; expect \"Execute: path data\"; quit 0";
     GameRun on = Run("--headless --exec " + ShellQuote(script), R"({"FoundationConfigs.DebugMode": 1})");
     EXPECT_EQ(on.exitCode, 0) << on.log;
-    GameRun off = Run("--headless --exec " + ShellQuote("expect-not Console/Panel; quit 0"));
+    GameRun off = Run("--headless --exec " + ShellQuote("expect-not Console/Toggle; quit 0"));
     EXPECT_EQ(off.exitCode, 0) << off.log;
 }
 

@@ -90,7 +90,11 @@ class ShopSession : public ::testing::Test {
             std::fputs(script.c_str(), f);
             std::fclose(f);
         }
+        // The game's cache apart from the data folder, which lies inside this test's cache: clearing
+        // the game's cache must not take the data with it.
+        const fs::path cache = data.parent_path() / (data.filename().string() + "-cache");
         const std::string command = "DORVEK_DATA_DIR=" + ShellQuote(data.string()) +
+                                    " DORVEK_CACHE_DIR=" + ShellQuote(cache.string()) +
                                     " DORVEK_ONLINE_DOMAIN=" + web_.BaseUrl() + " timeout 150 " +
                                     ShellQuote(std::string(DORVEK_BINARY_DIR) + "/dorvek") +
                                     " --headless --exec-file " + ShellQuote(file.string()) + " 2>&1";
@@ -157,6 +161,19 @@ TEST_F(ShopSession, PurchasesSurviveARestartLocallyAndOnTheServer) {
     fs::copy_file(phone / "device-id", other / "device-id");
     ASSERT_EQ(Run(other, kShowScript, log), 0) << log;
     ExpectPurchases(Profile(log), "from the server's saved data");
+}
+
+TEST_F(ShopSession, AProfileResetOrClearedDataLeavesAGameThatStartsAgain) {
+    // Both clear every stored file; the next start must log in as the same device and reach the
+    // main menu (it waited at "logging in" for good with a new device id).
+    for (const char* clear : {"profile reset", "clear data\nquit 0"}) {
+        SCOPED_TRACE(clear);
+        const fs::path phone = engine::Folders::Cache() / ("reset-" + std::to_string(clear[0]));
+        std::string log;
+        ASSERT_EQ(Run(phone, std::string("wait-for State_Main 40\nwait 1\n") + clear + "\n", log), 0) << log;
+        ASSERT_EQ(Run(phone, kShowScript, log), 0) << log;
+        EXPECT_NE(log.find("[Account] Loaded player data."), std::string::npos) << log;
+    }
 }
 
 }  // namespace

@@ -254,6 +254,13 @@ TEST_F(WebServiceTest, NicknamesInPersianAndWithSqlTextAreStoredAsTheyAre) {
     EXPECT_TRUE(dorvek::web::IsValidNickname("Robert Tables 7", 3, 24));
     EXPECT_FALSE(dorvek::web::IsValidNickname("Robert'); DROP", 3, 24));
     EXPECT_FALSE(dorvek::web::IsValidNickname(" lead", 3, 24));
+    // Characters are counted, as the game counts them; no setting admits a name longer than the
+    // game's limit, which other players would drop.
+    std::string cjk22;
+    for (int i = 0; i < 22; ++i) cjk22 += "\xE6\x9D\x8E";
+    EXPECT_TRUE(dorvek::web::IsValidNickname(cjk22, 3, 24));
+    EXPECT_TRUE(dorvek::web::IsValidNickname(std::string(24, 'x'), 3, 100));
+    EXPECT_FALSE(dorvek::web::IsValidNickname(std::string(25, 'x'), 3, 100));
 }
 
 TEST_F(WebServiceTest, UploadKeepsStoredTextsWhenANewOneIsEmpty) {
