@@ -65,29 +65,40 @@ bool ClaimPort(Address& address, std::string& error) {
     return true;
 }
 
-// The kernel's choice of socket for each datagram: a relay (Unreliable..Relied, its room little endian
-// in the client header) goes to socket room % threads; anything else (or too short to hold a room)
-// gets an index past the last socket, which leaves the choice to the kernel's hash of the source
-// address.
+// The kernel's choice of socket for each datagram: everything a seated client sends with its room in
+// the client header (its relays, and its Ping, Leave and Logout) goes to socket room % threads, so its
+// requests are handled in order with its relays (a Leave never overtakes the relays sent before it);
+// anything else (no client header, room -1, or too short to hold a room) gets an index past the last
+// socket, which leaves the choice to the kernel's hash of the source address.
 bool SteerByRoom(int fd, int threads, std::string& error) {
+    using protocol::MessageType;
     constexpr std::uint32_t kElsewhere = 0xFFFFFFFFu;
     constexpr std::uint32_t kRoom = protocol::kClientHeaderRoomOffset;
-    constexpr auto kFirstRelay = static_cast<std::uint32_t>(protocol::MessageType::Unreliable);
-    constexpr auto kLastRelay = static_cast<std::uint32_t>(protocol::MessageType::Relied);
+    constexpr auto kPing = static_cast<std::uint32_t>(MessageType::Ping);
+    constexpr auto kLogout = static_cast<std::uint32_t>(MessageType::Logout);
+    constexpr auto kLeave = static_cast<std::uint32_t>(MessageType::Leave);
+    constexpr auto kFirstRelay = static_cast<std::uint32_t>(MessageType::Unreliable);
+    constexpr auto kLastRelay = static_cast<std::uint32_t>(MessageType::Relied);
+    // Jump offsets count the instructions skipped: to the room read (8) and to `elsewhere` (16).
     sock_filter code[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),
-        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kRoom + 2, 0, 10),
-        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 0),
-        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kFirstRelay, 0, 8),
-        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, kLastRelay, 7, 0),
-        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, kRoom + 1),
-        BPF_STMT(BPF_ALU | BPF_LSH | BPF_K, 8),
-        BPF_STMT(BPF_MISC | BPF_TAX, 0),
-        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, kRoom),
-        BPF_STMT(BPF_ALU | BPF_OR | BPF_X, 0),
-        BPF_STMT(BPF_ALU | BPF_MOD | BPF_K, static_cast<std::uint32_t>(threads)),
-        BPF_STMT(BPF_RET | BPF_A, 0),
-        BPF_STMT(BPF_RET | BPF_K, kElsewhere),
+        /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),
+        /* 1 */ BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kRoom + 2, 0, 14),
+        /* 2 */ BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 0),
+        /* 3 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kPing, 4, 0),
+        /* 4 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kLogout, 3, 0),
+        /* 5 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kLeave, 2, 0),
+        /* 6 */ BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kFirstRelay, 0, 9),
+        /* 7 */ BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, kLastRelay, 8, 0),
+        /* 8 */ BPF_STMT(BPF_LD | BPF_B | BPF_ABS, kRoom + 1),
+        // A negative room (no room) is no thread's.
+        /* 9 */ BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x80, 6, 0),
+        /* 10 */ BPF_STMT(BPF_ALU | BPF_LSH | BPF_K, 8),
+        /* 11 */ BPF_STMT(BPF_MISC | BPF_TAX, 0),
+        /* 12 */ BPF_STMT(BPF_LD | BPF_B | BPF_ABS, kRoom),
+        /* 13 */ BPF_STMT(BPF_ALU | BPF_OR | BPF_X, 0),
+        /* 14 */ BPF_STMT(BPF_ALU | BPF_MOD | BPF_K, static_cast<std::uint32_t>(threads)),
+        /* 15 */ BPF_STMT(BPF_RET | BPF_A, 0),
+        /* 16 */ BPF_STMT(BPF_RET | BPF_K, kElsewhere),
     };
     sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
     if (::setsockopt(fd, SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program, sizeof program) == 0) return true;
