@@ -1,8 +1,9 @@
 #pragma once
 // The realtime daemon's network side: N threads, each with its own UDP socket on one port
 // (SO_REUSEPORT). Thread t owns the rooms r with r % N == t. A socket filter in the kernel reads the
-// room of each relay and puts it on its owner's socket; every other datagram is spread by source
-// address, so a client's requests always reach the same thread, in order. Each thread receives a batch
+// room of each relay, and of a seated client's Ping, Leave and Logout, and puts it on its owner's
+// socket, so a client's requests and relays are handled in the order sent; every other datagram is
+// spread by source address, so a client's requests always reach the same thread, in order. Each thread receives a batch
 // with recvmmsg and has Core check and handle it under one short lock (Core keeps every session and
 // room); what that produces is queued, still under the lock, on the thread owning its room or, for
 // answers, on the receiving thread; without the filter (steer_by_room off, or a kernel that refuses
