@@ -48,6 +48,8 @@ const Limit kLimits[] = {
     {"relays_burst", &Config::relaysBurst},
     {"move_quiet_seconds", &Config::moveQuietSeconds},
     {"max_relay_delay", &Config::maxRelayDelaySeconds},
+    {"overload_relay_delay", &Config::overloadRelayDelaySeconds},
+    {"overload_interval", &Config::overloadIntervalSeconds},
 };
 
 std::string FlagName(const char* key) {

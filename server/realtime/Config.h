@@ -50,6 +50,11 @@ struct Config {
     // A relay that waited longer than this (in the kernel's buffer or the server's) is dropped and
     // counted instead of sent: under overload the room hears fewer, fresh states, never old ones.
     double maxRelayDelaySeconds = 0.05;
+    // Past capacity: once relays have kept arriving older than `overloadRelayDelaySeconds` for
+    // `overloadIntervalSeconds`, those older than it are dropped before any work (counted `shed`), so
+    // rooms hear the freshest states instead of every copy about max_relay_delay old.
+    double overloadRelayDelaySeconds = 0.005;
+    double overloadIntervalSeconds = 0.01;
 
     // The thread count to run: `threads`, or the cores available when it is 0.
     int ResolvedThreads() const;

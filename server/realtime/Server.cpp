@@ -118,7 +118,11 @@ void Server::LogLine(const std::string& line) {
     std::fflush(stderr);
 }
 
-Server::Lane::Lane() : outbox(kOutboxSize), outboxStamps(kOutboxSize, 0) {}
+Server::Lane::Lane(const Config& config)
+    : outbox(kOutboxSize),
+      outboxStamps(kOutboxSize, 0),
+      fresh(static_cast<std::int64_t>(config.overloadRelayDelaySeconds * 1e9),
+            static_cast<std::int64_t>(config.overloadIntervalSeconds * 1e9)) {}
 
 Server::Server(const Config& config)
     : config_(config),
@@ -140,7 +144,7 @@ bool Server::Open(std::string& error) {
         if (!ClaimPort(address, error)) return false;
         bool ok = true;
         for (int t = 0; t < threads && ok; ++t) {
-            auto lane = std::make_unique<Lane>();
+            auto lane = std::make_unique<Lane>(config_);
             lane->fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             lane->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
             if (lane->fd < 0 || lane->wake < 0) {
@@ -251,9 +255,15 @@ int Server::ReceiveAndHandle(int t) {
             const std::int64_t received = lane.batch.ReceivedNs(i);
             // A relay that waited too long in the kernel's buffer is not worth relaying any more: the
             // sender's next state is behind it. Skipping it here is the cheap drop under overload.
-            if (size >= 1 && IsRelay(data[0]) && IsStale(received, now, maxDelayNs_)) {
-                staleReceived_.fetch_add(1, std::memory_order_relaxed);
-                continue;
+            if (size >= 1 && IsRelay(data[0])) {
+                if (IsStale(received, now, maxDelayNs_)) {
+                    staleReceived_.fetch_add(1, std::memory_order_relaxed);
+                    continue;
+                }
+                if (!lane.fresh.Admit(received, now)) {
+                    shed_.fetch_add(1, std::memory_order_relaxed);
+                    continue;
+                }
             }
             if (lane.outbox.Free() < Core::kMaxOutputsPerDatagram) touched |= Route(t);
             const int before = lane.outbox.Count();
@@ -381,6 +391,7 @@ std::string Server::CountersText() {
         kernel += KernelDrops(lane->fd);
     }
     return "sessions=" + std::to_string(sessions) + " " + core + " stale=" + std::to_string(stale) +
+           " shed=" + std::to_string(shed_.load()) +
            " send_dropped=" + std::to_string(dropped) + " receive_dropped=" + std::to_string(kernel) +
            " threads=" + std::to_string(config_.ResolvedThreads());
 }

@@ -29,6 +29,7 @@
 
 #include "server/realtime/Config.h"
 #include "server/realtime/Core.h"
+#include "server/realtime/FreshnessGate.h"
 #include "server/realtime/ReceiveBatch.h"
 #include "server/realtime/SendQueue.h"
 
@@ -88,12 +89,13 @@ class Server {
         Outbox outbox;
         std::vector<std::int64_t> outboxStamps;
         SendQueue queue;
+        FreshnessGate fresh;
         std::atomic<std::uint64_t> received{0};
         // Set while the thread waits in poll(): only then does queueing for it need a wake-up, a
         // system call for the queuing thread and a reschedule for this one.
         std::atomic<bool> asleep{false};
         std::thread thread;
-        Lane();
+        explicit Lane(const Config& config);
     };
     // Receives one batch on lane `t`, handles it and queues the results. Returns datagrams received.
     int ReceiveAndHandle(int t);
@@ -113,6 +115,7 @@ class Server {
     bool running_ = false;
     bool steered_ = false;
     std::atomic<std::uint64_t> staleReceived_{0};
+    std::atomic<std::uint64_t> shed_{0};  // relays dropped unhandled while a thread was past capacity
     // What closed sockets counted, for the line printed after Close().
     std::uint64_t closedStale_ = 0, closedDropped_ = 0, closedKernelDrops_ = 0;
     double lastSweep_ = 0;
