@@ -550,9 +550,10 @@ int main() {
             targets[i].threads, targets[i].Capacity(), targets[half + i].Capacity(),
             targets[i].WorstMedianUpTo80());
     for (std::size_t i = 0; i < half; ++i)
-        std::printf("  past capacity %d thr: median age at most %.0f us (target under 15000 us; max_relay_delay "
-                    "is 50000)\n",
-                    targets[i].threads, targets[i].WorstMedianPastCapacity());
+        std::printf(
+            "  past capacity %d thr: median age at most %.0f us (target under 15000 us; max_relay_delay "
+            "is 50000)\n",
+            targets[i].threads, targets[i].WorstMedianPastCapacity());
     if (half >= 2 && targets.front().Capacity() > 0 && targets[half].Capacity() > 0)
         std::printf("  capacity ratio %d thr / %d thr: daemon %.2f, minimal relay %.2f (target at least 3)\n",
                     targets[half - 1].threads, targets.front().threads,

@@ -30,11 +30,23 @@ struct Config {
     // New sessions, per host and for the whole server.
     double newSessionsHostPerSecond = 5.0;
     double newSessionsHostBurst = 20.0;
+    // New sessions per address block (a /24 of IPv4): many hosts of one network share it, so an
+    // attacker with a network of addresses gets one block's budget, not one per address.
+    double newSessionsBlockPerSecond = 10.0;
+    double newSessionsBlockBurst = 40.0;
     double newSessionsPerSecond = 200.0;
     double newSessionsBurst = 400.0;
     // Player messages (unreliable, reliable, acknowledgements) one session may have relayed.
     double relaysPerSecond = 120.0;
     double relaysBurst = 240.0;
+    // When a player asks for a seat and none is free, a seat whose session relayed no game message for
+    // this long (a game sends at least one a second, parked or driving) is taken back: the session
+    // ends, so a real client that was only paused logs in again and asks for a seat again.
+    double idleSeatSeconds = 10.0;
+    // Seats taken back for the players of one address block: an attacker's own sessions, asking for
+    // seats from its blocks, cannot take back every idle seat before a player from elsewhere asks.
+    double reclaimsBlockPerSecond = 1.0;
+    double reclaimsBlockBurst = 4.0;
     // A session moves to a new address only after its old address has been silent this long.
     double moveQuietSeconds = 1.0;
     // Kernel receive and send buffer sizes of each socket, in bytes.

@@ -15,7 +15,8 @@ namespace dorvek::realtime {
 
 class FreshnessGate {
   public:
-    FreshnessGate(std::int64_t targetNs, std::int64_t intervalNs) : target_(targetNs), interval_(intervalNs) {}
+    FreshnessGate(std::int64_t targetNs, std::int64_t intervalNs)
+        : target_(targetNs), interval_(intervalNs) {}
 
     // Whether a relay received at `receivedNs` (0: unknown) is worth handling at `nowNs`.
     bool Admit(std::int64_t receivedNs, std::int64_t nowNs) {

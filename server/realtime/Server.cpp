@@ -391,8 +391,8 @@ std::string Server::CountersText() {
         kernel += KernelDrops(lane->fd);
     }
     return "sessions=" + std::to_string(sessions) + " " + core + " stale=" + std::to_string(stale) +
-           " shed=" + std::to_string(shed_.load()) +
-           " send_dropped=" + std::to_string(dropped) + " receive_dropped=" + std::to_string(kernel) +
+           " shed=" + std::to_string(shed_.load()) + " send_dropped=" + std::to_string(dropped) +
+           " receive_dropped=" + std::to_string(kernel) +
            " threads=" + std::to_string(config_.ResolvedThreads());
 }
 

@@ -3,14 +3,13 @@
 // (SO_REUSEPORT). Thread t owns the rooms r with r % N == t. A socket filter in the kernel reads the
 // room of each relay, and of a seated client's Ping, Leave and Logout, and puts it on its owner's
 // socket, so a client's requests and relays are handled in the order sent; every other datagram is
-// spread by source address, so a client's requests always reach the same thread, in order. Each thread receives a batch
-// with recvmmsg and has Core check and handle it under one short lock (Core keeps every session and
-// room); what that produces is queued, still under the lock, on the thread owning its room or, for
-// answers, on the receiving thread; without the filter (steer_by_room off, or a kernel that refuses
-// it) relays are handed over that way too. Each thread sends its queue with sendmmsg on its own
-// socket. So the expensive part (the kernel's sending, fifteen datagrams for each relay to a full room)
-// runs on every core, while every member of a room hears the room's relays in the one order Core
-// handled them.
+// spread by source address, so a client's requests always reach the same thread, in order. Each thread
+// receives a batch with recvmmsg and has Core check and handle it under one short lock (Core keeps every
+// session and room); what that produces is queued, still under the lock, on the thread owning its room or,
+// for answers, on the receiving thread; without the filter (steer_by_room off, or a kernel that refuses it)
+// relays are handed over that way too. Each thread sends its queue with sendmmsg on its own socket. So the
+// expensive part (the kernel's sending, fifteen datagrams for each relay to a full room) runs on every core,
+// while every member of a room hears the room's relays in the one order Core handled them.
 //
 // Housekeeping (time-outs, counters, stopping) runs on the thread that called Run(), which takes the
 // lock between batches; a batch holds it for at most 16 datagrams, so housekeeping is served within

@@ -189,9 +189,9 @@ int RelaysLostBeforeLeave(int threads, int rooms, int sendersPerRoom, int perSen
         ::setsockopt(listeners.back()->socket.Fd(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
         for (int s = 0; s < sendersPerRoom; ++s)
             // Source addresses spread over 127.0.0.x, so the kernel spreads their requests.
-            senders.push_back(std::make_unique<RawPlayer>(port, login(), static_cast<std::int16_t>(r),
-                                                          INADDR_LOOPBACK + 1 + static_cast<std::uint32_t>(
-                                                                                    senders.size() % 200)));
+            senders.push_back(std::make_unique<RawPlayer>(
+                port, login(), static_cast<std::int16_t>(r),
+                INADDR_LOOPBACK + 1 + static_cast<std::uint32_t>(senders.size() % 200)));
     }
     for (const auto& l : listeners) EXPECT_GE(l->header.room, 0);
     for (const auto& s : senders) EXPECT_GE(s->header.room, 0);

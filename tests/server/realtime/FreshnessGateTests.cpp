@@ -23,7 +23,9 @@ TEST(FreshnessGate, DropsOnlyWhileAQueueStandsLongerThanTheInterval) {
     const Case cases[] = {
         {"fresh relays always pass", {{100 * kMs, 1 * kMs, true}, {101 * kMs, 5 * kMs, true}}},
         {"a burst that drains within the interval passes whole",
-         {{100 * kMs, 20 * kMs, true}, {105 * kMs, 12 * kMs, true}, {109 * kMs, 2 * kMs, true},
+         {{100 * kMs, 20 * kMs, true},
+          {105 * kMs, 12 * kMs, true},
+          {109 * kMs, 2 * kMs, true},
           {112 * kMs, 6 * kMs, true}}},
         {"a standing queue: old relays dropped after the interval, fresh ones still pass",
          {{100 * kMs, 8 * kMs, true},
@@ -33,8 +35,8 @@ TEST(FreshnessGate, DropsOnlyWhileAQueueStandsLongerThanTheInterval) {
           {111 * kMs, 4 * kMs, true},
           // Fresh again: a new interval starts before anything is dropped.
           {112 * kMs, 9 * kMs, true}}},
-        {"no receive time is never dropped", {{100 * kMs, 50 * kMs, true}, {200 * kMs, -1, true},
-                                              {200 * kMs + 1, 50 * kMs, true}}},
+        {"no receive time is never dropped",
+         {{100 * kMs, 50 * kMs, true}, {200 * kMs, -1, true}, {200 * kMs + 1, 50 * kMs, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
