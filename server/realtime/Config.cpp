@@ -79,7 +79,8 @@ std::string Config::Usage() {
     return "usage: dorvek-realtime [--listen ADDRESS:PORT] [--config FILE] [--rooms N] [--max-sessions N]\n"
            "                       [--session-timeout SECONDS] [--checksum-multiplier N] [--checksum-addend "
            "N]\n"
-           "                       [--threads N] [--unseated-timeout S] [--relays-per-second N] ... "
+           "                       [--threads N] [--admin 127.0.0.1:PORT] [--unseated-timeout S]\n"
+           "                       [--relays-per-second N] ... "
            "(docs/servers.md)\n"
            "  defaults: --listen 127.0.0.1:36000 --rooms 64 --max-sessions 4096 --session-timeout 20\n"
            "            --threads 0 (one per core, at most 16)\n";
@@ -109,6 +110,7 @@ bool Config::ApplyJson(const std::string& text, std::string& error) {
         if (j.contains("socket_buffer_bytes")) socketBufferBytes = j["socket_buffer_bytes"].get<int>();
         if (j.contains("threads")) threads = j["threads"].get<int>();
         if (j.contains("steer_by_room")) steerByRoom = j["steer_by_room"].get<bool>();
+        if (j.contains("admin")) admin = j["admin"].get<std::string>();
         for (const Limit& l : kLimits)
             if (j.contains(l.key)) this->*l.field = j[l.key].get<double>();
     } catch (const std::exception& e) {
@@ -190,6 +192,8 @@ std::optional<Config> Config::FromArgs(const std::vector<std::string>& args, std
             ok = ParseNumber(value, config.socketBufferBytes);
         } else if (flag == "--threads") {
             ok = ParseNumber(value, config.threads);
+        } else if (flag == "--admin") {
+            config.admin = value;
         } else if (flag == "--steer-by-room") {
             ok = value == "true" || value == "false";
             config.steerByRoom = value == "true";

@@ -59,6 +59,8 @@ struct Config {
     // (a socket filter reads the room from the datagram), so no relay changes threads. Off, the kernel
     // spreads by source address and threads hand relays to the room's thread.
     bool steerByRoom = true;
+    // The admin endpoint (GET /metrics, GET /health) on this loopback address; empty: none.
+    std::string admin;
     // A relay that waited longer than this (in the kernel's buffer or the server's) is dropped and
     // counted instead of sent: under overload the room hears fewer, fresh states, never old ones.
     double maxRelayDelaySeconds = 0.05;

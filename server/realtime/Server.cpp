@@ -348,12 +348,14 @@ int Server::RunOnce(int timeoutMs) {
 void Server::Run(const std::atomic<bool>& stop, std::atomic<bool>* dumpCounters) {
     if (lanes_.empty()) return;
     stopping_ = false;
+    lastHousekeeping_ = MonotonicSeconds();
     running_ = true;
     for (int t = 0; t < Threads(); ++t)
         lanes_[static_cast<std::size_t>(t)]->thread = std::thread([this, t] { Work(t); });
     // The threads never hold the lock for more than a batch, so this comes round every 10 ms.
     while (!stop.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        lastHousekeeping_ = MonotonicSeconds();
         if (dumpCounters != nullptr && dumpCounters->exchange(false)) LogLine("counters " + CountersText());
         const double now = MonotonicSeconds();
         if (now - lastSweep_ >= 1.0) Sweep(now);
@@ -367,6 +369,88 @@ void Server::Run(const std::atomic<bool>& stop, std::atomic<bool>* dumpCounters)
     running_ = false;
     // What is still queued would go out late: stopping means now.
     for (auto& lane : lanes_) lane->queue.Discard();
+}
+
+bool Server::Healthy(std::string& why) const {
+    if (!running_) {
+        why = "not serving";
+        return false;
+    }
+    const double late = MonotonicSeconds() - lastHousekeeping_.load();
+    if (late > 2.0) {
+        why = "housekeeping has not run for " + std::to_string(static_cast<int>(late)) + " s";
+        return false;
+    }
+    return true;
+}
+
+std::vector<admin::Sample> Server::Metrics() {
+    Counters c;
+    int sessions = 0, occupied = 0, seated = 0, rooms = 0;
+    {
+        std::lock_guard lock(coreMutex_);
+        c = core_.GetCounters();
+        sessions = core_.ActiveSessions();
+        rooms = core_.RoomCount();
+        for (int r = 0; r < rooms; ++r) {
+            seated += core_.RoomPlayers(r);
+            occupied += core_.RoomPlayers(r) > 0 ? 1 : 0;
+        }
+    }
+    std::uint64_t stale = closedStale_ + staleReceived_.load(), dropped = closedDropped_,
+                  kernel = closedKernelDrops_;
+    double depth = 0, receiveBytes = 0;
+    for (const auto& lane : lanes_) {
+        stale += lane->queue.Stale();
+        dropped += lane->queue.Dropped();
+        kernel += KernelDrops(lane->fd);
+        depth += static_cast<double>(lane->queue.Depth());
+        std::uint32_t info[SK_MEMINFO_VARS] = {};
+        socklen_t len = sizeof info;
+        if (::getsockopt(lane->fd, SOL_SOCKET, SO_MEMINFO, info, &len) == 0)
+            receiveBytes += info[SK_MEMINFO_RMEM_ALLOC];
+    }
+    const auto gauge = [](const char* name, const char* help, double v) {
+        return admin::Sample{std::string("dorvek_realtime_") + name, "gauge", help, v, ""};
+    };
+    const auto counter = [](const char* name, const char* help, std::uint64_t v) {
+        return admin::Sample{std::string("dorvek_realtime_") + name + "_total", "counter", help,
+                             static_cast<double>(v), ""};
+    };
+    return {
+        gauge("sessions", "Live sessions.", sessions),
+        gauge("rooms", "Rooms the server keeps.", rooms),
+        gauge("rooms_occupied", "Rooms with at least one player.", occupied),
+        gauge("players_seated", "Sessions seated in a room.", seated),
+        gauge("threads", "Threads that receive, check and relay.", Threads()),
+        gauge("send_queue_depth", "Datagrams queued to send, all threads.", depth),
+        gauge("receive_queue_bytes", "Bytes waiting in the sockets' receive buffers.", receiveBytes),
+        counter("received", "Datagrams handled.", c.received),
+        counter("relayed", "Datagrams relayed to players.", c.relayed),
+        counter("replies", "Answers to requests.", c.replies),
+        counter("logins", "New sessions.", c.logins),
+        counter("relogins", "Logins that got an existing session back.", c.relogins),
+        counter("logouts", "Sessions ended by Logout.", c.logouts),
+        counter("timeouts", "Sessions ended by silence.", c.timeouts),
+        counter("joins", "Seats taken.", c.joins),
+        counter("leaves", "Seats left.", c.leaves),
+        counter("moves", "Sessions moved to a proven new address.", c.moves),
+        counter("reclaimed", "Idle seats taken back for a player when the server was full.", c.reclaimed),
+        counter("malformed", "Datagrams dropped as malformed.", c.malformed),
+        counter("expired", "Datagrams with an unknown or stale token.", c.expired),
+        counter("rejected", "Relays claiming another room or seat.", c.rejected),
+        counter("bad_logins", "Logins with a bad checksum.", c.badLogins),
+        counter("unproven", "A session's token from an address that has not proved it receives.", c.unproven),
+        counter("rate_limited", "Unauthenticated answers withheld by the budgets.", c.rateLimited),
+        counter("relay_limited", "Relays over a session's budget, dropped.", c.relayLimited),
+        counter("session_limited", "Logins over the new-session budgets, dropped.", c.sessionLimited),
+        counter("outbox_full", "Answers or relays dropped for a full outbox.", c.outboxFull),
+        counter("stale", "Relays dropped as older than max_relay_delay.", stale),
+        counter("shed", "Relays dropped early while a thread was past capacity.", shed_.load()),
+        counter("send_dropped", "Datagrams dropped on sending (full queue, refused, or at shutdown).",
+                dropped),
+        counter("receive_dropped", "Datagrams the kernel dropped, receive buffers full.", kernel),
+    };
 }
 
 std::vector<std::uint64_t> Server::ReceivedPerThread() const {

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/common/AdminEndpoint.h"
 #include "server/realtime/Config.h"
 #include "server/realtime/Core.h"
 #include "server/realtime/FreshnessGate.h"
@@ -75,6 +76,12 @@ class Server {
     Core& GetCore() { return core_; }
     // The counters line of SIGUSR1 and exit.
     std::string CountersText();
+    // Every figure of the counters line and the gauges (sessions, rooms, seated players, queue
+    // depths), for the admin endpoint's /metrics; any thread while the server is open.
+    std::vector<admin::Sample> Metrics();
+    // Whether the housekeeping thread came round within the last two seconds (it does every 10 ms
+    // while Run() runs); `why` says otherwise. Any thread.
+    bool Healthy(std::string& why) const;
     // Datagrams each thread's socket received: the kernel's spread of the clients.
     std::vector<std::uint64_t> ReceivedPerThread() const;
     // Writes one line to standard error with a UTC time stamp (the daemon's log).
@@ -111,13 +118,14 @@ class Server {
     std::vector<std::unique_ptr<Lane>> lanes_;
     std::vector<pollfd> pollSockets_;  // every lane's socket, for RunOnce
     std::atomic<bool> stopping_{false};
-    bool running_ = false;
+    std::atomic<bool> running_{false};
     bool steered_ = false;
     std::atomic<std::uint64_t> staleReceived_{0};
     std::atomic<std::uint64_t> shed_{0};  // relays dropped unhandled while a thread was past capacity
     // What closed sockets counted, for the line printed after Close().
     std::uint64_t closedStale_ = 0, closedDropped_ = 0, closedKernelDrops_ = 0;
     double lastSweep_ = 0;
+    std::atomic<double> lastHousekeeping_{0};
     std::int64_t maxDelayNs_;
 };
 
