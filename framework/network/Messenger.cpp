@@ -43,8 +43,8 @@ std::uint32_t Messenger::ComputeChecksum(const std::uint8_t* buffer, int length)
 }
 
 std::string Messenger::SessionText() const {
-    return "Id:" + std::to_string(clientInfo_.id) +
-           " Room:" + std::to_string(clientInfo_.room) + " Index:" + std::to_string(clientInfo_.index);
+    return "Id:" + std::to_string(clientInfo_.id) + " Room:" + std::to_string(clientInfo_.room) +
+           " Index:" + std::to_string(clientInfo_.index);
 }
 
 template <typename Request>

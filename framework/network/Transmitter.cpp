@@ -92,8 +92,8 @@ void Transmitter::SendRequestToServer(MessageType messageType, const std::uint8_
 
     socket_->Send(serverAddress_, slot->data, slot->dataSize);
     if (messageType == MessageType::Rooms)
-        engine::Log::Debug(std::string(logName) + " Send request to server Type:Rooms Size:" +
-                           std::to_string(dataSize));
+        engine::Log::Debug(std::string(logName) +
+                           " Send request to server Type:Rooms Size:" + std::to_string(dataSize));
     else if (messageType != MessageType::Ping)
         engine::Log::Info(std::string(logName) + " Send request to server Type:" + TypeText(messageType) +
                           " Size:" + std::to_string(dataSize));
@@ -204,8 +204,8 @@ void Transmitter::Dispatch(int length) {
     // Room lists are polled twice a second by every scout and often by the game: at the info level
     // they would bury the session's real events.
     if (type == MessageType::Rooms)
-        engine::Log::Debug(std::string(logName) + " Received request from server Type:Rooms Error:" +
-                           ErrorText(error));
+        engine::Log::Debug(std::string(logName) +
+                           " Received request from server Type:Rooms Error:" + ErrorText(error));
     else if (type != MessageType::Ping)
         engine::Log::Info(std::string(logName) + " Received request from server Type:" + TypeText(type) +
                           " Error:" + ErrorText(error));

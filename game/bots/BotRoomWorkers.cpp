@@ -1,9 +1,11 @@
 #include "game/bots/BotRoomWorkers.h"
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -63,17 +65,25 @@ void BotRoomWorkers::Start(int room) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (error != 0) {
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The child, before it becomes the worker: it gets SIGTERM when we end. Had we ended before
+        // the request took, the child is already someone else's: it ends at once instead.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(127);
+        ::execve(argv[0], argv.data(), environ);
+        ::_exit(127);
+    }
+    if (pid < 0) {
         engine::Log::Error("[Bots] Could not start the worker for room " + std::to_string(room) + ": " +
-                           std::string(std::strerror(error)));
+                           std::string(std::strerror(errno)));
         endedAt_[room] = now_;
         return;
     }
     workers_[room] = pid;
-    engine::Log::Info("[Bots] Room " + std::to_string(room) + " has players: its worker is process " +
-                      std::to_string(pid));
+    if (servedElsewhere_.count(room) == 0)
+        engine::Log::Info("[Bots] Room " + std::to_string(room) + " has players: its worker is process " +
+                          std::to_string(pid));
 }
 
 void BotRoomWorkers::Reap() {
@@ -85,11 +95,19 @@ void BotRoomWorkers::Reap() {
             continue;
         }
         const bool clean = done == it->second && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (clean)
+        const bool elsewhere =
+            done == it->second && WIFEXITED(status) && WEXITSTATUS(status) == kExitAnotherHost;
+        if (elsewhere) {
+            // Asked again after the pause (the other host may end); said once until it is ours.
+            if (servedElsewhere_.insert(it->first).second)
+                engine::Log::Info("[Bots] Room " + std::to_string(it->first) +
+                                  " is served by another host on this machine");
+        } else if (clean)
             engine::Log::Info("[Bots] The worker of room " + std::to_string(it->first) + " has ended");
         else
             engine::Log::Error("[Bots] The worker of room " + std::to_string(it->first) + " failed (status " +
                                std::to_string(status) + ")");
+        if (!elsewhere) servedElsewhere_.erase(it->first);
         endedAt_[it->first] = now_;
         it = workers_.erase(it);
     }

@@ -39,7 +39,11 @@ struct RoomHuman {
             ++dropped;
             return;
         }
-        if (met.insert(sender).second) Send(game::RadioMessageType::Welcome, sender);
+        if (met.insert(sender).second)
+            Send(game::RadioMessageType::Welcome, sender);
+        else if (*type == game::RadioMessageType::Welcome)
+            // A seat we knew has someone new on it (another client took it over): introduced again.
+            Send(game::RadioMessageType::Meta, sender);
         Dorvek::Network::BufferReader body;
         body.Reset(bytes);
         body.Advance(1);

@@ -16,8 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/Folders.h"
 #include "engine/core/Log.h"
 #include "game/bots/BotHost.h"
+#include "game/bots/BotRoomLock.h"
 #include "game/bots/BotRoomWorkers.h"
 
 namespace {
@@ -134,8 +136,28 @@ int main(int argc, char** argv) {
         workers.Shutdown(4.0);
         return 0;
     }
+    // One host per room: a second worker for a room already served ends at once (the supervisor
+    // reads the exit code), and a worker after a killed one takes over its bots' seats.
+    const std::filesystem::path data = engine::Folders::Data();
+    game::bots::BotRoomLock lock(data, config.room);
+    if (!lock.Held()) {
+        engine::Log::Info("[Bots] Room " + std::to_string(config.room) +
+                          " already has a host; this one ends");
+        return game::bots::BotRoomWorkers::kExitAnotherHost;
+    }
+    if (auto key = game::bots::LoadBotIdentityKey(data)) {
+        config.identityKey = *key;
+        config.adopt = lock.Inherited();
+    }
     game::bots::BotHost host(config);
-    run(host, [&] { return host.Idle(); });
+    std::vector<int> recorded = lock.Inherited();
+    run(host, [&] {
+        if (auto seated = host.SeatedSlots(); seated != recorded) {
+            recorded = seated;
+            lock.Record(recorded);
+        }
+        return host.Idle();
+    });
     engine::Log::Info("[Bots] Room " + std::to_string(config.room) + ": taking " +
                       std::to_string(host.BotCount()) + " bots out");
     host.Shutdown(2.0);
