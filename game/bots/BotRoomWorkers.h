@@ -10,12 +10,14 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "game/bots/BotScout.h"
+#include "server/common/AdminEndpoint.h"
 
 namespace game::bots {
 
@@ -37,6 +39,10 @@ class BotRoomWorkers {
     void Shutdown(double seconds);
 
     int Workers() const { return static_cast<int>(workers_.size()); }
+    // The figures of the admin endpoint's /metrics: workers, rooms with players, the bots each worker
+    // has seated (from its room's lock file in `folder`), worker starts and failures.
+    std::vector<dorvek::admin::Sample> Metrics(const std::filesystem::path& folder) const;
+    bool ScoutReady() const { return scout_.Ready(); }
 
   private:
     void Judge(const std::vector<std::uint8_t>& counts);
@@ -51,6 +57,8 @@ class BotRoomWorkers {
     std::set<int> leftShort_;        // rooms with players that the worker limit left without one (logged)
     std::set<int> servedElsewhere_;  // rooms whose worker found another host there (logged once)
     double now_ = 0;
+    int roomsWithPlayers_ = 0;
+    std::uint64_t starts_ = 0, failures_ = 0;
 };
 
 }  // namespace game::bots

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "server/common/Messages.h"
+#include "tests/support/AdminScrape.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RawPlayer.h"
 #include "tests/support/RealtimeDaemon.h"
@@ -40,7 +41,8 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     std::filesystem::create_directories(dir / "data");
     const auto log = dir / "bots.log";
     std::string binary = DORVEK_BINARY_DIR "/dorvek-bots";
-    std::vector<std::string> args{binary, "--server", "127.0.0.1:" + std::to_string(port), "--fill", "3"};
+    std::vector<std::string> args{binary,    "--server",   "127.0.0.1:" + std::to_string(port), "--fill", "3",
+                                  "--admin", "127.0.0.1:0"};
     const pid_t pid = dorvek::test::SpawnLogged(args, log, {{"DORVEK_DATA_DIR", (dir / "data").string()}});
     ASSERT_GT(pid, 0);
 
@@ -62,6 +64,26 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
         << ReadFile(log);
     EXPECT_GT(human.fastestBot, 10.0f);
     EXPECT_EQ(human.dropped, 0);
+
+    // The operator's view: the supervisor's admin endpoint counts the worker and its seated bots.
+    const std::string started = ReadFile(log);
+    const auto at = started.find("Admin endpoint on 127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << started;
+    const auto admin = static_cast<std::uint16_t>(std::stoi(started.substr(at + 28)));
+    testsupport::HttpAnswer metrics;
+    EXPECT_TRUE(runUntil(
+        [&] {
+            metrics = testsupport::HttpGet(admin, "/metrics");
+            return testsupport::MetricValue(metrics.body, "dorvek_bots_bots") == 2.0;
+        },
+        20.0, 200))
+        << metrics.body;
+    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_workers"), 1.0);
+    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_room_bots{room=\"0\"}"), 2.0);
+    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_worker_starts_total"), 1.0);
+    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_rooms_with_players"), 1.0);
+    EXPECT_NE(metrics.body.find("# TYPE dorvek_bots_worker_starts_total counter"), std::string::npos);
+    EXPECT_EQ(testsupport::HttpGet(admin, "/health").body, "ok\n");
 
     human.Quit();
     // The log is read whole each time: every 200 ms is soon enough.
