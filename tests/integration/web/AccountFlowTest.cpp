@@ -156,6 +156,39 @@ TEST_P(AccountFlow, ASecondDeviceTakesTheAccountOverAndTheFirstIsTold) {
     EXPECT_FALSE(loggedIn);
 }
 
+// The operator gives the server a new token key: every token it signed is void, so the game logs in
+// again and gets a new token for the same account. That is no transfer: no popup, the same account,
+// and the progress not yet uploaded is still there.
+TEST_P(AccountFlow, ANewTokenKeyOnTheServerMeansLoggingInAgainNotLosingTheAccount) {
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return loggedIn; }));
+    ASSERT_TRUE(LoadData());
+    Profile::EarnMoney(300, "t", "t");
+    ASSERT_EQ(SaveNow(), true);
+    Profile::EarnMoney(21, "t", "t");
+    Account::Save(nullptr, false);  // kept on the device only: not uploaded yet
+    const std::string username = Account::Username(), token = Account::Local().token;
+
+    const int port = server->Port();
+    engine::HttpTransfer::CloseIdleConnections();
+    server->Stop();
+    settings.port = port;
+    settings.tokenSecret = "a-new-token-key-for-every-device";
+    server = std::make_unique<dorvek::web::WebServer>(settings, [this] { return serverNow.load(); });
+    ASSERT_TRUE(server->Start());
+
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return loggedIn; })) << "popups: " << popups.size();
+    EXPECT_TRUE(popups.empty());
+    EXPECT_FALSE(Account::IsTransferring());
+    EXPECT_EQ(Account::Username(), username);
+    EXPECT_NE(Account::Local().token, token) << "the token signed with the old key is replaced";
+    ASSERT_TRUE(LoadData());
+    EXPECT_EQ(Profile::Coins().value, 321);
+    // And the new token works for the upload that was still owed.
+    ASSERT_EQ(SaveNow(), true);
+}
+
 TEST_P(AccountFlow, LeaguePeriodRollsOverAndTheRewardIsClaimedOnce) {
     Start();
     ASSERT_TRUE(StepUntil([&] { return loggedIn; }));
