@@ -49,7 +49,9 @@ int Reliable::Outstanding(std::int8_t targetIndex) const {
 ReliableMessage& Reliable::GiveUpOldest(std::int8_t targetIndex) {
     const auto of = [targetIndex](const ReliableMessage* m) { return m->targetIndex == targetIndex; };
     auto it = std::find_if(readyMessages_.begin(), readyMessages_.end(), of);
-    ReliableMessage* oldest = it != readyMessages_.end() ? *it : *std::find_if(sendingMessages_.begin(), sendingMessages_.end(), of);
+    ReliableMessage* oldest = it != readyMessages_.end()
+                                  ? *it
+                                  : *std::find_if(sendingMessages_.begin(), sendingMessages_.end(), of);
     if (!overflowing_[static_cast<std::size_t>(targetIndex)]) {
         overflowing_[static_cast<std::size_t>(targetIndex)] = true;
         engine::Log::Warning(std::string(logName) + " Too many messages outstanding for player " +

@@ -219,7 +219,8 @@ TEST_P(AccountFlow, FailedStartUpStepsSaySoAndRetry) {
     ASSERT_EQ(::listen(silent, 8), 0);
     socklen_t len = sizeof sa;
     ::getsockname(silent, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::setenv("DORVEK_ONLINE_DOMAIN", ("http://127.0.0.1:" + std::to_string(ntohs(sa.sin_port)) + "/").c_str(), 1);
+    ::setenv("DORVEK_ONLINE_DOMAIN", ("http://127.0.0.1:" + std::to_string(ntohs(sa.sin_port)) + "/").c_str(),
+             1);
     const std::string device = Dorvek::Core::DeviceId();
     Dorvek::Core::ResetForTests();
     Dorvek::Core::SetCheckInternetConnection(false);
