@@ -33,7 +33,8 @@ class Reliable {
   public:
     static constexpr const char* logName = "[Network] [Reliable]";
     static constexpr int kPoolSize = 128;
-    static constexpr int kPerTargetBudget = 16;
+    // Half the pool: one player's burst may be long, and a storm still leaves the other half.
+    static constexpr int kPerTargetBudget = kPoolSize / 2;
 
     // All four must outlive this object (the transport owns them).
     Reliable(Socket& socket, const Endpoint& serverAddress, ClientInfo& clientInfo,
