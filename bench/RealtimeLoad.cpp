@@ -9,7 +9,8 @@
 // datagrams a second the clients ask for); per step it reports what arrived per second, latency
 // percentiles (send to arrival, from a time stamp in the payload) and loss. Stepping stops one step
 // after a target saturates. Targets: 4 threads at least 3 times the single-thread capacity; median
-// latency under 1 ms up to 80 % of capacity; overload drops (loss) instead of queueing; and under
+// latency under 1 ms up to 80 % of capacity; overload drops (loss) instead of queueing, the oldest
+// first, so past capacity the median stays under 15 ms (fresh states, not 50 ms old copies); and under
 // overload the daemon still prints its counters on SIGUSR1 and stops on SIGTERM within 100 ms.
 //   DORVEK_LOAD_ROOMS (default 64), DORVEK_LOAD_SECONDS per step (default 2),
 //   DORVEK_LOAD_GENERATORS (generator threads, default 8), DORVEK_LOAD_THREADS (default "1,4"),
@@ -393,6 +394,14 @@ struct Target {
         for (const Result& r : results) best = std::max(best, r.relayed);
         return best;
     }
+    // Past capacity the rooms should hear fresh states (about overload_relay_delay old), not every
+    // copy max_relay_delay old: the worst median of the steps that lost more than a fifth.
+    double WorstMedianPastCapacity() const {
+        double worst = 0;
+        for (const Result& r : results)
+            if (r.relayed < 0.8 * r.offered) worst = std::max(worst, r.p50);
+        return worst;
+    }
     double WorstMedianUpTo80() const {
         double worst = 0;
         for (const Result& r : results)
@@ -540,6 +549,11 @@ int main() {
             "(target under 1000 us)\n",
             targets[i].threads, targets[i].Capacity(), targets[half + i].Capacity(),
             targets[i].WorstMedianUpTo80());
+    for (std::size_t i = 0; i < half; ++i)
+        std::printf(
+            "  past capacity %d thr: median age at most %.0f us (target under 15000 us; max_relay_delay "
+            "is 50000)\n",
+            targets[i].threads, targets[i].WorstMedianPastCapacity());
     if (half >= 2 && targets.front().Capacity() > 0 && targets[half].Capacity() > 0)
         std::printf("  capacity ratio %d thr / %d thr: daemon %.2f, minimal relay %.2f (target at least 3)\n",
                     targets[half - 1].threads, targets.front().threads,

@@ -8,6 +8,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/core/Device.h"
 #include "engine/core/Log.h"
+#include "framework/storage/DeviceIdentity.h"
 #include "framework/storage/Md5.h"
 #include "framework/storage/SecurePrefs.h"
 #include "framework/storage/StorageCipher.h"
@@ -45,8 +46,6 @@ Core& Core::Instance() {
         asset["checkInternetConnection"].is_boolean())
         core->checkInternetConnection = asset["checkInternetConnection"].get<bool>();
 
-    core->baseDeviceId = engine::Device::UniqueIdentifier();
-    core->deviceId = ComputeMD5(core->baseDeviceId, core->saltText);
     core->hashsalt = ComputeMD5(core->saltText, core->saltText);
     core->cryptoKey.assign(core->keyText.begin(), core->keyText.end());
     core->cryptoKey.insert(core->cryptoKey.end(), core->hashsalt.begin(), core->hashsalt.end());
@@ -54,6 +53,9 @@ Core& Core::Instance() {
     instance_ = std::move(core);
     // Stored files are enciphered with this key from now on, whoever asks first.
     SecurePrefs::SetKeyProvider([] { return Core::Instance().cryptoKey; });
+    // After the key: the identifier is kept recoverable in the enciphered store as well.
+    instance_->baseDeviceId = DeviceIdentity::Load();
+    instance_->deviceId = ComputeMD5(instance_->baseDeviceId, instance_->saltText);
     return *instance_;
 }
 

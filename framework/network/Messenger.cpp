@@ -16,26 +16,6 @@ namespace {
 // Milliseconds from 1 January of year 1 to the Unix epoch.
 constexpr std::int64_t kEpochOffsetMs = 62135596800000LL;
 
-// The device id is the account's login secret: the log shows only enough of it to tell two devices
-// apart.
-std::string DeviceText(const ClientInfo& info) {
-    if (!info.device) return {};
-    constexpr std::size_t kShown = 4;
-    std::string text;
-    for (std::size_t i = 0; i < info.device->size() && i < kShown; ++i) {
-        const std::uint8_t b = (*info.device)[i];
-        if (b >= 0x20 && b < 0x7F) {
-            text += static_cast<char>(b);
-        } else {
-            static const char* hex = "0123456789ABCDEF";
-            text += "\\x";
-            text += hex[b >> 4];
-            text += hex[b & 15];
-        }
-    }
-    return text + "... (" + std::to_string(info.device->size()) + " bytes)";
-}
-
 }  // namespace
 
 Messenger::Messenger(std::unique_ptr<Socket> socket) : transmitter_(std::move(socket)) {
@@ -63,8 +43,8 @@ std::uint32_t Messenger::ComputeChecksum(const std::uint8_t* buffer, int length)
 }
 
 std::string Messenger::SessionText() const {
-    return "Token:" + std::to_string(clientInfo_.token) + " Id:" + std::to_string(clientInfo_.id) +
-           " Room:" + std::to_string(clientInfo_.room) + " Index:" + std::to_string(clientInfo_.index);
+    return "Id:" + std::to_string(clientInfo_.id) + " Room:" + std::to_string(clientInfo_.room) +
+           " Index:" + std::to_string(clientInfo_.index);
 }
 
 template <typename Request>
@@ -104,7 +84,8 @@ void Messenger::Login(LoginCallback callback) {
     }
     protocol::LoginRequest request;
     request.device = *clientInfo_.device;
-    engine::Log::Info(std::string(logName) + " Login " + DeviceText(clientInfo_));
+    // Neither the device id (the account's login secret) nor the token it earns is ever logged.
+    engine::Log::Info(std::string(logName) + " Login");
     loginCallback_ = std::move(callback);
     SendRequest(protocol::Seal(request, checksumKey_), [this](Error error, BufferReader& reply) {
         LoginCallback cb = std::move(loginCallback_);

@@ -40,6 +40,44 @@ bool Reliable::IsSendingTo(std::int8_t targetIndex) const {
                        [targetIndex](const ReliableMessage* m) { return m->targetIndex == targetIndex; });
 }
 
+int Reliable::Outstanding(std::int8_t targetIndex) const {
+    const auto of = [targetIndex](const ReliableMessage* m) { return m->targetIndex == targetIndex; };
+    return static_cast<int>(std::count_if(readyMessages_.begin(), readyMessages_.end(), of) +
+                            std::count_if(sendingMessages_.begin(), sendingMessages_.end(), of));
+}
+
+ReliableMessage& Reliable::GiveUpOldest(std::int8_t targetIndex) {
+    const auto of = [targetIndex](const ReliableMessage* m) { return m->targetIndex == targetIndex; };
+    auto it = std::find_if(readyMessages_.begin(), readyMessages_.end(), of);
+    ReliableMessage* oldest = it != readyMessages_.end()
+                                  ? *it
+                                  : *std::find_if(sendingMessages_.begin(), sendingMessages_.end(), of);
+    if (!overflowing_[static_cast<std::size_t>(targetIndex)]) {
+        overflowing_[static_cast<std::size_t>(targetIndex)] = true;
+        engine::Log::Warning(std::string(logName) + " Too many messages outstanding for player " +
+                             std::to_string(targetIndex) + "; its oldest are given up");
+    }
+    Unqueue(*oldest);
+    return *oldest;
+}
+
+ReliableMessage& Reliable::TakeSlot(std::int8_t targetIndex) {
+    const int mine = Outstanding(targetIndex);
+    if (mine >= kPerTargetBudget) return GiveUpOldest(targetIndex);
+    overflowing_[static_cast<std::size_t>(targetIndex)] = false;
+    for (int i = 0; i < messagePool_.Count(); ++i)
+        if (ReliableMessage& m = messagePool_.Peek(); !m.queued) return m;
+    // Every object in use within the budgets: the target holding the most makes way.
+    std::int8_t most = targetIndex;
+    int held = mine;
+    for (int t = 0; t < protocol::kMaxReliableSenders; ++t)
+        if (const int n = Outstanding(static_cast<std::int8_t>(t)); n > held) {
+            held = n;
+            most = static_cast<std::int8_t>(t);
+        }
+    return GiveUpOldest(most);
+}
+
 void Reliable::Transmit(ReliableMessage& message) {
     socket_.Send(serverAddress_, message.buffer.Bytes(), message.buffer.Length());
 }
@@ -67,13 +105,9 @@ void Reliable::SendReliable(std::int8_t targetIndex, const std::uint8_t* data, i
     std::uint8_t& ackNumber = ackNumbers_[static_cast<std::size_t>(targetIndex)];
     ackNumber = static_cast<std::uint8_t>(ackNumber == 255 ? 1 : ackNumber + 1);
 
-    ReliableMessage& message = messagePool_.Peek();
-    if (message.queued) {
-        // The pool came round to an object still waiting or in flight: that oldest message is given
-        // up, as if its retries had run out, instead of being overwritten while still listed.
-        engine::Log::Warning("[Network] [Reliable] Too many messages outstanding; the oldest is given up");
-        Unqueue(message);
-    }
+    // An object given up is taken off its lists first, as if its retries had run out, never
+    // overwritten while still listed.
+    ReliableMessage& message = TakeSlot(targetIndex);
     message.delayTime = 0.0f;
     message.maxDelayTime = retryDelay;
     message.ack = ackNumber;

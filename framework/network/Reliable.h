@@ -9,6 +9,10 @@
 // previous occupant's last one. Made by the transport at each start and driven by its per-frame
 // update; shares its socket, endpoint and ClientInfo.
 // No allocation per message: 128 message objects with their buffers are made at construction.
+// Each target has a budget of them (kPerTargetBudget): a target past it gives up its own oldest
+// waiting message, so a peer that makes us answer it in a storm (Welcome after Welcome) never pushes
+// the messages for everyone else out of the shared pool. Only when the pool is full within the
+// budgets does the target holding the most make way.
 
 #include <array>
 #include <cstdint>
@@ -29,6 +33,8 @@ class Reliable {
   public:
     static constexpr const char* logName = "[Network] [Reliable]";
     static constexpr int kPoolSize = 128;
+    // Half the pool: one player's burst may be long, and a storm still leaves the other half.
+    static constexpr int kPerTargetBudget = kPoolSize / 2;
 
     // All four must outlive this object (the transport owns them).
     Reliable(Socket& socket, const Endpoint& serverAddress, ClientInfo& clientInfo,
@@ -58,6 +64,11 @@ class Reliable {
 
   private:
     bool IsSendingTo(std::int8_t targetIndex) const;
+    int Outstanding(std::int8_t targetIndex) const;
+    // A message object for a new message to `targetIndex`, giving up an old message if it must.
+    ReliableMessage& TakeSlot(std::int8_t targetIndex);
+    // Gives up the oldest waiting message of `targetIndex` (its one in flight if none waits).
+    ReliableMessage& GiveUpOldest(std::int8_t targetIndex);
     void Transmit(ReliableMessage& message);
     void Unqueue(ReliableMessage& message);
 
@@ -70,6 +81,8 @@ class Reliable {
     BufferReader payload_;
     std::array<std::uint8_t, dorvek::protocol::kMaxReliableSenders> ackNumbers_{};
     std::array<int, dorvek::protocol::kMaxReliableSenders> acksCache_;
+    // Targets whose budget overflowed since they last were under it (logged once each time).
+    std::array<bool, dorvek::protocol::kMaxReliableSenders> overflowing_{};
     // The sender and number of the message being handed up, -1 outside a delivery.
     int deliveringSender_ = -1;
     int deliveringAck_ = -1;

@@ -111,7 +111,8 @@ void Online::TranserAccount(const std::string& username, const std::string& pass
 }
 
 void Online::Profile::Get(std::function<void(bool, Data)> callback) {
-    DownloadData<Data>("profile-get.php", std::nullopt, std::move(callback), 45, kLargestInt, true);
+    // One attempt: the account retries, telling the player while it does.
+    DownloadData<Data>("profile-get.php", std::nullopt, std::move(callback), 45, 1, true);
 }
 
 void Online::Profile::SetNickname(const std::string& nickname, std::function<void(bool)> callback) {
@@ -139,7 +140,9 @@ void Online::Userdata::Set(int gems, int golds, const std::string& privateData, 
 }
 
 void Online::Userdata::GetPrivate(std::function<void(bool, std::string)> callback) {
-    DownloadData<std::string>("data-get-private.php", std::nullopt, std::move(callback), 0, kLargestInt);
+    // A saved game is at most a few hundred KiB: a reply that has not come within 60 s is not coming
+    // (the account asks again, telling the player).
+    DownloadData<std::string>("data-get-private.php", std::nullopt, std::move(callback), 60, 1);
 }
 
 const Online::League::HashTexts& Online::League::Texts() {

@@ -1,6 +1,5 @@
 #include "game/account/Account.h"
 
-#include <climits>
 #include <memory>
 #include <span>
 
@@ -69,6 +68,29 @@ engine::Task<> RetryLater(std::function<void()> again) {
 void Retry(std::function<void()> again) {
     engine::Tasks::Run(RetryLater(std::move(again)), "[Account] retry");
 }
+
+// A failed step of start-up says so on the loading screen, as the configuration download does, and
+// is asked again after a second (its own caption back once the next attempt is under way).
+void RetryShown(const char* failed, const char* attempt, std::function<void()> again) {
+    Dorvek::Loader::SetCaption(Caption(failed));
+    Retry([attempt, again = std::move(again)] {
+        Dorvek::Loader::SetCaption(Caption(attempt));
+        again();
+    });
+}
+
+// A session token is "{account}.{generation}.{signature}". A new token for the same account is not a
+// transfer: the server's token key changed (every device logs in again) and the account, with the
+// progress kept here, is still this device's. Only another account means the account moved away.
+bool SameAccount(const std::string& stored, const std::string& fresh) {
+    const auto a = stored.find('.'), b = fresh.find('.');
+    if (a == std::string::npos || b == std::string::npos) return stored == fresh;
+    return stored.compare(0, a, fresh, 0, b) == 0 && a == b;
+}
+
+// Counts of a saved game beyond these are no progress a player made but a broken or forged save:
+// refused, never adopted.
+constexpr std::int64_t kMostOfACounter = 1'000'000'000;
 
 Profile::Database CurrentDatabase() {
     Profile::Database db;
@@ -163,25 +185,27 @@ engine::Task<> Account::DataAction() {
 
 void Account::Login(std::function<void()> callback) {
     engine::Log::Info("[Account] try to login ...");
-    Dorvek::Online::Login(Dorvek::Core::GameId(), Dorvek::Core::DeviceId(), INT_MAX,
-                          [callback](std::optional<std::string> token) {
-                              if (!token || token->size() < 5) {
-                                  Retry([callback] { Login(callback); });
-                                  return;
-                              }
-                              if (localData_.token.size() >= 5 && localData_.token != *token) {
-                                  Transferred(*token);
-                                  return;
-                              }
-                              localData_.token = *token;
-                              GetProfile(callback);
-                          });
+    Dorvek::Online::Login(
+        Dorvek::Core::GameId(), Dorvek::Core::DeviceId(), 1, [callback](std::optional<std::string> token) {
+            if (!token || token->size() < 5) {
+                engine::Log::Warning("[Account] login failed: " + Dorvek::Online::Error());
+                RetryShown("loader_login_failed", "loader_login_start", [callback] { Login(callback); });
+                return;
+            }
+            if (localData_.token.size() >= 5 && !SameAccount(localData_.token, *token)) {
+                Transferred(*token);
+                return;
+            }
+            localData_.token = *token;
+            GetProfile(callback);
+        });
 }
 
 void Account::GetProfile(std::function<void()> callback) {
     Dorvek::Online::Profile::Get([callback](bool ok, Dorvek::Online::Profile::Data data) {
         if (!ok) {
-            Retry([callback] { GetProfile(callback); });
+            engine::Log::Warning("[Account] the profile download failed: " + Dorvek::Online::Error());
+            RetryShown("loader_profile_failed", "loader_login_start", [callback] { GetProfile(callback); });
             return;
         }
         localData_.serverProfie = std::move(data);
@@ -203,7 +227,8 @@ void Account::GetData(std::function<void(std::string)> onCompleted) {
     }
     Dorvek::Online::Userdata::GetPrivate([onCompleted](bool ok, std::string text) {
         if (!ok) {
-            Retry([onCompleted] { GetData(onCompleted); });
+            engine::Log::Warning("[Account] the saved game download failed: " + Dorvek::Online::Error());
+            RetryShown("loader_data_failed", "loader_profile_start", [onCompleted] { GetData(onCompleted); });
             return;
         }
         localData_.recievedData = true;
@@ -233,6 +258,10 @@ void Account::GetData(std::function<void(std::string)> onCompleted) {
 std::string Account::ConvertPrivateDateToProfileData(const std::string& json) {
     MinimalProfile minimal = engine::Json::parse(json).get<MinimalProfile>();
     if (minimal.i.size() < 5) throw std::runtime_error("the counters of the saved game are incomplete");
+    for (std::size_t k = 0; k < 4; ++k)
+        if (minimal.i[k] < 0 || minimal.i[k] > kMostOfACounter)
+            throw std::runtime_error("a counter of the saved game is impossible (" +
+                                     std::to_string(minimal.i[k]) + ")");
     Profile::Database db;
     db.sessions = minimal.i[0];
     db.gems = minimal.i[1];

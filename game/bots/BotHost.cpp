@@ -24,6 +24,12 @@ BotHost::BotHost(BotHostConfig config)
     // The payload check and the greeting need the chat table; the game loads it at start-up, this
     // process has no start-up of its own.
     if (Dorvek::Localization::LocalKit::Count() == 0) Dorvek::Localization::LocalKit::OnRuntimeInitialize();
+    if (config_.identityKey.empty() || room_ < 0 || config_.adopt.empty()) return;
+    std::string slots;
+    for (int slot : config_.adopt) slots += " " + std::to_string(slot);
+    engine::Log::Info("[Bots] Room " + std::to_string(room_) +
+                      ": taking over the seats of the last worker's bots (slots" + slots + ")");
+    for (int slot : config_.adopt) AddBot(room_, slot);
 }
 
 BotHost::~BotHost() {
@@ -36,7 +42,16 @@ int BotHost::SeatedBots(int room) const {
     }));
 }
 
-void BotHost::AddBot(int room) {
+std::vector<int> BotHost::SeatedSlots() const {
+    std::vector<int> slots;
+    for (const auto& bot : bots_)
+        if (bot->GetState() == BotClient::State::Seated && bot->Identity().slot >= 0)
+            slots.push_back(bot->Identity().slot);
+    std::sort(slots.begin(), slots.end());
+    return slots;
+}
+
+void BotHost::AddBot(int room, int slot) {
     if (BotCount() >= config_.maxBots) {
         engine::Log::Warning("[Bots] At the limit of " + std::to_string(config_.maxBots) + " bots: room " +
                              std::to_string(room) + " stays short");
@@ -44,12 +59,24 @@ void BotHost::AddBot(int room) {
     }
     if (!world_) world_ = std::make_unique<BotWorld>(room);
     // A name no bot of this host has yet, while the list lasts, so players can tell them apart.
-    BotIdentity who = MakeBotIdentity(random_);
     const auto taken = [this](const std::string& name) {
         return std::any_of(bots_.begin(), bots_.end(),
                            [&](const auto& bot) { return bot->Identity().name == name; });
     };
-    for (int tries = 0; tries < 40 && taken(who.name); ++tries) who = MakeBotIdentity(random_);
+    BotIdentity who;
+    if (!config_.identityKey.empty()) {
+        const auto used = [this](int s) {
+            return std::any_of(bots_.begin(), bots_.end(),
+                               [s](const auto& bot) { return bot->Identity().slot == s; });
+        };
+        if (slot < 0)
+            for (slot = 0; used(slot); ++slot) {
+            }
+        who = MakeSlotIdentity(config_.identityKey, room, slot, taken);
+    } else {
+        who = MakeBotIdentity(random_);
+        for (int tries = 0; tries < 40 && taken(who.name); ++tries) who = MakeBotIdentity(random_);
+    }
     engine::Log::Info("[Bots] " + who.name + " goes to room " + std::to_string(room));
     bots_.push_back(std::make_unique<BotClient>(std::move(who), config_.skill, config_.server, config_.key,
                                                 static_cast<std::int16_t>(room), random_(), *world_));

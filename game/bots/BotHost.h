@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "framework/network/Messenger.h"
@@ -33,6 +34,12 @@ struct BotHostConfig {
     dorvek::protocol::ChecksumKey key = dorvek::protocol::kDevelopmentChecksumKey;
     std::uint32_t seed = 1;
     int room = -1;  // the room served; -1: the first with a human
+    // The host's identity key: bots then take stable identities by slot (BotIdentity); empty: each
+    // bot an identity of chance.
+    std::string identityKey;
+    // Slots whose bots a killed worker of this room left seated: logged in again at once, they take
+    // their sessions and seats over (needs `identityKey` and `room`).
+    std::vector<int> adopt;
 };
 
 class BotHost {
@@ -51,6 +58,8 @@ class BotHost {
 
     int BotCount() const { return static_cast<int>(bots_.size()); }
     int SeatedBots(int room) const;
+    // The slots of the bots seated now, ascending (what a worker records in its room's lock).
+    std::vector<int> SeatedSlots() const;
     // Humans per room as last judged.
     const std::map<int, int>& Humans() const { return humans_; }
     const std::vector<std::unique_ptr<BotClient>>& Bots() const { return bots_; }
@@ -60,7 +69,8 @@ class BotHost {
 
   private:
     void Judge(const std::vector<std::uint8_t>& counts, double askedAt);
-    void AddBot(int room);
+    // `slot` -1: the lowest free one (with an identity key).
+    void AddBot(int room, int slot = -1);
 
     BotHostConfig config_;
     std::mt19937 random_;

@@ -1,14 +1,18 @@
 #include "game/bots/BotRoomWorkers.h"
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "game/bots/BotRoomLock.h"
 
 extern char** environ;
 
@@ -31,7 +35,33 @@ void BotRoomWorkers::Update(double now, float dt) {
     scout_.Update(now, dt);
 }
 
+std::vector<dorvek::admin::Sample> BotRoomWorkers::Metrics(const std::filesystem::path& folder) const {
+    std::vector<dorvek::admin::Sample> samples = {
+        {"dorvek_bots_workers", "gauge", "Room workers running.", static_cast<double>(Workers()), ""},
+        {"dorvek_bots_rooms_with_players", "gauge", "Rooms with players at the last reading.",
+         static_cast<double>(roomsWithPlayers_), ""},
+        {"dorvek_bots_scout_ready", "gauge", "1 while the supervisor's scout is logged in.",
+         ScoutReady() ? 1.0 : 0.0, ""},
+        {"dorvek_bots_worker_starts_total", "counter", "Room workers started.", static_cast<double>(starts_),
+         ""},
+        {"dorvek_bots_worker_failures_total", "counter", "Room workers that ended with an error.",
+         static_cast<double>(failures_), ""},
+    };
+    double seated = 0;
+    for (const auto& [room, pid] : workers_) {
+        const auto bots =
+            static_cast<double>(BotRoomLock::ReadSlots(BotRoomLock::PathOf(folder, room)).size());
+        seated += bots;
+        samples.push_back({"dorvek_bots_room_bots", "gauge", "Bots seated in a room served.", bots,
+                           "room=\"" + std::to_string(room) + "\""});
+    }
+    samples.push_back({"dorvek_bots_bots", "gauge", "Bots seated in every room served.", seated, ""});
+    return samples;
+}
+
 void BotRoomWorkers::Judge(const std::vector<std::uint8_t>& counts) {
+    roomsWithPlayers_ =
+        static_cast<int>(std::count_if(counts.begin(), counts.end(), [](std::uint8_t n) { return n > 0; }));
     for (int room = 0; room < static_cast<int>(counts.size()); ++room) {
         if (counts[static_cast<std::size_t>(room)] == 0) {
             leftShort_.erase(room);
@@ -63,17 +93,26 @@ void BotRoomWorkers::Start(int room) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (error != 0) {
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The child, before it becomes the worker: it gets SIGTERM when we end. Had we ended before
+        // the request took, the child is already someone else's: it ends at once instead.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(127);
+        ::execve(argv[0], argv.data(), environ);
+        ::_exit(127);
+    }
+    if (pid < 0) {
         engine::Log::Error("[Bots] Could not start the worker for room " + std::to_string(room) + ": " +
-                           std::string(std::strerror(error)));
+                           std::string(std::strerror(errno)));
         endedAt_[room] = now_;
         return;
     }
     workers_[room] = pid;
-    engine::Log::Info("[Bots] Room " + std::to_string(room) + " has players: its worker is process " +
-                      std::to_string(pid));
+    ++starts_;
+    if (servedElsewhere_.count(room) == 0)
+        engine::Log::Info("[Bots] Room " + std::to_string(room) + " has players: its worker is process " +
+                          std::to_string(pid));
 }
 
 void BotRoomWorkers::Reap() {
@@ -85,11 +124,21 @@ void BotRoomWorkers::Reap() {
             continue;
         }
         const bool clean = done == it->second && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (clean)
+        const bool elsewhere =
+            done == it->second && WIFEXITED(status) && WEXITSTATUS(status) == kExitAnotherHost;
+        if (elsewhere) {
+            // Asked again after the pause (the other host may end); said once until it is ours.
+            if (servedElsewhere_.insert(it->first).second)
+                engine::Log::Info("[Bots] Room " + std::to_string(it->first) +
+                                  " is served by another host on this machine");
+        } else if (clean) {
             engine::Log::Info("[Bots] The worker of room " + std::to_string(it->first) + " has ended");
-        else
+        } else {
+            ++failures_;
             engine::Log::Error("[Bots] The worker of room " + std::to_string(it->first) + " failed (status " +
                                std::to_string(status) + ")");
+        }
+        if (!elsewhere) servedElsewhere_.erase(it->first);
         endedAt_[it->first] = now_;
         it = workers_.erase(it);
     }

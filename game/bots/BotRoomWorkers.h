@@ -5,21 +5,27 @@
 // has stayed without a human a while. The supervisor's BotScout watches the room counts; a room with
 // players and no worker gets one (not within kRestartPause of its last worker ending, so a room whose
 // last bots are still leaving is not given a new worker at once). Workers' output goes where ours does.
+// A worker dies with its supervisor: it is asked to stop (SIGTERM, so its bots leave and log out)
+// when the supervisor ends, however it ends, so no worker plays on orphaned.
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "game/bots/BotScout.h"
+#include "server/common/AdminEndpoint.h"
 
 namespace game::bots {
 
 class BotRoomWorkers {
   public:
     static constexpr double kRestartPause = 3.0;
+    // A worker's exit code when its room already has a host on this machine (BotRoomLock).
+    static constexpr int kExitAnotherHost = 3;
 
     // `command` is the worker's program and its flags without --room.
     BotRoomWorkers(const Dorvek::Network::Internal::Endpoint& server, dorvek::protocol::ChecksumKey key,
@@ -33,6 +39,10 @@ class BotRoomWorkers {
     void Shutdown(double seconds);
 
     int Workers() const { return static_cast<int>(workers_.size()); }
+    // The figures of the admin endpoint's /metrics: workers, rooms with players, the bots each worker
+    // has seated (from its room's lock file in `folder`), worker starts and failures.
+    std::vector<dorvek::admin::Sample> Metrics(const std::filesystem::path& folder) const;
+    bool ScoutReady() const { return scout_.Ready(); }
 
   private:
     void Judge(const std::vector<std::uint8_t>& counts);
@@ -44,8 +54,11 @@ class BotRoomWorkers {
     BotScout scout_;
     std::map<int, pid_t> workers_;
     std::map<int, double> endedAt_;
-    std::set<int> leftShort_;  // rooms with players that the worker limit left without one (logged)
+    std::set<int> leftShort_;        // rooms with players that the worker limit left without one (logged)
+    std::set<int> servedElsewhere_;  // rooms whose worker found another host there (logged once)
     double now_ = 0;
+    int roomsWithPlayers_ = 0;
+    std::uint64_t starts_ = 0, failures_ = 0;
 };
 
 }  // namespace game::bots

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "framework/Core.h"
@@ -14,6 +15,7 @@
 #include "framework/network/BufferWriter.h"
 #include "framework/network/NetPlayer.h"
 #include "framework/network/Radio.h"
+#include "framework/storage/Utf8.h"
 #include "game/account/Config.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/PlaySession.h"
@@ -230,8 +232,17 @@ void RadioLogic::RadioOnPlayerDestroyed(const std::shared_ptr<NetPlayer>& netPla
     if (it == players.end() || *it == PlayInfo::player) return;
     PlayerPtr player = *it;
     welcomed_.erase(player.get());
+    pace_.Forget(netPlayer->Id());
     if (RadioCar::Of(*player) != nullptr) player->DestroyCar();
     players.erase(it);
+}
+
+std::string RadioLogic::ShownName(const std::string& name) {
+    std::u32string points = Dorvek::Utf8::Decode(name);
+    if (points.size() <= kShownNameLength) return name;
+    points.resize(kShownNameLength - 1);
+    points.push_back(U'\u2026');
+    return Dorvek::Utf8::Encode(points);
 }
 
 void RadioLogic::OnPlayerReceived(const PlayerPtr& player, const std::uint8_t* bytes, std::uint8_t size) {
@@ -250,6 +261,9 @@ void RadioLogic::OnPlayerReceived(const PlayerPtr& player, const std::uint8_t* b
     r.Advance(1);
     switch (*type) {
         case RadioMessageType::Welcome: {
+            // Past the seat's budget an introduction is neither answered nor rebuilds anything.
+            if (!pace_.Allow(index, SenderPace::Kind::Introduction, engine::Time::RealtimeSinceStartup()))
+                break;
             if (welcomed_[player.get()]) {
                 // A second introduction from one seat: a new session sits there now (the player
                 // restarted, or someone else took the index before the old one timed out).
@@ -261,7 +275,7 @@ void RadioLogic::OnPlayerReceived(const PlayerPtr& player, const std::uint8_t* b
                 Radio::GetMessenger().ForgetSender(index);
             }
             welcomed_[player.get()] = true;
-            player->meta.name = RoomPayloads::ReadName(r);
+            player->meta.name = ShownName(RoomPayloads::ReadName(r));
             const auto target = static_cast<std::int8_t>(index);
             SendMeta(Target::Player, target);
             SendStats(Target::Player, target);
@@ -269,7 +283,7 @@ void RadioLogic::OnPlayerReceived(const PlayerPtr& player, const std::uint8_t* b
             break;
         }
         case RadioMessageType::Meta:
-            player->meta.name = RoomPayloads::ReadName(r);
+            player->meta.name = ShownName(RoomPayloads::ReadName(r));
             break;
         case RadioMessageType::Stats:
             player->stats.ReadFromBuffer(r);
@@ -286,7 +300,8 @@ void RadioLogic::OnPlayerReceived(const PlayerPtr& player, const std::uint8_t* b
             player->ValidateCar(Player::InPlaying);
             break;
         case RadioMessageType::ChatId:
-            RadioChatLogic::ReceivedMessage(*player, r);
+            if (pace_.Allow(index, SenderPace::Kind::ChatLine, engine::Time::RealtimeSinceStartup()))
+                RadioChatLogic::ReceivedMessage(*player, r);
             break;
         case RadioMessageType::Null:
             break;

@@ -4,7 +4,8 @@
 // (any room the server picks; a busier one when its room is nearly empty), turns the facade's players
 // into the game's Player records in PlayInfo::players, introduces the local player to every newcomer
 // and answers their introductions, and dispatches every in-room payload by its first byte after
-// the one check of RoomPayloads::Validate: a payload that fails is dropped with a log line.
+// the one check of RoomPayloads::Validate: a payload that fails is dropped with a log line. Each seat's
+// chat lines and introductions are paced (SenderPace), and peers' names are shown shortened.
 // It also gives every car the session builds its realtime behaviour (RadioCar_Mine on ours,
 // RadioCar_Other and a name plate on the others').
 
@@ -20,6 +21,7 @@
 #include "game/gameplay/Player.h"
 #include "game/online/RadioCarSync.h"
 #include "game/online/RadioMessageType.h"
+#include "game/online/SenderPace.h"
 
 namespace Dorvek::Network {
 class NetPlayer;
@@ -48,6 +50,10 @@ class RadioLogic : public Dorvek::Base {
     static int DroppedPayloads();
     // The Player record of a realtime index, or null.
     static PlayerPtr FindPlayer(int index);
+    // A peer's name as shown (name plates, chat lines, the ranking): at most kShownNameLength code
+    // points, a longer one cut with an ellipsis, so no name stretches a line across the screen.
+    static constexpr std::size_t kShownNameLength = 16;
+    static std::string ShownName(const std::string& name);
 
     void OnCreate() override;
     void OnStart() override;
@@ -73,6 +79,8 @@ class RadioLogic : public Dorvek::Base {
     std::unordered_map<const Dorvek::Network::NetPlayer*, engine::EventToken> received_;
     // Players whose Welcome arrived: a second one means a new session on that seat.
     std::unordered_map<const Player*, bool> welcomed_;
+    // What each seat may make us show and answer (a hostile peer's floods end there).
+    SenderPace pace_;
     // Plugged into the play session while this object lives.
     RadioCarSync carSync_;
     PlaySession* pluggedInto_ = nullptr;

@@ -42,12 +42,19 @@ const Limit kLimits[] = {
     {"unauthenticated_host_burst", &Config::unauthenticatedHostBurst},
     {"new_sessions_host_per_second", &Config::newSessionsHostPerSecond},
     {"new_sessions_host_burst", &Config::newSessionsHostBurst},
+    {"new_sessions_block_per_second", &Config::newSessionsBlockPerSecond},
+    {"new_sessions_block_burst", &Config::newSessionsBlockBurst},
     {"new_sessions_per_second", &Config::newSessionsPerSecond},
     {"new_sessions_burst", &Config::newSessionsBurst},
     {"relays_per_second", &Config::relaysPerSecond},
     {"relays_burst", &Config::relaysBurst},
+    {"idle_seat_seconds", &Config::idleSeatSeconds},
+    {"reclaims_block_per_second", &Config::reclaimsBlockPerSecond},
+    {"reclaims_block_burst", &Config::reclaimsBlockBurst},
     {"move_quiet_seconds", &Config::moveQuietSeconds},
     {"max_relay_delay", &Config::maxRelayDelaySeconds},
+    {"overload_relay_delay", &Config::overloadRelayDelaySeconds},
+    {"overload_interval", &Config::overloadIntervalSeconds},
 };
 
 std::string FlagName(const char* key) {
@@ -72,7 +79,8 @@ std::string Config::Usage() {
     return "usage: dorvek-realtime [--listen ADDRESS:PORT] [--config FILE] [--rooms N] [--max-sessions N]\n"
            "                       [--session-timeout SECONDS] [--checksum-multiplier N] [--checksum-addend "
            "N]\n"
-           "                       [--threads N] [--unseated-timeout S] [--relays-per-second N] ... "
+           "                       [--threads N] [--admin 127.0.0.1:PORT] [--unseated-timeout S]\n"
+           "                       [--relays-per-second N] ... "
            "(docs/servers.md)\n"
            "  defaults: --listen 127.0.0.1:36000 --rooms 64 --max-sessions 4096 --session-timeout 20\n"
            "            --threads 0 (one per core, at most 16)\n";
@@ -102,6 +110,7 @@ bool Config::ApplyJson(const std::string& text, std::string& error) {
         if (j.contains("socket_buffer_bytes")) socketBufferBytes = j["socket_buffer_bytes"].get<int>();
         if (j.contains("threads")) threads = j["threads"].get<int>();
         if (j.contains("steer_by_room")) steerByRoom = j["steer_by_room"].get<bool>();
+        if (j.contains("admin")) admin = j["admin"].get<std::string>();
         for (const Limit& l : kLimits)
             if (j.contains(l.key)) this->*l.field = j[l.key].get<double>();
     } catch (const std::exception& e) {
@@ -183,6 +192,8 @@ std::optional<Config> Config::FromArgs(const std::vector<std::string>& args, std
             ok = ParseNumber(value, config.socketBufferBytes);
         } else if (flag == "--threads") {
             ok = ParseNumber(value, config.threads);
+        } else if (flag == "--admin") {
+            config.admin = value;
         } else if (flag == "--steer-by-room") {
             ok = value == "true" || value == "false";
             config.steerByRoom = value == "true";

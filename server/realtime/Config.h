@@ -30,11 +30,23 @@ struct Config {
     // New sessions, per host and for the whole server.
     double newSessionsHostPerSecond = 5.0;
     double newSessionsHostBurst = 20.0;
+    // New sessions per address block (a /24 of IPv4): many hosts of one network share it, so an
+    // attacker with a network of addresses gets one block's budget, not one per address.
+    double newSessionsBlockPerSecond = 10.0;
+    double newSessionsBlockBurst = 40.0;
     double newSessionsPerSecond = 200.0;
     double newSessionsBurst = 400.0;
     // Player messages (unreliable, reliable, acknowledgements) one session may have relayed.
     double relaysPerSecond = 120.0;
     double relaysBurst = 240.0;
+    // When a player asks for a seat and none is free, a seat whose session relayed no game message for
+    // this long (a game sends at least one a second, parked or driving) is taken back: the session
+    // ends, so a real client that was only paused logs in again and asks for a seat again.
+    double idleSeatSeconds = 10.0;
+    // Seats taken back for the players of one address block: an attacker's own sessions, asking for
+    // seats from its blocks, cannot take back every idle seat before a player from elsewhere asks.
+    double reclaimsBlockPerSecond = 1.0;
+    double reclaimsBlockBurst = 4.0;
     // A session moves to a new address only after its old address has been silent this long.
     double moveQuietSeconds = 1.0;
     // Kernel receive and send buffer sizes of each socket, in bytes.
@@ -47,9 +59,16 @@ struct Config {
     // (a socket filter reads the room from the datagram), so no relay changes threads. Off, the kernel
     // spreads by source address and threads hand relays to the room's thread.
     bool steerByRoom = true;
+    // The admin endpoint (GET /metrics, GET /health) on this loopback address; empty: none.
+    std::string admin;
     // A relay that waited longer than this (in the kernel's buffer or the server's) is dropped and
     // counted instead of sent: under overload the room hears fewer, fresh states, never old ones.
     double maxRelayDelaySeconds = 0.05;
+    // Past capacity: once relays have kept arriving older than `overloadRelayDelaySeconds` for
+    // `overloadIntervalSeconds`, those older than it are dropped before any work (counted `shed`), so
+    // rooms hear the freshest states instead of every copy about max_relay_delay old.
+    double overloadRelayDelaySeconds = 0.005;
+    double overloadIntervalSeconds = 0.01;
 
     // The thread count to run: `threads`, or the cores available when it is 0.
     int ResolvedThreads() const;

@@ -17,6 +17,10 @@ constexpr int kBuckets = 4096;
 std::uint64_t HostKey(const Address& a) {
     return a.ip;
 }
+// IPv4 /24: the smallest block a network is commonly given.
+std::uint64_t BlockKey(const Address& a) {
+    return (a.ip & 0xFFFFFF00u) | (2ull << 48);
+}
 std::uint64_t AddressKey(const Address& a) {
     return (static_cast<std::uint64_t>(a.ip) << 16) | a.port | (1ull << 48);
 }
@@ -33,7 +37,7 @@ std::string Counters::ToString() const {
            " joins=" + std::to_string(joins) + " leaves=" + std::to_string(leaves) +
            " outbox_full=" + std::to_string(outboxFull) + " relay_limited=" + std::to_string(relayLimited) +
            " session_limited=" + std::to_string(sessionLimited) + " unproven=" + std::to_string(unproven) +
-           " moves=" + std::to_string(moves);
+           " moves=" + std::to_string(moves) + " reclaimed=" + std::to_string(reclaimed);
 }
 
 Core::Core(const Config& config)
@@ -43,6 +47,8 @@ Core::Core(const Config& config)
       addressReplies_(kBuckets, config.unauthenticatedPerSecond, config.unauthenticatedBurst),
       hostReplies_(kBuckets, config.unauthenticatedHostPerSecond, config.unauthenticatedHostBurst),
       hostSessions_(kBuckets, config.newSessionsHostPerSecond, config.newSessionsHostBurst),
+      blockSessions_(kBuckets, config.newSessionsBlockPerSecond, config.newSessionsBlockBurst),
+      blockReclaims_(kBuckets, config.reclaimsBlockPerSecond, config.reclaimsBlockBurst),
       allSessions_(1, config.newSessionsPerSecond, config.newSessionsBurst) {
     freeIds_.reserve(sessions_.size());
     for (int id = config.maxSessions - 1; id >= 0; --id) freeIds_.push_back(static_cast<std::int16_t>(id));
@@ -86,7 +92,9 @@ bool Core::AllowUnauthenticated(const Address& from) {
 }
 
 bool Core::AllowNewSession(const Address& from) {
-    if (hostSessions_.Take(HostKey(from), now_) && allSessions_.Take(0, now_)) return true;
+    if (hostSessions_.Take(HostKey(from), now_) && blockSessions_.Take(BlockKey(from), now_) &&
+        allSessions_.Take(0, now_))
+        return true;
     ++counters_.sessionLimited;
     return false;
 }
@@ -136,6 +144,7 @@ bool Core::Seat(std::int16_t id, int room) {
         Session& s = sessions_[static_cast<std::size_t>(id)];
         s.room = static_cast<std::int16_t>(room);
         s.index = static_cast<std::int8_t>(i);
+        s.lastRelay = now_;
         return true;
     }
     return false;
@@ -354,6 +363,7 @@ Core::Session* Core::AuthenticateSeated(const protocol::ClientHeader& header, Me
         return nullptr;
     }
     if (!AllowRelay(*s)) return nullptr;
+    s->lastRelay = now_;
     return s;
 }
 
@@ -469,6 +479,29 @@ void Core::HandleRooms(const protocol::RoomsRequest& request, Outbox& out) {
     Send(out, to, reply, counters_.replies);
 }
 
+int Core::ReclaimIdleSeat(int room, std::int16_t asker) {
+    // Seats are taken back only when a player finds none free, and only from sessions that carry no
+    // game: a squatter that logs in and pings holds a seat at most this long against a real player.
+    // The block's budget is spent before the search, so no block makes the server search more often.
+    if (!blockReclaims_.Take(BlockKey(sessions_[static_cast<std::size_t>(asker)].address), now_)) return -1;
+    std::int16_t idlest = -1;
+    double oldest = now_ - config_.idleSeatSeconds;
+    for (int r = room < 0 ? 0 : room; r < (room < 0 ? RoomCount() : room + 1); ++r)
+        for (const std::int16_t id : rooms_[static_cast<std::size_t>(r)].seats) {
+            if (id < 0 || id == asker) continue;
+            const Session& s = sessions_[static_cast<std::size_t>(id)];
+            if (s.lastRelay <= oldest) {
+                oldest = s.lastRelay;
+                idlest = id;
+            }
+        }
+    if (idlest < 0) return -1;
+    const int freed = sessions_[static_cast<std::size_t>(idlest)].room;
+    ++counters_.reclaimed;
+    EndSession(idlest, "reclaimed");
+    return freed;
+}
+
 void Core::HandleJoin(std::int16_t id, std::int16_t wanted, Outbox& out) {
     Session& s = sessions_[static_cast<std::size_t>(id)];
     const Address to = s.address;
@@ -489,6 +522,7 @@ void Core::HandleJoin(std::int16_t id, std::int16_t wanted, Outbox& out) {
                     room = r;
                 }
             }
+            if (room < 0) room = ReclaimIdleSeat(-1, id);
             if (room < 0) {
                 Reply(out, to, MessageType::Join, Error::IsFull);
                 return;
@@ -496,7 +530,8 @@ void Core::HandleJoin(std::int16_t id, std::int16_t wanted, Outbox& out) {
         } else if (wanted < -1 || wanted >= RoomCount()) {
             Reply(out, to, MessageType::Join, Error::Invalid);
             return;
-        } else if (rooms_[static_cast<std::size_t>(wanted)].players >= protocol::kMaxPlayersPerRoom) {
+        } else if (rooms_[static_cast<std::size_t>(wanted)].players >= protocol::kMaxPlayersPerRoom &&
+                   ReclaimIdleSeat(wanted, id) < 0) {
             Reply(out, to, MessageType::Join, Error::IsFull);
             return;
         }

@@ -88,6 +88,7 @@ struct Counters {
     std::uint64_t sessionLimited = 0;  // logins over the new-session budgets: dropped, no reply
     std::uint64_t unproven = 0;        // a session's token from an address that has not proved it receives
     std::uint64_t moves = 0;           // sessions moved to a proven new address
+    std::uint64_t reclaimed = 0;       // idle seats taken back for a player when the server was full
     std::string ToString() const;
 };
 
@@ -131,6 +132,8 @@ class Core {
         // The session's relay budget.
         double relayTokens = 0;
         double relayLast = 0;
+        // The last game message it relayed, or when it sat down (a seat that carries none is idle).
+        double lastRelay = 0;
     };
     struct Room {
         std::array<std::int16_t, protocol::kMaxPlayersPerRoom> seats;
@@ -166,6 +169,11 @@ class Core {
     template <typename Relay>
     void RelayToOne(const Session& from, std::int8_t target, const Relay& relay, Outbox& out);
     bool Seat(std::int16_t id, int room);
+    // When no seat is free: ends the session on the seat (in `room`, or any room for -1) that has
+    // carried no game message for the longest, at least idle_seat_seconds, not `asker`'s own; the
+    // room freed, or -1 when no seat is idle.
+    // Within the asker's block's budget of reclaims.
+    int ReclaimIdleSeat(int room, std::int16_t asker);
     void Unseat(std::int16_t id);
     void EndSession(std::int16_t id, const char* why);
     std::uint8_t FlagOf(const Session& s) const;
@@ -183,6 +191,8 @@ class Core {
     RateLimiter addressReplies_;
     RateLimiter hostReplies_;
     RateLimiter hostSessions_;
+    RateLimiter blockSessions_;
+    RateLimiter blockReclaims_;
     RateLimiter allSessions_;
     int activeSessions_ = 0;
     Counters counters_;

@@ -40,6 +40,7 @@ void SendQueue::Batch::Add(const Outgoing& o, std::int64_t receivedNs) {
     std::memcpy(b.bytes.get() + b.used, o.bytes.data(), o.size);
     b.entries.push_back({o.to, o.size, o.lane != 0, static_cast<std::uint32_t>(b.used), receivedNs});
     b.used += o.size;
+    queue_.depth_.fetch_add(1, std::memory_order_relaxed);
 }
 
 int SendQueue::Send(int fd, std::int64_t nowNs, std::int64_t maxDelayNs, int limit) {
@@ -85,6 +86,7 @@ int SendQueue::Send(int fd, std::int64_t nowNs, std::int64_t maxDelayNs, int lim
             }
         }
     }
+    depth_.fetch_sub(static_cast<std::size_t>(taken), std::memory_order_relaxed);
     return taken;
 }
 
@@ -92,6 +94,7 @@ void SendQueue::Discard() {
     std::lock_guard lock(mutex_);
     const std::size_t left = (sending_.entries.size() - next_) + waiting_.entries.size();
     dropped_.fetch_add(left, std::memory_order_relaxed);
+    depth_.store(0, std::memory_order_relaxed);
     for (Buffer* b : {&waiting_, &sending_}) {
         b->entries.clear();
         b->used = 0;

@@ -47,6 +47,8 @@ class SendQueue {
 
     std::uint64_t Dropped() const { return dropped_.load(std::memory_order_relaxed); }
     std::uint64_t Stale() const { return stale_.load(std::memory_order_relaxed); }
+    // Datagrams queued and not yet taken off to send (any thread; a moment's reading).
+    std::size_t Depth() const { return depth_.load(std::memory_order_relaxed); }
 
   private:
     struct Entry {
@@ -68,6 +70,7 @@ class SendQueue {
     std::size_t next_ = 0;
     std::atomic<std::uint64_t> dropped_{0};
     std::atomic<std::uint64_t> stale_{0};
+    std::atomic<std::size_t> depth_{0};
 };
 
 }  // namespace dorvek::realtime

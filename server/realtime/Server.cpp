@@ -65,29 +65,40 @@ bool ClaimPort(Address& address, std::string& error) {
     return true;
 }
 
-// The kernel's choice of socket for each datagram: a relay (Unreliable..Relied, its room little endian
-// in the client header) goes to socket room % threads; anything else (or too short to hold a room)
-// gets an index past the last socket, which leaves the choice to the kernel's hash of the source
-// address.
+// The kernel's choice of socket for each datagram: everything a seated client sends with its room in
+// the client header (its relays, and its Ping, Leave and Logout) goes to socket room % threads, so its
+// requests are handled in order with its relays (a Leave never overtakes the relays sent before it);
+// anything else (no client header, room -1, or too short to hold a room) gets an index past the last
+// socket, which leaves the choice to the kernel's hash of the source address.
 bool SteerByRoom(int fd, int threads, std::string& error) {
+    using protocol::MessageType;
     constexpr std::uint32_t kElsewhere = 0xFFFFFFFFu;
     constexpr std::uint32_t kRoom = protocol::kClientHeaderRoomOffset;
-    constexpr auto kFirstRelay = static_cast<std::uint32_t>(protocol::MessageType::Unreliable);
-    constexpr auto kLastRelay = static_cast<std::uint32_t>(protocol::MessageType::Relied);
+    constexpr auto kPing = static_cast<std::uint32_t>(MessageType::Ping);
+    constexpr auto kLogout = static_cast<std::uint32_t>(MessageType::Logout);
+    constexpr auto kLeave = static_cast<std::uint32_t>(MessageType::Leave);
+    constexpr auto kFirstRelay = static_cast<std::uint32_t>(MessageType::Unreliable);
+    constexpr auto kLastRelay = static_cast<std::uint32_t>(MessageType::Relied);
+    // Jump offsets count the instructions skipped: to the room read (8) and to `elsewhere` (16).
     sock_filter code[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),
-        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kRoom + 2, 0, 10),
-        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 0),
-        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kFirstRelay, 0, 8),
-        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, kLastRelay, 7, 0),
-        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, kRoom + 1),
-        BPF_STMT(BPF_ALU | BPF_LSH | BPF_K, 8),
-        BPF_STMT(BPF_MISC | BPF_TAX, 0),
-        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, kRoom),
-        BPF_STMT(BPF_ALU | BPF_OR | BPF_X, 0),
-        BPF_STMT(BPF_ALU | BPF_MOD | BPF_K, static_cast<std::uint32_t>(threads)),
-        BPF_STMT(BPF_RET | BPF_A, 0),
-        BPF_STMT(BPF_RET | BPF_K, kElsewhere),
+        /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),
+        /* 1 */ BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kRoom + 2, 0, 14),
+        /* 2 */ BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 0),
+        /* 3 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kPing, 4, 0),
+        /* 4 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kLogout, 3, 0),
+        /* 5 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kLeave, 2, 0),
+        /* 6 */ BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kFirstRelay, 0, 9),
+        /* 7 */ BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, kLastRelay, 8, 0),
+        /* 8 */ BPF_STMT(BPF_LD | BPF_B | BPF_ABS, kRoom + 1),
+        // A negative room (no room) is no thread's.
+        /* 9 */ BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x80, 6, 0),
+        /* 10 */ BPF_STMT(BPF_ALU | BPF_LSH | BPF_K, 8),
+        /* 11 */ BPF_STMT(BPF_MISC | BPF_TAX, 0),
+        /* 12 */ BPF_STMT(BPF_LD | BPF_B | BPF_ABS, kRoom),
+        /* 13 */ BPF_STMT(BPF_ALU | BPF_OR | BPF_X, 0),
+        /* 14 */ BPF_STMT(BPF_ALU | BPF_MOD | BPF_K, static_cast<std::uint32_t>(threads)),
+        /* 15 */ BPF_STMT(BPF_RET | BPF_A, 0),
+        /* 16 */ BPF_STMT(BPF_RET | BPF_K, kElsewhere),
     };
     sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
     if (::setsockopt(fd, SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program, sizeof program) == 0) return true;
@@ -107,7 +118,11 @@ void Server::LogLine(const std::string& line) {
     std::fflush(stderr);
 }
 
-Server::Lane::Lane() : outbox(kOutboxSize), outboxStamps(kOutboxSize, 0) {}
+Server::Lane::Lane(const Config& config)
+    : outbox(kOutboxSize),
+      outboxStamps(kOutboxSize, 0),
+      fresh(static_cast<std::int64_t>(config.overloadRelayDelaySeconds * 1e9),
+            static_cast<std::int64_t>(config.overloadIntervalSeconds * 1e9)) {}
 
 Server::Server(const Config& config)
     : config_(config),
@@ -129,7 +144,7 @@ bool Server::Open(std::string& error) {
         if (!ClaimPort(address, error)) return false;
         bool ok = true;
         for (int t = 0; t < threads && ok; ++t) {
-            auto lane = std::make_unique<Lane>();
+            auto lane = std::make_unique<Lane>(config_);
             lane->fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             lane->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
             if (lane->fd < 0 || lane->wake < 0) {
@@ -240,9 +255,15 @@ int Server::ReceiveAndHandle(int t) {
             const std::int64_t received = lane.batch.ReceivedNs(i);
             // A relay that waited too long in the kernel's buffer is not worth relaying any more: the
             // sender's next state is behind it. Skipping it here is the cheap drop under overload.
-            if (size >= 1 && IsRelay(data[0]) && IsStale(received, now, maxDelayNs_)) {
-                staleReceived_.fetch_add(1, std::memory_order_relaxed);
-                continue;
+            if (size >= 1 && IsRelay(data[0])) {
+                if (IsStale(received, now, maxDelayNs_)) {
+                    staleReceived_.fetch_add(1, std::memory_order_relaxed);
+                    continue;
+                }
+                if (!lane.fresh.Admit(received, now)) {
+                    shed_.fetch_add(1, std::memory_order_relaxed);
+                    continue;
+                }
             }
             if (lane.outbox.Free() < Core::kMaxOutputsPerDatagram) touched |= Route(t);
             const int before = lane.outbox.Count();
@@ -327,12 +348,14 @@ int Server::RunOnce(int timeoutMs) {
 void Server::Run(const std::atomic<bool>& stop, std::atomic<bool>* dumpCounters) {
     if (lanes_.empty()) return;
     stopping_ = false;
+    lastHousekeeping_ = MonotonicSeconds();
     running_ = true;
     for (int t = 0; t < Threads(); ++t)
         lanes_[static_cast<std::size_t>(t)]->thread = std::thread([this, t] { Work(t); });
     // The threads never hold the lock for more than a batch, so this comes round every 10 ms.
     while (!stop.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        lastHousekeeping_ = MonotonicSeconds();
         if (dumpCounters != nullptr && dumpCounters->exchange(false)) LogLine("counters " + CountersText());
         const double now = MonotonicSeconds();
         if (now - lastSweep_ >= 1.0) Sweep(now);
@@ -346,6 +369,88 @@ void Server::Run(const std::atomic<bool>& stop, std::atomic<bool>* dumpCounters)
     running_ = false;
     // What is still queued would go out late: stopping means now.
     for (auto& lane : lanes_) lane->queue.Discard();
+}
+
+bool Server::Healthy(std::string& why) const {
+    if (!running_) {
+        why = "not serving";
+        return false;
+    }
+    const double late = MonotonicSeconds() - lastHousekeeping_.load();
+    if (late > 2.0) {
+        why = "housekeeping has not run for " + std::to_string(static_cast<int>(late)) + " s";
+        return false;
+    }
+    return true;
+}
+
+std::vector<admin::Sample> Server::Metrics() {
+    Counters c;
+    int sessions = 0, occupied = 0, seated = 0, rooms = 0;
+    {
+        std::lock_guard lock(coreMutex_);
+        c = core_.GetCounters();
+        sessions = core_.ActiveSessions();
+        rooms = core_.RoomCount();
+        for (int r = 0; r < rooms; ++r) {
+            seated += core_.RoomPlayers(r);
+            occupied += core_.RoomPlayers(r) > 0 ? 1 : 0;
+        }
+    }
+    std::uint64_t stale = closedStale_ + staleReceived_.load(), dropped = closedDropped_,
+                  kernel = closedKernelDrops_;
+    double depth = 0, receiveBytes = 0;
+    for (const auto& lane : lanes_) {
+        stale += lane->queue.Stale();
+        dropped += lane->queue.Dropped();
+        kernel += KernelDrops(lane->fd);
+        depth += static_cast<double>(lane->queue.Depth());
+        std::uint32_t info[SK_MEMINFO_VARS] = {};
+        socklen_t len = sizeof info;
+        if (::getsockopt(lane->fd, SOL_SOCKET, SO_MEMINFO, info, &len) == 0)
+            receiveBytes += info[SK_MEMINFO_RMEM_ALLOC];
+    }
+    const auto gauge = [](const char* name, const char* help, double v) {
+        return admin::Sample{std::string("dorvek_realtime_") + name, "gauge", help, v, ""};
+    };
+    const auto counter = [](const char* name, const char* help, std::uint64_t v) {
+        return admin::Sample{std::string("dorvek_realtime_") + name + "_total", "counter", help,
+                             static_cast<double>(v), ""};
+    };
+    return {
+        gauge("sessions", "Live sessions.", sessions),
+        gauge("rooms", "Rooms the server keeps.", rooms),
+        gauge("rooms_occupied", "Rooms with at least one player.", occupied),
+        gauge("players_seated", "Sessions seated in a room.", seated),
+        gauge("threads", "Threads that receive, check and relay.", Threads()),
+        gauge("send_queue_depth", "Datagrams queued to send, all threads.", depth),
+        gauge("receive_queue_bytes", "Bytes waiting in the sockets' receive buffers.", receiveBytes),
+        counter("received", "Datagrams handled.", c.received),
+        counter("relayed", "Datagrams relayed to players.", c.relayed),
+        counter("replies", "Answers to requests.", c.replies),
+        counter("logins", "New sessions.", c.logins),
+        counter("relogins", "Logins that got an existing session back.", c.relogins),
+        counter("logouts", "Sessions ended by Logout.", c.logouts),
+        counter("timeouts", "Sessions ended by silence.", c.timeouts),
+        counter("joins", "Seats taken.", c.joins),
+        counter("leaves", "Seats left.", c.leaves),
+        counter("moves", "Sessions moved to a proven new address.", c.moves),
+        counter("reclaimed", "Idle seats taken back for a player when the server was full.", c.reclaimed),
+        counter("malformed", "Datagrams dropped as malformed.", c.malformed),
+        counter("expired", "Datagrams with an unknown or stale token.", c.expired),
+        counter("rejected", "Relays claiming another room or seat.", c.rejected),
+        counter("bad_logins", "Logins with a bad checksum.", c.badLogins),
+        counter("unproven", "A session's token from an address that has not proved it receives.", c.unproven),
+        counter("rate_limited", "Unauthenticated answers withheld by the budgets.", c.rateLimited),
+        counter("relay_limited", "Relays over a session's budget, dropped.", c.relayLimited),
+        counter("session_limited", "Logins over the new-session budgets, dropped.", c.sessionLimited),
+        counter("outbox_full", "Answers or relays dropped for a full outbox.", c.outboxFull),
+        counter("stale", "Relays dropped as older than max_relay_delay.", stale),
+        counter("shed", "Relays dropped early while a thread was past capacity.", shed_.load()),
+        counter("send_dropped", "Datagrams dropped on sending (full queue, refused, or at shutdown).",
+                dropped),
+        counter("receive_dropped", "Datagrams the kernel dropped, receive buffers full.", kernel),
+    };
 }
 
 std::vector<std::uint64_t> Server::ReceivedPerThread() const {
@@ -370,7 +475,8 @@ std::string Server::CountersText() {
         kernel += KernelDrops(lane->fd);
     }
     return "sessions=" + std::to_string(sessions) + " " + core + " stale=" + std::to_string(stale) +
-           " send_dropped=" + std::to_string(dropped) + " receive_dropped=" + std::to_string(kernel) +
+           " shed=" + std::to_string(shed_.load()) + " send_dropped=" + std::to_string(dropped) +
+           " receive_dropped=" + std::to_string(kernel) +
            " threads=" + std::to_string(config_.ResolvedThreads());
 }
 

@@ -1,15 +1,15 @@
 #pragma once
 // The realtime daemon's network side: N threads, each with its own UDP socket on one port
 // (SO_REUSEPORT). Thread t owns the rooms r with r % N == t. A socket filter in the kernel reads the
-// room of each relay and puts it on its owner's socket; every other datagram is spread by source
-// address, so a client's requests always reach the same thread, in order. Each thread receives a batch
-// with recvmmsg and has Core check and handle it under one short lock (Core keeps every session and
-// room); what that produces is queued, still under the lock, on the thread owning its room or, for
-// answers, on the receiving thread; without the filter (steer_by_room off, or a kernel that refuses
-// it) relays are handed over that way too. Each thread sends its queue with sendmmsg on its own
-// socket. So the expensive part (the kernel's sending, fifteen datagrams for each relay to a full room)
-// runs on every core, while every member of a room hears the room's relays in the one order Core
-// handled them.
+// room of each relay, and of a seated client's Ping, Leave and Logout, and puts it on its owner's
+// socket, so a client's requests and relays are handled in the order sent; every other datagram is
+// spread by source address, so a client's requests always reach the same thread, in order. Each thread
+// receives a batch with recvmmsg and has Core check and handle it under one short lock (Core keeps every
+// session and room); what that produces is queued, still under the lock, on the thread owning its room or,
+// for answers, on the receiving thread; without the filter (steer_by_room off, or a kernel that refuses it)
+// relays are handed over that way too. Each thread sends its queue with sendmmsg on its own socket. So the
+// expensive part (the kernel's sending, fifteen datagrams for each relay to a full room) runs on every core,
+// while every member of a room hears the room's relays in the one order Core handled them.
 //
 // Housekeeping (time-outs, counters, stopping) runs on the thread that called Run(), which takes the
 // lock between batches; a batch holds it for at most 16 datagrams, so housekeeping is served within
@@ -26,8 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include "server/common/AdminEndpoint.h"
 #include "server/realtime/Config.h"
 #include "server/realtime/Core.h"
+#include "server/realtime/FreshnessGate.h"
 #include "server/realtime/ReceiveBatch.h"
 #include "server/realtime/SendQueue.h"
 
@@ -74,6 +76,12 @@ class Server {
     Core& GetCore() { return core_; }
     // The counters line of SIGUSR1 and exit.
     std::string CountersText();
+    // Every figure of the counters line and the gauges (sessions, rooms, seated players, queue
+    // depths), for the admin endpoint's /metrics; any thread while the server is open.
+    std::vector<admin::Sample> Metrics();
+    // Whether the housekeeping thread came round within the last two seconds (it does every 10 ms
+    // while Run() runs); `why` says otherwise. Any thread.
+    bool Healthy(std::string& why) const;
     // Datagrams each thread's socket received: the kernel's spread of the clients.
     std::vector<std::uint64_t> ReceivedPerThread() const;
     // Writes one line to standard error with a UTC time stamp (the daemon's log).
@@ -87,12 +95,13 @@ class Server {
         Outbox outbox;
         std::vector<std::int64_t> outboxStamps;
         SendQueue queue;
+        FreshnessGate fresh;
         std::atomic<std::uint64_t> received{0};
         // Set while the thread waits in poll(): only then does queueing for it need a wake-up, a
         // system call for the queuing thread and a reschedule for this one.
         std::atomic<bool> asleep{false};
         std::thread thread;
-        Lane();
+        explicit Lane(const Config& config);
     };
     // Receives one batch on lane `t`, handles it and queues the results. Returns datagrams received.
     int ReceiveAndHandle(int t);
@@ -109,12 +118,14 @@ class Server {
     std::vector<std::unique_ptr<Lane>> lanes_;
     std::vector<pollfd> pollSockets_;  // every lane's socket, for RunOnce
     std::atomic<bool> stopping_{false};
-    bool running_ = false;
+    std::atomic<bool> running_{false};
     bool steered_ = false;
     std::atomic<std::uint64_t> staleReceived_{0};
+    std::atomic<std::uint64_t> shed_{0};  // relays dropped unhandled while a thread was past capacity
     // What closed sockets counted, for the line printed after Close().
     std::uint64_t closedStale_ = 0, closedDropped_ = 0, closedKernelDrops_ = 0;
     double lastSweep_ = 0;
+    std::atomic<double> lastHousekeeping_{0};
     std::int64_t maxDelayNs_;
 };
 

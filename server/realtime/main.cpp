@@ -57,8 +57,19 @@ int main(int argc, char** argv) {
                     (server.Threads() == 1   ? ""
                      : server.SteersByRoom() ? " relays_by=room"
                                              : " relays_by=handover"));
+    dorvek::admin::AdminEndpoint admin([&server] { return server.Metrics(); },
+                                       [&server](std::string& why) { return server.Healthy(why); });
+    if (!config->admin.empty()) {
+        if (!admin.Open(config->admin, error)) {
+            Server::LogLine("cannot start: " + error);
+            return 1;
+        }
+        Server::LogLine("admin endpoint on " + config->admin.substr(0, config->admin.rfind(':')) + ":" +
+                        std::to_string(admin.Port()) + " (/metrics, /health)");
+    }
     // Returns once every thread has stopped; what was still queued is dropped (counted), not sent late.
     server.Run(stopRequested, &countersRequested);
+    admin.Close();
     server.Close();
     Server::LogLine("stopping " + server.CountersText());
     return 0;

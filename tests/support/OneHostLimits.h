@@ -23,6 +23,8 @@ inline constexpr LiftedLimit kLiftedLimits[] = {
     {"--new-sessions-burst", &realtime::Config::newSessionsBurst, "1e6"},
     {"--new-sessions-host-per-second", &realtime::Config::newSessionsHostPerSecond, "1e6"},
     {"--new-sessions-host-burst", &realtime::Config::newSessionsHostBurst, "1e6"},
+    {"--new-sessions-block-per-second", &realtime::Config::newSessionsBlockPerSecond, "1e6"},
+    {"--new-sessions-block-burst", &realtime::Config::newSessionsBlockBurst, "1e6"},
     {"--unauthenticated-host-per-second", &realtime::Config::unauthenticatedHostPerSecond, "1e6"},
     {"--unauthenticated-host-burst", &realtime::Config::unauthenticatedHostBurst, "1e6"},
     {"--unauthenticated-per-second", &realtime::Config::unauthenticatedPerSecond, "1e6"},

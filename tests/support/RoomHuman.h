@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "framework/localization/LocalKit.h"
 #include "framework/network/BufferReader.h"
 #include "framework/network/BufferWriter.h"
 #include "framework/network/Messenger.h"
@@ -19,6 +20,9 @@ namespace dorvek::test {
 // itself like the game (Welcome to each newcomer), shows a parked car, or drives at `position`.
 struct RoomHuman {
     explicit RoomHuman(std::uint16_t port, char tag) {
+        // The payload check reads the chat table, which a game loads at start-up.
+        if (Dorvek::Localization::LocalKit::Count() == 0)
+            Dorvek::Localization::LocalKit::OnRuntimeInitialize();
         std::array<std::uint8_t, dorvek::protocol::kDeviceIdSize> device{};
         device.fill(static_cast<std::uint8_t>(tag));
         messenger.Start(device, engine::UdpAddress::Loopback(port),
@@ -39,7 +43,11 @@ struct RoomHuman {
             ++dropped;
             return;
         }
-        if (met.insert(sender).second) Send(game::RadioMessageType::Welcome, sender);
+        if (met.insert(sender).second)
+            Send(game::RadioMessageType::Welcome, sender);
+        else if (*type == game::RadioMessageType::Welcome)
+            // A seat we knew has someone new on it (another client took it over): introduced again.
+            Send(game::RadioMessageType::Meta, sender);
         Dorvek::Network::BufferReader body;
         body.Reset(bytes);
         body.Advance(1);

@@ -5,20 +5,25 @@
 //
 //   dorvek-bots --server HOST:PORT [--fill N] [--skill easy|normal|hard] [--max-bots N]
 //               [--max-rooms N] [--room N] [--checksum-multiplier N] [--checksum-addend N] [--seed N]
+//               [--admin 127.0.0.1:PORT]
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/core/Folders.h"
 #include "engine/core/Log.h"
 #include "game/bots/BotHost.h"
+#include "game/bots/BotRoomLock.h"
 #include "game/bots/BotRoomWorkers.h"
+#include "server/common/AdminEndpoint.h"
 
 namespace {
 
@@ -34,7 +39,7 @@ int Usage(const char* problem) {
         stderr,
         "usage: dorvek-bots --server HOST:PORT [--fill N] [--skill easy|normal|hard] [--max-bots N]\n"
         "                   [--max-rooms N] [--room N] [--checksum-multiplier N] [--checksum-addend N]\n"
-        "                   [--seed N]\n");
+        "                   [--seed N] [--admin 127.0.0.1:PORT]\n");
     return 2;
 }
 
@@ -53,6 +58,7 @@ int main(int argc, char** argv) {
     config.seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     bool haveServer = false;
     int maxRooms = 8;
+    std::string admin;  // the supervisor's admin endpoint; none when empty
     // The flags a room's worker gets from its supervisor (all but --room and --seed).
     std::vector<std::string> workerFlags;
     for (int i = 1; i < argc; ++i) {
@@ -60,7 +66,7 @@ int main(int argc, char** argv) {
         if (flag == "--help" || flag == "-h") return Usage(nullptr);
         if (i + 1 >= argc) return Usage(("missing value after " + flag).c_str());
         const char* value = argv[++i];
-        if (flag != "--room" && flag != "--seed" && flag != "--max-rooms") {
+        if (flag != "--room" && flag != "--seed" && flag != "--max-rooms" && flag != "--admin") {
             workerFlags.push_back(flag);
             workerFlags.push_back(value);
         }
@@ -94,6 +100,8 @@ int main(int argc, char** argv) {
             auto n = Number(value, 0, 32767);
             if (!n) return Usage("--room takes a room number from 0");
             config.room = static_cast<int>(*n);
+        } else if (flag == "--admin") {
+            admin = value;
         } else if (flag == "--seed") {
             auto n = Number(value, 0, 0xFFFFFFFFL);
             if (!n) return Usage("--seed takes a number");
@@ -129,13 +137,74 @@ int main(int argc, char** argv) {
         std::vector<std::string> command{error ? std::string(argv[0]) : self.string()};
         command.insert(command.end(), workerFlags.begin(), workerFlags.end());
         game::bots::BotRoomWorkers workers(config.server, config.key, config.seed, command, maxRooms);
-        run(workers, [] { return false; });
+        // The endpoint's thread reads a copy the loop refreshes once a second, never the workers.
+        struct Figures {
+            std::mutex mutex;
+            std::vector<dorvek::admin::Sample> samples;
+            bool ready = false;
+            std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
+        } figures;
+        dorvek::admin::AdminEndpoint endpoint(
+            [&figures] {
+                std::lock_guard lock(figures.mutex);
+                return figures.samples;
+            },
+            [&figures](std::string& why) {
+                std::lock_guard lock(figures.mutex);
+                if (std::chrono::steady_clock::now() - figures.at > std::chrono::seconds(3))
+                    why = "the supervisor's loop has not run for 3 s";
+                else if (!figures.ready)
+                    why = "not logged in to the realtime server";
+                else
+                    return true;
+                return false;
+            });
+        if (!admin.empty()) {
+            std::string error;
+            if (!endpoint.Open(admin, error)) return Usage(error.c_str());
+            engine::Log::Info("[Bots] Admin endpoint on " + admin.substr(0, admin.rfind(':')) + ":" +
+                              std::to_string(endpoint.Port()) + " (/metrics, /health)");
+        }
+        const std::filesystem::path data = engine::Folders::Data();
+        auto nextFigures = std::chrono::steady_clock::now();
+        run(workers, [&] {
+            if (!admin.empty() && std::chrono::steady_clock::now() >= nextFigures) {
+                nextFigures = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                auto samples = workers.Metrics(data);
+                std::lock_guard lock(figures.mutex);
+                figures.samples = std::move(samples);
+                figures.ready = workers.ScoutReady();
+                figures.at = std::chrono::steady_clock::now();
+            }
+            return false;
+        });
+        endpoint.Close();
         engine::Log::Info("[Bots] Stopping: " + std::to_string(workers.Workers()) + " room workers");
         workers.Shutdown(4.0);
         return 0;
     }
+    // One host per room: a second worker for a room already served ends at once (the supervisor
+    // reads the exit code), and a worker after a killed one takes over its bots' seats.
+    const std::filesystem::path data = engine::Folders::Data();
+    game::bots::BotRoomLock lock(data, config.room);
+    if (!lock.Held()) {
+        engine::Log::Info("[Bots] Room " + std::to_string(config.room) +
+                          " already has a host; this one ends");
+        return game::bots::BotRoomWorkers::kExitAnotherHost;
+    }
+    if (auto key = game::bots::LoadBotIdentityKey(data)) {
+        config.identityKey = *key;
+        config.adopt = lock.Inherited();
+    }
     game::bots::BotHost host(config);
-    run(host, [&] { return host.Idle(); });
+    std::vector<int> recorded = lock.Inherited();
+    run(host, [&] {
+        if (auto seated = host.SeatedSlots(); seated != recorded) {
+            recorded = seated;
+            lock.Record(recorded);
+        }
+        return host.Idle();
+    });
     engine::Log::Info("[Bots] Room " + std::to_string(config.room) + ": taking " +
                       std::to_string(host.BotCount()) + " bots out");
     host.Shutdown(2.0);

@@ -93,9 +93,9 @@ TEST_F(MessengerTest, LoginRequestCarriesTheChecksumAndTheReplyIsVerified) {
     r.Advance(33);
     EXPECT_EQ(r.ReadUint(),
               dorvek::protocol::ComputeChecksum(sent.data(), 33, dorvek::protocol::kDevelopmentChecksumKey));
-    // The device id is a login secret: the log shows only its start.
-    EXPECT_TRUE(log.Contains("[Network] [Messenger] Login dddd... (32 bytes)"));
-    EXPECT_FALSE(log.Contains("ddddd"));
+    // The device id is a login secret: no byte of it is logged.
+    EXPECT_TRUE(log.Contains("[Network] [Messenger] Login"));
+    EXPECT_FALSE(log.Contains("dd"));
 
     // A reply with a wrong checksum leaves everything as it was and reports Invalid.
     socket->Push(LoginReply(77, 5, 2, 3, /*checksumTweak=*/1));
@@ -104,7 +104,7 @@ TEST_F(MessengerTest, LoginRequestCarriesTheChecksumAndTheReplyIsVerified) {
     EXPECT_FALSE(messenger->Loggedin());
     EXPECT_EQ(messenger->Id(), -1);
     EXPECT_EQ(messenger->Room(), -1);
-    EXPECT_TRUE(log.Contains("[Network] [Messenger] Login response Token:0 Id:-1 Room:-1 Index:-1"));
+    EXPECT_TRUE(log.Contains("[Network] [Messenger] Login response Id:-1 Room:-1 Index:-1"));
 
     messenger->Login([&](Error e) { result = e; });
     socket->Push(LoginReply(0xFFFFFFF0u, 5, 2, 3));
@@ -113,7 +113,9 @@ TEST_F(MessengerTest, LoginRequestCarriesTheChecksumAndTheReplyIsVerified) {
     EXPECT_EQ(messenger->Token(), 0xFFFFFFF0u);
     EXPECT_EQ(messenger->Room(), 2);
     EXPECT_EQ(messenger->Index(), 3);
-    EXPECT_TRUE(log.Contains("[Network] [Messenger] Login response Token:4294967280 Id:5 Room:2 Index:3"));
+    // Nor the token: it is the session's credential.
+    EXPECT_TRUE(log.Contains("[Network] [Messenger] Login response Id:5 Room:2 Index:3"));
+    EXPECT_FALSE(log.Contains("4294967280"));
 
     // Logged in: answered at once, nothing sent.
     socket->ClearSent();

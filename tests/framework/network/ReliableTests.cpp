@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "framework/network/BufferReader.h"
 #include "framework/network/Transmitter.h"
@@ -170,10 +171,8 @@ TEST_F(ReliableTest, AckNumbersArePerTargetSkipZeroAndWrap) {
     Send(2, 'b');
     EXPECT_EQ(reliable().AckNumber(2), 2);
     EXPECT_EQ(reliable().AckNumber(3), 32);
-    for (int i = 0; i < 253; ++i) Send(2, 0);
-    EXPECT_EQ(reliable().AckNumber(2), 255);
-    Send(2, 0);
-    EXPECT_EQ(reliable().AckNumber(2), 1);
+    Ack(2, 1);
+    transmitter->Update(0.5f);  // the second goes out once the first is acknowledged
 
     // Received end to end: the two messages to one player are both delivered.
     std::vector<std::vector<std::uint8_t>> toTwo;
@@ -190,6 +189,10 @@ TEST_F(ReliableTest, AckNumbersArePerTargetSkipZeroAndWrap) {
     ASSERT_EQ(delivered.size(), 2u);
     EXPECT_EQ(delivered[0].payload, (std::vector<std::uint8_t>{'a'}));
     EXPECT_EQ(delivered[1].payload, (std::vector<std::uint8_t>{'b'}));
+    for (int i = 0; i < 253; ++i) Send(2, 0);
+    EXPECT_EQ(reliable().AckNumber(2), 255);
+    Send(2, 0);
+    EXPECT_EQ(reliable().AckNumber(2), 1);
 
     // A target outside the seats is refused.
     nettest::LogRecorder log;
@@ -250,14 +253,48 @@ TEST_F(ReliableTest, ErrorDatagramsArePassedUp) {
     EXPECT_EQ(delivered[1].sender, 0);
 }
 
-TEST_F(ReliableTest, PoolWrapGivesUpTheOldestInsteadOfListingAnObjectTwice) {
+TEST_F(ReliableTest, ATargetPastItsBudgetGivesUpItsOwnOldestInsteadOfListingAnObjectTwice) {
     nettest::LogRecorder log;
-    for (int i = 0; i < Reliable::kPoolSize + 1; ++i) Send(2, static_cast<std::uint8_t>(i));
-    EXPECT_TRUE(log.Contains("Too many messages outstanding"));
+    for (int i = 0; i < Reliable::kPerTargetBudget + 1; ++i) Send(2, static_cast<std::uint8_t>(i));
+    EXPECT_TRUE(log.Contains("Too many messages outstanding for player 2"));
     EXPECT_EQ(reliable().SendingMessages().size() + reliable().ReadyMessages().size(),
-              static_cast<std::size_t>(Reliable::kPoolSize));
-    // The first message was given up, so the second is promoted next.
+              static_cast<std::size_t>(Reliable::kPerTargetBudget));
+    // The first waiting message (the second sent) was given up, so the third is promoted next.
+    Ack(2, 1);
     transmitter->Update(0.5f);
     ASSERT_EQ(reliable().SendingMessages().size(), 1u);
-    EXPECT_EQ(reliable().SendingMessages()[0]->ack, 2);
+    EXPECT_EQ(reliable().SendingMessages()[0]->ack, 3);
+}
+
+// A peer that keeps introducing itself makes us answer each time (three messages a Welcome); at 60
+// Welcomes a second for three seconds, with no acknowledgement, those answers must not push our own
+// messages to the other players out of the shared pool.
+TEST_F(ReliableTest, AStormForOnePlayerLeavesTheMessagesForOthersAlone) {
+    for (std::int8_t t : {2, 3, 4}) {
+        Send(t, 'a');
+        Send(t, 'b');
+    }
+    for (int frame = 0; frame < 180; ++frame) {
+        for (int k = 0; k < 3; ++k) Send(7, static_cast<std::uint8_t>(k));
+        transmitter->Update(1.0f / 60.0f);
+    }
+    for (std::int8_t t : {2, 3, 4}) {
+        int mine = 0;
+        for (const auto* list : {&reliable().SendingMessages(), &reliable().ReadyMessages()})
+            for (const ReliableMessage* m : *list) mine += m->targetIndex == t ? 1 : 0;
+        EXPECT_EQ(mine, 2) << "player " << int(t) << " lost messages to the storm";
+    }
+    int storm = 0;
+    for (const auto* list : {&reliable().SendingMessages(), &reliable().ReadyMessages()})
+        for (const ReliableMessage* m : *list) storm += m->targetIndex == 7 ? 1 : 0;
+    EXPECT_EQ(storm, Reliable::kPerTargetBudget);
+    // And once acknowledged, each player's second message goes out in turn.
+    socket->TakeAllSent();
+    for (std::int8_t t : {2, 3, 4}) Ack(t, 1);
+    transmitter->Update(0.5f);
+    transmitter->Update(0.5f);
+    std::set<int> seconds;
+    for (const auto& [target, ack] : SentReliable())
+        if (ack == 2 && target >= 2 && target <= 4) seconds.insert(target);
+    EXPECT_EQ(seconds.size(), 3u);
 }

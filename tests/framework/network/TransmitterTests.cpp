@@ -119,7 +119,7 @@ TEST_F(TransmitterTest, ANewRequestNeverTakesASlotThatStillWaitsForItsReply) {
     EXPECT_EQ(joins, 1);
 }
 
-TEST_F(TransmitterTest, RepliesAreRoutedByTypeAndLoggedExceptPing) {
+TEST_F(TransmitterTest, RepliesAreRoutedByTypeAndLoggedExceptPingAndRooms) {
     Start();
     nettest::LogRecorder log;
     Error pingError = Error::Invalid, roomsError = Error::NoError;
@@ -132,8 +132,11 @@ TEST_F(TransmitterTest, RepliesAreRoutedByTypeAndLoggedExceptPing) {
         replySize = r.Bytes().size();
         firstByte = r.Bytes()[2];
     });
-    EXPECT_TRUE(log.Contains("[Network] [Transmitter] Send request to server Type:Rooms Size:1"));
+    // Pings and room lists are routine (a scout polls twice a second): not at the info level.
+    EXPECT_FALSE(log.Contains("Type:Rooms"));
     EXPECT_FALSE(log.Contains("Type:Ping"));
+    Request(MessageType::Leave, {31}, nullptr);
+    EXPECT_TRUE(log.Contains("[Network] [Transmitter] Send request to server Type:Leave Size:1"));
 
     socket->Push(nettest::Reply(MessageType::Ping));
     socket->Push(ServerDatagram(MessageType::Rooms, -3, [](BufferWriter& w) { w.AppendByte(0x42); }));
@@ -142,7 +145,7 @@ TEST_F(TransmitterTest, RepliesAreRoutedByTypeAndLoggedExceptPing) {
     EXPECT_EQ(roomsError, Error::IsFull);
     EXPECT_EQ(firstByte, 0x42);
     EXPECT_EQ(replySize, 3u);
-    EXPECT_TRUE(log.Contains("[Network] [Transmitter] Received request from server Type:Rooms Error:IsFull"));
+    EXPECT_FALSE(log.Contains("Type:Rooms"));
     EXPECT_FALSE(log.Contains("Type:Ping"));
 
     // A second copy of an answered reply finds no slot: ignored, not logged.

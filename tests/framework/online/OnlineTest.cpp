@@ -189,22 +189,21 @@ TEST_F(OnlineTest, RecordsKeepDeclarationOrderAndTheScoreHashMatchesItsText) {
 }
 
 TEST_F(OnlineTest, ARetryingRequestPicksUpATokenSetMeanwhile) {
-    // The first answers fail, so GetPrivate retries every second; a login completes in between.
-    server.Reply("/data-get-private.php", "", 500);
+    // The first answer fails, so the upload (three attempts) retries after a second; a login
+    // completes in between.
+    server.Reply("/data-set.php", "", 500);
     server.Reply("/login.php", R"({"msg":"ok","data":"tok-live1"})");
-    std::optional<std::string> data;
-    Online::Userdata::GetPrivate([&](bool ok, std::string text) {
-        if (ok) data = text;
-    });
-    ASSERT_TRUE(StepUntil([&] { return server.Hits("/data-get-private.php") >= 1; }));
-    EXPECT_TRUE(server.Seen("/data-get-private.php")->headers.count("token") == 0);
+    std::optional<bool> stored;
+    Online::Userdata::Set(1, 2, "priv", "pub", [&](bool ok) { stored = ok; });
+    ASSERT_TRUE(StepUntil([&] { return server.Hits("/data-set.php") >= 1; }));
+    EXPECT_TRUE(server.Seen("/data-set.php")->headers.count("token") == 0);
     bool done = false;
     Online::Login("g", "d", 1, [&](std::optional<std::string>) { done = true; });
     ASSERT_TRUE(StepUntil([&] { return done; }));
-    server.Reply("/data-get-private.php", R"({"msg":"ok","data":"saved"})");
-    ASSERT_TRUE(StepUntil([&] { return data.has_value(); }, 0.05f));
-    EXPECT_EQ(*data, "saved");
-    EXPECT_EQ(server.Seen("/data-get-private.php")->headers["token"], "tok-live1");
+    server.Reply("/data-set.php", R"({"msg":"ok","data":""})");
+    ASSERT_TRUE(StepUntil([&] { return stored.has_value(); }, 0.05f));
+    EXPECT_EQ(stored, true);
+    EXPECT_EQ(server.Seen("/data-set.php")->headers["token"], "tok-live1");
 }
 
 }  // namespace

@@ -78,10 +78,16 @@ TEST_F(AccountTest, PrivateAndPublicFormsCarryTheProfile) {
 }
 
 TEST_F(AccountTest, UnusableSavedGamesAreRefused) {
-    for (const char* bad :
-         {"", "not json", "{}", R"({"i":[1,2]})", R"({"i":[1,2,3,4,5],"ic":[{"i":[1]}]})"}) {
+    for (const char* bad : {"", "not json", "{}", R"({"i":[1,2]})", R"({"i":[1,2,3,4,5],"ic":[{"i":[1]}]})",
+                            // Counts no play makes: a broken or forged save is refused, never adopted.
+                            R"({"i":[3,2147483647,10,0,0]})", R"({"i":[3,5,-5,0,0]})",
+                            R"({"i":[-1,5,5,0,0]})", R"({"i":[3,5,5,1000000001,0]})"}) {
         EXPECT_ANY_THROW(Account::ConvertPrivateDateToProfileData(bad)) << bad;
     }
+    // The largest counts a save may hold still load.
+    const engine::Json db = engine::Json::parse(
+        Account::ConvertPrivateDateToProfileData(R"({"i":[0,1000000000,1000000000,0,0]})"));
+    EXPECT_TRUE(db.is_object());
 }
 
 TEST_F(AccountTest, SaveStoresLocallyAndSendsOnlyAfterTheFirstFetch) {

@@ -2,6 +2,7 @@
 // introductions in both orders, the dispatch by payload type and dropping what fails the check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "framework/network/Radio.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/online/RadioLogic.h"
+#include "game/online/UiChatLog.h"
 #include "tests/framework/network/FakeSocket.h"
 #include "tests/framework/network/NetTestSupport.h"
 
@@ -188,6 +190,51 @@ TEST_F(RadioLogicTest, IntroductionsInBothOrders) {
     Frame();
     EXPECT_EQ(eve->meta.name, "Eve2");
     EXPECT_EQ(ReliableTypesTo(5), (std::vector<int>{1, 2, 3, 20, 2, 3, 20}));
+}
+
+// A hostile peer: a name as long as the wire allows, a hundred chat lines and sixty introductions in
+// a second. Its name is shown shortened, a few of its lines reach the chat log, and it is answered
+// twice more at most; other seats keep their budgets.
+struct CountingChatLog : UiChatLog {
+    std::vector<std::string> lines;
+    void AddChat(const std::string& name, const std::string& line) override {
+        lines.push_back(name + ": " + line);
+    }
+};
+
+TEST_F(RadioLogicTest, AFloodingPeerIsPacedAndItsLongNameShortened) {
+    auto node = engine::Node::Create("Chat");
+    auto* chat = node->AddComponent<CountingChatLog>();
+    Frame();
+    Joined(1, 0);
+    Reliable(4, Name(1, "\u0645\u0647\u0633\u0627 abcdefghijklmnopqrstuvwxyz"));  // 31 code points
+    Reliable(5, Name(1, "Eve"));
+    Frame();
+    PlayerPtr mallory = RadioLogic::FindPlayer(4);
+    ASSERT_TRUE(mallory);
+    EXPECT_EQ(mallory->meta.name, "\u0645\u0647\u0633\u0627 abcdefghij\u2026");
+    EXPECT_EQ(RadioLogic::FindPlayer(5)->meta.name, "Eve");
+    EXPECT_EQ(RadioLogic::ShownName("exactly sixteen!"), "exactly sixteen!");
+
+    for (int i = 0; i < 100; ++i) Reliable(4, {20, 1, 1});
+    Reliable(5, {20, 1, 1});
+    Frame();
+    ASSERT_FALSE(chat->lines.empty());
+    EXPECT_LE(chat->lines.size(), 6u) << "the flood filled the chat log";
+    EXPECT_EQ(std::count(chat->lines.begin(), chat->lines.end(), "Eve: good luck"), 1);
+    // The budget refills slowly: a line a second.
+    chat->lines.clear();
+    Seconds(3.0);
+    for (int i = 0; i < 10; ++i) Reliable(4, {20, 1, 1});
+    Frame();
+    EXPECT_GE(chat->lines.size(), 2u);
+    EXPECT_LE(chat->lines.size(), 4u);
+
+    const auto answered = ReliableTypesTo(4).size();
+    for (int i = 0; i < 60; ++i) Reliable(4, Name(1, "Mallory"));
+    Frame();
+    // At most the introduction budget's two, of three messages each.
+    EXPECT_LE(ReliableTypesTo(4).size(), answered + 6) << "each introduction was answered";
 }
 
 TEST_F(RadioLogicTest, DispatchAndDrops) {

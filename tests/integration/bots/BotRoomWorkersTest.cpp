@@ -15,7 +15,10 @@
 #include <sstream>
 #include <thread>
 
+#include "server/common/Messages.h"
+#include "tests/support/AdminScrape.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RawPlayer.h"
 #include "tests/support/RealtimeDaemon.h"
 #include "tests/support/RoomHuman.h"
 
@@ -38,7 +41,8 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     std::filesystem::create_directories(dir / "data");
     const auto log = dir / "bots.log";
     std::string binary = DORVEK_BINARY_DIR "/dorvek-bots";
-    std::vector<std::string> args{binary, "--server", "127.0.0.1:" + std::to_string(port), "--fill", "3"};
+    std::vector<std::string> args{binary,    "--server",   "127.0.0.1:" + std::to_string(port), "--fill", "3",
+                                  "--admin", "127.0.0.1:0"};
     const pid_t pid = dorvek::test::SpawnLogged(args, log, {{"DORVEK_DATA_DIR", (dir / "data").string()}});
     ASSERT_GT(pid, 0);
 
@@ -61,6 +65,26 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     EXPECT_GT(human.fastestBot, 10.0f);
     EXPECT_EQ(human.dropped, 0);
 
+    // The operator's view: the supervisor's admin endpoint counts the worker and its seated bots.
+    const std::string started = ReadFile(log);
+    const auto at = started.find("Admin endpoint on 127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << started;
+    const auto admin = static_cast<std::uint16_t>(std::stoi(started.substr(at + 28)));
+    testsupport::HttpAnswer metrics;
+    EXPECT_TRUE(runUntil(
+        [&] {
+            metrics = testsupport::HttpGet(admin, "/metrics");
+            return testsupport::MetricValue(metrics.body, "dorvek_bots_bots") == 2.0;
+        },
+        20.0, 200))
+        << metrics.body;
+    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_workers"), 1.0);
+    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_room_bots{room=\"0\"}"), 2.0);
+    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_worker_starts_total"), 1.0);
+    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_rooms_with_players"), 1.0);
+    EXPECT_NE(metrics.body.find("# TYPE dorvek_bots_worker_starts_total counter"), std::string::npos);
+    EXPECT_EQ(testsupport::HttpGet(admin, "/health").body, "ok\n");
+
     human.Quit();
     // The log is read whole each time: every 200 ms is soon enough.
     EXPECT_TRUE(runUntil([&] { return ReadFile(log).find("has ended") != std::string::npos; }, 40.0, 200))
@@ -72,6 +96,123 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     const std::string text = ReadFile(log);
     EXPECT_NE(text.find("its worker is process"), std::string::npos);
     EXPECT_EQ(text.find("error:"), std::string::npos) << text;
+    std::filesystem::remove_all(dir);
+}
+
+// Reads a room's player count as an unseated session (an operator's view of the server).
+class RoomCount {
+  public:
+    explicit RoomCount(std::uint16_t port) : player_(port, testsupport::LoginOf('c'), -2) {}
+    int Of(int room) {
+        dorvek::protocol::RoomsReply reply;
+        const auto& s = player_.session;
+        if (!player_.Ask(testsupport::Encoded(dorvek::protocol::RoomsRequest{s.token, s.id, false, 0, 4}),
+                         reply))
+            return -1;
+        return reply.count > room ? reply.players[static_cast<std::size_t>(room)] : -1;
+    }
+
+  private:
+    testsupport::RawPlayer player_;  // room -2 asks for no seat: the Join is refused as Invalid
+};
+
+pid_t WorkerIn(const std::string& log, pid_t other = -1) {
+    const std::string mark = "its worker is process ";
+    pid_t last = -1;
+    for (auto at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
+        last = static_cast<pid_t>(std::stoi(log.substr(at + mark.size())));
+    return last == other ? -1 : last;
+}
+
+bool Alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto close = text.rfind(')');
+    return close != std::string::npos && text.size() > close + 2 && text[close + 2] != 'Z';
+}
+
+// A worker killed outright left its bots' sessions seated; the supervisor's next worker logs in as
+// the same bots and takes those seats over at once, instead of the room waiting out the server's
+// session timeout with silent seats. A second supervisor on the machine gives the room no second
+// worker. A supervisor killed outright takes its worker along, and the bots log out.
+TEST(BotRoomWorkers, NoRoomIsLeftWithDeadBotsOrTwoHostsWhenProcessesAreKilled) {
+    dorvek::test::RealtimeDaemon daemon({"--listen", "127.0.0.1:0", "--rooms", "4"});  // 20 s session timeout
+    const std::uint16_t port = daemon.Port();
+    ASSERT_NE(port, 0);
+    const auto dir = std::filesystem::temp_directory_path() / ("bot-kills-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "data");
+    const std::vector<std::pair<std::string, std::string>> env{{"DORVEK_DATA_DIR", (dir / "data").string()}};
+    const std::vector<std::string> args{DORVEK_BINARY_DIR "/dorvek-bots", "--server",
+                                        "127.0.0.1:" + std::to_string(port), "--fill", "3"};
+    const auto logA = dir / "a.log", logB = dir / "b.log";
+    const pid_t supervisor = dorvek::test::SpawnLogged(args, logA, env);
+    ASSERT_GT(supervisor, 0);
+
+    RoomCount count(port);  // first: it waits for its answers
+    dorvek::test::RoomHuman human(port, 'h');
+    human.driving = true;
+    const auto start = std::chrono::steady_clock::now();
+    const auto clock = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double nextCount = 0;
+    int most = 0;  // the most players the room had since `most` was last cleared
+    auto runUntil = [&](const std::function<bool()>& done, double seconds) {
+        const double until = clock() + seconds;
+        for (;;) {
+            human.Update(clock(), 0.01f);
+            if (clock() >= nextCount) {
+                nextCount = clock() + 0.25;
+                most = std::max(most, count.Of(0));
+            }
+            if (done()) return true;
+            if (clock() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    ASSERT_TRUE(runUntil([&] { return human.room == 0 && human.motions > 30 && count.Of(0) == 3; }, 20.0))
+        << "room " << human.room << " motions " << human.motions << " players " << count.Of(0);
+    const pid_t first = WorkerIn(ReadFile(logA));
+    ASSERT_GT(first, 0);
+
+    // Killed: within the restart pause and a login the room's bots drive again, on the same seats.
+    ::kill(first, SIGKILL);
+    const double killedAt = clock();
+    ASSERT_TRUE(runUntil([&] { return WorkerIn(ReadFile(logA), first) > 0; }, 10.0)) << ReadFile(logA);
+    const int motionsBefore = human.motions;
+    most = 0;
+    ASSERT_TRUE(runUntil([&] { return human.motions > motionsBefore + 30; }, 12.0))
+        << "no bot drove again within 12 s of its worker's death\n"
+        << ReadFile(logA);
+    std::printf("[ bot host ] bots drove again %.1f s after their worker was killed\n", clock() - killedAt);
+    EXPECT_LE(most, 3) << "the new worker's bots sat beside the dead ones";
+    EXPECT_NE(ReadFile(logA).find("taking over the seats"), std::string::npos) << ReadFile(logA);
+    const pid_t second = WorkerIn(ReadFile(logA), first);
+
+    // A second supervisor sharing the host's folder: its worker for room 0 finds the room taken.
+    const pid_t other = dorvek::test::SpawnLogged(args, logB, env);
+    ASSERT_GT(other, 0);
+    most = 0;
+    EXPECT_TRUE(
+        runUntil([&] { return ReadFile(logB).find("served by another host") != std::string::npos; }, 10.0))
+        << ReadFile(logB);
+    EXPECT_LE(most, 3);
+    ::kill(other, SIGTERM);
+    ::waitpid(other, nullptr, 0);
+
+    // The supervisor killed outright: its worker hears of it, takes its bots out and ends.
+    ::kill(supervisor, SIGKILL);
+    ::waitpid(supervisor, nullptr, 0);
+    EXPECT_TRUE(runUntil([&] { return !Alive(second) && count.Of(0) == 1; }, 8.0))
+        << "worker alive " << Alive(second) << ", players " << count.Of(0) << "\n"
+        << ReadFile(logA);
+    if (Alive(second)) ::kill(second, SIGKILL);
+    // The one error is the killed worker's.
+    const std::string text = ReadFile(logA);
+    const auto error = text.find("error:");
+    EXPECT_NE(text.find("error: [Bots] The worker of room 0 failed (status 9)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("error:", error + 1), std::string::npos) << text;
     std::filesystem::remove_all(dir);
 }
 

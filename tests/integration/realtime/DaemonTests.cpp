@@ -16,6 +16,7 @@
 
 #include "framework/network/Messenger.h"
 #include "server/common/Messages.h"
+#include "tests/support/AdminScrape.h"
 #include "tests/support/RawPlayer.h"
 #include "tests/support/RawUdp.h"
 #include "tests/support/RealtimeDaemon.h"
@@ -137,4 +138,67 @@ TEST(RealtimeDaemon, ServesReportsCountersAndStopsOnSigterm) {
     EXPECT_NE(text.find("join id=0"), std::string::npos);
     EXPECT_NE(text.find("stopping sessions="), std::string::npos);
     EXPECT_NE(text.find("logins=1"), std::string::npos);
+}
+
+// An operator's collector scrapes the daemon's admin endpoint: Prometheus text with the sessions,
+// rooms, relays and drops, and a health check; the endpoint refuses to listen beyond loopback.
+TEST(RealtimeDaemon, TheAdminEndpointServesMetricsAndHealthOnLoopbackOnly) {
+    {
+        Daemon refused({"--listen", "127.0.0.1:0", "--admin", "0.0.0.0:0"});
+        int status = 0;
+        ASSERT_EQ(::waitpid(refused.pid, &status, 0), refused.pid);
+        refused.reaped = true;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+        EXPECT_NE(refused.Log().find("loopback"), std::string::npos) << refused.Log();
+    }
+    Daemon daemon({"--listen", "127.0.0.1:0", "--rooms", "4", "--threads", "2", "--admin", "127.0.0.1:0"});
+    const std::uint16_t port = daemon.Port();
+    ASSERT_NE(port, 0);
+    std::uint16_t admin = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string log = daemon.Log();
+        const auto at = log.find("admin endpoint on 127.0.0.1:");
+        if (at != std::string::npos) admin = static_cast<std::uint16_t>(std::stoi(log.substr(at + 28)));
+        return admin != 0;
+    }));
+    testsupport::RawPlayer a(port, testsupport::LoginOf('a'), 1), b(port, testsupport::LoginOf('b'), 1);
+    ASSERT_EQ(b.header.room, 1);
+    for (int i = 0; i < 5; ++i) a.Say({1, 2, 3});
+    ASSERT_TRUE(WaitFor([&] { return b.socket.Drain().size() > 0; }));
+
+    const testsupport::HttpAnswer metrics = testsupport::HttpGet(admin, "/metrics");
+    ASSERT_EQ(metrics.status, 200);
+    const struct {
+        const char* series;
+        double atLeast, atMost;
+    } expected[] = {
+        {"dorvek_realtime_sessions", 2, 2},
+        {"dorvek_realtime_players_seated", 2, 2},
+        {"dorvek_realtime_rooms", 4, 4},
+        {"dorvek_realtime_rooms_occupied", 1, 1},
+        {"dorvek_realtime_threads", 2, 2},
+        {"dorvek_realtime_joins_total", 2, 2},
+        {"dorvek_realtime_relayed_total", 1, 5},
+        {"dorvek_realtime_stale_total", 0, 0},
+        {"dorvek_realtime_send_queue_depth", 0, 1e9},
+        {"dorvek_realtime_receive_dropped_total", 0, 0},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.series);
+        const auto v = testsupport::MetricValue(metrics.body, e.series);
+        ASSERT_TRUE(v.has_value()) << metrics.body;
+        EXPECT_GE(*v, e.atLeast);
+        EXPECT_LE(*v, e.atMost);
+    }
+    EXPECT_NE(metrics.body.find("# TYPE dorvek_realtime_relayed_total counter\n"), std::string::npos);
+    EXPECT_NE(metrics.body.find("# TYPE dorvek_realtime_sessions gauge\n"), std::string::npos);
+    const testsupport::HttpAnswer health = testsupport::HttpGet(admin, "/health");
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(health.body, "ok\n");
+    EXPECT_EQ(testsupport::HttpGet(admin, "/anything").status, 404);
+    ::kill(daemon.pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(daemon.pid, &status, 0), daemon.pid);
+    daemon.reaped = true;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

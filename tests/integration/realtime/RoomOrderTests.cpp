@@ -147,3 +147,91 @@ TEST(RealtimeRoomOrder, EveryListenerHearsTheRoomInOneOrderWhileSendersSitOnSeve
         ExpectOneRoomOrder(steer);
     }
 }
+
+namespace {
+
+// Players who each send `perSender` relays and then a Leave at once, in rooms 0..rooms-1 of a server
+// with `threads` threads; returns the relays the rooms' listeners missed. `stepped`: the server is
+// stepped on this thread after everything was sent (RunOnce takes the threads' sockets in turn, so a
+// Leave that reached another socket than its relays is handled first); otherwise its threads run.
+int RelaysLostBeforeLeave(int threads, int rooms, int sendersPerRoom, int perSender, bool stepped) {
+    dorvek::realtime::Config config;
+    config.listen = {0x7F000001u, 0};
+    config.rooms = rooms;
+    config.threads = threads;
+    config.relaysPerSecond = 1e9;
+    config.relaysBurst = 1e9;
+    config.newSessionsHostBurst = 1000;
+    config.unauthenticatedHostBurst = 1000;
+    config.unauthenticatedBurst = 1000;
+    dorvek::realtime::Server server(config);
+    server.GetCore().log = nullptr;
+    std::string error;
+    EXPECT_TRUE(server.Open(error)) << error;
+    EXPECT_TRUE(server.SteersByRoom());
+    const std::uint16_t port = server.LocalAddress().port;
+    auto stop = std::make_unique<std::atomic<bool>>(false);
+    std::thread serving([&] { server.Run(*stop, nullptr); });
+
+    std::vector<std::unique_ptr<RawPlayer>> listeners, senders;
+    int device = 1;
+    auto login = [&device] {
+        protocol::LoginRequest l;
+        l.device.fill(0x5A);
+        l.device[0] = static_cast<std::uint8_t>(device);
+        l.device[1] = static_cast<std::uint8_t>(device >> 8);
+        ++device;
+        return protocol::Seal(l, protocol::kDevelopmentChecksumKey);
+    };
+    for (int r = 0; r < rooms; ++r) {
+        listeners.push_back(std::make_unique<RawPlayer>(port, login(), static_cast<std::int16_t>(r)));
+        const int size = 1 << 20;
+        ::setsockopt(listeners.back()->socket.Fd(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        for (int s = 0; s < sendersPerRoom; ++s)
+            // Source addresses spread over 127.0.0.x, so the kernel spreads their requests.
+            senders.push_back(std::make_unique<RawPlayer>(
+                port, login(), static_cast<std::int16_t>(r),
+                INADDR_LOOPBACK + 1 + static_cast<std::uint32_t>(senders.size() % 200)));
+    }
+    for (const auto& l : listeners) EXPECT_GE(l->header.room, 0);
+    for (const auto& s : senders) EXPECT_GE(s->header.room, 0);
+    if (stepped) {
+        *stop = true;
+        serving.join();
+    }
+    for (const auto& s : senders) {
+        for (int i = 0; i < perSender; ++i) s->Say({static_cast<std::uint8_t>(i)});
+        s->socket.SendTo(port, Encoded(protocol::LeaveRequest{s->header}));
+    }
+    if (stepped)
+        while (server.RunOnce(100) > 0) {
+        }
+    int lost = 0;
+    for (const auto& l : listeners) {
+        int heard = 0;
+        while (heard < sendersPerRoom * perSender) {
+            auto d = l->socket.Receive(stepped ? 0 : 500);
+            if (!d) break;
+            protocol::UnreliableRelay relay;
+            if (protocol::Decode(*d, relay)) ++heard;
+        }
+        lost += sendersPerRoom * perSender - heard;
+    }
+    if (!stepped) {
+        *stop = true;
+        serving.join();
+    }
+    return lost;
+}
+
+}  // namespace
+
+// A client's Leave reaches the server right behind its last relays; were it handled first, they would
+// be refused as coming from no room. Steered, a seated client's requests go to its room's thread with
+// its relays, so they are handled in the order sent, stepped or with every thread running.
+TEST(RealtimeRoomOrder, ALeaveNeverOvertakesTheSendersLastRelays) {
+    EXPECT_EQ(RelaysLostBeforeLeave(4, 4, 3, 20, true), 0);
+    const int lost = RelaysLostBeforeLeave(8, 8, 6, 30, false);
+    std::printf("[ leave order ] 8 threads: %d of %d relays sent before a Leave lost\n", lost, 8 * 6 * 30);
+    EXPECT_EQ(lost, 0);
+}

@@ -1,9 +1,14 @@
 // The game's account and league clients against the real web server.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "engine/core/Device.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
+#include "framework/Core.h"
 #include "framework/GameManager.h"
 #include "framework/GameState.h"
 #include "framework/Loader.h"
@@ -154,6 +159,85 @@ TEST_P(AccountFlow, ASecondDeviceTakesTheAccountOverAndTheFirstIsTold) {
     ASSERT_TRUE(StepUntil([&] { return !popups.empty(); }));
     EXPECT_EQ(popups.back(), "transferred_need_close");
     EXPECT_FALSE(loggedIn);
+}
+
+// The operator gives the server a new token key: every token it signed is void, so the game logs in
+// again and gets a new token for the same account. That is no transfer: no popup, the same account,
+// and the progress not yet uploaded is still there.
+TEST_P(AccountFlow, ANewTokenKeyOnTheServerMeansLoggingInAgainNotLosingTheAccount) {
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return loggedIn; }));
+    ASSERT_TRUE(LoadData());
+    Profile::EarnMoney(300, "t", "t");
+    ASSERT_EQ(SaveNow(), true);
+    Profile::EarnMoney(21, "t", "t");
+    Account::Save(nullptr, false);  // kept on the device only: not uploaded yet
+    const std::string username = Account::Username(), token = Account::Local().token;
+
+    const int port = server->Port();
+    engine::HttpTransfer::CloseIdleConnections();
+    server->Stop();
+    settings.port = port;
+    settings.tokenSecret = "a-new-token-key-for-every-device";
+    server = std::make_unique<dorvek::web::WebServer>(settings, [this] { return serverNow.load(); });
+    ASSERT_TRUE(server->Start());
+
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return loggedIn; })) << "popups: " << popups.size();
+    EXPECT_TRUE(popups.empty());
+    EXPECT_FALSE(Account::IsTransferring());
+    EXPECT_EQ(Account::Username(), username);
+    EXPECT_NE(Account::Local().token, token) << "the token signed with the old key is replaced";
+    ASSERT_TRUE(LoadData());
+    EXPECT_EQ(Profile::Coins().value, 321);
+    // And the new token works for the upload that was still owed.
+    ASSERT_EQ(SaveNow(), true);
+}
+
+// A server that is down, or that takes a request and never answers: start-up says so on the loading
+// screen and asks again, and goes on once the server answers.
+TEST_P(AccountFlow, FailedStartUpStepsSaySoAndRetry) {
+    const auto caption = [] { return Dorvek::Loader::Caption().value_or(""); };
+    const auto text = [](const char* key) { return Dorvek::Localization::LocalKit::Get(key); };
+    Dorvek::Loader::ResetForTests();
+    const int port = server->Port();
+    engine::HttpTransfer::CloseIdleConnections();
+    server->Stop();
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return caption() == text("loader_login_failed"); })) << caption();
+    settings.port = port;
+    server = std::make_unique<dorvek::web::WebServer>(settings, [this] { return serverNow.load(); });
+    ASSERT_TRUE(server->Start());
+    ASSERT_TRUE(StepUntil([&] { return loggedIn; }, 1.0f / 60.0f, 20.0));
+
+    // The saved game from a server that accepts the connection and says nothing.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);
+    socklen_t len = sizeof sa;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&sa), &len);
+    ::setenv("DORVEK_ONLINE_DOMAIN", ("http://127.0.0.1:" + std::to_string(ntohs(sa.sin_port)) + "/").c_str(),
+             1);
+    const std::string device = Dorvek::Core::DeviceId();
+    Dorvek::Core::ResetForTests();
+    Dorvek::Core::SetCheckInternetConnection(false);
+    Dorvek::Core::Instance().deviceId = device;
+    std::vector<int> taken;
+    const auto accepted = [&] {
+        for (int fd; (fd = ::accept4(silent, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) taken.push_back(fd);
+        return taken.size();
+    };
+    bool done = false;
+    Account::GetData([&](std::string) { done = true; });
+    // Game time runs at a second a step: the 60 s timeout passes within a few real seconds.
+    ASSERT_TRUE(StepUntil([&] { return caption() == text("loader_data_failed"); }, 1.0f, 20.0)) << caption();
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(StepUntil([&] { return accepted() >= 2; }, 1.0f, 20.0)) << "asked again: " << accepted();
+    for (int fd : taken) ::close(fd);
+    ::close(silent);
 }
 
 TEST_P(AccountFlow, LeaguePeriodRollsOverAndTheRewardIsClaimedOnce) {

@@ -618,6 +618,45 @@ TEST_F(CoreTest, SessionTableFullAnswersIsFull) {
     }
 }
 
+TEST_F(CoreTest, AFullRoomGivesAPlayerTheSeatThatCarriedNoGameForTheLongest) {
+    // Room 2 full: seat 5 only pings, seat 9 relayed once long ago, the rest play.
+    std::vector<Client> room;
+    for (int i = 0; i < 16; ++i) {
+        room.push_back(NewClient(i));
+        Join(room.back(), 2);
+    }
+    Client newcomer = NewClient(20);
+    const auto at = [&](double t) { core.SetClock(100.0 + t, 1767225600); };
+    at(1);
+    Send(room[9], room[9].Unreliable(0xFF, {1}));
+    for (double t = 2; t <= 12; t += 1) {
+        at(t);
+        for (int i = 0; i < 16; ++i) {
+            Send(room[static_cast<std::size_t>(i)], room[static_cast<std::size_t>(i)].Ping());
+            if (i != 5 && i != 9)
+                Send(room[static_cast<std::size_t>(i)],
+                     room[static_cast<std::size_t>(i)].Unreliable(0xFF, {1}));
+        }
+        Send(newcomer, newcomer.Ping());
+        // Before any seat has been idle for idle_seat_seconds, a full room stays full.
+        if (t < 10) Join(newcomer, 2, protocol::Error::IsFull);
+    }
+    Join(newcomer, 2);
+    EXPECT_EQ(newcomer.room, 2);
+    EXPECT_EQ(newcomer.index, 5) << "the seat idle since it was taken goes first";
+    EXPECT_EQ(core.GetCounters().reclaimed, 1u);
+    // Its session ended, so its client learns it at once and logs in again.
+    auto sent = Send(room[5], room[5].Ping());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes, (Bytes{1, 0xFE}));
+    Client another = NewClient(21);
+    Join(another, 2);
+    EXPECT_EQ(another.room, 2) << "the next player gets the next idle seat";
+    EXPECT_EQ(another.index, 9);
+    Client third = NewClient(22);
+    Join(third, 2, protocol::Error::IsFull);  // every other seat plays
+}
+
 TEST_F(CoreTest, SteadyRelayingAllocatesNothing) {
     std::vector<Client> room;
     for (int i = 0; i < 16; ++i) {
