@@ -43,6 +43,11 @@ TRUNK = (0.40, 0.26, 0.14, 1)
 LEAF = (0.16, 0.42, 0.16, 1)
 METAL = (0.55, 0.58, 0.62, 1)
 
+# A start holds a full room, each car this far from the next: a car is about 2 m by 4.5 m, so a field
+# spawned at once never touches and a late car has room between the others.
+ROOM = 16
+SLOT_SPACING = 6.0
+
 MISSIONS = ["WaitForPlayers", "Free", "Soccer", "Basket", "Bowling", "Collectible", "Attack", "Drift", "Jump",
             "Speed", "Distance", "Offroad", "Skyroad", "Speedroad", "SpeedroadReverse", "SkyroadRevese",
             "OffroadCylinder", "Bigloop"]
@@ -83,15 +88,56 @@ class Map:
         self.spawns = []
         self.roads = {}  # mission name -> list of checkpoint positions (the autopilot's routes)
         self.meshes = {}  # dynamic object meshes by name (ball, pin, coin...)
+        self.slots = {}  # mission name -> the world positions of its start's places
 
     def chunk(self, name, solid=True):
         c = Chunk(name, solid)
         self.chunks.append(c)
         return c
 
-    def spawn(self, mission, position, heading_deg, rng=5):
+    def spawn(self, mission, position, heading_deg, columns=4, spacing=SLOT_SPACING, ground=None, behind=None, row_spacing=None):
+        """A start for a full room: ROOM places in rows of `columns`, `spacing` metres apart, the
+        first row on the point and the others `row_spacing` (else `spacing`) behind it, so the whole field faces the way on. Rows go
+        straight back, or along `behind` (world points leading back from the point, a road's way in)
+        turned with it, so a start on a curving road keeps its cars on the road. Each place is
+        [x, y, z, yaw]: an offset in the point's frame (x right, z ahead; y follows `ground`, a height
+        function of world x and z, where the start is not flat) and a turn from the point's heading.
+        `range` covers every place, so a car on any of them counts as at the start."""
+        if ground is not None:
+            position = (position[0], ground(position[0], position[2]), position[2])
+        path = [position] + list(behind or [])
+        if len(path) < 2:
+            path.append(add(position, rot_y((0, 0, -1000.0), heading_deg)))
+        slots, world = [], []
+        for row in range(-(-ROOM // columns)):
+            at, back = along(path, row * (row_spacing or spacing))
+            yaw = yaw_of(mul(back, -1)) if row else heading_deg
+            for col in range(columns):
+                if len(slots) == ROOM:
+                    break
+                w = add(at, rot_y(((col - (columns - 1) / 2) * spacing, 0, 0), yaw))
+                w = (w[0], ground(w[0], w[2]) if ground is not None else position[1], w[2])
+                local = rot_y(sub(w, position), -heading_deg)
+                turn = (yaw - heading_deg + 180) % 360 - 180
+                slots.append(list(local) + [turn])
+                world.append(w)
+        reach = max(max(abs(w[0] - position[0]), abs(w[2] - position[2])) for w in world)
+        self.slots[mission] = world
         self.spawns.append(node("Spawn_" + mission, add(position, (0, 0.4, 0)), (0, heading_deg, 0),
-                                [{"type": "SpawnPoint", "missionType": mission, "range": rng}]))
+                                [{"type": "SpawnPoint", "missionType": mission, "range": int(math.ceil(reach)) + 3,
+                                  "slots": [[round(float(x), 2) for x in sl] for sl in slots]}]))
+
+
+def along(path, distance):
+    """The point `distance` metres along `path` and the unit direction it runs there (the last
+    segment goes on past its end)."""
+    for i in range(len(path) - 1):
+        a, b = path[i], path[i + 1]
+        seg = math.hypot(b[0] - a[0], b[2] - a[2])
+        d = norm((b[0] - a[0], 0, b[2] - a[2]))
+        if distance <= seg or i == len(path) - 2:
+            return add(a, mul(d, distance)), d
+        distance -= seg
 
 
 def tree(chunk, at, h=1.0):
@@ -157,8 +203,8 @@ def plaza(m):
     disc(c, (0, 0.04, 0), 32, ASPHALT, 40)
     ring(c, (0, 0.06, 0), 29, 31, YELLOW, 40, every=2)
     ring(c, (0, 0.06, 0), 8, 9, WHITE, 24)
-    m.spawn("WaitForPlayers", (0, 0, -14), 0, 6)
-    m.spawn("Free", (0, 0, -14), 0, 6)
+    m.spawn("WaitForPlayers", (0, 0, -14), 0)
+    m.spawn("Free", (0, 0, -14), 0)
 
 
 def football(m):
@@ -225,7 +271,7 @@ def football(m):
         {"type": "RigidBody", "mass": round(CAR_MASS / 6, 1), "drag": 0.15, "angularDrag": 0.4, "continuous": True},
         {"type": "SphereCollider", "radius": ball_r, "bounciness": 0.6, "friction": 0.5},
         {"type": "SoccerBall"}]))
-    m.spawn("Soccer", (cx - 22, 0, cz), 90, 3)
+    m.spawn("Soccer", (cx - 22, 0, cz), 90, columns=6)
     m.soccer = {"ball": (cx, ball_r, cz), "goal": (cx + L / 2 + goal_d / 2 + 1.0, 0, cz), "own": (cx - L / 2, 0, cz)}
     indicator(m, "Soccer", (cx, 0, cz))
 
@@ -308,7 +354,7 @@ def baskets(m):
                     {"type": "BoxCollider", "isTrigger": True, "size": [5.0, 6.0, 1.8]}, {"type": "TriggerListener"}]),
             ]))
         m.basket_stations.append({"launch": launch, "hoop": hoop})
-    m.spawn("Basket", add(base, (-22, 0, -30)), 0, 3)
+    m.spawn("Basket", add(base, (-22, 0, -30)), 0)
     indicator(m, "Basket", add(base, (0, 0, 26)))
 
 
@@ -339,7 +385,7 @@ def bowling(m):
                 {"type": "MissionBowling"}]))
             k += 1
     m.nodes.append(node("Pins", components=[{"type": "DetailCuller", "distance": 220}], children=rows))
-    m.spawn("Bowling", (x, 0, z0 + 10), 0, 2)
+    m.spawn("Bowling", (x, 0, z0 + 10), 0, columns=2, spacing=5.5)
     m.bowling = {"start": (x, 0, z0 + 10), "head": head}
     indicator(m, "Bowling", (x, 0, z1 - 20))
 
@@ -369,7 +415,7 @@ def arena(m):
     gate_a = 2 * math.pi * 21 / segs
     entry = (cx + math.cos(gate_a) * (r + 14), 0, cz + math.sin(gate_a) * (r + 14))
     hammers(m, "ArenaHammer", entry, yaw_of((math.cos(gate_a), 0, math.sin(gate_a))), 2)
-    m.spawn("Attack", (cx, 0, cz - 25), 0, 6)
+    m.spawn("Attack", (cx, 0, cz - 25), 0, spacing=5.5)
     indicator(m, "Attack", (cx, 0, cz))
 
 
@@ -403,7 +449,7 @@ def drift_pad(m):
         a = 2 * math.pi * i / 24
         c.lathe((cx + math.cos(a) * 56.5, 0.0, cz + math.sin(a) * 56.5), [(0.0, 0.0), (0.5, 0.0), (0.0, 1.1)],
                 lambda k: ORANGE, segments=6)
-    m.spawn("Drift", (cx, 0, cz - 30), 90, 4)
+    m.spawn("Drift", (cx, 0, cz - 30), 90)
     m.drift = {"centre": (cx, 0, cz), "radius": 30.0}
     indicator(m, "Drift", (cx, 0, cz))
 
@@ -420,7 +466,7 @@ def jump_ramps(m):
     # Landing humps after each kicker soften the drop.
     wedge(c, (x, 0.0, 10.0), 180, 14, 14, 1.0, YELLOW)
     wedge(c, (x, 0.0, 130.0), 180, 14, 14, 1.0, YELLOW)
-    m.spawn("Jump", (x, 0, z0 + 8), 0, 3)
+    m.spawn("Jump", (x, 0, z0 + 8), 0, columns=3, spacing=5.5)
     m.jump = {"start": (x, 0, z0 + 8), "end": (x, 0, z1 - 5)}
     indicator(m, "Jump", (x, 0, 0))
 
@@ -438,12 +484,12 @@ def speed_straight(m):
         for sz in (-1, 1):
             c.box((xx + 10, 0.2, z + sz * (w / 2 + 0.6)), (20, 0.4, 1.2), col)
     c.box((x0 + 20, 0.07, z), (2.0, 0.02, w), (0.1, 0.1, 0.1, 1))
-    m.spawn("Speed", (x0 + 12, 0, z), 90, 3)
+    m.spawn("Speed", (x0 + 12, 0, z), 90)
     m.speed = {"start": (x0 + 12, 0, z), "end": (x1 - 20, 0, z)}
     indicator(m, "Speed", (x0 + 60, 0, z))
 
 
-def checkpoints(m, mission, points, width, color, every=None, gates=True, spawn_back=14.0, chunk=None):
+def checkpoints(m, mission, points, width, color, every=None, gates=True, spawn_back=14.0, chunk=None, ground=None):
     """Trigger gates along `points` (already the checkpoint positions, in driving order) under one
     parent, so their numbers are their order; a spawn point before the first."""
     kids = []
@@ -458,7 +504,10 @@ def checkpoints(m, mission, points, width, color, every=None, gates=True, spawn_
             checkpoint_gate(chunk, p, fwd, width + 3.0, color if i else WHITE)
     m.nodes.append(node("Checkpoints_" + mission, children=kids))
     fwd0 = norm(sub(points[1], points[0]))
-    m.spawn(mission, add(points[0], mul(fwd0, -spawn_back)), yaw_of(fwd0), 2)
+    # On a loop the way in is the loop's end; elsewhere the start looks back over open ground.
+    closed = math.hypot(points[-1][0] - points[0][0], points[-1][2] - points[0][2]) < 1.0
+    m.spawn(mission, add(points[0], mul(fwd0, -spawn_back)), yaw_of(fwd0), columns=2, spacing=5.5, row_spacing=6.5,
+            ground=ground, behind=list(reversed(points[1:-1])) if closed else None)
     m.roads[mission] = [tuple(p) for p in points]
 
 
@@ -484,7 +533,7 @@ def speed_road(m):
     back = list(reversed(route))
     checkpoints(m, "SpeedroadReverse", back, 16, PURPLE, gates=False)
     # Distance is scored anywhere; the oval is the best place for it.
-    m.spawn("Distance", (cx + r, 0.05, 0), 180, 4)
+    m.spawn("Distance", (cx + r, 0.05, 0), 180, columns=3, spacing=5.5)
     indicator(m, "Speedroad", (cx - r, 0, -zs + 20))
     indicator(m, "SpeedroadReverse", (cx - r, 0, zs - 20))
     indicator(m, "Distance", (cx + r, 0, 0))
@@ -531,7 +580,8 @@ def offroad(m):
             (-120, 0, -420), (-90, 0, -380)]
     path = smooth_path(ctrl, 6)
     route = [(p[0], height(p[0], p[2]), p[2]) for p in resample(path, 30.0)]
-    checkpoints(m, "Offroad", route, 12, ORANGE, chunk=c)
+    checkpoints(m, "Offroad", route, 12, ORANGE, chunk=c,
+                ground=lambda x, z: height(x, z) if x0 <= x <= x1 and z0 <= z <= z1 else 0.0)
     hammers(m, "TrailHammer", (-330, 0, -300), yaw_of(norm(sub((-400, 0, -340), (-260, 0, -320)))), 2)
     indicator(m, "Offroad", route[0])
     m.offroad_height = height
@@ -614,7 +664,7 @@ def coins(m):
                  "materials": ["Scenes/Playground/Vertex"], "castShadows": False},
                 {"type": "AutoRotateRigid", "speed": [0, 120, 0]}])]))
     m.nodes.append(node("Coins", components=[{"type": "DetailCuller", "distance": 140}], children=kids))
-    m.spawn("Collectible", (gx, 0, gz - 40), 0, 4)
+    m.spawn("Collectible", (gx, 0, gz - 40), 0)
     m.coins = [p for _, p, _ in places]
     indicator(m, "Collectible", (gx, 0, gz))
 
@@ -630,6 +680,9 @@ def decor(m):
         if any(math.hypot(x - a, z - b) < rad for (a, b), rad in keep_out):
             continue
         if abs(z - 430) < 25 or abs(x + 330) < 20 or (-440 < x < -60 and -470 < z < -250):
+            continue
+        # A tree beside a start would stand in a car's place.
+        if any(math.hypot(x - p[0], z - p[2]) < 7 for slots in m.slots.values() for p in slots):
             continue
         if 240 < z < 390 or (abs(x + 255) < 16 and -120 < z < 125) or (abs(x - 70) < 20 and -180 < z < 120):
             continue
