@@ -105,6 +105,7 @@ void ChaseCamera::OnLateUpdate() {
         orbitPitchDeg_ -= OrbitInput::Delta.y * verticalOrbitSpeed;
         orbitPitchDeg_ = std::clamp(orbitPitchDeg_, -20.0f, 60.0f);
         orbitYawDeg_ = std::remainder(orbitYawDeg_, 360.0f);
+        OrbitInput::Delta = glm::vec2(0.0f);
         sinceOrbit_ = 0.0f;
     } else {
         sinceOrbit_ += dt;

@@ -22,7 +22,9 @@ class ChaseCamera : public Component {
   public:
     enum class ViewMode { Chase = 0, FarChase = 1, Hood = 2, TopDown = 3, Count = 4 };
 
-    // Written by the playground's touch surface: whether a finger drags now, and by how much (inches).
+    // Written by the playground's touch surface: whether a finger is down, and how far it dragged
+    // (inches) since the camera last took the amount, which it does every frame: a finger that rests
+    // turns nothing.
     struct OrbitInput {
         static bool Active;
         static glm::vec2 Delta;

@@ -82,6 +82,11 @@ TEST_F(ChaseCameraTest, OrbitInputSwingsTheViewAndItEasesBackAfterward) {
     Frames(1);
     EXPECT_FLOAT_EQ(cam->HorizontalOrbitDeg(), 0.5f * cam->horizontalOrbitSpeed);
     EXPECT_FLOAT_EQ(cam->VerticalOrbitDeg(), -0.2f * cam->verticalOrbitSpeed);
+    // The finger rests: the view stays where the drag left it.
+    Frames(10);
+    EXPECT_FLOAT_EQ(cam->HorizontalOrbitDeg(), 0.5f * cam->horizontalOrbitSpeed)
+        << "turned on by a resting finger";
+    ChaseCamera::OrbitInput::Delta = {0.5f, 0.0f};
     Frames(1);
     EXPECT_FLOAT_EQ(cam->HorizontalOrbitDeg(), 1.0f * cam->horizontalOrbitSpeed);
     ChaseCamera::OrbitInput::Active = false;
