@@ -1,7 +1,8 @@
 #pragma once
 // The minimap: the local car at the centre, the map turning with its heading, an icon per player with a
 // car (green for the local one, yellow for the others) and the running mission's place. Icons of things
-// further than the map's rim stick to the rim, pointing the way.
+// further than the map's rim stick to the rim, pointing the way. The roads and areas under them are
+// UiMapGround's.
 
 #include <glm/glm.hpp>
 #include <vector>

@@ -196,7 +196,9 @@ def playing():
                                                  {"type": "UiMap", "players": "Minimap/Players",
                                                   "playerIcons": ["Minimap/Players/Player%d" % i for i in range(16)],
                                                   "missionIndicator": "Minimap/Players/MissionIcon"}], [
-        node("Players", [rect("center", (0, 0), (10, 10))], [mission_icon] + icons),
+        # The roads and areas under the icons, turning with them.
+        node("Players", [rect("center", (0, 0), (10, 10))],
+             [node("Ground", [rect("center", (0, 0), (10, 10)), {"type": "UiMapGround"}]), mission_icon] + icons),
         node("Ring", [rect("stretch", (0, 0), (-6, -6)),
                       image([0, 0, 0, 0], 82, False, outline={"width": 3, "color": [1, 1, 1, 0.7]})]),
         # The local car sits at the centre, nose up: the map turns under it.

@@ -89,11 +89,39 @@ def export(assets):
               "drift": {"centre": [round(x, 2) for x in m.drift["centre"]], "radius": m.drift["radius"]},
               "coins": [[round(x, 2) for x in p] for p in m.coins]}
     write_json(os.path.join(assets, "Scenes", "Playground", "Routes.json"), routes)
+    write_json(os.path.join(assets, "Scenes", "Playground", "Minimap.json"), minimap(m), compact=True)
     write_json(os.path.join(assets, "Scenes", "Playground", "Vertex.json"),
                {"shader": "Standard", "colors": {"_Color": [1, 1, 1, 1]}, "floats": {"_Glossiness": 0.1}})
     write_json(os.path.join(assets, "Scenes", "Playground", "Sky.json"),
                {"shader": "Unlit", "colors": {"_Color": [1, 1, 1, 1]}})
     return m
+
+
+# How the minimap paints each kind of ground (RGBA), areas first so the roads lie over them.
+MAP_COLOURS = {"dirt": [0.42, 0.31, 0.2, 0.85], "pitch": [0.3, 0.72, 0.34, 0.9], "sand": [0.8, 0.7, 0.45, 0.9],
+               "wood": [0.65, 0.46, 0.26, 0.9], "coins": [0.95, 0.78, 0.2, 0.7], "asphalt": [0.34, 0.35, 0.4, 0.9],
+               "trail": [0.6, 0.45, 0.28, 0.95], "road": [0.5, 0.52, 0.58, 0.95], "sky": [0.35, 0.8, 0.9, 0.95]}
+MAP_STEP = 18.0  # metres: roads are cut into pieces this long, so a curve stays a curve on the map
+
+
+def minimap(m):
+    """The minimap's drawing: thick segments [ax, az, bx, bz, width, kind] in world metres, drawn in
+    this order, and the colour of each kind."""
+    from playground_kit import resample
+    kinds = list(MAP_COLOURS)
+    segments = []
+    for kind in kinds:
+        for k, points, width in m.map_lines:
+            if k != kind:
+                continue
+            pts = points
+            # Roads are cut into short pieces (a curve stays one); areas keep their strips whole.
+            if kind in ("road", "sky", "trail"):
+                pts = [(p[0], p[2]) for p in resample([(x, 0.0, z) for x, z in pts], MAP_STEP)]
+            for a, b in zip(pts, pts[1:]):
+                segments.append([round(a[0], 1), round(a[1], 1), round(b[0], 1), round(b[1], 1), round(width, 1),
+                                 kinds.index(kind)])
+    return {"colours": [MAP_COLOURS[k] for k in kinds], "segments": segments}
 
 
 def sky_chunk():

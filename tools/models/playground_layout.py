@@ -89,6 +89,34 @@ class Map:
         self.roads = {}  # mission name -> list of checkpoint positions (the autopilot's routes)
         self.meshes = {}  # dynamic object meshes by name (ball, pin, coin...)
         self.slots = {}  # mission name -> the world positions of its start's places
+        self.map_lines = []  # (kind, points, width): what the minimap draws, roads and areas alike
+
+    def map_road(self, points, width, kind="road"):
+        self.map_lines.append((kind, [(p[0], p[2]) for p in points], width))
+
+    def map_disc(self, centre, radius, kind):
+        """A round area as the minimap draws it: five strips across it, their round ends on its rim."""
+        strips = 5
+        w = 2.0 * radius / strips
+        for i in range(strips):
+            y = -radius + w * (i + 0.5)
+            half = max(0.0, math.sqrt(max(0.0, radius * radius - y * y)) - w / 2)
+            self.map_lines.append((kind, [(centre[0] - half, centre[2] + y), (centre[0] + half, centre[2] + y)], w))
+
+    def map_rect(self, centre, size, kind):
+        """A rectangular area (x by z metres) as strips along its longer side."""
+        along_x = size[0] >= size[1]
+        length, across = (size[0], size[1]) if along_x else (size[1], size[0])
+        strips = max(1, int(math.ceil(across / 20.0)))
+        w = across / strips
+        for i in range(strips):
+            o = -across / 2 + w * (i + 0.5)
+            h = max(0.0, length / 2 - w / 2)
+            if along_x:
+                a, b = (centre[0] - h, centre[2] + o), (centre[0] + h, centre[2] + o)
+            else:
+                a, b = (centre[0] + o, centre[2] - h), (centre[0] + o, centre[2] + h)
+            self.map_lines.append((kind, [a, b], w))
 
     def chunk(self, name, solid=True):
         c = Chunk(name, solid)
@@ -201,6 +229,7 @@ def ground(m):
 def plaza(m):
     c = m.chunk("Plaza")
     disc(c, (0, 0.04, 0), 32, ASPHALT, 40)
+    m.map_disc((0, 0, 0), 32, "asphalt")
     ring(c, (0, 0.06, 0), 29, 31, YELLOW, 40, every=2)
     ring(c, (0, 0.06, 0), 8, 9, WHITE, 24)
     m.spawn("WaitForPlayers", (0, 0, -14), 0)
@@ -211,6 +240,7 @@ def football(m):
     cx, cz = -160.0, 160.0
     L, W = 80.0, 50.0
     c = m.chunk("Football")
+    m.map_rect((cx, 0, cz), (L, W), "pitch")
     # Striped pitch, lines, walls with two gates on the long sides.
     for i in range(10):
         x0 = cx - L / 2 + i * L / 10
@@ -295,6 +325,7 @@ def baskets(m):
     c = m.chunk("Baskets")
     base = (160.0, 0.0, 130.0)
     disc(c, add(base, (0, 0.04, 35)), 60, ASPHALT2, 36)
+    m.map_disc(add(base, (0, 0, 35)), 60, "asphalt")
     m.basket_stations = []
     for k, dx in enumerate((-22.0, 22.0)):
         launch = add(base, (dx, 0, 0))
@@ -362,6 +393,7 @@ def bowling(m):
     c = m.chunk("Bowling")
     x, z0, z1, w = 160.0, -260.0, -130.0, 16.0
     c.quad((x - w / 2, 0.05, z0), (x - w / 2, 0.05, z1), (x + w / 2, 0.05, z1), (x + w / 2, 0.05, z0), WOOD)
+    m.map_rect((x, 0, (z0 + z1) / 2), (w, z1 - z0), "wood")
     for i in range(7):
         zz = z0 + 30 + i * 3
         c.tri((x - 3 + i, 0.07, zz), (x - 2.5 + i, 0.07, zz + 1.5), (x - 2 + i, 0.07, zz), ORANGE)
@@ -394,6 +426,7 @@ def arena(m):
     c = m.chunk("Arena")
     cx, cz, r = -160.0, -160.0, 48.0
     disc(c, (cx, 0.04, cz), r, SAND, 40)
+    m.map_disc((cx, 0, cz), r, "sand")
     ring(c, (cx, 0.06, cz), 10, 11, RED, 24)
     segs = 28
     for i in range(segs):
@@ -443,6 +476,7 @@ def drift_pad(m):
     c = m.chunk("DriftPad")
     cx, cz = 40.0, -330.0
     disc(c, (cx, 0.04, cz), 55, ASPHALT, 48)
+    m.map_disc((cx, 0, cz), 55, "asphalt")
     for rr in (15, 30, 45):
         ring(c, (cx, 0.06, cz), rr, rr + 0.6, WHITE, 48, every=2)
     for i in range(24):
@@ -458,6 +492,7 @@ def jump_ramps(m):
     c = m.chunk("JumpRamps")
     x, z0, z1, w = -330.0, -150.0, 150.0, 18.0
     c.quad((x - w / 2, 0.04, z0), (x - w / 2, 0.04, z1), (x + w / 2, 0.04, z1), (x + w / 2, 0.04, z0), ASPHALT)
+    m.map_rect((x, 0, (z0 + z1) / 2), (w, z1 - z0), "road")
     for i in range(0, 30, 2):
         zz = z0 + i * 10
         c.box((x, 0.06, zz + 2.5), (0.5, 0.02, 5.0), WHITE)
@@ -475,6 +510,7 @@ def speed_straight(m):
     c = m.chunk("SpeedStraight")
     z, x0, x1, w = 430.0, -440.0, 440.0, 26.0
     c.quad((x0, 0.04, z - w / 2), (x0, 0.04, z + w / 2), (x1, 0.04, z + w / 2), (x1, 0.04, z - w / 2), ASPHALT)
+    m.map_road([(x0, 0, z), (x1, 0, z)], w)
     for i in range(int((x1 - x0) / 20)):
         xx = x0 + i * 20
         c.box((xx + 5, 0.06, z), (10, 0.02, 0.6), WHITE)
@@ -528,6 +564,7 @@ def speed_road(m):
         a = -math.pi * i / n_arc
         pts.append((cx + r * math.cos(a), 0.05, -zs + r * math.sin(a)))
     ribbon(c, pts, 16, ASPHALT, thickness=0.3, curb=[RED, WHITE], curb_height=0.18, stripe=WHITE)
+    m.map_road(pts + [pts[0]], 16)
     route = resample(pts, 45.0)
     checkpoints(m, "Speedroad", route, 16, BLUE, chunk=c)
     back = list(reversed(route))
@@ -547,6 +584,7 @@ def sky_road(m):
             (180, h + 2, 330), (230, h, 370), (290, h * 0.5, 380), (340, 0.05, 380), (380, 0.05, 380)]
     pts = smooth_path(ctrl, 8)
     # Raised platforms: the road is cut into slabs of two colours resting on pillars.
+    m.map_road(pts, 12, "sky")
     ribbon(c, pts, 12, lambda i: PURPLE if (i // 3) % 2 else CYAN, thickness=0.8,
            curb=[WHITE, (0.3, 0.3, 0.3, 1)], curb_height=0.8)
     for i in range(len(pts) - 1):
@@ -573,6 +611,7 @@ def offroad(m):
         e = min(x - x0, x1 - x, z - z0, z1 - z) / 20.0
         return 0.08 + offroad_height(x, z) * max(0.0, min(1.0, e))
 
+    m.map_rect(((x0 + x1) / 2, 0, (z0 + z1) / 2), (x1 - x0, z1 - z0), "dirt")
     heightfield(c, x0, z0, x1, z1, 8.0, height,
                 lambda y, i, j: shade(DIRT if (i + j) % 2 else DIRT2, 0.85 + 0.1 * y))
     ctrl = [(-80, 0, -262), (-140, 0, -300), (-200, 0, -280), (-260, 0, -320), (-330, 0, -300),
@@ -580,6 +619,7 @@ def offroad(m):
             (-120, 0, -420), (-90, 0, -380)]
     path = smooth_path(ctrl, 6)
     route = [(p[0], height(p[0], p[2]), p[2]) for p in resample(path, 30.0)]
+    m.map_road(path, 10, "trail")
     checkpoints(m, "Offroad", route, 12, ORANGE, chunk=c,
                 ground=lambda x, z: height(x, z) if x0 <= x <= x1 and z0 <= z <= z1 else 0.0)
     hammers(m, "TrailHammer", (-330, 0, -300), yaw_of(norm(sub((-400, 0, -340), (-260, 0, -320)))), 2)
@@ -593,6 +633,7 @@ def cylinder_road(m):
             (-200, 0.05, 120), (-200, 0.05, 60)]
     pts = smooth_path(ctrl, 8)
     ribbon(c, pts, 11, DIRT, thickness=0.3, curb=[DIRT2, (0.3, 0.25, 0.2, 1)], curb_height=0.25)
+    m.map_road(pts, 11, "trail")
     # The cylinder: a tube lying along the road, open at the top so the camera sees in.
     tube_pts = [(-255.0, 0.0, -40.0 + 4 * i) for i in range(21)]
     tube(c, tube_pts, 8.0, [CYAN, (0.15, 0.55, 0.65, 1)], segments=20, open_top=4)
@@ -618,6 +659,7 @@ def big_loop(m):
     whole_ups = [(0.0, 1.0, 0.0)] * len(approach) + ups[1:-1] + [(0.0, 1.0, 0.0)] * (1 + len(exitp))
     # Low curbs on the straights, which cars cross on their way elsewhere; high ones in the loop.
     in_loop = range(len(approach) - 2, len(approach) + n)
+    m.map_road(approach + exitp, w)
     ribbon(c, whole, w, lambda i: ASPHALT2 if i % 2 else ASPHALT, ups=whole_ups, thickness=0.4,
            curb=[RED, WHITE], curb_height=lambda i: 0.5 if i in in_loop else 0.2)
     for sx in (-1, 1):
@@ -640,6 +682,7 @@ def coins(m):
     places = []
     # The coin garden north of the plaza: rings of money around a gold centre.
     gx, gz = 0.0, 100.0
+    m.map_disc((gx, 0, gz), 22, "coins")
     for i in range(12):
         a = 2 * math.pi * i / 12
         places.append(("Money", (gx + math.cos(a) * 18, 1.2, gz + math.sin(a) * 18), 2))

@@ -10,6 +10,7 @@
 #include "game/gameplay/State_Playing.h"
 #include "game/gameplay/UiLeaderboard.h"
 #include "game/gameplay/UiMap.h"
+#include "game/gameplay/UiMapGround.h"
 #include "game/gameplay/UiPlayingControl.h"
 #include "game/gameplay/UiPlayingInput.h"
 #include "game/gameplay/UiPlayingMissionTitle.h"
@@ -102,6 +103,33 @@ TEST_F(PlayingHudTest, MapIconsStickToTheRim) {
         EXPECT_NEAR(d.x, c.expected.x, 1e-3f);
         EXPECT_NEAR(d.y, c.expected.y, 1e-3f);
     }
+}
+
+TEST_F(PlayingHudTest, MapRoadsAreCutAtTheRim) {
+    struct Case {
+        glm::vec2 a, b;
+        bool drawn;
+        glm::vec2 from, to;
+    } cases[] = {
+        {{0, 0}, {10, 0}, true, {0, 0}, {10, 0}},          // inside: whole
+        {{50, 0}, {150, 0}, true, {50, 0}, {100, 0}},      // leaving the map: up to the rim
+        {{-200, 0}, {200, 0}, true, {-100, 0}, {100, 0}},  // across: the chord
+        {{200, 0}, {300, 0}, false, {}, {}},               // beyond the rim
+        {{-200, 150}, {200, 150}, false, {}, {}},          // passing outside
+        {{30, 40}, {30, 40}, true, {30, 40}, {30, 40}},    // a round area's dot, inside
+    };
+    for (const auto& c : cases) {
+        const auto part = UiMapGround::Clip(c.a, c.b, 100.0f);
+        ASSERT_EQ(part.has_value(), c.drawn) << c.a.x << "," << c.a.y;
+        if (!part) continue;
+        EXPECT_NEAR(glm::length(part->first - c.from), 0.0f, 1e-3f);
+        EXPECT_NEAR(glm::length(part->second - c.to), 0.0f, 1e-3f);
+    }
+    // The generator's drawing: roads and areas in colours it names, every piece a real one.
+    const auto& map = UiMapGround::Map();
+    EXPECT_GE(map.segments.size(), 100u);
+    EXPECT_GE(map.colours.size(), 5u);
+    for (const auto& s : map.segments) EXPECT_GT(s.width, 1.0f);
 }
 
 TEST_F(PlayingHudTest, RankingPanelHeightAndRewardRows) {
