@@ -1,5 +1,6 @@
 #include "game/gameplay/UiMapGround.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/assets/Assets.h"
@@ -20,6 +21,8 @@ DORVEK_COMPONENT(UiMapGround);
 namespace {
 // The car moves less than this between two placements before the pieces move.
 constexpr float kReplaceAfter = 0.25f;
+// Square-ended pieces (rectangular areas) are only slightly rounded.
+constexpr float kAreaCorner = 2.0f;
 
 UiMapGround::Drawing Load() {
     UiMapGround::Drawing d;
@@ -41,14 +44,15 @@ UiMapGround::Drawing Load() {
     }
     int skipped = 0;
     for (const auto& s : (*json)["segments"]) {
-        bool ok = s.is_array() && s.size() == 6;
-        for (std::size_t i = 0; ok && i < 6; ++i) ok = s[i].is_number();
+        bool ok = s.is_array() && s.size() == 7;
+        for (std::size_t i = 0; ok && i < 7; ++i) ok = s[i].is_number();
         UiMapGround::Segment seg;
         if (ok) {
             seg = {{s[0].get<float>(), s[1].get<float>()},
                    {s[2].get<float>(), s[3].get<float>()},
                    s[4].get<float>(),
-                   s[5].get<int>()};
+                   s[5].get<int>(),
+                   s[6].get<int>() != 0};
             ok = std::isfinite(seg.a.x + seg.a.y + seg.b.x + seg.b.y + seg.width) && seg.width > 0.0f &&
                  seg.colour >= 0 && seg.colour < static_cast<int>(d.colours.size());
         }
@@ -99,7 +103,7 @@ void UiMapGround::OnStart() {
         auto* image = node->AddComponent<engine::Image>();
         image->SetColor(map.colours[static_cast<std::size_t>(s.colour)]);
         image->SetRaycastTarget(false);
-        image->SetCornerRadius(s.width * 0.5f);
+        image->SetCornerRadius(s.round ? s.width * 0.5f : std::min(kAreaCorner, s.width * 0.5f));
         node->SetActive(false);
         pieces_.push_back(engine::HandleOf(rect));
     }
@@ -131,7 +135,7 @@ void UiMapGround::Place(glm::vec2 origin) {
         }
         const glm::vec2 d = part->second - part->first;
         rect->SetAnchoredPosition((part->first + part->second) * 0.5f);
-        rect->SetSizeDelta({glm::length(d) + s.width, s.width});
+        rect->SetSizeDelta({glm::length(d) + (s.round ? s.width : 0.0f), s.width});
         rect->GetTransform().SetLocalEulerDegrees({0.0f, 0.0f, glm::degrees(std::atan2(d.y, d.x))});
         if (!node.ActiveSelf()) node.SetActive(true);
         ++shown_;

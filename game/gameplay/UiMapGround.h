@@ -24,6 +24,7 @@ class UiMapGround : public engine::Component {
         glm::vec2 a{0.0f}, b{0.0f};  // world x, z
         float width = 1.0f;
         int colour = 0;
+        bool round = true;  // half-circle ends past a and b; else square ends at them
     };
     struct Drawing {
         std::vector<glm::vec4> colours;

@@ -105,13 +105,14 @@ MAP_STEP = 18.0  # metres: roads are cut into pieces this long, so a curve stays
 
 
 def minimap(m):
-    """The minimap's drawing: thick segments [ax, az, bx, bz, width, kind] in world metres, drawn in
-    this order, and the colour of each kind."""
+    """The minimap's drawing: thick segments [ax, az, bx, bz, width, kind, round] in world metres, drawn
+    in this order (round: the ends are half circles past a and b; else the piece ends at them), and the
+    colour of each kind."""
     from playground_kit import resample
     kinds = list(MAP_COLOURS)
     segments = []
     for kind in kinds:
-        for k, points, width in m.map_lines:
+        for k, points, width, rounded in m.map_lines:
             if k != kind:
                 continue
             pts = points
@@ -120,7 +121,7 @@ def minimap(m):
                 pts = [(p[0], p[2]) for p in resample([(x, 0.0, z) for x, z in pts], MAP_STEP)]
             for a, b in zip(pts, pts[1:]):
                 segments.append([round(a[0], 1), round(a[1], 1), round(b[0], 1), round(b[1], 1), round(width, 1),
-                                 kinds.index(kind)])
+                                 kinds.index(kind), 1 if rounded else 0])
     return {"colours": [MAP_COLOURS[k] for k in kinds], "segments": segments}
 
 

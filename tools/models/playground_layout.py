@@ -89,10 +89,10 @@ class Map:
         self.roads = {}  # mission name -> list of checkpoint positions (the autopilot's routes)
         self.meshes = {}  # dynamic object meshes by name (ball, pin, coin...)
         self.slots = {}  # mission name -> the world positions of its start's places
-        self.map_lines = []  # (kind, points, width): what the minimap draws, roads and areas alike
+        self.map_lines = []  # (kind, points, width, round ends): what the minimap draws, roads and areas alike
 
     def map_road(self, points, width, kind="road"):
-        self.map_lines.append((kind, [(p[0], p[2]) for p in points], width))
+        self.map_lines.append((kind, [(p[0], p[2]) for p in points], width, True))
 
     def map_disc(self, centre, radius, kind):
         """A round area as the minimap draws it: five strips across it, their round ends on its rim."""
@@ -101,22 +101,22 @@ class Map:
         for i in range(strips):
             y = -radius + w * (i + 0.5)
             half = max(0.0, math.sqrt(max(0.0, radius * radius - y * y)) - w / 2)
-            self.map_lines.append((kind, [(centre[0] - half, centre[2] + y), (centre[0] + half, centre[2] + y)], w))
+            self.map_lines.append((kind, [(centre[0] - half, centre[2] + y), (centre[0] + half, centre[2] + y)], w, True))
 
     def map_rect(self, centre, size, kind):
-        """A rectangular area (x by z metres) as strips along its longer side."""
+        """A rectangular area (x by z metres) as square-ended strips along its longer side."""
         along_x = size[0] >= size[1]
         length, across = (size[0], size[1]) if along_x else (size[1], size[0])
         strips = max(1, int(math.ceil(across / 20.0)))
         w = across / strips
         for i in range(strips):
             o = -across / 2 + w * (i + 0.5)
-            h = max(0.0, length / 2 - w / 2)
+            h = length / 2
             if along_x:
                 a, b = (centre[0] - h, centre[2] + o), (centre[0] + h, centre[2] + o)
             else:
                 a, b = (centre[0] + o, centre[2] - h), (centre[0] + o, centre[2] + h)
-            self.map_lines.append((kind, [a, b], w))
+            self.map_lines.append((kind, [a, b], w, False))
 
     def chunk(self, name, solid=True):
         c = Chunk(name, solid)
