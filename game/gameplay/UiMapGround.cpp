@@ -21,6 +21,7 @@ DORVEK_COMPONENT(UiMapGround);
 namespace {
 // The car moves less than this between two placements before the pieces move.
 constexpr float kReplaceAfter = 0.25f;
+constexpr float kReturnAfter = 0.005f;  // radians the car turns before they turn
 // Square-ended pieces (rectangular areas) are only slightly rounded.
 constexpr float kAreaCorner = 2.0f;
 
@@ -114,12 +115,15 @@ void UiMapGround::OnUpdate() {
     if (car == nullptr) return;
     const glm::vec3 c = car->GetTransform().Position();
     const glm::vec2 origin(c.x, c.z);
-    if (placedAt_ && glm::length(origin - *placedAt_) < kReplaceAfter) return;
-    placedAt_ = origin;
-    Place(origin);
+    const float heading = UiMap::HeadingOf(car->GetNode());
+    if (placedAt_ && glm::length(origin - glm::vec2(placedAt_->x, placedAt_->y)) < kReplaceAfter &&
+        std::abs(std::remainder(heading - placedAt_->z, 6.2831853f)) < kReturnAfter)
+        return;
+    placedAt_ = glm::vec3(origin, heading);
+    Place(origin, heading);
 }
 
-void UiMapGround::Place(glm::vec2 origin) {
+void UiMapGround::Place(glm::vec2 origin, float heading) {
     const Drawing& map = Map();
     shown_ = 0;
     for (std::size_t i = 0; i < pieces_.size() && i < map.segments.size(); ++i) {
@@ -127,7 +131,8 @@ void UiMapGround::Place(glm::vec2 origin) {
         if (rect == nullptr) continue;
         const Segment& s = map.segments[i];
         // Cut so the piece with its round ends stays inside the rim.
-        const auto part = UiMapGround::Clip(s.a - origin, s.b - origin, UiMap::Rim - s.width * 0.5f);
+        const auto part = UiMapGround::Clip(UiMap::Turn(s.a - origin, heading),
+                                            UiMap::Turn(s.b - origin, heading), UiMap::Rim - s.width * 0.5f);
         engine::Node& node = rect->GetNode();
         if (!part) {
             if (node.ActiveSelf()) node.SetActive(false);

@@ -2,8 +2,8 @@
 // What the minimap is drawn on: the playground's roads and competition areas, as thick segments
 // (assets/Scenes/Playground/Minimap.json, written by the playground generator with the map itself).
 // Each segment is one rounded image below the icons, placed around the local car one unit per metre
-// and cut where it crosses the map's rim, so nothing is drawn outside the round map. It lives on a
-// node of the map's turning layer, so it turns with the car as the icons do.
+// and cut where it crosses the map's rim, so nothing is drawn outside the round map. It turns with
+// the car as the icons do (UiMap::Turn).
 
 #include <glm/glm.hpp>
 #include <optional>
@@ -41,9 +41,9 @@ class UiMapGround : public engine::Component {
     void OnUpdate() override;
 
   private:
-    void Place(glm::vec2 origin);
+    void Place(glm::vec2 origin, float heading);
     std::vector<engine::Handle<engine::RectTransform>> pieces_;
-    std::optional<glm::vec2> placedAt_;
+    std::optional<glm::vec3> placedAt_;  // x, z and heading of the last placement
     int shown_ = 0;
 };
 

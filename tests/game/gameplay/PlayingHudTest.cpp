@@ -103,6 +103,22 @@ TEST_F(PlayingHudTest, MapIconsStickToTheRim) {
         EXPECT_NEAR(d.x, c.expected.x, 1e-3f);
         EXPECT_NEAR(d.y, c.expected.y, 1e-3f);
     }
+    // The map turns with the car: what lies ahead is up, what lies to its right is right.
+    constexpr float kEast = 1.5707963f;
+    struct Turned {
+        float heading;
+        glm::vec2 object, expected;
+    } turned[] = {
+        {kEast, {100, 0}, {0, 100}},    // heading east, a place east: straight up
+        {kEast, {0, -100}, {100, 0}},   // heading east, a place south: on the right
+        {kEast, {0, 100}, {-100, 0}},   // north: on the left
+        {-kEast, {100, 0}, {0, -100}},  // heading west, a place east: behind
+    };
+    for (const auto& c : turned) {
+        const glm::vec2 d = UiMap::Offset({0, 0}, c.object, c.heading);
+        EXPECT_NEAR(d.x, c.expected.x, 1e-3f) << c.heading;
+        EXPECT_NEAR(d.y, c.expected.y, 1e-3f) << c.heading;
+    }
 }
 
 TEST_F(PlayingHudTest, MapRoadsAreCutAtTheRim) {
