@@ -8,7 +8,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "engine/vehicle/CarController.h"
 #include "framework/ui/LocalText.h"
 #include "game/gameplay/MissionIndicator.h"
@@ -39,6 +39,13 @@ float MissionIndicatorGuide::ArrowDegrees(glm::vec2 car, glm::vec2 forward, glm:
     return -glm::degrees(std::atan2(right, ahead));
 }
 
+const char* MissionIndicatorGuide::ArrowGlyph(float degrees) {
+    // Counter-clockwise from up, every 45 degrees.
+    static const char* const kArrows[8] = {"⬆", "⬉", "⬅", "⬋", "⬇", "⬊", "➡", "⬈"};
+    const int step = static_cast<int>(std::lround(degrees / 45.0f));
+    return kArrows[((step % 8) + 8) % 8];
+}
+
 bool MissionIndicatorGuide::Shown() const {
     const engine::Node* p = panel.Get();
     return p != nullptr && p->ActiveSelf();
@@ -66,8 +73,10 @@ void MissionIndicatorGuide::OnUpdate() {
         return;
     }
     const glm::vec3 f = car->GetTransform().Forward();
-    if (auto* a = arrow.Get())
-        a->GetTransform().SetLocalEulerDegrees({0.0f, 0.0f, ArrowDegrees(at, {f.x, f.z}, place)});
+    if (auto* a = arrow.Get()) {
+        const char* glyph = ArrowGlyph(ArrowDegrees(at, {f.x, f.z}, place));
+        if (a->GetText() != glyph) a->SetText(glyph);
+    }
     // Tens of metres: the label is rebuilt only when the number it shows changes.
     const int metres = static_cast<int>(std::round(glm::length(place - at) / 10.0f)) * 10;
     if (metres != shownMetres_) {

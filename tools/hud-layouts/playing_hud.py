@@ -176,7 +176,7 @@ def playing():
              [local_label("Label", "mission_ending", 34)], active=False),
         # While the banner is empty and the player is away from the competition: the way there.
         node("Guide", [rect("top", (0, 0), (340, 60)),
-                       {"type": "MissionIndicatorGuide", "arrow": "MissionTitle/Guide/Panel/Arrow",
+                       {"type": "MissionIndicatorGuide", "arrow": "MissionTitle/Guide/Panel/Arrow/Glyph",
                         "distance": "MissionTitle/Guide/Panel/Distance", "panel": "MissionTitle/Guide/Panel",
                         "banner": "MissionTitle"}], [
             node("Panel", [rect("stretch", size=(0, 0)), image([0.1, 0.35, 0.8, 0.75], 30, False)], [

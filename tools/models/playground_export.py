@@ -97,32 +97,17 @@ def export(assets):
     return m
 
 
-# How the minimap paints each kind of ground (RGBA), areas first so the roads lie over them.
+# How the minimap paints each kind of ground (RGBA), in drawing order: areas, then roads over them.
 MAP_COLOURS = {"dirt": [0.42, 0.31, 0.2, 0.85], "pitch": [0.3, 0.72, 0.34, 0.9], "sand": [0.8, 0.7, 0.45, 0.9],
                "wood": [0.65, 0.46, 0.26, 0.9], "coins": [0.95, 0.78, 0.2, 0.7], "asphalt": [0.34, 0.35, 0.4, 0.9],
                "trail": [0.6, 0.45, 0.28, 0.95], "road": [0.5, 0.52, 0.58, 0.95], "sky": [0.35, 0.8, 0.9, 0.95]}
-MAP_STEP = 18.0  # metres: roads are cut into pieces this long, so a curve stays a curve on the map
-
-
 def minimap(m):
-    """The minimap's drawing: thick segments [ax, az, bx, bz, width, kind, round] in world metres, drawn
-    in this order (round: the ends are half circles past a and b; else the piece ends at them), and the
-    colour of each kind."""
-    from playground_kit import resample
+    """The minimap's drawing: round dots [x, z, diameter, kind] in world metres, areas first so the
+    roads lie over them, and the colour of each kind."""
     kinds = list(MAP_COLOURS)
-    segments = []
-    for kind in kinds:
-        for k, points, width, rounded in m.map_lines:
-            if k != kind:
-                continue
-            pts = points
-            # Roads are cut into short pieces (a curve stays one); areas keep their strips whole.
-            if kind in ("road", "sky", "trail"):
-                pts = [(p[0], p[2]) for p in resample([(x, 0.0, z) for x, z in pts], MAP_STEP)]
-            for a, b in zip(pts, pts[1:]):
-                segments.append([round(a[0], 1), round(a[1], 1), round(b[0], 1), round(b[1], 1), round(width, 1),
-                                 kinds.index(kind), 1 if rounded else 0])
-    return {"colours": [MAP_COLOURS[k] for k in kinds], "segments": segments}
+    dots = sorted(m.map_dots, key=lambda d: kinds.index(d[3]))
+    return {"colours": [MAP_COLOURS[k] for k in kinds],
+            "dots": [[round(x, 1), round(z, 1), round(d, 1), kinds.index(k)] for x, z, d, k in dots]}
 
 
 def sky_chunk():

@@ -47,6 +47,7 @@ METAL = (0.55, 0.58, 0.62, 1)
 # spawned at once never touches and a late car has room between the others.
 ROOM = 16
 SLOT_SPACING = 6.0
+MAP_MIN_DOT = 7.0  # metres: a narrower road would vanish on the map
 
 MISSIONS = ["WaitForPlayers", "Free", "Soccer", "Basket", "Bowling", "Collectible", "Attack", "Drift", "Jump",
             "Speed", "Distance", "Offroad", "Skyroad", "Speedroad", "SpeedroadReverse", "SkyroadRevese",
@@ -89,34 +90,32 @@ class Map:
         self.roads = {}  # mission name -> list of checkpoint positions (the autopilot's routes)
         self.meshes = {}  # dynamic object meshes by name (ball, pin, coin...)
         self.slots = {}  # mission name -> the world positions of its start's places
-        self.map_lines = []  # (kind, points, width, round ends): what the minimap draws, roads and areas alike
+        self.map_dots = []  # (x, z, diameter, kind): what the minimap draws, roads and areas alike
 
+    # The minimap draws round dots only (the UI draws no turned rectangles): a road is a row of
+    # overlapping dots as wide as it, an area a grid of them.
     def map_road(self, points, width, kind="road"):
-        self.map_lines.append((kind, [(p[0], p[2]) for p in points], width, True))
+        d = max(MAP_MIN_DOT, width)
+        for p in resample([(q[0], 0.0, q[2]) for q in points], max(3.0, 0.45 * d)):
+            self.map_dots.append((p[0], p[2], d, kind))
+
+    def map_fill(self, centre, half, inside, kind):
+        """Dots on a grid over the box of half-sizes `half` around `centre`, where `inside(dx, dz)`."""
+        step = max(6.0, min(half) / 3.0)
+        d = step * 1.5
+        nx, nz = int(half[0] // step), int(half[1] // step)
+        for i in range(-nx, nx + 1):
+            for j in range(-nz, nz + 1):
+                dx, dz = i * step, j * step
+                if inside(dx, dz, d / 2):
+                    self.map_dots.append((centre[0] + dx, centre[2] + dz, d, kind))
 
     def map_disc(self, centre, radius, kind):
-        """A round area as the minimap draws it: five strips across it, their round ends on its rim."""
-        strips = 5
-        w = 2.0 * radius / strips
-        for i in range(strips):
-            y = -radius + w * (i + 0.5)
-            half = max(0.0, math.sqrt(max(0.0, radius * radius - y * y)) - w / 2)
-            self.map_lines.append((kind, [(centre[0] - half, centre[2] + y), (centre[0] + half, centre[2] + y)], w, True))
+        self.map_fill(centre, (radius, radius), lambda dx, dz, r: math.hypot(dx, dz) + r <= radius + 1e-6, kind)
 
     def map_rect(self, centre, size, kind):
-        """A rectangular area (x by z metres) as square-ended strips along its longer side."""
-        along_x = size[0] >= size[1]
-        length, across = (size[0], size[1]) if along_x else (size[1], size[0])
-        strips = max(1, int(math.ceil(across / 20.0)))
-        w = across / strips
-        for i in range(strips):
-            o = -across / 2 + w * (i + 0.5)
-            h = length / 2
-            if along_x:
-                a, b = (centre[0] - h, centre[2] + o), (centre[0] + h, centre[2] + o)
-            else:
-                a, b = (centre[0] + o, centre[2] - h), (centre[0] + o, centre[2] + h)
-            self.map_lines.append((kind, [a, b], w, False))
+        hx, hz = size[0] / 2, size[1] / 2
+        self.map_fill(centre, (hx, hz), lambda dx, dz, r: abs(dx) + r <= hx + 1e-6 and abs(dz) + r <= hz + 1e-6, kind)
 
     def chunk(self, name, solid=True):
         c = Chunk(name, solid)

@@ -101,6 +101,19 @@ TEST_F(NewcomerTest, TheGuideArrowPointsTheWayFromTheCarsHeading) {
     for (const auto& c : cases)
         if (std::abs(c.degrees) < 179.0f)
             EXPECT_NEAR(MissionIndicatorGuide::ArrowDegrees({0, 0}, c.forward, c.place), c.degrees, 1e-3f);
+    // Eight glyphs, each drawable with the game's fonts.
+    EXPECT_STREQ(MissionIndicatorGuide::ArrowGlyph(0.0f), "⬆");
+    EXPECT_STREQ(MissionIndicatorGuide::ArrowGlyph(-90.0f), "➡");
+    EXPECT_STREQ(MissionIndicatorGuide::ArrowGlyph(100.0f), "⬅");
+    EXPECT_STREQ(MissionIndicatorGuide::ArrowGlyph(-170.0f), "⬇");
+    EXPECT_STREQ(MissionIndicatorGuide::ArrowGlyph(30.0f), "⬉");
+    auto* node = Make("Arrow", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {60, 60});
+    auto* text = node->AddComponent<engine::Text>();
+    for (int k = -4; k < 4; ++k) {
+        text->SetText(MissionIndicatorGuide::ArrowGlyph(45.0f * static_cast<float>(k)));
+        Frame();
+        EXPECT_EQ(text->MissingGlyphs(), 0) << text->GetText();
+    }
 }
 
 }  // namespace

@@ -121,31 +121,25 @@ TEST_F(PlayingHudTest, MapIconsStickToTheRim) {
     }
 }
 
-TEST_F(PlayingHudTest, MapRoadsAreCutAtTheRim) {
+TEST_F(PlayingHudTest, MapGroundDotsShowOnlyWhollyInsideTheRim) {
     struct Case {
-        glm::vec2 a, b;
-        bool drawn;
-        glm::vec2 from, to;
+        glm::vec2 at;
+        float diameter;
+        bool shown;
     } cases[] = {
-        {{0, 0}, {10, 0}, true, {0, 0}, {10, 0}},          // inside: whole
-        {{50, 0}, {150, 0}, true, {50, 0}, {100, 0}},      // leaving the map: up to the rim
-        {{-200, 0}, {200, 0}, true, {-100, 0}, {100, 0}},  // across: the chord
-        {{200, 0}, {300, 0}, false, {}, {}},               // beyond the rim
-        {{-200, 150}, {200, 150}, false, {}, {}},          // passing outside
-        {{30, 40}, {30, 40}, true, {30, 40}, {30, 40}},    // a round area's dot, inside
+        {{0, 0}, 16, true},
+        {{0, UiMap::Rim - 8}, 16, true},   // touching the rim from inside
+        {{0, UiMap::Rim - 7}, 16, false},  // a metre over it
+        {{-100, -100}, 10, false},         // 141 m off
+        {{60, 60}, 40, true},
     };
-    for (const auto& c : cases) {
-        const auto part = UiMapGround::Clip(c.a, c.b, 100.0f);
-        ASSERT_EQ(part.has_value(), c.drawn) << c.a.x << "," << c.a.y;
-        if (!part) continue;
-        EXPECT_NEAR(glm::length(part->first - c.from), 0.0f, 1e-3f);
-        EXPECT_NEAR(glm::length(part->second - c.to), 0.0f, 1e-3f);
-    }
-    // The generator's drawing: roads and areas in colours it names, every piece a real one.
+    for (const auto& c : cases)
+        EXPECT_EQ(UiMapGround::InsideRim(c.at, c.diameter), c.shown) << c.at.x << "," << c.at.y;
+    // The generator's drawing: roads and areas in colours it names.
     const auto& map = UiMapGround::Map();
-    EXPECT_GE(map.segments.size(), 100u);
+    EXPECT_GE(map.dots.size(), 300u);
     EXPECT_GE(map.colours.size(), 5u);
-    for (const auto& s : map.segments) EXPECT_GT(s.width, 1.0f);
+    for (const auto& d : map.dots) EXPECT_GE(d.diameter, 7.0f);
 }
 
 TEST_F(PlayingHudTest, RankingPanelHeightAndRewardRows) {
