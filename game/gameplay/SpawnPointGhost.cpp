@@ -88,7 +88,8 @@ bool SpawnPointGhost::InsideAnother() const {
     const glm::vec3 at = GetTransform().Position();
     for (const auto& other : parent->Children()) {
         if (other.get() == &GetNode() || !other->ActiveInHierarchy()) continue;
-        if (other->GetComponent<engine::RigidBody>() == nullptr || IsGhost(*other)) continue;
+        // Another ghost counts too: two that landed in each other must not turn solid inside each other.
+        if (other->GetComponent<engine::RigidBody>() == nullptr) continue;
         const glm::vec3 d = other->GetTransform().Position() - at;
         if (glm::length(glm::vec2(d.x, d.z)) < kOverlapMetres && std::abs(d.y) < 2.0f) return true;
     }

@@ -7,6 +7,8 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
@@ -100,9 +102,18 @@ TEST_F(SpawnStartsTest, ACarDroppedOntoAnotherPassesThroughItAndBothStayUpright)
     engine::Engine::Advance(1.0, 0.02f);
     const glm::vec3 stands = below->GetTransform().Position();
     // Right into the standing car, a little higher, as a spawn onto a taken place would.
+    auto* body = late->GetNode().AddComponent<engine::MeshRenderer>();
+    const auto paint = std::make_shared<engine::Material>("Standard");
+    paint->SetColor(glm::vec4(0.8f, 0.1f, 0.1f, 1.0f));
+    body->SetMaterial(paint);
     late->Transport(stands + glm::vec3(0.4f, 0.3f, 0.8f), glm::quat(1, 0, 0, 0));
     SpawnPointGhost::Start(late->GetNode());
     EXPECT_EQ(late->GetNode().Layer(), engine::Layers::Ghost);
+    // Drawn see-through in its own colour.
+    ASSERT_NE(body->GetMaterial(), paint);
+    EXPECT_TRUE(body->GetMaterial()->IsTransparent());
+    EXPECT_FLOAT_EQ(body->GetMaterial()->Color().r, 0.8f);
+    EXPECT_FLOAT_EQ(body->GetMaterial()->Color().a, SpawnPointGhost::kAlpha);
     EXPECT_TRUE(engine::Physics::GetIgnoreLayerCollision(engine::Layers::Ghost, engine::Layers::Vehicles));
     engine::Engine::Advance(0.5, 0.02f);
     EXPECT_TRUE(SpawnPointGhost::IsGhost(late->GetNode()));
@@ -116,6 +127,7 @@ TEST_F(SpawnStartsTest, ACarDroppedOntoAnotherPassesThroughItAndBothStayUpright)
     engine::Engine::Advance(0.5, 0.02f);
     EXPECT_FALSE(SpawnPointGhost::IsGhost(late->GetNode()));
     EXPECT_EQ(late->GetNode().Layer(), engine::Layers::Vehicles);
+    EXPECT_EQ(body->GetMaterial(), paint) << "its own paint back";
     EXPECT_GT(below->GetTransform().Up().y, 0.95f);
     EXPECT_GT(late->GetTransform().Up().y, 0.95f);
 }
