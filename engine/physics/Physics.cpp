@@ -1054,20 +1054,20 @@ std::uint32_t Physics::CollisionMask(int layer) {
 }
 
 namespace {
+// Whether a query (ray or sweep) with `options` looks at what `proxy` holds.
+bool QuerySees(const btBroadphaseProxy* proxy, const RaycastOptions& options) {
+    if ((static_cast<std::uint32_t>(proxy->m_collisionFilterGroup) & options.layerMask) == 0) return false;
+    const PhysicsObject* o = ObjectOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (!o) return false;
+    if (o->kind == PhysicsObject::Kind::Trigger && options.triggers == QueryTriggers::Ignore) return false;
+    return !(options.ignoreBody && o->body == options.ignoreBody);
+}
+
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     RayCallback(const btVector3& from, const btVector3& to, const RaycastOptions& o)
         : ClosestRayResultCallback(from, to), options(o) {}
     const RaycastOptions& options;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        if ((static_cast<std::uint32_t>(proxy->m_collisionFilterGroup) & options.layerMask) == 0)
-            return false;
-        const PhysicsObject* o = ObjectOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        if (!o) return false;
-        if (o->kind == PhysicsObject::Kind::Trigger && options.triggers == QueryTriggers::Ignore)
-            return false;
-        if (options.ignoreBody && o->body == options.ignoreBody) return false;
-        return true;
-    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return QuerySees(proxy, options); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
@@ -1116,16 +1116,7 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     SweepCallback(const btVector3& from, const btVector3& to, const RaycastOptions& o)
         : ClosestConvexResultCallback(from, to), options(o) {}
     const RaycastOptions& options;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        if ((static_cast<std::uint32_t>(proxy->m_collisionFilterGroup) & options.layerMask) == 0)
-            return false;
-        const PhysicsObject* o = ObjectOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        if (!o) return false;
-        if (o->kind == PhysicsObject::Kind::Trigger && options.triggers == QueryTriggers::Ignore)
-            return false;
-        if (options.ignoreBody && o->body == options.ignoreBody) return false;
-        return true;
-    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return QuerySees(proxy, options); }
 };
 }  // namespace
 
