@@ -40,6 +40,12 @@ float YawOf(const glm::vec3& forward, float fallback) {
 constexpr float kOverRoofWithin = 3.0f;
 constexpr float kCastHeight = 1.0f;
 constexpr float kStandOff = 0.05f;
+// A way out at least this share of the wanted distance long counts as clear; otherwise the camera
+// tries these lifts (degrees above its pitch, at most kMaxLiftedPitch) and eases to the chosen one.
+constexpr float kMostlyClear = 0.8f;
+constexpr float kLifts[] = {20.0f, 40.0f, 60.0f};
+constexpr float kMaxLiftedPitch = 80.0f;
+constexpr float kLiftRate = 6.0f;  // per second
 constexpr float kOverRoof = 1.4f;
 
 float WrapPi(float a) {
@@ -138,11 +144,11 @@ void ChaseCamera::OnLateUpdate() {
     auto& me = GetTransform();
     if (snapNext_ || mode_ == ViewMode::Hood) {
         follow_ = desired_ = pos;
-        me.SetPositionAndRotation(mode_ == ViewMode::Hood ? pos : KeepClear(focus, pos), rot);
+        me.SetPositionAndRotation(mode_ == ViewMode::Hood ? pos : KeepClear(focus, pos, 0.0f), rot);
         snapNext_ = false;
     } else {
         const glm::vec3 followed = Follow(pos, dt);
-        const glm::vec3 place = KeepClear(focus, followed);
+        const glm::vec3 place = KeepClear(focus, followed, dt);
         // Pulled in, it is aimed at the car from where it stands, so it still looks at it.
         glm::quat aim = rot;
         const glm::vec3 look = focus - place;
@@ -175,7 +181,7 @@ glm::vec3 ChaseCamera::Follow(const glm::vec3& desired, float dt) {
     return follow_;
 }
 
-glm::vec3 ChaseCamera::KeepClear(const glm::vec3& focus, const glm::vec3& wanted) const {
+glm::vec3 ChaseCamera::KeepClear(const glm::vec3& focus, const glm::vec3& wanted, float dt) {
     const glm::vec3 way = wanted - focus;
     const float length = glm::length(way);
     if (!(length > 1e-3f)) return wanted;
@@ -185,11 +191,41 @@ glm::vec3 ChaseCamera::KeepClear(const glm::vec3& focus, const glm::vec3& wanted
         ~(Layers::Mask(Layers::UI) | Layers::Mask(Layers::Detachables) | Layers::Mask(Layers::Ball));
     if (Node* t = target_.Get()) o.ignoreBody = t->GetComponent<RigidBody>();
     RaycastHit hit;
-    if (!Physics::SphereCast(focus, clearance, way, length, hit, o)) return wanted;
-    // A little short of touching, so the rise below does not start against the obstacle.
-    glm::vec3 place = focus + way * (std::max(0.0f, hit.distance - kStandOff) / length);
-    // Pulled in over the followed car (backed against a wall), the camera rises to look over its roof
-    // rather than sit in its cabin, as far as a ceiling lets it.
+    // How far the camera may go from the focus along `dir`: a little short of touching, so a rise
+    // from there does not start against the obstacle.
+    auto clear = [&](const glm::vec3& dir) {
+        return Physics::SphereCast(focus, clearance, dir, length, hit, o)
+                   ? std::max(0.0f, hit.distance - kStandOff)
+                   : length;
+    };
+    const glm::vec3 dir0 = way / length;
+    const glm::vec2 flat(dir0.x, dir0.z);
+    const float pitch0 = std::asin(std::clamp(dir0.y, -1.0f, 1.0f));
+    auto tilted = [&](float liftDeg) {
+        if (glm::length(flat) < 1e-3f) return dir0;
+        const float p = std::min(pitch0 + glm::radians(liftDeg), glm::radians(kMaxLiftedPitch));
+        const glm::vec2 h = glm::normalize(flat) * std::cos(p);
+        return glm::vec3(h.x, std::sin(p), h.y);
+    };
+    // Blocked behind (a wall, a car), the way out is looked for higher up: over a low wall or a car
+    // the camera keeps its distance and looks down instead of closing in on the roof.
+    float want = 0.0f;
+    if (clear(dir0) < kMostlyClear * length) {
+        float best = clear(dir0);
+        for (float lift : kLifts) {
+            const float d = clear(tilted(lift));
+            if (d >= kMostlyClear * length) {
+                want = lift;
+                break;
+            }
+            if (d > best) best = d, want = lift;
+        }
+    }
+    lift_ = dt > 0.0f ? lift_ + (want - lift_) * (1.0f - std::exp(-kLiftRate * dt)) : want;
+    const glm::vec3 dir = tilted(lift_);
+    glm::vec3 place = focus + dir * clear(dir);
+    // Pulled in over the followed car all the same, the camera rises to look over its roof rather
+    // than sit in its cabin, as far as a ceiling lets it.
     const float back = glm::length(glm::vec2(place.x - focus.x, place.z - focus.z));
     if (back < kOverRoofWithin) {
         const float rise = focus.y + kOverRoof - place.y;

@@ -8,7 +8,8 @@
 // (the car taken to move steadily within it), so how far it hangs back at a given speed is the same
 // at 30 and at 144 frames a second. It is never drawn inside anything: a sphere as wide as the near
 // plane's corners is swept from above the car to that place (passing through the followed car
-// itself), and the camera stops where the sphere first touches a wall, the ground or another car.
+// itself), and the camera stops where the sphere first touches a wall, the ground or another car;
+// when that is close, it looks for a way out higher up (over a low wall or a car) first.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -57,8 +58,9 @@ class ChaseCamera : public Component {
     void Desired(glm::vec3& position, glm::quat& rotation, glm::vec3& focus) const;
     // The smoothed place after `dt` seconds towards `desired`.
     glm::vec3 Follow(const glm::vec3& desired, float dt);
-    // `wanted` pulled in towards `focus` so the camera stays `clearance` from every obstacle.
-    glm::vec3 KeepClear(const glm::vec3& focus, const glm::vec3& wanted) const;
+    // `wanted` pulled in towards `focus` so the camera stays `clearance` from every obstacle, tilted
+    // up (eased over `dt`; at once for 0) where that finds more room.
+    glm::vec3 KeepClear(const glm::vec3& focus, const glm::vec3& wanted, float dt);
     Handle<Node> target_;
     ViewMode mode_ = ViewMode::Chase;
     float orbitYawDeg_ = 0.0f;
@@ -68,6 +70,7 @@ class ChaseCamera : public Component {
     bool snapNext_ = true;
     glm::vec3 follow_{0.0f};   // the smoothed place, before KeepClear
     glm::vec3 desired_{0.0f};  // last frame's desired place
+    float lift_ = 0.0f;        // degrees the way out is tilted up from the wanted one
 };
 
 }  // namespace engine

@@ -114,9 +114,11 @@ TEST_F(ChaseCameraTest, NeverInsideAWallACarOrTheGround) {
         glm::vec3 wallCentre, wallSize;  // zero size: no wall
         glm::vec3 otherCar;              // y < 0: no other car
         glm::vec2 orbitInches;
+        float keepsAtLeast = 0.0f;  // metres from the car it still keeps (over a low obstacle)
     } cases[] = {
+        {"low wall right behind", {0, 1.1f, -3.4f}, {30, 2.2f, 1}, {0, -1, 0}, {0, 0}, 5.0f},
         {"wall right behind", {0, 2, -3.4f}, {30, 4, 1}, {0, -1, 0}, {0, 0}},
-        {"car parked behind", {}, {}, {0, 0.3f, -5.0f}, {0, 0}},
+        {"car parked behind", {}, {}, {0, 0.3f, -5.0f}, {0, 0}, 5.0f},
         {"car parked behind, view low", {}, {}, {0, 0.3f, -5.0f}, {0, 0.6f}},
         {"car beside, view swung to it", {}, {}, {-2.6f, 0.3f, 0}, {-1.0f, 0}},
         {"wall behind, view low", {0, 2, -3.4f}, {30, 4, 1}, {0, -1, 0}, {0, 0.6f}},
@@ -158,6 +160,7 @@ TEST_F(ChaseCameraTest, NeverInsideAWallACarOrTheGround) {
         EXPECT_FALSE(engine::Physics::Raycast(at, focus - at, glm::length(focus - at), hit, past))
             << c.name << ": the view is blocked";
         const glm::vec3 toCar = glm::normalize(focus - at);
+        EXPECT_GE(glm::length(focus - at), c.keepsAtLeast) << c.name << ": closed in instead of rising";
         EXPECT_GT(glm::dot(cam->GetTransform().Forward(), toCar), 0.9f)
             << c.name << " at " << at.x << " " << at.y << " " << at.z;
         TearDown();
