@@ -46,6 +46,7 @@ constexpr float kMostlyClear = 0.8f;
 constexpr float kLifts[] = {20.0f, 40.0f, 60.0f};
 constexpr float kMaxLiftedPitch = 80.0f;
 constexpr float kLiftRate = 6.0f;  // per second
+constexpr float kJumpMetres = 25.0f;
 constexpr float kOverRoof = 1.4f;
 
 float WrapPi(float a) {
@@ -172,6 +173,12 @@ glm::vec3 ChaseCamera::Follow(const glm::vec3& desired, float dt) {
     // lag e = desired - x goes to v / sharpness as e(t) = v / s + (e0 - v / s) * exp(-s t). Solving it
     // exactly, rather than stepping it, is what makes the lag the same at every frame rate.
     if (!(dt > 0.0f) || !(followSharpness > 0.0f)) return follow_;
+    // A jump no car drives (a spawn, a reset) is followed at once: trailing it, the camera would
+    // sweep across the map and stop against whatever lies between.
+    if (glm::length(desired - desired_) > kJumpMetres) {
+        follow_ = desired_ = desired;
+        return follow_;
+    }
     const glm::vec3 velocity = (desired - desired_) / dt;
     const glm::vec3 steady = velocity / followSharpness;
     const glm::vec3 lag = desired_ - follow_;

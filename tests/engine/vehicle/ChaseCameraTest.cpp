@@ -189,6 +189,11 @@ TEST_F(ChaseCameraTest, FollowDistanceDoesNotDependOnTheFrameRate) {
     EXPECT_GT(slow, 6.0f) << "behind the target";
     EXPECT_NEAR(slow, fast, 0.05f) << "at 30 fps " << slow << " m, at 144 fps " << fast << " m";
     SetUp();
+    // A spawn elsewhere is followed at once, not swept to across the map.
+    Frames(30);
+    car->Transport({200, 0.5f, 300}, glm::quat(1, 0, 0, 0));
+    Frames(2);
+    EXPECT_LT(glm::length(cam->GetTransform().Position() - car->GetTransform().Position()), 12.0f);
 }
 
 TEST_F(ChaseCameraTest, EngineSoundPitchFollowsTheRpm) {
