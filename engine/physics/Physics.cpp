@@ -1054,20 +1054,20 @@ std::uint32_t Physics::CollisionMask(int layer) {
 }
 
 namespace {
+// Whether a query (ray or sweep) with `options` looks at what `proxy` holds.
+bool QuerySees(const btBroadphaseProxy* proxy, const RaycastOptions& options) {
+    if ((static_cast<std::uint32_t>(proxy->m_collisionFilterGroup) & options.layerMask) == 0) return false;
+    const PhysicsObject* o = ObjectOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (!o) return false;
+    if (o->kind == PhysicsObject::Kind::Trigger && options.triggers == QueryTriggers::Ignore) return false;
+    return !(options.ignoreBody && o->body == options.ignoreBody);
+}
+
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     RayCallback(const btVector3& from, const btVector3& to, const RaycastOptions& o)
         : ClosestRayResultCallback(from, to), options(o) {}
     const RaycastOptions& options;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        if ((static_cast<std::uint32_t>(proxy->m_collisionFilterGroup) & options.layerMask) == 0)
-            return false;
-        const PhysicsObject* o = ObjectOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        if (!o) return false;
-        if (o->kind == PhysicsObject::Kind::Trigger && options.triggers == QueryTriggers::Ignore)
-            return false;
-        if (options.ignoreBody && o->body == options.ignoreBody) return false;
-        return true;
-    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return QuerySees(proxy, options); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
@@ -1106,6 +1106,45 @@ bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float
     hit.distance = cb.m_closestHitFraction * maxDistance;
     hit.rigidbody = o && o->kind == PhysicsObject::Kind::Body ? o->body : nullptr;
     hit.collider = o ? SideCollider(o, o->kind == PhysicsObject::Kind::Body ? cb.childIndex : -1) : nullptr;
+    hit.node =
+        hit.collider ? &hit.collider->GetNode() : (hit.rigidbody ? &hit.rigidbody->GetNode() : nullptr);
+    return true;
+}
+
+namespace {
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    SweepCallback(const btVector3& from, const btVector3& to, const RaycastOptions& o)
+        : ClosestConvexResultCallback(from, to), options(o) {}
+    const RaycastOptions& options;
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return QuerySees(proxy, options); }
+};
+}  // namespace
+
+bool Physics::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
+                         RaycastHit& hit, const RaycastOptions& options) {
+    float len = glm::length(direction);
+    if (!(len > 1e-8f) || !(maxDistance > 0.0f) || !std::isfinite(maxDistance) || !(radius > 0.0f) ||
+        !std::isfinite(radius))
+        return false;
+    SyncIfStale();
+    auto& w = W();
+    glm::vec3 dir = direction / len;
+    btSphereShape sphere(radius);
+    btTransform from, to;
+    from.setIdentity();
+    to.setIdentity();
+    from.setOrigin(ToBt(origin));
+    to.setOrigin(ToBt(origin + dir * maxDistance));
+    SweepCallback cb(from.getOrigin(), to.getOrigin(), options);
+    w.world.convexSweepTest(&sphere, from, to, cb);
+    if (!cb.hasHit()) return false;
+    const PhysicsObject* o = ObjectOf(cb.m_hitCollisionObject);
+    hit.point = ToGlm(cb.m_hitPointWorld);
+    const glm::vec3 n = ToGlm(cb.m_hitNormalWorld);
+    hit.normal = glm::length(n) > 1e-6f ? glm::normalize(n) : -dir;
+    hit.distance = cb.m_closestHitFraction * maxDistance;
+    hit.rigidbody = o && o->kind == PhysicsObject::Kind::Body ? o->body : nullptr;
+    hit.collider = o ? SideCollider(o, -1) : nullptr;
     hit.node =
         hit.collider ? &hit.collider->GetNode() : (hit.rigidbody ? &hit.rigidbody->GetNode() : nullptr);
     return true;

@@ -53,6 +53,13 @@ class Physics {
         return Raycast(origin, direction, maxDistance, hit, o);
     }
 
+    // The first hit of a sphere of `radius` metres swept from `origin` along `direction` within
+    // maxDistance metres: hit.distance is how far the centre got (the sphere touching, not inside),
+    // hit.point where it touched. False without a hit; a sphere that starts touching something
+    // reports it at distance 0.
+    static bool SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
+                           float maxDistance, RaycastHit& hit, const RaycastOptions& options = {});
+
     // Steps the world by `dt` seconds (the frame loop calls this; tests may too).
     static void Step(float dt);
     // Applies pending structure changes and node moves without stepping. Queries do this themselves once

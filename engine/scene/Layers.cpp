@@ -4,8 +4,8 @@
 
 namespace engine {
 namespace {
-const std::array<const char*, 9> kNames = {"Default", "Props",   "Detachables", "Vehicles", "Road",
-                                           "Ball",    "Bowling", "Psiton",      "UI"};
+const std::array<const char*, 10> kNames = {"Default", "Props",   "Detachables", "Vehicles", "Road",
+                                            "Ball",    "Bowling", "Psiton",      "UI",       "Ghost"};
 }
 
 int Layers::NameToLayer(const std::string& name) {

@@ -17,6 +17,7 @@ class Layers {
     static constexpr int Bowling = 6;
     static constexpr int Psiton = 7;
     static constexpr int UI = 8;
+    static constexpr int Ghost = 9;  // a car passing through the others for a moment
     static constexpr int Count = 32;
 
     // -1 for an unknown name.

@@ -431,7 +431,9 @@ void CarController::CastSuspension(const StepState& step) {
     // Each wheel casts down; its spring and damper give the load its tyre works with.
     RigidBody& rb = *Body();
     RaycastOptions ray;
-    ray.layerMask = ~Layers::Mask(Layers::UI);
+    // The wheels stand on what the body would hit: a car passing through others for a moment
+    // (its layer ignores theirs) does not ride on them, nor they on it.
+    ray.layerMask = ~Layers::Mask(Layers::UI) & Physics::CollisionMask(rb.GetNode().Layer());
     ray.ignoreBody = &rb;
     groundedWheels_ = 0;
     float perWheelMass = rb.Mass() / std::max<float>(1.0f, static_cast<float>(wheels_.size()));

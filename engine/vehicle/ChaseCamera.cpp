@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/PoseInterpolation.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Layers.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -32,6 +34,20 @@ float YawOf(const glm::vec3& forward, float fallback) {
     glm::vec2 f(forward.x, forward.z);
     return glm::length(f) > 1e-3f ? std::atan2(f.x, f.y) : fallback;
 }
+
+// Pulled in closer than this (horizontally) to the car's middle, the camera is over the car, so it
+// rises to this height above the point it looks at (the car's roof is under a metre above it).
+constexpr float kOverRoofWithin = 3.0f;
+constexpr float kCastHeight = 1.0f;
+constexpr float kStandOff = 0.05f;
+// A way out at least this share of the wanted distance long counts as clear; otherwise the camera
+// tries these lifts (degrees above its pitch, at most kMaxLiftedPitch) and eases to the chosen one.
+constexpr float kMostlyClear = 0.8f;
+constexpr float kLifts[] = {20.0f, 40.0f, 60.0f};
+constexpr float kMaxLiftedPitch = 80.0f;
+constexpr float kLiftRate = 6.0f;  // per second
+constexpr float kJumpMetres = 25.0f;
+constexpr float kOverRoof = 1.4f;
 
 float WrapPi(float a) {
     while (a > 3.14159265f) a -= 6.2831853f;
@@ -59,7 +75,7 @@ void ChaseCamera::Snap() {
     snapNext_ = true;
 }
 
-void ChaseCamera::Desired(glm::vec3& position, glm::quat& rotation) const {
+void ChaseCamera::Desired(glm::vec3& position, glm::quat& rotation, glm::vec3& focus) const {
     Node* t = target_.Get();
     // Follow the car where it is drawn (between physics steps), so it does not judder in view.
     glm::vec3 targetPosition;
@@ -67,6 +83,9 @@ void ChaseCamera::Desired(glm::vec3& position, glm::quat& rotation) const {
     PoseInterpolation::DrawPose(*t, targetPosition, targetRotation);
     const ModeView& v = kViews[static_cast<int>(mode_)];
     float yaw = headingYaw_ + glm::radians(orbitYawDeg_);
+    // The camera's way out starts inside the car's cabin (the car itself is passed through), never
+    // at road level where the sweep would start in the ground.
+    focus = targetPosition + glm::vec3(0, kCastHeight, 0);
     if (mode_ == ViewMode::Hood) {
         position = targetPosition + targetRotation * glm::vec3(0.0f, v.height, 0.4f);
         rotation = targetRotation * glm::angleAxis(glm::radians(orbitYawDeg_), glm::vec3(0, 1, 0)) *
@@ -74,12 +93,12 @@ void ChaseCamera::Desired(glm::vec3& position, glm::quat& rotation) const {
         return;
     }
     float pitch = glm::radians(std::clamp(v.pitchDeg + orbitPitchDeg_, -10.0f, 89.0f));
-    glm::vec3 focus = targetPosition + glm::vec3(0, v.lookHeight, 0);
     glm::vec3 back(-std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch));
     float reach =
         mode_ == ViewMode::TopDown ? v.height : std::sqrt(v.distance * v.distance + v.height * v.height);
-    position = focus + back * reach;
-    glm::vec3 look = glm::normalize(focus - position);
+    const glm::vec3 lookAt = targetPosition + glm::vec3(0, v.lookHeight, 0);
+    position = lookAt + back * reach;
+    glm::vec3 look = glm::normalize(lookAt - position);
     glm::vec3 up = std::abs(look.y) > 0.99f ? glm::vec3(std::sin(yaw), 0, std::cos(yaw)) : glm::vec3(0, 1, 0);
     rotation = glm::quatLookAtLH(look, up);
 }
@@ -93,6 +112,7 @@ void ChaseCamera::OnLateUpdate() {
         orbitPitchDeg_ -= OrbitInput::Delta.y * verticalOrbitSpeed;
         orbitPitchDeg_ = std::clamp(orbitPitchDeg_, -20.0f, 60.0f);
         orbitYawDeg_ = std::remainder(orbitYawDeg_, 360.0f);
+        OrbitInput::Delta = glm::vec2(0.0f);
         sinceOrbit_ = 0.0f;
     } else {
         sinceOrbit_ += dt;
@@ -116,19 +136,28 @@ void ChaseCamera::OnLateUpdate() {
     if (snapNext_)
         headingYaw_ = wantYaw;
     else
-        headingYaw_ += WrapPi(wantYaw - headingYaw_) * std::clamp(dt * followSharpness * 0.5f, 0.0f, 1.0f);
+        headingYaw_ += WrapPi(wantYaw - headingYaw_) * (1.0f - std::exp(-followSharpness * 0.5f * dt));
 
     glm::vec3 pos;
     glm::quat rot;
-    Desired(pos, rot);
+    glm::vec3 focus;
+    Desired(pos, rot, focus);
     auto& me = GetTransform();
     if (snapNext_ || mode_ == ViewMode::Hood) {
-        me.SetPositionAndRotation(pos, rot);
+        follow_ = desired_ = pos;
+        me.SetPositionAndRotation(mode_ == ViewMode::Hood ? pos : KeepClear(focus, pos, 0.0f), rot);
         snapNext_ = false;
     } else {
-        float k = std::clamp(dt * followSharpness, 0.0f, 1.0f);
-        me.SetPositionAndRotation(me.Position() + (pos - me.Position()) * k,
-                                  glm::slerp(me.Rotation(), rot, k));
+        const glm::vec3 followed = Follow(pos, dt);
+        const glm::vec3 place = KeepClear(focus, followed, dt);
+        // Pulled in, it is aimed at the car from where it stands, so it still looks at it.
+        glm::quat aim = rot;
+        const glm::vec3 look = focus - place;
+        if (glm::length(place - followed) > 1e-3f && glm::length(look) > 0.2f &&
+            std::abs(glm::normalize(look).y) < 0.99f)
+            aim = glm::quatLookAtLH(glm::normalize(look), glm::vec3(0, 1, 0));
+        me.SetPositionAndRotation(place,
+                                  glm::slerp(me.Rotation(), aim, 1.0f - std::exp(-followSharpness * dt)));
     }
     if (auto* cam = GetNode().GetComponent<Camera>()) {
         float speedKmh = 0.0f;
@@ -139,12 +168,90 @@ void ChaseCamera::OnLateUpdate() {
     }
 }
 
+glm::vec3 ChaseCamera::Follow(const glm::vec3& desired, float dt) {
+    // x' = sharpness * (desired - x) with `desired` moving at a steady velocity over the frame: the
+    // lag e = desired - x goes to v / sharpness as e(t) = v / s + (e0 - v / s) * exp(-s t). Solving it
+    // exactly, rather than stepping it, is what makes the lag the same at every frame rate.
+    if (!(dt > 0.0f) || !(followSharpness > 0.0f)) return follow_;
+    // A jump no car drives (a spawn, a reset) is followed at once: trailing it, the camera would
+    // sweep across the map and stop against whatever lies between.
+    if (glm::length(desired - desired_) > kJumpMetres) {
+        follow_ = desired_ = desired;
+        return follow_;
+    }
+    const glm::vec3 velocity = (desired - desired_) / dt;
+    const glm::vec3 steady = velocity / followSharpness;
+    const glm::vec3 lag = desired_ - follow_;
+    const glm::vec3 next = steady + (lag - steady) * std::exp(-followSharpness * dt);
+    desired_ = desired;
+    follow_ = desired - next;
+    return follow_;
+}
+
+glm::vec3 ChaseCamera::KeepClear(const glm::vec3& focus, const glm::vec3& wanted, float dt) {
+    const glm::vec3 way = wanted - focus;
+    const float length = glm::length(way);
+    if (!(length > 1e-3f)) return wanted;
+    RaycastOptions o;
+    // Loose parts and the ball fly through the view now and then; the camera does not jump for them.
+    o.layerMask =
+        ~(Layers::Mask(Layers::UI) | Layers::Mask(Layers::Detachables) | Layers::Mask(Layers::Ball));
+    if (Node* t = target_.Get()) o.ignoreBody = t->GetComponent<RigidBody>();
+    RaycastHit hit;
+    // How far the camera may go from the focus along `dir`: a little short of touching, so a rise
+    // from there does not start against the obstacle.
+    auto clear = [&](const glm::vec3& dir) {
+        return Physics::SphereCast(focus, clearance, dir, length, hit, o)
+                   ? std::max(0.0f, hit.distance - kStandOff)
+                   : length;
+    };
+    const glm::vec3 dir0 = way / length;
+    const glm::vec2 flat(dir0.x, dir0.z);
+    const float pitch0 = std::asin(std::clamp(dir0.y, -1.0f, 1.0f));
+    auto tilted = [&](float liftDeg) {
+        if (glm::length(flat) < 1e-3f) return dir0;
+        const float p = std::min(pitch0 + glm::radians(liftDeg), glm::radians(kMaxLiftedPitch));
+        const glm::vec2 h = glm::normalize(flat) * std::cos(p);
+        return glm::vec3(h.x, std::sin(p), h.y);
+    };
+    // Blocked behind (a wall, a car), the way out is looked for higher up: over a low wall or a car
+    // the camera keeps its distance and looks down instead of closing in on the roof.
+    float want = 0.0f;
+    if (clear(dir0) < kMostlyClear * length) {
+        float best = clear(dir0);
+        for (float lift : kLifts) {
+            const float d = clear(tilted(lift));
+            if (d >= kMostlyClear * length) {
+                want = lift;
+                break;
+            }
+            if (d > best) best = d, want = lift;
+        }
+    }
+    lift_ = dt > 0.0f ? lift_ + (want - lift_) * (1.0f - std::exp(-kLiftRate * dt)) : want;
+    const glm::vec3 dir = tilted(lift_);
+    glm::vec3 place = focus + dir * clear(dir);
+    // Pulled in over the followed car all the same, the camera rises to look over its roof rather
+    // than sit in its cabin, as far as a ceiling lets it.
+    const float back = glm::length(glm::vec2(place.x - focus.x, place.z - focus.z));
+    if (back < kOverRoofWithin) {
+        const float rise = focus.y + kOverRoof - place.y;
+        if (rise > 0.0f) {
+            const float up =
+                Physics::SphereCast(place, clearance, glm::vec3(0, 1, 0), rise, hit, o) ? hit.distance : rise;
+            place.y += up;
+        }
+    }
+    return place;
+}
+
 void ChaseCamera::ReadFields(const Json& f, TemplateLinker&) {
     horizontalOrbitSpeed = f.value("horizontalOrbitSpeed", horizontalOrbitSpeed);
     verticalOrbitSpeed = f.value("verticalOrbitSpeed", verticalOrbitSpeed);
     baseFieldOfView = f.value("fieldOfView", baseFieldOfView);
     speedFieldOfView = f.value("speedFieldOfView", speedFieldOfView);
     followSharpness = f.value("followSharpness", followSharpness);
+    clearance = f.value("clearance", clearance);
     SetMode(static_cast<ViewMode>(f.value("mode", 0)));
 }
 

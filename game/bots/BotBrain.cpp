@@ -17,6 +17,7 @@
 #include "game/gameplay/PlaygroundRoutes.h"
 #include "game/gameplay/SceneCollectible.h"
 #include "game/gameplay/SpawnPoint.h"
+#include "game/gameplay/SpawnPointGhost.h"
 #include "game/online/RoomPayloads.h"
 
 namespace game::bots {
@@ -83,8 +84,9 @@ void BotBrain::MoveToStart(MissionType mission) {
     glm::vec3 position;
     glm::quat rotation;
     // The place with the most room from the other cars, so a room of bots does not land in one heap.
-    if (!Playground::FreeSpawnPlace(*car, mission, position, rotation)) return;
+    if (!Playground::FreeSpawnPlace(*car, mission, position, rotation, humans_)) return;
     car->Transport(position + glm::vec3(0.0f, 0.3f, 0.0f), Upright(rotation));
+    SpawnPointGhost::Start(car->GetNode());
     car->SetCanControl(true);
     stuck_ = fallen_ = 0.0f;
     progressSince_ = now_;
@@ -107,6 +109,7 @@ void BotBrain::Step(double now, float dt, const BotSituation& situation) {
     engine::CarController* car = Car();
     if (car == nullptr) return;
     now_ = now;
+    SeeHumans(situation.humans);
     if (!situation.playing) {
         progressSince_ = now;
         if (playing_) {
@@ -328,6 +331,7 @@ void BotBrain::Respawn(double now, MissionType mission) {
     if (point && !again) {
         lastRespawnAt_ = point->position;
         car->Transport(point->position + glm::vec3(0.0f, 0.5f, 0.0f), Upright(point->rotation));
+        SpawnPointGhost::Start(car->GetNode());
     } else {
         MoveToStart(mission);
         lastRespawnAt_ = car->GetTransform().Position();

@@ -44,7 +44,8 @@ struct BotSituation {
         glm::vec3 position{0.0f};
         glm::vec3 velocity{0.0f};  // m/s
     };
-    std::vector<Car> cars;  // every bot's car (ramming targets)
+    std::vector<Car> cars;          // every bot's car (ramming targets)
+    std::vector<glm::vec3> humans;  // where the room's humans drive: bots start away from them
     glm::vec3 ball{0.0f};
     const Pitch* pitch = nullptr;
 };
@@ -67,7 +68,9 @@ class BotBrain {
     void SetFootballRole(FootballRole role, int rank) { role_ = role, rank_ = rank; }
 
     // Puts the car at the start of `mission`, where it has the most room from the other cars.
+    // To a place at `mission`'s start, away from the humans last seen (BotSituation::humans).
     void MoveToStart(MissionType mission);
+    void SeeHumans(const std::vector<glm::vec3>& humans) { humans_ = humans; }
 
     engine::CarController* Car() const;
     const std::shared_ptr<Player>& GetPlayer() const { return player_; }
@@ -80,6 +83,7 @@ class BotBrain {
     int Respawns() const { return respawns_; }
 
   private:
+    std::vector<glm::vec3> humans_;
     Autopilot& Pilot();
     void Think(double now, const BotSituation& situation);
     void StopTask();

@@ -80,6 +80,7 @@ BotBrain* BotWorld::AddBot(const BotIdentity& identity, BotSkill skill, int seat
     PlayInfo::players.push_back(player);
     brains_.push_back(std::make_unique<BotBrain>(player, *controller, skill, seat % 2, seed));
     BotBrain* brain = brains_.back().get();
+    brain->SeeHumans(situation_.humans);
     brain->MoveToStart(Mission());
     return brain;
 }
@@ -169,6 +170,7 @@ void BotWorld::Step(double now, float dt) {
     situation_.playing = playing_;
     situation_.ball = BallPosition();
     situation_.cars.clear();
+    situation_.humans.clear();
     for (const auto& brain : brains_) {
         if (engine::CarController* car = brain->Car())
             situation_.cars.push_back({car->GetTransform().Position(),
@@ -180,8 +182,10 @@ void BotWorld::Step(double now, float dt) {
     }
     if (humanCars_) {
         humanCars_->Step(now);
-        for (const auto& pose : humanCars_->Poses())
+        for (const auto& pose : humanCars_->Poses()) {
             situation_.cars.push_back({pose.position, pose.velocity});
+            situation_.humans.push_back(pose.position);
+        }
     }
     if (mission == MissionType::Soccer) AssignFootballRoles();
     const double gameTime = engine::Time::GameTime();

@@ -5,6 +5,7 @@
 #include "engine/scene/Node.h"
 #include "engine/vehicle/CarController.h"
 #include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/SpawnPointGhost.h"
 
 namespace game {
 
@@ -34,7 +35,10 @@ engine::CarController* CarOwner::Controller() const {
 }
 
 void CarOwner::Teleport() {
-    if (auto* controller = Controller()) controller->ResetToLastPosition();
+    if (auto* controller = Controller()) {
+        controller->ResetToLastPosition();
+        SpawnPointGhost::Start(GetNode());
+    }
 }
 
 }  // namespace game

@@ -24,6 +24,7 @@
 #include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/SpawnPoint.h"
 #include "game/profile/RewardLogic.h"
+#include "game/gameplay/SpawnPointGhost.h"
 
 namespace game {
 
@@ -151,16 +152,21 @@ void Playground::MoveToSpawnPoint(engine::CarController& car) {
     glm::vec3 position;
     glm::quat rotation;
     const MissionType mission = PlayInfo::player ? PlayInfo::player->stats.mission : MissionType::Free;
-    if (FreeSpawnPlace(car, mission, position, rotation)) car.Transport(position, rotation);
+    if (FreeSpawnPlace(car, mission, position, rotation)) {
+        car.Transport(position, rotation);
+        SpawnPointGhost::Start(car.GetNode());
+    }
     car.SetCanControl(true);
 }
 
 bool Playground::FreeSpawnPlace(const engine::CarController& car, MissionType mission, glm::vec3& position,
-                                glm::quat& rotation) {
-    // Players who spawn at the same moment draw from the same few square metres; a place on top of
-    // another car would launch both, so a few draws are tried and the one with the most room wins.
+                                glm::quat& rotation, const std::vector<glm::vec3>& keepAwayFrom) {
+    // The first of the start's places (front row first) with a car's room all round wins, else the
+    // one with the most room; a start without places is drawn from a few times instead. Places near
+    // `keepAwayFrom` (the humans, when a bot spawns) count as kAway metres nearer.
     constexpr int kDraws = 16;
-    constexpr float kClear = 4.0f;
+    constexpr float kClear = 5.0f;
+    constexpr float kAway = 8.0f;
     // A car already sent somewhere this frame counts where it is going: cars driven here that move to
     // the start together would otherwise all see the others where they left from.
     std::vector<glm::vec3> others;
@@ -171,18 +177,28 @@ bool Playground::FreeSpawnPlace(const engine::CarController& car, MissionType mi
             const auto& going = other->PendingTransport();
             others.push_back(going ? going->position : child->GetTransform().Position());
         }
-    bool found = false;
-    float bestRoom = -1.0f;
-    for (int draw = 0; draw < kDraws; ++draw) {
-        glm::vec3 at;
-        glm::quat facing;
-        if (!SpawnPoint::Get(mission, at, facing)) break;
+    auto roomAt = [&](const glm::vec3& at) {
         float room = std::numeric_limits<float>::max();
         for (const glm::vec3& o : others) room = std::min(room, glm::length(Flat(at - o)));
+        for (const glm::vec3& o : keepAwayFrom) room = std::min(room, glm::length(Flat(at - o)) - kAway);
+        return room;
+    };
+    const SpawnPoint* point = SpawnPoint::Choose(mission);
+    std::vector<SpawnPoint::Place> places = point ? point->Places() : std::vector<SpawnPoint::Place>{};
+    if (places.empty())
+        for (int draw = 0; draw < kDraws; ++draw) {
+            SpawnPoint::Place p;
+            if (!SpawnPoint::Get(mission, p.position, p.rotation)) break;
+            places.push_back(p);
+        }
+    bool found = false;
+    float bestRoom = -std::numeric_limits<float>::max();
+    for (const SpawnPoint::Place& p : places) {
+        const float room = roomAt(p.position);
         if (room > bestRoom) {
             bestRoom = room;
-            position = at;
-            rotation = facing;
+            position = p.position;
+            rotation = p.rotation;
             found = true;
         }
         if (room >= kClear) break;

@@ -7,6 +7,7 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <vector>
 
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
@@ -51,10 +52,11 @@ class Playground : public engine::Component, public IPlayground {
     static void ChangeCamera();
     // Puts `car` under the cars parent, at a spawn point of the local player's mission, drivable.
     static void MoveToSpawnPoint(engine::CarController& car);
-    // A spawn placement for `mission` clear of the playground's other cars where a few draws find
-    // one, else the draw with the most room; false when the mission has no spawn point.
+    // A spawn placement for `mission` clear of the playground's other cars (the start's first free
+    // place, else the one with the most room), kept further from `keepAwayFrom`; false when the
+    // mission has no spawn point.
     static bool FreeSpawnPlace(const engine::CarController& car, MissionType mission, glm::vec3& position,
-                               glm::quat& rotation);
+                               glm::quat& rotation, const std::vector<glm::vec3>& keepAwayFrom = {});
     // The local player's car controller, or nullptr.
     static engine::CarController* LocalCar();
 

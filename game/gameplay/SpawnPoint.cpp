@@ -50,6 +50,32 @@ void SpawnPoint::OnDisable() {
 void SpawnPoint::ReadFields(const engine::Json& f, engine::TemplateLinker&) {
     missionType = ReadMissionType(f, "missionType", missionType);
     range = std::max(0, f.value("range", range));
+    slots.clear();
+    if (f.contains("slots") && f["slots"].is_array()) {
+        for (const auto& s : f["slots"]) {
+            // A torn entry is skipped, not read as the origin: a car there would land on the point.
+            if (!s.is_array() || s.size() < 3 || !s[0].is_number() || !s[1].is_number() ||
+                !s[2].is_number()) {
+                engine::Log::Error("[Playground] a spawn place is not [x, y, z, yaw]: skipped");
+                continue;
+            }
+            const float yaw = s.size() > 3 && s[3].is_number() ? s[3].get<float>() : 0.0f;
+            slots.emplace_back(s[0].get<float>(), s[1].get<float>(), s[2].get<float>(), yaw);
+        }
+    }
+}
+
+std::vector<SpawnPoint::Place> SpawnPoint::Places() const {
+    std::vector<Place> places;
+    places.reserve(slots.size());
+    const auto& t = GetTransform();
+    for (const glm::vec4& s : slots) {
+        Place p;
+        p.position = t.Position() + t.Rotation() * glm::vec3(s);
+        p.rotation = t.Rotation() * glm::angleAxis(glm::radians(s.w), glm::vec3(0.0f, 1.0f, 0.0f));
+        places.push_back(p);
+    }
+    return places;
 }
 
 SpawnPoint* SpawnPoint::Find(MissionType type) {
@@ -80,6 +106,14 @@ bool SpawnPoint::Get(MissionType type, glm::vec3& position, glm::quat& rotation)
     if (p == nullptr) {
         engine::Log::Error("[Playground] the scene has no spawn point");
         return false;
+    }
+    if (!p->slots.empty()) {
+        const auto places = p->Places();
+        const auto& place =
+            places[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(places.size())))];
+        position = place.position;
+        rotation = place.rotation;
+        return true;
     }
     const glm::vec3 c = p->GetTransform().Position();
     const int r = p->range;

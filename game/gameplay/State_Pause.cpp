@@ -5,9 +5,12 @@
 #include "engine/ui/Button.h"
 #include "engine/vehicle/CarController.h"
 #include "framework/GameManager.h"
+#include "framework/ui/LocalText.h"
 #include "framework/ui/UiShowHide.h"
+#include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/PlaySession.h"
 #include "game/gameplay/Playground.h"
+#include "game/gameplay/UiPlayingMissionTitle.h"
 #include "game/menus/TemplateRefs.h"
 
 namespace game {
@@ -26,6 +29,7 @@ void State_Pause::ReadFields(const engine::Json& f, engine::TemplateLinker& link
     LinkRef(f, linker, "settingsButton", settingsButton);
     LinkRef(f, linker, "homeButton", homeButton);
     LinkRef(f, linker, "resumeButton", resumeButton);
+    LinkRef(f, linker, "goal", goal);
 }
 
 void State_Pause::OnStart() {
@@ -33,6 +37,10 @@ void State_Pause::OnStart() {
         Subscribe(b->OnClick(), [] { Dorvek::GameManager::OpenState("State_Settings", false); });
     if (auto* b = homeButton.Get()) Subscribe(b->OnClick(), [this] { Close(true); });
     if (auto* b = resumeButton.Get()) Subscribe(b->OnClick(), [this] { Close(false); });
+    if (auto* label = goal.Get()) {
+        const GameMission* m = GameMissionLogic::Current();
+        label->SetText(UiPlayingMissionTitle::GoalText(m ? m->Type : MissionType::Free));
+    }
     if (engine::CarController* car = Playground::LocalCar()) {
         car->SetThrottle(0.0f);
         car->SetBoost(0.0f);

@@ -1,6 +1,7 @@
 #pragma once
 // State_Pause: the pause screen over the playground. It stops the car (hand brake on) and offers the
-// settings, going home and resuming; the back key resumes.
+// settings, going home and resuming; the back key resumes. Under its title it says what the running
+// competition asks of the player.
 
 #include <functional>
 
@@ -10,12 +11,16 @@
 namespace engine {
 class Button;
 }
+namespace Dorvek::Localization {
+class LocalText;
+}
 
 namespace game {
 
 class State_Pause : public Dorvek::GameState {
   public:
     engine::Handle<engine::Button> settingsButton, homeButton, resumeButton;
+    engine::Handle<Dorvek::Localization::LocalText> goal;
 
     // The close handler (go home or not) for a pause screen opened without a play session; with one,
     // the session's own handler (PlaySession::OpenPause) runs.

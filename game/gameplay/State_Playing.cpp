@@ -17,6 +17,7 @@
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/SpawnPoint.h"
+#include "game/gameplay/SpawnPointGhost.h"
 #include "game/gameplay/UiPlayingInput.h"
 #include "game/menus/ControlSettings.h"
 #include "game/menus/TemplateRefs.h"
@@ -71,6 +72,7 @@ void State_Playing::ResetCar(engine::CarController& car) {
     const bool ballMission = type == MissionType::Basket || type == MissionType::Soccer;
     if (PlayInfo::player && PlayInfo::player->stats.score > 0.0f && !ballMission) {
         car.ResetToLastPosition();
+        SpawnPointGhost::Start(car.GetNode());
     } else if (SpawnPoint::Validate(PlayInfo::player ? PlayInfo::player->stats.mission : type,
                                     car.GetTransform().Position())) {
         Playground::MoveToSpawnPoint(car);

@@ -1,5 +1,7 @@
 #include "game/gameplay/UiMap.h"
 
+#include <cmath>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/scene/ComponentRegistry.h"
@@ -21,9 +23,6 @@ namespace game {
 DORVEK_COMPONENT(UiMap);
 
 namespace {
-float Heading(const engine::Node& n) {
-    return n.GetTransform().LocalEulerDegrees().y;
-}
 int RealtimeId(const Player& p) {
     if (p.net) return p.net->Id();
     if (&p == PlayInfo::player.get())
@@ -38,16 +37,30 @@ void UiMap::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
     LinkRef(f, linker, "missionIndicator", missionIndicator);
 }
 
-glm::vec2 UiMap::Offset(glm::vec2 origin, glm::vec2 object) {
-    glm::vec2 d = object - origin;
+float UiMap::HeadingOf(const engine::Node& node) {
+    const glm::vec3 f = node.GetTransform().Forward();
+    return glm::length(glm::vec2(f.x, f.z)) > 1e-4f ? std::atan2(f.x, f.z) : 0.0f;
+}
+
+glm::vec2 UiMap::Turn(glm::vec2 d, float heading) {
+    // Counter-clockwise by the heading: the car's forward (sin h, cos h) comes out as (0, 1).
+    const float c = std::cos(heading), s = std::sin(heading);
+    return {d.x * c - d.y * s, d.x * s + d.y * c};
+}
+
+glm::vec2 UiMap::Offset(glm::vec2 origin, glm::vec2 object, float heading) {
+    glm::vec2 d = Turn(object - origin, heading);
     if (glm::length(d) > Rim) d = glm::normalize(d) * Rim;
     return d;
 }
 
-void UiMap::PlaceIcon(engine::RectTransform& icon, glm::vec2 origin, const engine::Node& object) {
+void UiMap::PlaceIcon(engine::RectTransform& icon, glm::vec2 origin, float heading,
+                      const engine::Node& object) {
     const glm::vec3 p = object.GetTransform().Position();
-    icon.SetAnchoredPosition(Offset(origin, glm::vec2(p.x, p.z)));
-    icon.GetTransform().SetLocalEulerDegrees(glm::vec3(0.0f, 0.0f, -Heading(object)));
+    icon.SetAnchoredPosition(Offset(origin, glm::vec2(p.x, p.z), heading));
+    // Facing as the car does, the icon's nose points up; turned right of it, clockwise.
+    icon.GetTransform().SetLocalEulerDegrees(
+        glm::vec3(0.0f, 0.0f, glm::degrees(heading - HeadingOf(object))));
 }
 
 void UiMap::OnStart() {
@@ -78,12 +91,11 @@ void UiMap::OnUpdate() {
     const glm::vec3 c = car->GetTransform().Position();
     const glm::vec2 origin(c.x, c.z);
     // The map turns with the car, so "up" on the map is always ahead.
-    if (auto* layer = players.Get())
-        layer->GetTransform().SetLocalEulerDegrees(glm::vec3(0.0f, 0.0f, Heading(car->GetNode())));
+    const float heading = HeadingOf(car->GetNode());
     if (MissionIndicator* current = MissionIndicator::Current())
         if (auto* icon = missionIndicator.Get())
             if (auto* rect = icon->GetNode().GetComponent<engine::RectTransform>())
-                PlaceIcon(*rect, origin, current->GetNode());
+                PlaceIcon(*rect, origin, heading, current->GetNode());
     PlaySession* session = PlaySession::Active();
     if (session == nullptr || session->PlayerId() < 0) return;
     for (const auto& p : PlayInfo::players) {
@@ -96,7 +108,7 @@ void UiMap::OnUpdate() {
         icon->SetColor(local ? glm::vec4(0, 1, 0, 1) : glm::vec4(1, 0.92156863f, 0.015686275f, 1));
         if (engine::CarController* other = PlaygroundCars::Of(*p))
             if (auto* rect = icon->GetNode().GetComponent<engine::RectTransform>())
-                PlaceIcon(*rect, origin, other->GetNode());
+                PlaceIcon(*rect, origin, heading, other->GetNode());
     }
 }
 

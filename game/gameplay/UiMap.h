@@ -1,7 +1,8 @@
 #pragma once
 // The minimap: the local car at the centre, the map turning with its heading, an icon per player with a
 // car (green for the local one, yellow for the others) and the running mission's place. Icons of things
-// further than the map's rim stick to the rim, pointing the way.
+// further than the map's rim stick to the rim, pointing the way. The roads and areas under them are
+// UiMapGround's.
 
 #include <glm/glm.hpp>
 #include <vector>
@@ -25,11 +26,17 @@ class UiMap : public engine::Component {
     std::vector<engine::Handle<engine::Image>> playerIcons;  // by realtime player id
     engine::Handle<engine::Image> missionIndicator;
 
-    // An object's place on the map seen from `origin` (world x, z): one unit per metre, clamped to the
-    // rim.
-    static glm::vec2 Offset(glm::vec2 origin, glm::vec2 object);
-    // Puts `icon` where `object` is, turned by its heading.
-    static void PlaceIcon(engine::RectTransform& icon, glm::vec2 origin, const engine::Node& object);
+    // A node's heading: radians from world +z towards +x.
+    static float HeadingOf(const engine::Node& node);
+    // World offset `d` (x, z) on a map turned for a car heading `heading`: the car's ahead is up.
+    static glm::vec2 Turn(glm::vec2 d, float heading);
+    // An object's place on the map seen from `origin` (world x, z) by a car heading `heading`: one
+    // unit per metre, clamped to the rim. (The map turns in code: a UI parent's rotation does not
+    // move its children.)
+    static glm::vec2 Offset(glm::vec2 origin, glm::vec2 object, float heading = 0.0f);
+    // Puts `icon` where `object` is, turned by its heading relative to the car's.
+    static void PlaceIcon(engine::RectTransform& icon, glm::vec2 origin, float heading,
+                          const engine::Node& object);
 
     void OnStart() override;
     void OnUpdate() override;

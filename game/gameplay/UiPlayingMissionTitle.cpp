@@ -30,7 +30,16 @@ void UiPlayingMissionTitle::ReadFields(const engine::Json& f, engine::TemplateLi
     LinkRef(f, linker, "starting", starting);
     LinkRef(f, linker, "started", started);
     LinkRef(f, linker, "ending", ending);
+    LinkRef(f, linker, "goal", goal);
     LinkRef(f, linker, "gotoButton", gotoButton);
+}
+
+std::string UiPlayingMissionTitle::GoalKey(MissionType type) {
+    return "goal_" + std::string(MissionTypeName(type));
+}
+
+std::string UiPlayingMissionTitle::GoalText(MissionType type) {
+    return Dorvek::Localization::Extensions::Persian(Dorvek::Localization::LocalKit::Get(GoalKey(type)));
 }
 
 int UiPlayingMissionTitle::CountdownChild(const GameMission& m, std::int32_t r) {
@@ -85,8 +94,9 @@ engine::Task<> UiPlayingMissionTitle::MissionChanged(const GameMission& m) {
             label->SetText(
                 Dorvek::Localization::Extensions::Persian(Dorvek::Localization::LocalKit::Get(key)));
         }
+        if (auto* label = goal.Get()) label->SetText(GoalText(m.Type));
         if (auto* b = gotoButton.Get()) b->GetNode().SetActive(CarAwayFromStart());
-        for (int i = 0; i < 5; ++i) co_await engine::WaitRealtime(1.0);
+        for (int i = 0; i < 6; ++i) co_await engine::WaitRealtime(1.0);
     }
 }
 

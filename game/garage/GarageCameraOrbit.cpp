@@ -50,7 +50,7 @@ void GarageCameraOrbit::OnSelected() {
     currSpherical = destSpherical = glm::vec3(radius, theta, phi);
 }
 
-void GarageCameraOrbit::ReadInput(float dt) {
+void GarageCameraOrbit::ReadInput() {
     if (!UiGarageCamera::Active) {
         isOneTouch = isMultiTouch = true;
         return;
@@ -74,8 +74,10 @@ void GarageCameraOrbit::ReadInput(float dt) {
             isOneTouch = false;
             isMultiTouch = true;
         } else {
-            destSpherical.z -= (p.x - initPos.x) / dpi * dt * 60.0f;
-            destSpherical.y += (p.y - initPos.y) / dpi * dt * 60.0f;
+            // By how far the finger moved, not by the frame's length: a resting finger turns
+            // nothing and a drag turns the same at any frame rate.
+            destSpherical.z -= (p.x - initPos.x) / dpi;
+            destSpherical.y += (p.y - initPos.y) / dpi;
         }
         initPos = p;
     } else {
@@ -88,7 +90,7 @@ void GarageCameraOrbit::ReadInput(float dt) {
 
 void GarageCameraOrbit::OnUpdate() {
     const float dt = engine::Time::DeltaTime();
-    ReadInput(dt);
+    ReadInput();
     const float f = std::clamp(dt * speed, 0.0f, 1.0f);
     currSpherical += (destSpherical - currSpherical) * f;
     const glm::vec3 offset = ComputePosition(currSpherical);

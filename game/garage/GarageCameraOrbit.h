@@ -34,7 +34,8 @@ class GarageCameraOrbit : public GarageCamera {
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
 
   private:
-    void ReadInput(float dt);
+    // Drags turn by how far the pointer moved since the last frame (a resting finger turns nothing).
+    void ReadInput();
 };
 
 }  // namespace game

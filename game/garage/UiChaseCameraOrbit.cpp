@@ -29,7 +29,9 @@ void UiChaseCameraOrbit::OnPointerUp(engine::PointerEventData&) {
 }
 
 void UiChaseCameraOrbit::OnDrag(engine::PointerEventData& data) {
-    Orbit::Delta = data.delta * 0.5f / GarageCameraOrbit::ScreenDpi();
+    // Summed until the camera takes it: several drag events in one frame all count, and none
+    // counts twice.
+    Orbit::Delta += data.delta * 0.5f / GarageCameraOrbit::ScreenDpi();
 }
 
 void UiChaseCameraOrbit::OnEndDrag(engine::PointerEventData&) {

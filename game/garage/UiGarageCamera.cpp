@@ -17,7 +17,6 @@ namespace game {
 DORVEK_COMPONENT(UiGarageCamera);
 
 bool UiGarageCamera::Active = false;
-glm::vec2 UiGarageCamera::Delta{0.0f};
 
 void UiGarageCamera::OnPointerDown(engine::PointerEventData& data) {
     Active = true;
@@ -53,8 +52,8 @@ void UiGarageCamera::OnPointerUp(engine::PointerEventData&) {
     Active = false;
 }
 
-void UiGarageCamera::OnDrag(engine::PointerEventData& data) {
-    Delta = data.delta * 0.5f / GarageCameraOrbit::ScreenDpi();
+void UiGarageCamera::OnDrag(engine::PointerEventData&) {
+    // Taking the drag keeps it from the panels behind; the orbit follows the pointer's position.
 }
 
 void UiGarageCamera::OnDisable() {

@@ -1,9 +1,7 @@
 #pragma once
 // UiGarageCamera: the touch surface over the garage view. A press starts orbiting; with CanSelectOthers
 // a press on a car in the garage turns the orbit towards that car (another player's car opens the
-// watch-others screen). Active and Delta tell the cameras whether a finger drags and by how much.
-
-#include <glm/vec2.hpp>
+// watch-others screen). Active tells the orbit a finger is down; the orbit reads the pointer itself.
 
 #include "engine/core/Event.h"
 #include "engine/ui/PointerEvents.h"
@@ -23,7 +21,6 @@ class UiGarageCamera : public Dorvek::Base,
     engine::Event<Car*> OnSelectCar;
 
     static bool Active;
-    static glm::vec2 Delta;  // inches, halved
 
     // Orbits around `car`; nothing for nullptr.
     void SelectCar(Car* car);

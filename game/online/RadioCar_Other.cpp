@@ -9,6 +9,7 @@
 #include "framework/network/NetPlayer.h"
 #include "framework/network/Radio.h"
 #include "game/gameplay/PlaySession.h"
+#include "game/gameplay/SpawnPointGhost.h"
 #include "game/online/RoomPayloads.h"
 
 namespace game {
@@ -145,6 +146,9 @@ void RadioCar_Other::OnFixedUpdate() {
     engine::Transform& t = GetNode().GetTransform();
     RemoteCarSmoother::Body pose{t.Position(), t.Rotation(), body ? body->Velocity() : glm::vec3(0.0f)};
     if (!smoother_.Step(engine::Time::FixedDeltaTime(), now, pose)) return;  // over 2 s old: its own physics
+    // A jump the pull does not slide (a respawn or reset of its owner's) lands it among other cars.
+    if (glm::length(pose.position - t.Position()) > RemoteCarSmoother::kSnapDistance)
+        SpawnPointGhost::Start(GetNode());
     if (body) {
         body->Teleport(pose.position, pose.rotation);
         body->SetVelocity(pose.velocity);

@@ -4,6 +4,7 @@
 
 #include "engine/assets/Template.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
@@ -77,7 +78,12 @@ void UiRadioPanel::OnUpdate() {
     glm::vec2 p = rect->AnchoredPosition();
     const float target = isOpen ? 0.0f : kHiddenX;
     p.x += (target - p.x) * k;
+    // Stretched over the height, less the top bar in portrait.
+    const glm::vec2 screen = engine::Input::ScreenSize();
+    const float top = screen.y > screen.x ? kPortraitTop : kMargin;
+    p.y = (kMargin - top) * 0.5f;
     rect->SetAnchoredPosition(p);
+    rect->SetSizeDelta({rect->SizeDelta().x, -(top + kMargin)});
 }
 
 std::string UiRadioPanel::RoomText(int room) {
@@ -95,12 +101,12 @@ engine::Task<> UiRadioPanel::ShowRoom() {
 
 engine::Task<> UiRadioPanel::Hint() {
     co_await engine::WaitRealtime(2.0);
+    while (Dorvek::GameManager::CurrentPopup() != nullptr) co_await engine::WaitRealtime(0.25);
     isOpen = true;
-    for (;;) {
-        co_await engine::WaitRealtime(2.0);
-        if (Dorvek::GameManager::CurrentPopup() == nullptr) break;
+    for (float shown = 0.0f; shown < kHintSeconds; shown += 0.25f) {
+        co_await engine::WaitRealtime(0.25);
+        if (Dorvek::GameManager::CurrentPopup() != nullptr) break;
     }
-    co_await engine::WaitRealtime(2.0);
     isOpen = false;
 }
 

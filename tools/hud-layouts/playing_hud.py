@@ -131,7 +131,7 @@ PLACES = {
     # In portrait the top is taken by the ranking and the minimap: the speed stays at the bottom
     # between the thumbs, rising above the controls when they meet.
     "Speed": ("bottom", (0, 24), (220, 96), dict(size=(180, 90))),
-    "MissionTitle": ("top", (0, -16), (520, 104), dict(pos=(0, -126))),
+    "MissionTitle": ("top", (0, -16), (600, 104), dict(pos=(0, -126))),
     "Minimap": ("top-right", (-24, -24), (170, 170), dict(pos=(-24, -232))),
     "Ranking": ("top-left", (24, -132), (330, 252), dict(pos=(24, -232))),
 }
@@ -160,18 +160,32 @@ def playing():
     banner = node("MissionTitle", place("MissionTitle") + [
                                    {"type": "UiPlayingMissionTitle", "starting": "MissionTitle/Starting/Label",
                                     "started": "MissionTitle/Started/Label", "ending": "MissionTitle/Ending/Label",
-                                    "gotoButton": "MissionTitle/Started/Goto"}], [
+                                    "goal": "MissionTitle/Started/Goal", "gotoButton": "MissionTitle/Started/Goto"}], [
         node("Waiting", [rect("stretch", size=(0, 0)), image(DARK, 24, False)],
              [local_label("Label", "mission_WaitForPlayers", 28)], active=False),
         node("Starting", [rect("stretch", size=(0, 0)), image(DARK, 24, False)],
              [local_label("Label", "mission_starting", 34)], active=False),
         node("Started", [rect("stretch", size=(0, 0)), image([0.1, 0.35, 0.8, 0.75], 24, False)], [
-            node("Label", [rect("stretch", (60, 0), (-130, 0)), text("", 34),
+            # The competition's name, and under it what to do in it.
+            node("Label", [rect("stretch", (60, 18), (-130, -44)), text("", 32),
                            {"type": "LocalTextUi", "autoRtl": True}]),
+            node("Goal", [rect("stretch", (60, -28), (-130, -64)), text("", 20, color=[1, 1, 0.75, 1]),
+                          {"type": "LocalTextUi", "autoRtl": True}]),
             button("Goto", "⇢", color=[1, 1, 1, 0.25], where=[rect("left", (4, 0), (100, 96))]),
         ], active=False),
         node("Ending", [rect("stretch", size=(0, 0)), image([0.6, 0.1, 0.1, 0.7], 24, False)],
              [local_label("Label", "mission_ending", 34)], active=False),
+        # While the banner is empty and the player is away from the competition: the way there.
+        node("Guide", [rect("top", (0, 0), (340, 60)),
+                       {"type": "MissionIndicatorGuide", "arrow": "MissionTitle/Guide/Panel/Arrow/Glyph",
+                        "distance": "MissionTitle/Guide/Panel/Distance", "panel": "MissionTitle/Guide/Panel",
+                        "banner": "MissionTitle"}], [
+            node("Panel", [rect("stretch", size=(0, 0)), image([0.1, 0.35, 0.8, 0.75], 30, False)], [
+                node("Arrow", [rect("left", (34, 0), (48, 48))], [label("Glyph", "⬆", 40, color=YELLOW)]),
+                node("Distance", [rect("stretch", (30, 0), (-90, 0)), text("", 24),
+                                  {"type": "LocalTextUi", "autoRtl": True, "stringKey": "mission_guide"}]),
+            ], active=False),
+        ]),
     ])
     icons = []
     for i in range(16):
@@ -183,7 +197,9 @@ def playing():
                                                  {"type": "UiMap", "players": "Minimap/Players",
                                                   "playerIcons": ["Minimap/Players/Player%d" % i for i in range(16)],
                                                   "missionIndicator": "Minimap/Players/MissionIcon"}], [
-        node("Players", [rect("center", (0, 0), (10, 10))], [mission_icon] + icons),
+        # The roads and areas under the icons, turning with them.
+        node("Players", [rect("center", (0, 0), (10, 10))],
+             [node("Ground", [rect("center", (0, 0), (10, 10)), {"type": "UiMapGround"}]), mission_icon] + icons),
         node("Ring", [rect("stretch", (0, 0), (-6, -6)),
                       image([0, 0, 0, 0], 82, False, outline={"width": 3, "color": [1, 1, 1, 0.7]})]),
         # The local car sits at the centre, nose up: the map turns under it.
@@ -220,11 +236,23 @@ def playing():
     # Behind every control: a drag on the open road swings the chase camera around the car.
     orbit = node("OrbitSurface", [rect("stretch", (0, 0), (0, 0)), image([0, 0, 0, 0], 0),
                                   {"type": "UiChaseCameraOrbit"}])
+    # The first drive: what each control does, until the player says they have it.
+    hint = node("ControlsHint", [rect("stretch", (0, 0), (0, 0)),
+                                 {"type": "UiPlayingControlsHint", "card": "ControlsHint/Card",
+                                  "okButton": "ControlsHint/Card/Ok"}], [
+        node("Card", [rect("center", (0, 40), (660, 250)), image([0.08, 0.1, 0.18, 0.92], 28),
+                      portrait(size=(620, 330))], [
+            node("Text", [rect("stretch", (0, 40), (-60, -110)), text("", 24),
+                          {"type": "LocalTextUi", "autoRtl": True, "stringKey": "hint_controls"}]),
+            node("Ok", [rect("bottom", (0, 22), (240, 84)), image([0.2, 0.65, 0.3, 1], 24), {"type": "Button"},
+                        {"type": "UiButtonSound"}], [local_label("Label", "hint_controls_ok", 30)]),
+        ], active=False),
+    ])
     root = {"name": "State_Playing", "layer": "UI", "components": [
         {"type": "RectTransform", "anchor": "stretch"},
         {"type": "State_Playing", "pauseButton": "", "resetButton": "ResetButton",
          "cameraButton": "CameraButton", "speedLabel": "Speed/Value"}],
-        "children": [orbit, banner, ranking, minimap] + top_buttons + [speed, info, driving_controls()]}
+        "children": [orbit, banner, ranking, minimap] + top_buttons + [speed, info, driving_controls(), hint]}
     return root
 
 
@@ -249,6 +277,9 @@ def reward_row(rank):
                             "scoreImage": base + "ScoreImage", "scoreLabel": base + "ScoreLabel"}], kids)
 
 
+PAUSE_CARD_H = 540
+
+
 def pause():
     def big(name, key, y, color):
         return node(name, [rect("center", (0, y), (420, 104)), image(color, 28), {"type": "Button"},
@@ -256,13 +287,17 @@ def pause():
     return {"name": "State_Pause", "layer": "UI", "components": [
         {"type": "RectTransform", "anchor": "stretch"}, image([0, 0, 0, 0.6], 0),
         {"type": "State_Pause", "settingsButton": "Card/Settings", "homeButton": "Card/Home",
-         "resumeButton": "Card/Resume"}],
-        "children": [node("Card", [rect("center", (0, 0), (480, 420)), image([0.08, 0.1, 0.18, 0.95], 32, False),
+         "resumeButton": "Card/Resume", "goal": "Card/Goal"}],
+        # Title, the running competition's goal, then the three buttons, each inside the card with a
+        # margin: CARD_H / 2 - 18 at the top down to -(CARD_H / 2 - 36) under the last button.
+        "children": [node("Card", [rect("center", (0, 0), (480, PAUSE_CARD_H)), image([0.08, 0.1, 0.18, 0.95], 32, False),
                                    {"type": "UiShowHide", "startConfigId": 1, "hideConfigId": 2, "autoShow": 0}], [
-            local_label("Title", "pause_title", 40, "top", (0, -20), (440, 60)),
-            big("Resume", "menu_back", 60, [0.2, 0.65, 0.3, 1]),
-            big("Settings", "menu_settings", -56, [0.25, 0.35, 0.6, 1]),
-            big("Home", "menu_exit", -172, [0.7, 0.25, 0.2, 1]),
+            local_label("Title", "pause_title", 40, "top", (0, -18), (440, 60)),
+            node("Goal", [rect("top", (0, -86), (440, 64)), text("", 24, color=[1, 1, 0.75, 1]),
+                          {"type": "LocalTextUi", "autoRtl": True}]),
+            big("Resume", "menu_back", 50, [0.2, 0.65, 0.3, 1]),
+            big("Settings", "menu_settings", -66, [0.25, 0.35, 0.6, 1]),
+            big("Home", "menu_exit", -182, [0.7, 0.25, 0.2, 1]),
         ])]}
 
 

@@ -99,12 +99,26 @@ def export(assets):
               "drift": {"centre": [round(x, 2) for x in m.drift["centre"]], "radius": m.drift["radius"]},
               "coins": [[round(x, 2) for x in p] for p in m.coins]}
     write_json(os.path.join(assets, "Scenes", "Playground", "Routes.json"), routes)
+    write_json(os.path.join(assets, "Scenes", "Playground", "Minimap.json"), minimap(m), compact=True)
     write_json(os.path.join(assets, "Scenes", "Playground", "Vertex.json"),
                {"shader": "Ground", "colors": {"_Color": [1, 1, 1, 1]}, "floats": {"_Glossiness": 0.1},
                 "textures": {"_DetailTex": "Scenes/Playground/GroundDetail.png"}})
     write_json(os.path.join(assets, "Scenes", "Playground", "Sky.json"),
                {"shader": "Unlit", "colors": {"_Color": [1, 1, 1, 1]}})
     return m
+
+
+# How the minimap paints each kind of ground (RGBA), in drawing order: areas, then roads over them.
+MAP_COLOURS = {"dirt": [0.42, 0.31, 0.2, 0.85], "pitch": [0.3, 0.72, 0.34, 0.9], "sand": [0.8, 0.7, 0.45, 0.9],
+               "wood": [0.65, 0.46, 0.26, 0.9], "coins": [0.95, 0.78, 0.2, 0.7], "asphalt": [0.34, 0.35, 0.4, 0.9],
+               "trail": [0.6, 0.45, 0.28, 0.95], "road": [0.5, 0.52, 0.58, 0.95], "sky": [0.35, 0.8, 0.9, 0.95]}
+def minimap(m):
+    """The minimap's drawing: round dots [x, z, diameter, kind] in world metres, areas first so the
+    roads lie over them, and the colour of each kind."""
+    kinds = list(MAP_COLOURS)
+    dots = sorted(m.map_dots, key=lambda d: kinds.index(d[3]))
+    return {"colours": [MAP_COLOURS[k] for k in kinds],
+            "dots": [[round(x, 1), round(z, 1), round(d, 1), kinds.index(k)] for x, z, d, k in dots]}
 
 
 def sky_chunk():

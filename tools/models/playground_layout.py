@@ -49,6 +49,12 @@ TRUNK = (0.40, 0.26, 0.14, 1)
 LEAF = (0.16, 0.42, 0.16, 1)
 METAL = (0.55, 0.58, 0.62, 1)
 
+# A start holds a full room, each car this far from the next: a car is about 2 m by 4.5 m, so a field
+# spawned at once never touches and a late car has room between the others.
+ROOM = 16
+SLOT_SPACING = 6.0
+MAP_MIN_DOT = 7.0  # metres: a narrower road would vanish on the map
+
 MISSIONS = ["WaitForPlayers", "Free", "Soccer", "Basket", "Bowling", "Collectible", "Attack", "Drift", "Jump",
             "Speed", "Distance", "Offroad", "Skyroad", "Speedroad", "SpeedroadReverse", "SkyroadRevese",
             "OffroadCylinder", "Bigloop"]
@@ -107,15 +113,82 @@ class Map:
         self.meshes = {}  # dynamic object meshes by name (ball, pin, coin...)
         self.decor = []  # near decoration: culled by distance
         self.decor_far = []  # the land beyond the wall: always drawn, never collides
+        self.slots = {}  # mission name -> the world positions of its start's places
+        self.map_dots = []  # (x, z, diameter, kind): what the minimap draws, roads and areas alike
+
+    # The minimap draws round dots only (the UI draws no turned rectangles): a road is a row of
+    # overlapping dots as wide as it, an area a grid of them.
+    def map_road(self, points, width, kind="road"):
+        d = max(MAP_MIN_DOT, width)
+        for p in resample([(q[0], 0.0, q[2]) for q in points], max(3.0, 0.45 * d)):
+            self.map_dots.append((p[0], p[2], d, kind))
+
+    def map_fill(self, centre, half, inside, kind):
+        """Dots on a grid over the box of half-sizes `half` around `centre`, where `inside(dx, dz)`."""
+        step = max(6.0, min(half) / 3.0)
+        d = step * 1.5
+        nx, nz = int(half[0] // step), int(half[1] // step)
+        for i in range(-nx, nx + 1):
+            for j in range(-nz, nz + 1):
+                dx, dz = i * step, j * step
+                if inside(dx, dz, d / 2):
+                    self.map_dots.append((centre[0] + dx, centre[2] + dz, d, kind))
+
+    def map_disc(self, centre, radius, kind):
+        self.map_fill(centre, (radius, radius), lambda dx, dz, r: math.hypot(dx, dz) + r <= radius + 1e-6, kind)
+
+    def map_rect(self, centre, size, kind):
+        hx, hz = size[0] / 2, size[1] / 2
+        self.map_fill(centre, (hx, hz), lambda dx, dz, r: abs(dx) + r <= hx + 1e-6 and abs(dz) + r <= hz + 1e-6, kind)
 
     def chunk(self, name, solid=True):
         c = Chunk(name, solid)
         self.chunks.append(c)
         return c
 
-    def spawn(self, mission, position, heading_deg, rng=5):
+    def spawn(self, mission, position, heading_deg, columns=4, spacing=SLOT_SPACING, ground=None, behind=None, row_spacing=None):
+        """A start for a full room: ROOM places in rows of `columns`, `spacing` metres apart, the
+        first row on the point and the others `row_spacing` (else `spacing`) behind it, so the whole field faces the way on. Rows go
+        straight back, or along `behind` (world points leading back from the point, a road's way in)
+        turned with it, so a start on a curving road keeps its cars on the road. Each place is
+        [x, y, z, yaw]: an offset in the point's frame (x right, z ahead; y follows `ground`, a height
+        function of world x and z, where the start is not flat) and a turn from the point's heading.
+        `range` covers every place, so a car on any of them counts as at the start."""
+        if ground is not None:
+            position = (position[0], ground(position[0], position[2]), position[2])
+        path = [position] + list(behind or [])
+        if len(path) < 2:
+            path.append(add(position, rot_y((0, 0, -1000.0), heading_deg)))
+        slots, world = [], []
+        for row in range(-(-ROOM // columns)):
+            at, back = along(path, row * (row_spacing or spacing))
+            yaw = yaw_of(mul(back, -1)) if row else heading_deg
+            for col in range(columns):
+                if len(slots) == ROOM:
+                    break
+                w = add(at, rot_y(((col - (columns - 1) / 2) * spacing, 0, 0), yaw))
+                w = (w[0], ground(w[0], w[2]) if ground is not None else position[1], w[2])
+                local = rot_y(sub(w, position), -heading_deg)
+                turn = (yaw - heading_deg + 180) % 360 - 180
+                slots.append(list(local) + [turn])
+                world.append(w)
+        reach = max(max(abs(w[0] - position[0]), abs(w[2] - position[2])) for w in world)
+        self.slots[mission] = world
         self.spawns.append(node("Spawn_" + mission, add(position, (0, 0.4, 0)), (0, heading_deg, 0),
-                                [{"type": "SpawnPoint", "missionType": mission, "range": rng}]))
+                                [{"type": "SpawnPoint", "missionType": mission, "range": int(math.ceil(reach)) + 3,
+                                  "slots": [[round(float(x), 2) for x in sl] for sl in slots]}]))
+
+
+def along(path, distance):
+    """The point `distance` metres along `path` and the unit direction it runs there (the last
+    segment goes on past its end)."""
+    for i in range(len(path) - 1):
+        a, b = path[i], path[i + 1]
+        seg = math.hypot(b[0] - a[0], b[2] - a[2])
+        d = norm((b[0] - a[0], 0, b[2] - a[2]))
+        if distance <= seg or i == len(path) - 2:
+            return add(a, mul(d, distance)), d
+        distance -= seg
 
 
 def tree(chunk, at, h=1.0):
@@ -153,7 +226,7 @@ def build():
     big_loop(m)
     coins(m)
     decor(m)
-    scenery(m, open_ground)
+    scenery(m, lambda x, z: open_ground(x, z, m))
     return m
 
 
@@ -195,16 +268,18 @@ def ground(m):
 def plaza(m):
     c = m.chunk("Plaza")
     disc(c, (0, 0.04, 0), 32, ASPHALT, 40)
+    m.map_disc((0, 0, 0), 32, "asphalt")
     ring(c, (0, 0.06, 0), 29, 31, YELLOW, 40, every=2)
     ring(c, (0, 0.06, 0), 8, 9, WHITE, 24)
-    m.spawn("WaitForPlayers", (0, 0, -14), 0, 6)
-    m.spawn("Free", (0, 0, -14), 0, 6)
+    m.spawn("WaitForPlayers", (0, 0, -14), 0)
+    m.spawn("Free", (0, 0, -14), 0)
 
 
 def football(m):
     cx, cz = -160.0, 160.0
     L, W = 80.0, 50.0
     c = m.chunk("Football")
+    m.map_rect((cx, 0, cz), (L, W), "pitch")
     # Striped pitch, lines, walls with two gates on the long sides.
     for i in range(10):
         x0 = cx - L / 2 + i * L / 10
@@ -269,7 +344,7 @@ def football(m):
         {"type": "SoccerBall", "carImpactSound": "CarImpactSound", "objectImpactSound": "ObjectImpactSound"}],
         children=[node("CarImpactSound", components=[sound("Sounds/BallKick_1")]),
                   node("ObjectImpactSound", components=[sound("Sounds/BallBounce_1")])]))
-    m.spawn("Soccer", (cx - 22, 0, cz), 90, 3)
+    m.spawn("Soccer", (cx - 22, 0, cz), 90, columns=6)
     m.soccer = {"ball": (cx, ball_r, cz), "goal": (cx + L / 2 + goal_d / 2 + 1.0, 0, cz), "own": (cx - L / 2, 0, cz)}
     indicator(m, "Soccer", (cx, 0, cz))
 
@@ -293,6 +368,7 @@ def baskets(m):
     c = m.chunk("Baskets")
     base = (160.0, 0.0, 130.0)
     disc(c, add(base, (0, 0.04, 35)), 60, ASPHALT2, 36)
+    m.map_disc(add(base, (0, 0, 35)), 60, "asphalt")
     m.basket_stations = []
     for k, dx in enumerate((-22.0, 22.0)):
         launch = add(base, (dx, 0, 0))
@@ -353,7 +429,7 @@ def baskets(m):
                 node("Audio", components=[sound("Sounds/Piston_1")]),
             ]))
         m.basket_stations.append({"launch": launch, "hoop": hoop})
-    m.spawn("Basket", add(base, (-22, 0, -30)), 0, 3)
+    m.spawn("Basket", add(base, (-22, 0, -30)), 0)
     indicator(m, "Basket", add(base, (0, 0, 26)))
 
 
@@ -367,6 +443,7 @@ def bowling(m):
         tone = 0.9 + 0.12 * ((b * 7) % 5) / 4.0
         c.quad((bx, 0.05, z0), (bx, 0.05, z1), (bx + w / boards, 0.05, z1), (bx + w / boards, 0.05, z0),
                shade(WOOD, tone))
+    m.map_rect((x, 0, (z0 + z1) / 2), (w, z1 - z0), "wood")
     for i in range(7):
         zz = z0 + 30 + i * 3
         c.tri((x - 3 + i, 0.07, zz), (x - 2.5 + i, 0.07, zz + 1.5), (x - 2 + i, 0.07, zz), ORANGE)
@@ -390,7 +467,7 @@ def bowling(m):
                 {"type": "MissionBowling"}, sound("Sounds/Pins_1")]))
             k += 1
     m.nodes.append(node("Pins", components=[{"type": "DetailCuller", "distance": 220}], children=rows))
-    m.spawn("Bowling", (x, 0, z0 + 10), 0, 2)
+    m.spawn("Bowling", (x, 0, z0 + 10), 0, columns=2, spacing=5.5)
     m.bowling = {"start": (x, 0, z0 + 10), "head": head}
     indicator(m, "Bowling", (x, 0, z1 - 20))
 
@@ -399,6 +476,7 @@ def arena(m):
     c = m.chunk("Arena")
     cx, cz, r = -160.0, -160.0, 48.0
     disc(c, (cx, 0.04, cz), r, SAND, 40)
+    m.map_disc((cx, 0, cz), r, "sand")
     ring(c, (cx, 0.06, cz), 10, 11, RED, 24)
     segs = 28
     for i in range(segs):
@@ -420,7 +498,7 @@ def arena(m):
     gate_a = 2 * math.pi * 21 / segs
     entry = (cx + math.cos(gate_a) * (r + 14), 0, cz + math.sin(gate_a) * (r + 14))
     hammers(m, "ArenaHammer", entry, yaw_of((math.cos(gate_a), 0, math.sin(gate_a))), 2)
-    m.spawn("Attack", (cx, 0, cz - 25), 0, 6)
+    m.spawn("Attack", (cx, 0, cz - 25), 0, spacing=5.5)
     indicator(m, "Attack", (cx, 0, cz))
 
 
@@ -448,13 +526,14 @@ def drift_pad(m):
     c = m.chunk("DriftPad")
     cx, cz = 40.0, -330.0
     disc(c, (cx, 0.04, cz), 55, ASPHALT, 48)
+    m.map_disc((cx, 0, cz), 55, "asphalt")
     for rr in (15, 30, 45):
         ring(c, (cx, 0.06, cz), rr, rr + 0.6, WHITE, 48, every=2)
     for i in range(24):
         a = 2 * math.pi * i / 24
         c.lathe((cx + math.cos(a) * 56.5, 0.0, cz + math.sin(a) * 56.5), [(0.0, 0.0), (0.5, 0.0), (0.0, 1.1)],
                 lambda k: ORANGE, segments=6)
-    m.spawn("Drift", (cx, 0, cz - 30), 90, 4)
+    m.spawn("Drift", (cx, 0, cz - 30), 90)
     m.drift = {"centre": (cx, 0, cz), "radius": 30.0}
     indicator(m, "Drift", (cx, 0, cz))
 
@@ -463,6 +542,7 @@ def jump_ramps(m):
     c = m.chunk("JumpRamps")
     x, z0, z1, w = -330.0, -150.0, 150.0, 18.0
     c.quad((x - w / 2, 0.04, z0), (x - w / 2, 0.04, z1), (x + w / 2, 0.04, z1), (x + w / 2, 0.04, z0), ASPHALT)
+    m.map_rect((x, 0, (z0 + z1) / 2), (w, z1 - z0), "road")
     for i in range(0, 30, 2):
         zz = z0 + i * 10
         c.box((x, 0.06, zz + 2.5), (0.5, 0.02, 5.0), WHITE)
@@ -471,7 +551,7 @@ def jump_ramps(m):
     # Landing humps after each kicker soften the drop.
     wedge(c, (x, 0.0, 10.0), 180, 14, 14, 1.0, YELLOW)
     wedge(c, (x, 0.0, 130.0), 180, 14, 14, 1.0, YELLOW)
-    m.spawn("Jump", (x, 0, z0 + 8), 0, 3)
+    m.spawn("Jump", (x, 0, z0 + 8), 0, columns=3, spacing=5.5)
     m.jump = {"start": (x, 0, z0 + 8), "end": (x, 0, z1 - 5)}
     indicator(m, "Jump", (x, 0, 0))
 
@@ -480,6 +560,7 @@ def speed_straight(m):
     c = m.chunk("SpeedStraight")
     z, x0, x1, w = 430.0, -440.0, 440.0, 26.0
     c.quad((x0, 0.04, z - w / 2), (x0, 0.04, z + w / 2), (x1, 0.04, z + w / 2), (x1, 0.04, z - w / 2), ASPHALT)
+    m.map_road([(x0, 0, z), (x1, 0, z)], w)
     for i in range(int((x1 - x0) / 20)):
         xx = x0 + i * 20
         c.box((xx + 5, 0.06, z), (10, 0.02, 0.6), WHITE)
@@ -489,12 +570,12 @@ def speed_straight(m):
         for sz in (-1, 1):
             c.box((xx + 10, 0.2, z + sz * (w / 2 + 0.6)), (20, 0.4, 1.2), col)
     c.box((x0 + 20, 0.07, z), (2.0, 0.02, w), (0.1, 0.1, 0.1, 1))
-    m.spawn("Speed", (x0 + 12, 0, z), 90, 3)
+    m.spawn("Speed", (x0 + 12, 0, z), 90)
     m.speed = {"start": (x0 + 12, 0, z), "end": (x1 - 20, 0, z)}
     indicator(m, "Speed", (x0 + 60, 0, z))
 
 
-def checkpoints(m, mission, points, width, color, every=None, gates=True, spawn_back=14.0, chunk=None):
+def checkpoints(m, mission, points, width, color, every=None, gates=True, spawn_back=14.0, chunk=None, ground=None):
     """Trigger gates along `points` (already the checkpoint positions, in driving order) under one
     parent, so their numbers are their order; a spawn point before the first."""
     kids = []
@@ -509,7 +590,10 @@ def checkpoints(m, mission, points, width, color, every=None, gates=True, spawn_
             checkpoint_gate(chunk, p, fwd, width + 3.0, color if i else WHITE)
     m.nodes.append(node("Checkpoints_" + mission, children=kids))
     fwd0 = norm(sub(points[1], points[0]))
-    m.spawn(mission, add(points[0], mul(fwd0, -spawn_back)), yaw_of(fwd0), 2)
+    # On a loop the way in is the loop's end; elsewhere the start looks back over open ground.
+    closed = math.hypot(points[-1][0] - points[0][0], points[-1][2] - points[0][2]) < 1.0
+    m.spawn(mission, add(points[0], mul(fwd0, -spawn_back)), yaw_of(fwd0), columns=2, spacing=5.5, row_spacing=6.5,
+            ground=ground, behind=list(reversed(points[1:-1])) if closed else None)
     m.roads[mission] = [tuple(p) for p in points]
 
 
@@ -530,12 +614,13 @@ def speed_road(m):
         a = -math.pi * i / n_arc
         pts.append((cx + r * math.cos(a), 0.05, -zs + r * math.sin(a)))
     ribbon(c, pts, 16, ASPHALT, thickness=0.3, curb=[RED, WHITE], curb_height=0.18, stripe=WHITE)
+    m.map_road(pts + [pts[0]], 16)
     route = resample(pts, 45.0)
     checkpoints(m, "Speedroad", route, 16, BLUE, chunk=c)
     back = list(reversed(route))
     checkpoints(m, "SpeedroadReverse", back, 16, PURPLE, gates=False)
     # Distance is scored anywhere; the oval is the best place for it.
-    m.spawn("Distance", (cx + r, 0.05, 0), 180, 4)
+    m.spawn("Distance", (cx + r, 0.05, 0), 180, columns=3, spacing=5.5)
     indicator(m, "Speedroad", (cx - r, 0, -zs + 20))
     indicator(m, "SpeedroadReverse", (cx - r, 0, zs - 20))
     indicator(m, "Distance", (cx + r, 0, 0))
@@ -549,6 +634,7 @@ def sky_road(m):
             (180, h + 2, 330), (230, h, 370), (290, h * 0.5, 380), (340, 0.05, 380), (380, 0.05, 380)]
     pts = smooth_path(ctrl, 8)
     # Raised platforms: the road is cut into slabs of two colours resting on pillars.
+    m.map_road(pts, 12, "sky")
     ribbon(c, pts, 12, lambda i: PURPLE if (i // 3) % 2 else CYAN, thickness=0.8,
            curb=[WHITE, (0.3, 0.3, 0.3, 1)], curb_height=0.8)
     for i in range(len(pts) - 1):
@@ -575,6 +661,7 @@ def offroad(m):
         e = min(x - x0, x1 - x, z - z0, z1 - z) / 20.0
         return 0.08 + offroad_height(x, z) * max(0.0, min(1.0, e))
 
+    m.map_rect(((x0 + x1) / 2, 0, (z0 + z1) / 2), (x1 - x0, z1 - z0), "dirt")
     heightfield(c, x0, z0, x1, z1, 8.0, height,
                 lambda y, i, j: shade(DIRT, 0.85 + 0.1 * y))
     ctrl = [(-80, 0, -262), (-140, 0, -300), (-200, 0, -280), (-260, 0, -320), (-330, 0, -300),
@@ -582,7 +669,9 @@ def offroad(m):
             (-120, 0, -420), (-90, 0, -380)]
     path = smooth_path(ctrl, 6)
     route = [(p[0], height(p[0], p[2]), p[2]) for p in resample(path, 30.0)]
-    checkpoints(m, "Offroad", route, 12, ORANGE, chunk=c)
+    m.map_road(path, 10, "trail")
+    checkpoints(m, "Offroad", route, 12, ORANGE, chunk=c,
+                ground=lambda x, z: height(x, z) if x0 <= x <= x1 and z0 <= z <= z1 else 0.0)
     hammers(m, "TrailHammer", (-330, 0, -300), yaw_of(norm(sub((-400, 0, -340), (-260, 0, -320)))), 2)
     indicator(m, "Offroad", route[0])
     m.offroad_height = height
@@ -594,6 +683,7 @@ def cylinder_road(m):
             (-200, 0.05, 120), (-200, 0.05, 60)]
     pts = smooth_path(ctrl, 8)
     ribbon(c, pts, 11, DIRT, thickness=0.3, curb=[DIRT2, (0.3, 0.25, 0.2, 1)], curb_height=0.25)
+    m.map_road(pts, 11, "trail")
     # The cylinder: a tube lying along the road, open at the top so the camera sees in.
     tube_pts = [(-255.0, 0.0, -40.0 + 4 * i) for i in range(21)]
     tube(c, tube_pts, 8.0, [CYAN, (0.15, 0.55, 0.65, 1)], segments=20, open_top=4)
@@ -619,6 +709,7 @@ def big_loop(m):
     whole_ups = [(0.0, 1.0, 0.0)] * len(approach) + ups[1:-1] + [(0.0, 1.0, 0.0)] * (1 + len(exitp))
     # Low curbs on the straights, which cars cross on their way elsewhere; high ones in the loop.
     in_loop = range(len(approach) - 2, len(approach) + n)
+    m.map_road(approach + exitp, w)
     ribbon(c, whole, w, lambda i: ASPHALT2 if i % 2 else ASPHALT, ups=whole_ups, thickness=0.4,
            curb=[RED, WHITE], curb_height=lambda i: 0.5 if i in in_loop else 0.2)
     for sx in (-1, 1):
@@ -641,6 +732,7 @@ def coins(m):
     places = []
     # The coin garden north of the plaza: rings of money around a gold centre.
     gx, gz = 0.0, 100.0
+    m.map_disc((gx, 0, gz), 22, "coins")
     for i in range(12):
         a = 2 * math.pi * i / 12
         places.append(("Money", (gx + math.cos(a) * 18, 1.2, gz + math.sin(a) * 18), 2))
@@ -669,7 +761,7 @@ def coins(m):
                 burst("Sparkle", (0, 0, 0), (-90, 0, 0), 40, YELLOW, speed=4.0, lifetime=0.8, size=(0.3, 0.05),
                       gravity=-2.0, spread=70, additive=True)]))
     m.nodes.append(node("Coins", components=[{"type": "DetailCuller", "distance": 140}], children=kids))
-    m.spawn("Collectible", (gx, 0, gz - 40), 0, 4)
+    m.spawn("Collectible", (gx, 0, gz - 40), 0)
     m.coins = [p for _, p, _ in places]
     indicator(m, "Collectible", (gx, 0, gz))
 
@@ -678,9 +770,12 @@ KEEP_OUT = [((-160, 160), 60), ((160, 150), 70), ((160, -190), 40), ((-160, -160
             ((0, 0), 40), ((0, 100), 30), ((335, 0), 300), ((70, 0), 30)]
 
 
-def open_ground(x, z):
-    """True where a tree may stand: off every area, road and ramp, inside the wall."""
+def open_ground(x, z, m):
+    """True where a tree may stand: off every area, road and ramp, inside the wall, and clear of every
+    start's places (a tree beside a start would stand in a car's place)."""
     if abs(x) > 480 or abs(z) > 480:
+        return False
+    if any(math.hypot(x - p[0], z - p[2]) < 7 for slots in m.slots.values() for p in slots):
         return False
     if any(math.hypot(x - a, z - b) < rad for (a, b), rad in KEEP_OUT):
         return False
@@ -697,7 +792,7 @@ def decor(m):
     quads = {}
     for _ in range(140):
         x, z = rnd.uniform(-470, 470), rnd.uniform(-470, 470)
-        if not open_ground(x, z):
+        if not open_ground(x, z, m):
             continue
         key = ("W" if x < 0 else "E") + ("S" if z < 0 else "N")
         ch = quads.get(key)

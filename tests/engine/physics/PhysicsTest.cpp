@@ -208,6 +208,29 @@ TEST_F(PhysicsTest, LayerMatrixFiltersCollisionsAndRaycastMasksFilterRays) {
     EXPECT_FALSE(Physics::Raycast({3, 10, 0}, {0, 0, 0}, 50, hit));
 }
 
+TEST_F(PhysicsTest, SphereCastStopsTheSphereTouchingAndFollowsTheRayOptions) {
+    Ground(Layers::Road);
+    RigidBody* ball = Ball({3, 0.5f, 0}, 0.5f, Layers::Props);
+    Steps(1);
+    engine::RaycastHit hit;
+    // A sphere of 0.25 swept down onto the ball (top at 1.0): its centre stops 0.25 above it.
+    ASSERT_TRUE(Physics::SphereCast({3, 10, 0}, 0.25f, {0, -1, 0}, 50, hit));
+    EXPECT_EQ(hit.rigidbody, ball);
+    EXPECT_NEAR(hit.distance, 10.0f - 1.0f - 0.25f, 0.05f);
+    // Passing through the ball, it reaches the ground; masked to the ball's layer, it misses beside it.
+    engine::RaycastOptions o;
+    o.ignoreBody = ball;
+    ASSERT_TRUE(Physics::SphereCast({3, 10, 0}, 0.25f, {0, -1, 0}, 50, hit, o));
+    EXPECT_EQ(hit.node->Name(), "ground");
+    EXPECT_NEAR(hit.distance, 10.0f - 0.25f, 0.05f);  // the ground's top is at 0
+    engine::RaycastOptions props;
+    props.layerMask = Layers::Mask(Layers::Props);
+    EXPECT_FALSE(Physics::SphereCast({6, 10, 0}, 0.25f, {0, -1, 0}, 50, hit, props));
+    EXPECT_FALSE(Physics::SphereCast({3, 10, 0}, 0.25f, {0, -1, 0}, 5, hit)) << "too short";
+    EXPECT_FALSE(Physics::SphereCast({3, 10, 0}, 0.0f, {0, -1, 0}, 50, hit)) << "no sphere";
+    EXPECT_FALSE(Physics::SphereCast({3, 10, 0}, 0.25f, {0, 0, 0}, 50, hit)) << "no way";
+}
+
 TEST_F(PhysicsTest, KinematicBodyMovedByPositionPushesDynamicOnes) {
     Ground();
     auto gateNode = Node::Create("gate");

@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Node.h"
 #include "engine/vehicle/CarBuilder.h"
@@ -81,6 +82,11 @@ TEST_F(ChaseCameraTest, OrbitInputSwingsTheViewAndItEasesBackAfterward) {
     Frames(1);
     EXPECT_FLOAT_EQ(cam->HorizontalOrbitDeg(), 0.5f * cam->horizontalOrbitSpeed);
     EXPECT_FLOAT_EQ(cam->VerticalOrbitDeg(), -0.2f * cam->verticalOrbitSpeed);
+    // The finger rests: the view stays where the drag left it.
+    Frames(10);
+    EXPECT_FLOAT_EQ(cam->HorizontalOrbitDeg(), 0.5f * cam->horizontalOrbitSpeed)
+        << "turned on by a resting finger";
+    ChaseCamera::OrbitInput::Delta = {0.5f, 0.0f};
     Frames(1);
     EXPECT_FLOAT_EQ(cam->HorizontalOrbitDeg(), 1.0f * cam->horizontalOrbitSpeed);
     ChaseCamera::OrbitInput::Active = false;
@@ -88,6 +94,106 @@ TEST_F(ChaseCameraTest, OrbitInputSwingsTheViewAndItEasesBackAfterward) {
     EXPECT_FLOAT_EQ(cam->HorizontalOrbitDeg(), 1.0f * cam->horizontalOrbitSpeed) << "held during the pause";
     Frames(300);
     EXPECT_LT(std::abs(cam->HorizontalOrbitDeg()), 1.0f);
+}
+
+namespace {
+// How far `p` is outside the box collider (0 inside it).
+float OutsideBox(const engine::BoxCollider& box, const glm::vec3& p) {
+    const auto& t = box.GetTransform();
+    const glm::vec3 local = glm::inverse(t.Rotation()) * (p - t.Position()) - box.Center();
+    const glm::vec3 over = glm::max(glm::abs(local) - box.size * 0.5f, glm::vec3(0.0f));
+    return glm::length(over);
+}
+}  // namespace
+
+TEST_F(ChaseCameraTest, NeverInsideAWallACarOrTheGround) {
+    // The car backs up to each obstacle; the camera, swung round by the case's orbit, must keep a
+    // near plane's width from everything solid, the followed car included.
+    struct Case {
+        const char* name;
+        glm::vec3 wallCentre, wallSize;  // zero size: no wall
+        glm::vec3 otherCar;              // y < 0: no other car
+        glm::vec2 orbitInches;
+        float keepsAtLeast = 0.0f;  // metres from the car it still keeps (over a low obstacle)
+    } cases[] = {
+        {"low wall right behind", {0, 1.1f, -3.4f}, {30, 2.2f, 1}, {0, -1, 0}, {0, 0}, 5.0f},
+        {"wall right behind", {0, 2, -3.4f}, {30, 4, 1}, {0, -1, 0}, {0, 0}},
+        {"car parked behind", {}, {}, {0, 0.3f, -5.0f}, {0, 0}, 5.0f},
+        {"car parked behind, view low", {}, {}, {0, 0.3f, -5.0f}, {0, 0.6f}},
+        {"car beside, view swung to it", {}, {}, {-2.6f, 0.3f, 0}, {-1.0f, 0}},
+        {"wall behind, view low", {0, 2, -3.4f}, {30, 4, 1}, {0, -1, 0}, {0, 0.6f}},
+        {"open ground, view low", {}, {}, {0, -1, 0}, {0, 0.6f}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        std::vector<engine::BoxCollider*> solid;
+        for (auto* box : car->GetNode().GetComponentsInChildren<engine::BoxCollider>())
+            if (!box->IsTrigger()) solid.push_back(box);
+        if (c.wallSize.x > 0) {
+            auto wall = Node::Create("wall");
+            wall->GetTransform().SetPosition(c.wallCentre);
+            auto* box = wall->AddComponent<engine::BoxCollider>();
+            box->size = c.wallSize;
+            solid.push_back(box);
+        }
+        if (c.otherCar.y >= 0) {
+            auto* other = engine::CarBuilder::Build("other", nullptr, c.otherCar);
+            for (auto* box : other->GetNode().GetComponentsInChildren<engine::BoxCollider>())
+                if (!box->IsTrigger()) solid.push_back(box);
+        }
+        Frames(30);
+        ChaseCamera::OrbitInput::Active = true;
+        ChaseCamera::OrbitInput::Delta = c.orbitInches;
+        Frames(1);
+        ChaseCamera::OrbitInput::Delta = glm::vec2(0.0f);
+        Frames(60);
+        const glm::vec3 at = cam->GetTransform().Position();
+        float nearest = 1e9f;
+        for (auto* box : solid) nearest = std::min(nearest, OutsideBox(*box, at));
+        EXPECT_GE(nearest, 0.3f) << c.name << ": camera at " << at.x << " " << at.y << " " << at.z;
+        EXPECT_GE(at.y, 0.3f) << c.name << ": under the ground";
+        // Nothing between the camera and the car, and it looks at it.
+        const glm::vec3 focus = car->GetTransform().Position() + glm::vec3(0, 1, 0);
+        engine::RaycastOptions past;
+        past.ignoreBody = car->Body();
+        engine::RaycastHit hit;
+        EXPECT_FALSE(engine::Physics::Raycast(at, focus - at, glm::length(focus - at), hit, past))
+            << c.name << ": the view is blocked";
+        const glm::vec3 toCar = glm::normalize(focus - at);
+        EXPECT_GE(glm::length(focus - at), c.keepsAtLeast) << c.name << ": closed in instead of rising";
+        EXPECT_GT(glm::dot(cam->GetTransform().Forward(), toCar), 0.9f)
+            << c.name << " at " << at.x << " " << at.y << " " << at.z;
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(ChaseCameraTest, FollowDistanceDoesNotDependOnTheFrameRate) {
+    // A target moving steadily at 30 m/s, followed for 4 s at 30 and at 144 frames a second.
+    auto hangsBack = [this](float fps) {
+        SetUp();
+        auto target = Node::Create("target");
+        cam->SetTarget(target.get());
+        const float dt = 1.0f / fps;
+        glm::vec3 at(0.0f, 0.0f, 0.0f);
+        for (int i = 0; i < static_cast<int>(4.0f * fps); ++i) {
+            at.z += 30.0f * dt;
+            target->GetTransform().SetPosition(at);
+            engine::Engine::Step(dt);
+        }
+        const float back = at.z - cam->GetTransform().Position().z;
+        TearDown();
+        return back;
+    };
+    const float slow = hangsBack(30.0f), fast = hangsBack(144.0f);
+    EXPECT_GT(slow, 6.0f) << "behind the target";
+    EXPECT_NEAR(slow, fast, 0.05f) << "at 30 fps " << slow << " m, at 144 fps " << fast << " m";
+    SetUp();
+    // A spawn elsewhere is followed at once, not swept to across the map.
+    Frames(30);
+    car->Transport({200, 0.5f, 300}, glm::quat(1, 0, 0, 0));
+    Frames(2);
+    EXPECT_LT(glm::length(cam->GetTransform().Position() - car->GetTransform().Position()), 12.0f);
 }
 
 TEST_F(ChaseCameraTest, EngineSoundPitchFollowsTheRpm) {

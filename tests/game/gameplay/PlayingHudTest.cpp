@@ -10,6 +10,7 @@
 #include "game/gameplay/State_Playing.h"
 #include "game/gameplay/UiLeaderboard.h"
 #include "game/gameplay/UiMap.h"
+#include "game/gameplay/UiMapGround.h"
 #include "game/gameplay/UiPlayingControl.h"
 #include "game/gameplay/UiPlayingInput.h"
 #include "game/gameplay/UiPlayingMissionTitle.h"
@@ -102,6 +103,43 @@ TEST_F(PlayingHudTest, MapIconsStickToTheRim) {
         EXPECT_NEAR(d.x, c.expected.x, 1e-3f);
         EXPECT_NEAR(d.y, c.expected.y, 1e-3f);
     }
+    // The map turns with the car: what lies ahead is up, what lies to its right is right.
+    constexpr float kEast = 1.5707963f;
+    struct Turned {
+        float heading;
+        glm::vec2 object, expected;
+    } turned[] = {
+        {kEast, {100, 0}, {0, 100}},    // heading east, a place east: straight up
+        {kEast, {0, -100}, {100, 0}},   // heading east, a place south: on the right
+        {kEast, {0, 100}, {-100, 0}},   // north: on the left
+        {-kEast, {100, 0}, {0, -100}},  // heading west, a place east: behind
+    };
+    for (const auto& c : turned) {
+        const glm::vec2 d = UiMap::Offset({0, 0}, c.object, c.heading);
+        EXPECT_NEAR(d.x, c.expected.x, 1e-3f) << c.heading;
+        EXPECT_NEAR(d.y, c.expected.y, 1e-3f) << c.heading;
+    }
+}
+
+TEST_F(PlayingHudTest, MapGroundDotsShowOnlyWhollyInsideTheRim) {
+    struct Case {
+        glm::vec2 at;
+        float diameter;
+        bool shown;
+    } cases[] = {
+        {{0, 0}, 16, true},
+        {{0, UiMap::Rim - 8}, 16, true},   // touching the rim from inside
+        {{0, UiMap::Rim - 7}, 16, false},  // a metre over it
+        {{-100, -100}, 10, false},         // 141 m off
+        {{60, 60}, 40, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UiMapGround::InsideRim(c.at, c.diameter), c.shown) << c.at.x << "," << c.at.y;
+    // The generator's drawing: roads and areas in colours it names.
+    const auto& map = UiMapGround::Map();
+    EXPECT_GE(map.dots.size(), 300u);
+    EXPECT_GE(map.colours.size(), 5u);
+    for (const auto& d : map.dots) EXPECT_GE(d.diameter, 7.0f);
 }
 
 TEST_F(PlayingHudTest, RankingPanelHeightAndRewardRows) {

@@ -96,6 +96,38 @@ TEST_F(MenuTest, OrbitStartsWhereTheCameraIsAndKeepsItsLimits) {
     EXPECT_NEAR(offset.y, 0.0f, 1e-4f);
 }
 
+TEST_F(MenuTest, TheOrbitTurnsByTheDragAloneAndStopsWhenTheFingerRests) {
+    GarageCameraOrbit* orbit = Orbit();
+    ASSERT_NE(orbit, nullptr);
+    Garage::SetCamera("Orbit");
+    engine::Camera* camera = Garage::instance->garageCamera.Get();
+    Run(3.0);  // the camera has blended to the orbit
+    // The same 80-pixel drag, made in one frame at 30 and at 144 frames a second, then the finger
+    // rests on the screen for a second.
+    float turned[2] = {};
+    const float rates[2] = {30.0f, 144.0f};
+    for (int k = 0; k < 2; ++k) {
+        const float dt = 1.0f / rates[k];
+        UiGarageCamera::Active = true;
+        engine::Input::SetTouch({0, {500, 300}, {0, 0}, engine::TouchPhase::Began});
+        engine::Engine::Advance(dt, dt);
+        const float before = orbit->destSpherical.z;
+        engine::Input::SetTouch({0, {580, 300}, {80, 0}, engine::TouchPhase::Moved});
+        engine::Engine::Advance(dt, dt);
+        turned[k] = orbit->destSpherical.z - before;
+        engine::Engine::Advance(1.5, dt);
+        const glm::vec3 settled = camera->GetNode().GetTransform().Position();
+        engine::Engine::Advance(1.0, dt);
+        EXPECT_EQ(orbit->destSpherical.z, before + turned[k]) << rates[k] << " fps: turned on while resting";
+        EXPECT_LT(glm::distance(camera->GetNode().GetTransform().Position(), settled), 1e-3f) << rates[k];
+        engine::Input::SetTouch({0, {580, 300}, {0, 0}, engine::TouchPhase::Ended});
+        engine::Engine::Advance(dt, dt);
+        UiGarageCamera::Active = false;
+    }
+    EXPECT_NE(turned[0], 0.0f);
+    EXPECT_NEAR(turned[0], turned[1], 1e-5f) << "the same drag turns the same at any frame rate";
+}
+
 TEST_F(MenuTest, TheStandRebuildsOnlyForAnotherCarAndEveryOtherCarHasAPlaceOfItsOwn) {
     ASSERT_EQ(builtIds, std::vector<int>{0});
     int raised = 0;

@@ -1,0 +1,113 @@
+#include "game/gameplay/SpawnPointGhost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/glm.hpp>
+
+#include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/Layers.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Transform.h"
+#include "game/gameplay/PhysicsLayer.h"
+
+namespace game {
+
+int SpawnPointGhost::Layer() {
+    const int ghost = engine::Layers::Ghost;
+    // The matrix is the physics world's, which tests reset: checked each time, set only when missing.
+    for (int other : {PhysicsLayer::Vehicles(), PhysicsLayer::Detachables(), ghost})
+        if (!engine::Physics::GetIgnoreLayerCollision(ghost, other))
+            engine::Physics::IgnoreLayerCollision(ghost, other);
+    return ghost;
+}
+
+void SpawnPointGhost::Start(engine::Node& car) {
+    if (auto* ghost = car.GetComponent<SpawnPointGhost>(); ghost != nullptr && !ghost->IsDestroyed()) {
+        ghost->left_ = kSeconds;
+        ghost->total_ = 0.0f;
+        return;
+    }
+    car.AddComponent<SpawnPointGhost>()->Begin();
+}
+
+bool SpawnPointGhost::IsGhost(const engine::Node& car) {
+    const auto* ghost = const_cast<engine::Node&>(car).GetComponent<SpawnPointGhost>();
+    return ghost != nullptr && ghost->on_;
+}
+
+void SpawnPointGhost::Begin() {
+    engine::Node& car = GetNode();
+    layer_ = car.Layer();
+    car.SetLayer(Layer());
+    on_ = true;
+    for (auto* r : car.GetComponentsInChildren<engine::MeshRenderer>(true)) {
+        const auto& materials = r->Materials();
+        std::vector<std::shared_ptr<engine::Material>> seeThrough;
+        bool changed = false;
+        for (const auto& m : materials) {
+            // Shadows and glass are see-through already.
+            if (m == nullptr || m->IsTransparent()) {
+                seeThrough.push_back(m);
+                continue;
+            }
+            auto g = std::make_shared<engine::Material>("Transparent");
+            g->CopyPropertiesFrom(*m);
+            glm::vec4 colour = m->HasColor("_Color") ? m->Color() : m->GetColor("_ColorA", glm::vec4(1.0f));
+            colour.a = kAlpha;
+            g->SetColor(colour);
+            g->SetFloat("_BlendDest", engine::Material::kBlendOneMinusSrcAlpha);
+            seeThrough.push_back(std::move(g));
+            changed = true;
+        }
+        if (!changed) continue;
+        drawn_.push_back({r, materials});
+        r->SetMaterials(std::move(seeThrough));
+    }
+}
+
+void SpawnPointGhost::End() {
+    if (!on_) return;
+    on_ = false;
+    engine::Node& car = GetNode();
+    if (car.Layer() == Layer()) car.SetLayer(layer_);
+    // A renderer that went with a part lost since is not touched.
+    const auto alive = car.GetComponentsInChildren<engine::MeshRenderer>(true);
+    for (auto& d : drawn_)
+        if (std::find(alive.begin(), alive.end(), d.renderer) != alive.end())
+            d.renderer->SetMaterials(std::move(d.materials));
+    drawn_.clear();
+}
+
+bool SpawnPointGhost::InsideAnother() const {
+    const engine::Node* parent = GetNode().Parent();
+    if (parent == nullptr) return false;
+    const glm::vec3 at = GetTransform().Position();
+    for (const auto& other : parent->Children()) {
+        if (other.get() == &GetNode() || !other->ActiveInHierarchy()) continue;
+        // Another ghost counts too: two that landed in each other must not turn solid inside each other.
+        if (other->GetComponent<engine::RigidBody>() == nullptr) continue;
+        const glm::vec3 d = other->GetTransform().Position() - at;
+        if (glm::length(glm::vec2(d.x, d.z)) < kOverlapMetres && std::abs(d.y) < 2.0f) return true;
+    }
+    return false;
+}
+
+void SpawnPointGhost::OnFixedUpdate() {
+    if (!on_) return;
+    const float dt = engine::Time::FixedDeltaTime();
+    left_ -= dt;
+    total_ += dt;
+    if (left_ > 0.0f || (total_ < kMaxSeconds && InsideAnother())) return;
+    End();
+    engine::Destroy(this);
+}
+
+void SpawnPointGhost::OnDestroy() {
+    End();
+}
+
+}  // namespace game
