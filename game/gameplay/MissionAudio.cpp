@@ -3,23 +3,13 @@
 #include <memory>
 
 #include "engine/audio/AudioClip.h"
-#include "framework/LoadPhases.h"
-#include "framework/UiButtonBack.h"
 #include "framework/audio/AudioManager.h"
-#include "game/cars/Factory.h"
 
 namespace game {
 
 namespace {
 int played = 0;
 }
-
-DORVEK_LOAD_HOOK(Dorvek::LoadPhase::AfterFirstScene, "BackSound", [] {
-    Dorvek::UiButtonBack::SetBackSound([] {
-        const std::string& path = Factory::Sounds().backButton;
-        if (!path.empty()) Dorvek::AudioManager::PlaySound(engine::AudioClip::Load(path), 1.0f);
-    });
-});
 
 void MissionAudio::Play(const std::vector<std::string>& clipPaths) {
     ++played;

@@ -23,8 +23,8 @@
 #include "game/gameplay/PlaySession.h"
 #include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/SpawnPoint.h"
-#include "game/profile/RewardLogic.h"
 #include "game/gameplay/SpawnPointGhost.h"
+#include "game/profile/RewardLogic.h"
 
 namespace game {
 

@@ -6,6 +6,7 @@
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
 #include "framework/GameManager.h"
+#include "framework/LoadPhases.h"
 #include "framework/UiButtonBack.h"
 #include "framework/audio/AudioManager.h"
 #include "game/cars/Factory.h"
@@ -14,6 +15,15 @@ namespace game {
 
 DORVEK_COMPONENT(UiButtonSound);
 DORVEK_COMPONENT(UiSettingsButton);
+
+DORVEK_LOAD_HOOK(Dorvek::LoadPhase::AfterFirstScene, "BackSound", [] { UiButtonSound::InstallBackSound(); });
+
+void UiButtonSound::InstallBackSound() {
+    Dorvek::UiButtonBack::SetBackSound([] {
+        const std::string& path = Factory::Sounds().backButton;
+        if (!path.empty()) Dorvek::AudioManager::PlaySound(engine::AudioClip::Load(path), 1.0f);
+    });
+}
 
 void UiButtonSound::OnStart() {
     engine::Button* b = GetNode().GetComponent<engine::Button>();

@@ -8,6 +8,8 @@ namespace game {
 
 class UiButtonSound : public Dorvek::Base {
   public:
+    // Gives every back button the factory's back sound (done at start-up).
+    static void InstallBackSound();
     void OnStart() override;
 };
 

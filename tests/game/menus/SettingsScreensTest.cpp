@@ -22,6 +22,7 @@
 #include "game/menus/Popup_InputName.h"
 #include "game/menus/SettingsControlsTab.h"
 #include "game/menus/State_Settings.h"
+#include "game/menus/UiButtonSound.h"
 #include "tests/game/menus/MenuTestRig.h"
 
 namespace game::test {
@@ -141,6 +142,7 @@ TEST_F(SettingsScreens, TheNicknamePopupOpenedAgainShowsTheNameItHolds) {
 
 TEST_F(SettingsScreens, ABackButtonPlaysOneSound) {
     Dorvek::AudioManager::Create();
+    UiButtonSound::InstallBackSound();
     auto* settings = Open<State_Settings>();
     ASSERT_NE(settings, nullptr);
     engine::AudioSource* sounds = Dorvek::AudioManager::soundSource();

@@ -192,7 +192,7 @@ TEST_F(RadioLogicTest, IntroductionsInBothOrders) {
     EXPECT_EQ(ReliableTypesTo(5), (std::vector<int>{1, 2, 3, 20, 2, 3, 20}));
 }
 
-// A hostile peer: a name as long as the wire allows, a hundred chat lines and sixty introductions in
+// A hostile peer: a name as long as names may be, a hundred chat lines and sixty introductions in
 // a second. Its name is shown shortened, a few of its lines reach the chat log, and it is answered
 // twice more at most; other seats keep their budgets.
 struct CountingChatLog : UiChatLog {
@@ -207,7 +207,8 @@ TEST_F(RadioLogicTest, AFloodingPeerIsPacedAndItsLongNameShortened) {
     auto* chat = node->AddComponent<CountingChatLog>();
     Frame();
     Joined(1, 0);
-    Reliable(4, Name(1, "\u0645\u0647\u0633\u0627 abcdefghijklmnopqrstuvwxyz"));  // 31 code points
+    Reliable(4,
+             Name(1, "\u0645\u0647\u0633\u0627 abcdefghijklmnopqrs"));  // 24 code points, the longest allowed
     Reliable(5, Name(1, "Eve"));
     Frame();
     PlayerPtr mallory = RadioLogic::FindPlayer(4);
