@@ -21,9 +21,9 @@ namespace game {
 DORVEK_COMPONENT(CarEffects);
 
 namespace {
-constexpr glm::vec4 kSmoke{0.86f, 0.86f, 0.88f, 0.34f};
+constexpr glm::vec4 kSmoke{0.86f, 0.86f, 0.88f, 0.26f};
 constexpr glm::vec4 kDirtDust{0.52f, 0.40f, 0.27f, 0.45f};
-constexpr glm::vec4 kGrassDust{0.42f, 0.42f, 0.25f, 0.30f};
+constexpr glm::vec4 kGrassDust{0.42f, 0.42f, 0.25f, 0.18f};
 
 // Smoke: big slow puffs that rise and spread; its colour follows the surface each frame.
 constexpr CarEffects::Look kSmokeLook{
