@@ -11,9 +11,7 @@
 #include "server/web/ServerSettings.h"
 #include "server/web/WebService.h"
 
-namespace httplib {
-class Server;
-}
+#include "server/web/HttpServer.h"
 
 namespace dorvek::web {
 
@@ -42,12 +40,17 @@ class WebServer {
     // The one path the connectivity probe asks for, under the base path.
     static constexpr const char* ConnectivityPath = "connectivity-check";
 
+    const HttpServerCounters& Connections() const { return http_->Counters(); }
+
   private:
-    void Route();
+    HttpResponse Answer(HttpRequest& request, int refusal);
+    HttpResponse Route(HttpRequest& request, std::string& msg, std::size_t& bodyBytes);
+    void LogRequest(const HttpRequest& request, const HttpResponse& response, const std::string& msg,
+                    std::size_t bodyBytes, double ms);
 
     ServerSettings settings_;
     std::unique_ptr<WebService> service_;
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<HttpServer> http_;
     int port_ = 0;
     std::thread thread_;
     std::atomic<std::uint64_t> requests_{0};

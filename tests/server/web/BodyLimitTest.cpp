@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "server/web/HttpLib.h"
 #include "server/web/ServerLog.h"
 #include "server/web/WebServer.h"
+#include "tests/support/HttpLib.h"
 
 namespace {
 
