@@ -11,6 +11,7 @@
 #include "server/web/ConfigFiles.h"
 #include "server/web/Secrets.h"
 #include "server/web/ServerLog.h"
+#include "server/web/WebService.h"
 
 namespace dorvek::web {
 
@@ -92,6 +93,54 @@ WebServer::WebServer(ServerSettings settings, WebService::Clock clock) : setting
             }
             return std::nullopt;
         });
+    if (settings_.adminPort >= 0) {
+        HttpServerOptions admin;
+        admin.host = settings_.adminHost;
+        admin.port = settings_.adminPort;
+        admin.threads = 1;
+        admin.maxConnections = 64;
+        admin_ = std::make_unique<HttpServer>(
+            admin, [this](HttpRequest& request, int refusal) { return AnswerAdmin(request, refusal); });
+    }
+}
+
+std::string WebServer::RouteName(const std::string& path) const {
+    const std::string& base = settings_.basePath;
+    if (path.compare(0, base.size(), base) != 0) return "other";
+    const std::string rest = path.substr(base.size());
+    if (IsApiName(rest) && WebService::IsEndpoint(rest)) return rest;
+    if (rest == ConnectivityPath) return rest;
+    if (rest.rfind("configs/", 0) == 0) return "configs";
+    return "other";
+}
+
+HttpResponse WebServer::AnswerAdmin(HttpRequest& request, int refusal) {
+    const auto start = std::chrono::steady_clock::now();
+    HttpResponse r;
+    if (refusal != 0) {
+        r.status = refusal;
+        r.close = true;
+    } else if (request.path == "/metrics" && (request.method == "GET" || request.method == "HEAD")) {
+        r.contentType = metrics::MetricsText::ContentType;
+        r.body = metrics_.Text(http_->Counters(), service_->Db().WaitingWrites());
+    } else if (request.path == "/health" && (request.method == "GET" || request.method == "HEAD")) {
+        // Healthy when the store answers a read: the one thing every API call needs.
+        r.contentType = "text/plain; charset=utf-8";
+        try {
+            service_->Db().Read([](DbTransaction& tx) { tx.Query("SELECT 1"); });
+            r.body = "ok\n";
+        } catch (const std::exception& e) {
+            r.status = 503;
+            r.body = "storage unavailable\n";
+            ServerLog::Warning(std::string("[Web] health check: ") + e.what());
+        }
+    } else {
+        r.status = 404;
+    }
+    r.headers.emplace_back("Cache-Control", "no-store");
+    metrics_.Request("admin", r.status,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return r;
 }
 
 WebServer::~WebServer() {
@@ -123,6 +172,9 @@ HttpResponse WebServer::Answer(HttpRequest& request, int refusal) {
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     LogRequest(request, response, msg, bodyBytes, ms);
+    const std::string route = RouteName(request.path);
+    metrics_.Request(route, response.status, ms / 1000);
+    if (response.status == 200 && !msg.empty()) metrics_.ApiCall(route, msg == Msg::Ok);
     return response;
 }
 
@@ -216,11 +268,25 @@ bool WebServer::Bind() {
     }
     port_ = http_->Port();
     ServerLog::Info("[Web] listening on " + BaseUrl());
+    if (admin_) {
+        if (!admin_->Bind()) {
+            ServerLog::Error("[Web] cannot listen for metrics on " + settings_.adminHost + ":" +
+                             std::to_string(settings_.adminPort));
+            return false;
+        }
+        ServerLog::Info("[Web] metrics on http://" + settings_.adminHost + ":" +
+                        std::to_string(admin_->Port()) + "/metrics, health on /health");
+    }
     return true;
 }
 
 void WebServer::Run() {
+    if (admin_) adminThread_ = std::thread([this] { admin_->Run(); });
     http_->Run();
+    if (admin_) {
+        admin_->Stop();
+        adminThread_.join();
+    }
     ServerLog::Info("[Web] stopped after " + std::to_string(requests_) + " requests (" +
                     std::to_string(errors_) + " server errors)");
 }
@@ -234,6 +300,7 @@ bool WebServer::Start() {
 
 void WebServer::Stop() {
     if (http_) http_->Stop();
+    if (admin_) admin_->Stop();
 }
 
 }  // namespace dorvek::web

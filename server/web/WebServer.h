@@ -12,6 +12,7 @@
 #include "server/web/WebService.h"
 
 #include "server/web/HttpServer.h"
+#include "server/web/WebMetrics.h"
 
 namespace dorvek::web {
 
@@ -41,16 +42,23 @@ class WebServer {
     static constexpr const char* ConnectivityPath = "connectivity-check";
 
     const HttpServerCounters& Connections() const { return http_->Counters(); }
+    // The admin port (metrics and health), once bound; 0 when there is none.
+    int AdminPort() const { return admin_ ? admin_->Port() : 0; }
 
   private:
     HttpResponse Answer(HttpRequest& request, int refusal);
     HttpResponse Route(HttpRequest& request, std::string& msg, std::size_t& bodyBytes);
+    HttpResponse AnswerAdmin(HttpRequest& request, int refusal);
+    std::string RouteName(const std::string& path) const;
     void LogRequest(const HttpRequest& request, const HttpResponse& response, const std::string& msg,
                     std::size_t bodyBytes, double ms);
 
     ServerSettings settings_;
     std::unique_ptr<WebService> service_;
     std::unique_ptr<HttpServer> http_;
+    WebMetrics metrics_;
+    std::unique_ptr<HttpServer> admin_;
+    std::thread adminThread_;
     int port_ = 0;
     std::thread thread_;
     std::atomic<std::uint64_t> requests_{0};
