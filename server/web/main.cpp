@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dorvek-web: %s\n%s", error.c_str(), ServerUsage().c_str());
         return 2;
     }
-    if (!settings->logFile.empty() && !ServerLog::SetFile(settings->logFile)) {
+    if (!settings->logFile.empty() &&
+        !ServerLog::SetFile(settings->logFile, settings->logMaxBytes, settings->logKeep)) {
         std::fprintf(stderr, "dorvek-web: cannot open log file %s\n", settings->logFile.c_str());
         return 2;
     }
