@@ -9,6 +9,7 @@
 
 #include "server/web/BodyDecoding.h"
 #include "server/web/ConfigFiles.h"
+#include "server/web/LeaguePage.h"
 #include "server/web/Secrets.h"
 #include "server/web/ServerLog.h"
 #include "server/web/WebService.h"
@@ -104,6 +105,24 @@ WebServer::WebServer(ServerSettings settings, WebService::Clock clock) : setting
     }
 }
 
+HttpResponse WebServer::LeaguePage() {
+    // Anyone may ask for the page, so it is made at most once every 2 s whatever the request rate.
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(pageMutex_);
+    if (page_.empty() || now - pageMadeAt_ > std::chrono::seconds(2)) {
+        page_ = RenderLeaguePage(service_->CurrentStandings());
+        pageMadeAt_ = now;
+    }
+    HttpResponse r;
+    r.contentType = "text/html; charset=utf-8";
+    r.headers.emplace_back("Cache-Control", "no-cache");
+    // Inline style only: nothing a nickname could smuggle in would run.
+    r.headers.emplace_back("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    r.body = page_;
+    return r;
+}
+
 std::string WebServer::RouteName(const std::string& path) const {
     const std::string& base = settings_.basePath;
     if (path.compare(0, base.size(), base) != 0) return "other";
@@ -111,6 +130,7 @@ std::string WebServer::RouteName(const std::string& path) const {
     if (IsApiName(rest) && WebService::IsEndpoint(rest)) return rest;
     if (rest == ConnectivityPath) return rest;
     if (rest.rfind("configs/", 0) == 0) return "configs";
+    if (rest == LeaguePagePath) return "league";
     return "other";
 }
 
@@ -215,6 +235,8 @@ HttpResponse WebServer::Route(HttpRequest& request, std::string& msg, std::size_
         return r;
     }
     if (!get) return ErrorReply(404);
+
+    if (rest == LeaguePagePath) return LeaguePage();
 
     if (rest == ConnectivityPath) {
         HttpResponse r;

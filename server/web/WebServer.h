@@ -3,8 +3,10 @@
 // configuration files and the connectivity check, and writes the request log (no tokens, no bodies).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -40,6 +42,8 @@ class WebServer {
 
     // The one path the connectivity probe asks for, under the base path.
     static constexpr const char* ConnectivityPath = "connectivity-check";
+    // The public league page (Persian, right to left), under the base path.
+    static constexpr const char* LeaguePagePath = "league";
 
     const HttpServerCounters& Connections() const { return http_->Counters(); }
     // The admin port (metrics and health), once bound; 0 when there is none.
@@ -50,6 +54,7 @@ class WebServer {
     HttpResponse Route(HttpRequest& request, std::string& msg, std::size_t& bodyBytes);
     HttpResponse AnswerAdmin(HttpRequest& request, int refusal);
     std::string RouteName(const std::string& path) const;
+    HttpResponse LeaguePage();
     void LogRequest(const HttpRequest& request, const HttpResponse& response, const std::string& msg,
                     std::size_t bodyBytes, double ms);
 
@@ -59,6 +64,9 @@ class WebServer {
     WebMetrics metrics_;
     std::unique_ptr<HttpServer> admin_;
     std::thread adminThread_;
+    std::mutex pageMutex_;
+    std::string page_;
+    std::chrono::steady_clock::time_point pageMadeAt_;
     int port_ = 0;
     std::thread thread_;
     std::atomic<std::uint64_t> requests_{0};
