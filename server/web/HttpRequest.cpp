@@ -37,6 +37,15 @@ bool HasToken(std::string_view value, std::string_view token) {
     return false;
 }
 
+// A chunk-size line (hex digits and extensions) at most.
+constexpr std::size_t kMaxChunkLine = 1024;
+
+// The length a line without its end yet has at least: a '\r' at the end may be the start of "\r\n".
+// Refusals judge this, so where the bytes of a connection are split never changes the answer.
+std::size_t LineSoFar(std::string_view pending) {
+    return !pending.empty() && pending.back() == '\r' ? pending.size() - 1 : pending.size();
+}
+
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -126,8 +135,7 @@ bool HttpRequestReader::ReadHead() {
     started_ = true;
     const std::string_view pending(buffer_.data() + consumed_, Buffered());
     const std::size_t lineEnd = pending.find("\r\n");
-    if (lineEnd == std::string_view::npos ? pending.size() > limits_.maxRequestLine
-                                          : lineEnd > limits_.maxRequestLine) {
+    if ((lineEnd == std::string_view::npos ? LineSoFar(pending) : lineEnd) > limits_.maxRequestLine) {
         Refuse(414);
         return false;
     }
@@ -235,10 +243,11 @@ bool HttpRequestReader::ReadChunked() {
         switch (chunk_) {
             case Chunk::Size: {
                 const std::size_t end = pending.find("\r\n");
-                if (end == std::string_view::npos) {
-                    if (pending.size() > 1024) Refuse(400);
+                if ((end == std::string_view::npos ? LineSoFar(pending) : end) > kMaxChunkLine) {
+                    Refuse(400);
                     return false;
                 }
+                if (end == std::string_view::npos) return false;
                 // Hex digits, then any extensions after ';' (ignored).
                 std::string_view size = pending.substr(0, end);
                 size = Trim(size.substr(0, size.find(';')));
@@ -279,7 +288,8 @@ bool HttpRequestReader::ReadChunked() {
                 // Trailer lines are read and dropped; an empty line ends the request.
                 const std::size_t end = pending.find("\r\n");
                 if (end == std::string_view::npos) {
-                    if (trailerBytes_ + pending.size() > limits_.maxHeadBytes) Refuse(431);
+                    // The line and its end are at least one byte more than what has come.
+                    if (trailerBytes_ + pending.size() + 1 > limits_.maxHeadBytes) Refuse(431);
                     return false;
                 }
                 trailerBytes_ += end + 2;

@@ -74,6 +74,7 @@ struct HttpServer::Connection {
     std::int64_t deadline = 0;
     std::int64_t idleSince = 0;
     bool headChecked = false;
+    bool continueSent = false;
     bool requestTimed = false;  // the head deadline is set for the request being read
     bool bodyTimed = false;
     std::string out;
@@ -412,31 +413,25 @@ HttpServer::Step HttpServer::Process(Connection& c) {
                     status == 413 && r.HeadRead() && !request.chunked ? r.BodyBytesLeft() : 0;
                 return Respond(c, response, left <= options_.maxDrainBytes ? left : 0);
             }
-            case HttpRequestReader::State::Body:
-                if (!c.headChecked) {
-                    c.headChecked = true;
-                    HttpRequest& request = r.Request();
-                    request.remoteAddress = c.remote;
-                    if (headCheck_) {
-                        if (std::optional<HttpResponse> refusal = headCheck_(request)) {
-                            refusal->close = true;
-                            const std::size_t left = request.chunked ? 0 : r.BodyBytesLeft();
-                            return Respond(c, *refusal, left <= options_.maxDrainBytes ? left : 0);
-                        }
-                    }
-                    const std::string* expect = request.Header("Expect");
-                    if (expect != nullptr && SameText(*expect, "100-continue") && request.versionMinor == 1) {
-                        static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
-                        // Best effort: 25 bytes into an empty send buffer; a client that gets none sends
-                        // anyway.
-                        [[maybe_unused]] const ssize_t sent =
-                            ::send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
-                    }
+            case HttpRequestReader::State::Body: {
+                if (const std::optional<Step> refused = CheckHead(c)) return *refused;
+                const HttpRequest& request = r.Request();
+                const std::string* expect = request.Header("Expect");
+                if (!c.continueSent && expect != nullptr && SameText(*expect, "100-continue") &&
+                    request.versionMinor == 1) {
+                    c.continueSent = true;
+                    static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+                    // Best effort: 25 bytes into an empty send buffer; a client that gets none sends anyway.
+                    [[maybe_unused]] const ssize_t sent =
+                        ::send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
                 }
                 return Step::Read;
+            }
             case HttpRequestReader::State::Head:
                 return Step::Read;
             case HttpRequestReader::State::Complete: {
+                // A body that came with its head is checked all the same.
+                if (const std::optional<Step> refused = CheckHead(c)) return *refused;
                 HttpRequest& request = r.Request();
                 request.remoteAddress = c.remote;
                 HttpResponse response;
@@ -456,6 +451,19 @@ HttpServer::Step HttpServer::Process(Connection& c) {
     }
 }
 
+std::optional<HttpServer::Step> HttpServer::CheckHead(Connection& c) {
+    if (c.headChecked) return std::nullopt;
+    c.headChecked = true;
+    HttpRequest& request = c.reader.Request();
+    request.remoteAddress = c.remote;
+    if (!headCheck_) return std::nullopt;
+    std::optional<HttpResponse> refusal = headCheck_(request);
+    if (!refusal) return std::nullopt;
+    refusal->close = true;
+    const std::size_t left = request.chunked ? 0 : c.reader.BodyBytesLeft();
+    return Respond(c, *refusal, left <= options_.maxDrainBytes ? left : 0);
+}
+
 HttpServer::Step HttpServer::Respond(Connection& c, const HttpResponse& response, std::size_t drainAfter) {
     HttpRequest& request = c.reader.Request();
     const bool keepAlive = !response.close && request.keepAlive && !stopping_ &&
@@ -467,6 +475,7 @@ HttpServer::Step HttpServer::Respond(Connection& c, const HttpResponse& response
     if (keepAlive) {
         c.reader.Next();
         c.headChecked = false;
+        c.continueSent = false;
         c.requestTimed = false;
         c.bodyTimed = false;
     }

@@ -101,6 +101,8 @@ class HttpServer {
     Step ReadAndProcess(Connection& c);
     // Runs what the reader has: refusals, the head check, complete requests (pipelined ones too).
     Step Process(Connection& c);
+    // The head check, once per request: a refusal's step, or nothing when the request goes on.
+    std::optional<Step> CheckHead(Connection& c);
     Step Respond(Connection& c, const HttpResponse& response, std::size_t drainAfter);
     Step ContinueWriting(Connection& c);
     Step Drain(Connection& c);

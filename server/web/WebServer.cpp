@@ -58,9 +58,13 @@ std::string LogSafe(const std::string& s) {
     return out;
 }
 
+// [a-z-]+ ".php"
 bool IsApiName(const std::string& name) {
-    static const std::regex pattern(R"([a-z-]+\.php)");
-    return std::regex_match(name, pattern);
+    constexpr std::string_view suffix = ".php";
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    return std::all_of(name.begin(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                       [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
 }
 
 }  // namespace
