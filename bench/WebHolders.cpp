@@ -7,6 +7,7 @@
 //
 // Target: with the holders, p99 within 50 ms and no request lost (unanswered, failed or refused).
 // Exits with 1 when the target is missed.
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -144,17 +145,33 @@ int main() {
         Print("alone", Honest(port, tokens, scores));
 
         // The holders.
+        // Every idle connection asks once, then the answers are collected within 2 s in all: a server
+        // that cannot answer them does not stretch the run.
         std::vector<int> idle;
-        int idleAnswered = 0;
         for (int i = 0; i < kIdle; ++i) {
             const int fd = dorvek::test::ConnectLoopback(port);
             if (fd < 0) continue;
-            timeval wait{0, 200 * 1000};
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
             dorvek::test::SendAll(fd, "GET /connectivity-check HTTP/1.1\r\nHost: x\r\n\r\n");
-            char reply[512];
-            if (::recv(fd, reply, sizeof reply, 0) > 0) ++idleAnswered;
             idle.push_back(fd);
+        }
+        int idleAnswered = 0;
+        std::vector<bool> answered(idle.size(), false);
+        for (const auto until = Clock::now() + std::chrono::seconds(2);
+             idleAnswered < static_cast<int>(idle.size()) && Clock::now() < until;) {
+            std::vector<pollfd> waiting;
+            std::vector<std::size_t> which;
+            for (std::size_t i = 0; i < idle.size(); ++i)
+                if (!answered[i]) {
+                    waiting.push_back({idle[i], POLLIN, 0});
+                    which.push_back(i);
+                }
+            if (::poll(waiting.data(), waiting.size(), 100) <= 0) continue;
+            for (std::size_t k = 0; k < waiting.size(); ++k) {
+                if (!(waiting[k].revents & POLLIN)) continue;
+                char reply[512];
+                if (::recv(waiting[k].fd, reply, sizeof reply, 0) > 0) ++idleAnswered;
+                answered[which[k]] = true;
+            }
         }
         std::atomic<bool> stopDrip{false};
         std::atomic<int> reconnects{0};

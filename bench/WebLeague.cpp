@@ -49,6 +49,7 @@
 #include "server/web/WebService.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/LocalWebServer.h"
+#include "tests/support/RawHttp.h"
 #include "tests/support/ThrowawayPostgres.h"
 
 namespace fs = std::filesystem;
@@ -77,21 +78,6 @@ std::vector<int> Sizes() {
 fs::path TempDir(const char* prefix) {
     std::string templ = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
     return ::mkdtemp(templ.data()) ? fs::path(templ) : fs::path();
-}
-
-int Connect(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return fd;
 }
 
 dorvek::web::ServerSettings BenchSettings(const fs::path& dir, const std::string& databaseUrl) {
@@ -156,64 +142,6 @@ std::vector<std::string> DaemonFlags(const dorvek::web::ServerSettings& settings
     return flags;
 }
 
-// One keep-alive connection: a request in one write, the reply read whole. Opened again when the
-// server closes it (it does after a number of requests), as an HTTP client does.
-class Connection {
-  public:
-    explicit Connection(int port) : port_(port), fd_(Connect(port)) {}
-    ~Connection() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    // The reply's status and body; status 0 when the connection failed.
-    int Exchange(const std::string& request, std::string& body) {
-        if (fd_ < 0) fd_ = Connect(port_);
-        if (fd_ < 0) return 0;
-        for (std::size_t sent = 0; sent < request.size();) {
-            ssize_t n = ::send(fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return 0;
-            sent += static_cast<std::size_t>(n);
-        }
-        std::size_t headerEnd;
-        while ((headerEnd = in_.find("\r\n\r\n")) == std::string::npos)
-            if (!Receive()) return 0;
-        const int status = std::atoi(in_.c_str() + 9);
-        std::size_t length = 0;
-        const std::size_t at = in_.find("Content-Length: ");
-        if (at != std::string::npos && at < headerEnd)
-            length = std::strtoul(in_.c_str() + at + 16, nullptr, 10);
-        const std::size_t bodyStart = headerEnd + 4;
-        while (in_.size() < bodyStart + length)
-            if (!Receive()) return 0;
-        body.assign(in_, bodyStart, length);
-        const std::size_t closes = in_.find("Connection: close");
-        in_.erase(0, bodyStart + length);
-        if (closes != std::string::npos && closes < headerEnd) {
-            ::close(fd_);
-            fd_ = -1;
-            in_.clear();
-        }
-        return status;
-    }
-
-  private:
-    bool Receive() {
-        char buffer[16384];
-        ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-        if (n <= 0) return false;
-        in_.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
-    int port_;
-    int fd_;
-    std::string in_;
-};
-
-std::string Post(const std::string& path, const std::string& token, const std::string& body) {
-    return "POST " + path +
-           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\ntoken: " + token +
-           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
 struct Figures {
     double perSecond = 0;
     double p50us = 0, p99us = 0;
@@ -231,7 +159,7 @@ Figures Measure(int port, Seeded& seeded, int accounts, const std::string& what,
     std::vector<std::thread> threads;
     for (int t = 0; t < connections; ++t) {
         threads.emplace_back([&, t] {
-            Connection connection(port);
+            dorvek::test::RawHttpConnection connection(port);
             std::size_t next = static_cast<std::size_t>(t);
             std::string body;
             auto& mine = latencies[static_cast<std::size_t>(t)];
@@ -245,15 +173,17 @@ Figures Measure(int port, Seeded& seeded, int accounts, const std::string& what,
                     const bool fresh = what == "new-week";
                     const std::string league = fresh ? "fresh" : "total";
                     const int score = (fresh ? seeded.freshScores : seeded.scores)[i].fetch_add(1);
-                    request = Post("/league-set-score.php", seeded.tokens[i],
-                                   R"({"name":")" + league + R"(","score":)" + std::to_string(score) +
-                                       R"(,"value":1,"hash":")" +
-                                       dorvek::web::ComputeScoreHash(texts, score, 1, league) + "\"}");
+                    request = dorvek::test::PostRequest(
+                        "/league-set-score.php", seeded.tokens[i],
+                        R"({"name":")" + league + R"(","score":)" + std::to_string(score) +
+                            R"(,"value":1,"hash":")" +
+                            dorvek::web::ComputeScoreHash(texts, score, 1, league) + "\"}");
                 } else {
                     const int low = static_cast<int>(i % static_cast<std::size_t>(kScoreValues - window));
-                    request = Post("/league-get-leaderboard.php", seeded.tokens[i],
-                                   R"({"name":"total","min_score":)" + std::to_string(low) +
-                                       R"(,"max_score":)" + std::to_string(low + window - 1) + "}");
+                    request = dorvek::test::PostRequest("/league-get-leaderboard.php", seeded.tokens[i],
+                                                        R"({"name":"total","min_score":)" +
+                                                            std::to_string(low) + R"(,"max_score":)" +
+                                                            std::to_string(low + window - 1) + "}");
                 }
                 const auto start = Clock::now();
                 const int status = connection.Exchange(request, body);

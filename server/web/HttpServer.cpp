@@ -75,6 +75,7 @@ struct HttpServer::Connection {
     std::int64_t idleSince = 0;
     bool headChecked = false;
     bool continueSent = false;
+    bool answered = false;      // a reply has just gone out in full
     bool requestTimed = false;  // the head deadline is set for the request being read
     bool bodyTimed = false;
     std::string out;
@@ -382,6 +383,15 @@ HttpServer::Step HttpServer::ReadAndProcess(Connection& c) {
         const Step step = Process(c);
         if (step != Step::Read) return step;
         if (c.shut) return Step::Close;
+        if (c.answered && c.reader.Buffered() == 0) {
+            // Just answered, nothing behind it: the client's next request cannot be here yet, so wait
+            // for it without a read that would only say so (re-arming reports bytes already there).
+            c.answered = false;
+            WaitForRequest(c);
+            Arm(c, EPOLLIN);
+            return Step::Wait;
+        }
+        c.answered = false;
         const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
         if (n > 0) {
             c.reader.Feed(buffer, static_cast<std::size_t>(n));
@@ -514,6 +524,7 @@ HttpServer::Step HttpServer::ContinueWriting(Connection& c) {
     }
     c.phase = Connection::Phase::Reading;
     c.idleSince = NowMs();
+    c.answered = true;
     return Step::Read;
 }
 

@@ -6,26 +6,15 @@ namespace dorvek::web {
 
 namespace {
 
-const char* const kRoutes[] = {"login.php",
-                               "transfer.php",
-                               "profile-get.php",
-                               "profile-set-nickname.php",
-                               "data-set.php",
-                               "data-get-private.php",
-                               "league-get-info.php",
-                               "league-get-leaderboard.php",
-                               "league-set-score.php",
-                               "league-set-rewarded.php",
-                               "connectivity-check",
-                               "configs",
-                               "league",
-                               "admin",
-                               "other"};
+// Beside the API's endpoints; the last, "other", takes every path no route knows.
+const char* const kOtherRoutes[] = {"connectivity-check", "configs", "league", "admin", "other"};
 
 }  // namespace
 
 WebMetrics::WebMetrics() {
-    for (const char* name : kRoutes) {
+    std::vector<std::string> names = WebService::Endpoints();
+    names.insert(names.end(), std::begin(kOtherRoutes), std::end(kOtherRoutes));
+    for (const std::string& name : names) {
         auto route = std::make_unique<Route>();
         route->name = name;
         route->seconds = std::make_unique<metrics::Histogram>(metrics::Histogram::LatencySeconds());

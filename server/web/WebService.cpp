@@ -197,18 +197,23 @@ std::int64_t WebService::PeriodStart(std::int64_t period) const {
     return settings_.leagueEpoch + period * settings_.leagueDurationSeconds;
 }
 
+const std::vector<std::string>& WebService::Endpoints() {
+    static const std::vector<std::string> names = {"login.php",
+                                                   "transfer.php",
+                                                   "profile-get.php",
+                                                   "profile-set-nickname.php",
+                                                   "data-set.php",
+                                                   "data-get-private.php",
+                                                   "league-get-info.php",
+                                                   "league-get-leaderboard.php",
+                                                   "league-set-score.php",
+                                                   "league-set-rewarded.php"};
+    return names;
+}
+
 bool WebService::IsEndpoint(const std::string& e) {
-    static const char* names[] = {"login.php",
-                                  "transfer.php",
-                                  "profile-get.php",
-                                  "profile-set-nickname.php",
-                                  "data-set.php",
-                                  "data-get-private.php",
-                                  "league-get-info.php",
-                                  "league-get-leaderboard.php",
-                                  "league-set-score.php",
-                                  "league-set-rewarded.php"};
-    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return e == n; });
+    const std::vector<std::string>& names = Endpoints();
+    return std::find(names.begin(), names.end(), e) != names.end();
 }
 
 ApiReply WebService::Handle(const std::string& endpoint, const std::string& token, const std::string& body) {

@@ -70,6 +70,7 @@ class WebService {
     // Endpoint names as the game sends them ("login.php", ...). Unknown names give NotFound.
     ApiReply Handle(const std::string& endpoint, const std::string& token, const std::string& body);
     static bool IsEndpoint(const std::string& endpoint);
+    static const std::vector<std::string>& Endpoints();
 
     void SetClock(Clock clock);
     std::int64_t Now() const;
