@@ -122,7 +122,9 @@ TEST_F(Connections, EachKindOfHolderIsClosedAtItsDeadline) {
 
     // At the connection limit a newcomer closes the longest-idle connection and is served.
     const std::size_t before = held.size();
-    Idle(16);
+    Idle(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // strictly the longest idle
+    Idle(15);
     const int oldest = held[before];
     EXPECT_GE(HonestLoginMs(), 0);
     EXPECT_TRUE(dorvek::test::ClosedWithin(oldest, 500));
