@@ -42,13 +42,16 @@ std::vector<double> Histogram::LatencySeconds() {
     return {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10};
 }
 
-std::string MetricsText::EscapeLabelValue(std::string_view value) {
+namespace {
+
+// Backslash and line feed escaped, and the double quote too in a label value (help texts keep theirs).
+std::string Escape(std::string_view text, bool quotes) {
     std::string out;
-    out.reserve(value.size());
-    for (char c : value) {
+    out.reserve(text.size());
+    for (char c : text) {
         if (c == '\\')
             out += "\\\\";
-        else if (c == '"')
+        else if (c == '"' && quotes)
             out += "\\\"";
         else if (c == '\n')
             out += "\\n";
@@ -58,17 +61,14 @@ std::string MetricsText::EscapeLabelValue(std::string_view value) {
     return out;
 }
 
+}  // namespace
+
+std::string MetricsText::EscapeLabelValue(std::string_view value) {
+    return Escape(value, true);
+}
+
 std::string MetricsText::EscapeHelp(std::string_view help) {
-    std::string out;
-    for (char c : help) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out.push_back(c);
-    }
-    return out;
+    return Escape(help, false);
 }
 
 std::string MetricsText::FormatValue(double value) {
