@@ -228,14 +228,19 @@ void HttpServer::Accept() {
             std::lock_guard lock(connectionsMutex_);
             if (connections_.size() >= options_.maxConnections) {
                 // Make room by closing the connection that has waited longest with no request.
+                // The best candidate so far stays locked, so it cannot take a request meanwhile; one
+                // in use is never waited for.
                 Connection* oldest = nullptr;
                 for (Connection* other : connections_) {
                     if (!other->mutex.try_lock()) continue;
                     if (!other->shut && other->phase == Connection::Phase::Reading &&
                         !other->reader.Started() &&
-                        (oldest == nullptr || other->idleSince < oldest->idleSince))
+                        (oldest == nullptr || other->idleSince < oldest->idleSince)) {
+                        if (oldest != nullptr) oldest->mutex.unlock();
                         oldest = other;
-                    other->mutex.unlock();
+                    } else {
+                        other->mutex.unlock();
+                    }
                 }
                 if (oldest == nullptr) {
                     ++counters_.refusedFull;
@@ -243,9 +248,9 @@ void HttpServer::Accept() {
                     delete c;
                     continue;
                 }
-                std::lock_guard evict(oldest->mutex);
                 ::shutdown(oldest->fd, SHUT_RDWR);
                 oldest->shut = true;
+                oldest->mutex.unlock();
                 ++counters_.evictedIdle;
             }
             connections_.insert(c);
