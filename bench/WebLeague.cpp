@@ -2,7 +2,10 @@
 // on standard error to a file, as an operator runs it), on SQLite and on a throwaway PostgreSQL, at
 // 1 000 and 100 000 accounts (DORVEK_BENCH_SIZES, comma-separated), for league-set-score,
 // league-get-leaderboard and the 204 connectivity check (the HTTP stack's own ceiling), each at 1 and
-// 8 keep-alive connections for DORVEK_BENCH_SECONDS (default 3) seconds, in three rounds.
+// 8 keep-alive connections for DORVEK_BENCH_SECONDS (default 3) seconds, in three rounds; and "new-week",
+// set-score at 8 connections in a league where nobody had a score, so every post moves a player between
+// the same few scores (PostgreSQL's count rows are then shared by every concurrent post). Any failed
+// request fails its case with the reply's status and text, and the benchmark exits with 1.
 // DORVEK_BENCH_STORES=sqlite (or postgresql) runs one store only.
 //
 // The load generator is plain sockets: each connection a thread that writes a request in one send, as
@@ -33,6 +36,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <pqxx/pqxx>
 #include <sstream>
 #include <string>
@@ -45,6 +49,8 @@
 #include "server/web/WebService.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/LocalWebServer.h"
+#include "tests/support/RawHttp.h"
+#include "tests/support/ThrowawayPostgres.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -74,76 +80,6 @@ fs::path TempDir(const char* prefix) {
     return ::mkdtemp(templ.data()) ? fs::path(templ) : fs::path();
 }
 
-int Connect(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return fd;
-}
-
-struct Postgres {
-    fs::path dir;
-    pid_t pid = -1;
-    int port = 0;
-    ~Postgres() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
-    }
-    std::string Url(const std::string& db) const {
-        return "postgresql://dorvek@127.0.0.1:" + std::to_string(port) + "/" + db;
-    }
-    bool Start() {
-        std::string bin;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator("/usr/lib/postgresql", ec))
-            if (fs::exists(e.path() / "bin/initdb")) bin = (e.path() / "bin").string();
-        if (bin.empty()) return false;
-        dir = TempDir("dorvek-bench-pg");
-        std::string as = ::geteuid() == 0 ? "runuser -u nobody -- " : "";
-        if (::geteuid() == 0 && std::system(("chown nobody " + dir.string()).c_str()) != 0) return false;
-        if (std::system((as + bin + "/initdb -D " + (dir / "db").string() +
-                         " -U dorvek --auth=trust -E UTF8 >/dev/null 2>&1")
-                            .c_str()) != 0)
-            return false;
-        port = dorvek::test::FreeTcpPort();
-        pid = ::fork();
-        if (pid == 0) {
-            std::string cmd = "exec " + as + bin + "/postgres -D " + (dir / "db").string() + " -p " +
-                              std::to_string(port) + " -k " + dir.string() +
-                              " -c listen_addresses=127.0.0.1 -c max_connections=50 >/dev/null 2>&1";
-            ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 200; ++i) {
-            try {
-                pqxx::connection c(Url("postgres"));
-                return true;
-            } catch (...) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        }
-        return false;
-    }
-    std::string NewDatabase(const std::string& name) {
-        pqxx::connection c(Url("postgres"));
-        pqxx::nontransaction n(c);
-        n.exec("CREATE DATABASE " + name);
-        return Url(name);
-    }
-};
-
 dorvek::web::ServerSettings BenchSettings(const fs::path& dir, const std::string& databaseUrl) {
     dorvek::web::ServerSettings s;
     s.dataDir = dir.string();
@@ -158,12 +94,15 @@ dorvek::web::ServerSettings BenchSettings(const fs::path& dir, const std::string
 struct Seeded {
     std::vector<std::string> tokens;
     std::unique_ptr<std::atomic<int>[]> scores;
+    // Scores in the league "fresh", where nobody had a score at the start: a new week.
+    std::unique_ptr<std::atomic<int>[]> freshScores;
 };
 
 Seeded Seed(const dorvek::web::ServerSettings& settings, int accounts) {
     dorvek::web::WebService service(settings, dorvek::web::Database::Open(settings, 1));
     Seeded seeded;
     seeded.scores = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(accounts));
+    seeded.freshScores = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(accounts));
     std::vector<std::string> devices;
     for (int i = 0; i < accounts; ++i) devices.push_back("d" + std::to_string(i));
     seeded.tokens = service.CreateAccountsForDevices("bench", devices);
@@ -196,68 +135,11 @@ Seeded Seed(const dorvek::web::ServerSettings& settings, int accounts) {
 
 // The built dorvek-web beside this benchmark, on its own port, logging as a daemon does.
 std::vector<std::string> DaemonFlags(const dorvek::web::ServerSettings& settings) {
-    std::vector<std::string> flags = {"--token-secret", kTokenSecret, "--league-min-post-seconds", "0",
-                                      "--threads",      "8"};
+    std::vector<std::string> flags = {
+        "--token-secret", kTokenSecret, "--league-min-post-seconds", "0", "--threads", "8",
+        "--leagues",      "total,fresh"};
     if (!settings.databaseUrl.empty()) flags.insert(flags.end(), {"--database", settings.databaseUrl});
     return flags;
-}
-
-// One keep-alive connection: a request in one write, the reply read whole. Opened again when the
-// server closes it (it does after a number of requests), as an HTTP client does.
-class Connection {
-  public:
-    explicit Connection(int port) : port_(port), fd_(Connect(port)) {}
-    ~Connection() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    // The reply's status and body; status 0 when the connection failed.
-    int Exchange(const std::string& request, std::string& body) {
-        if (fd_ < 0) fd_ = Connect(port_);
-        if (fd_ < 0) return 0;
-        for (std::size_t sent = 0; sent < request.size();) {
-            ssize_t n = ::send(fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return 0;
-            sent += static_cast<std::size_t>(n);
-        }
-        std::size_t headerEnd;
-        while ((headerEnd = in_.find("\r\n\r\n")) == std::string::npos)
-            if (!Receive()) return 0;
-        const int status = std::atoi(in_.c_str() + 9);
-        std::size_t length = 0;
-        const std::size_t at = in_.find("Content-Length: ");
-        if (at != std::string::npos && at < headerEnd)
-            length = std::strtoul(in_.c_str() + at + 16, nullptr, 10);
-        const std::size_t bodyStart = headerEnd + 4;
-        while (in_.size() < bodyStart + length)
-            if (!Receive()) return 0;
-        body.assign(in_, bodyStart, length);
-        const std::size_t closes = in_.find("Connection: close");
-        in_.erase(0, bodyStart + length);
-        if (closes != std::string::npos && closes < headerEnd) {
-            ::close(fd_);
-            fd_ = -1;
-            in_.clear();
-        }
-        return status;
-    }
-
-  private:
-    bool Receive() {
-        char buffer[16384];
-        ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-        if (n <= 0) return false;
-        in_.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
-    int port_;
-    int fd_;
-    std::string in_;
-};
-
-std::string Post(const std::string& path, const std::string& token, const std::string& body) {
-    return "POST " + path +
-           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\ntoken: " + token +
-           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 struct Figures {
@@ -270,12 +152,14 @@ Figures Measure(int port, Seeded& seeded, int accounts, const std::string& what,
     const dorvek::web::ScoreHashTexts texts;  // the daemon runs with the default hash texts
     const int window = std::max(1, 100 * 1000 / accounts);
     std::atomic<bool> stop{false};
-    std::atomic<bool> failed{false};
+    std::mutex failureMutex;
+    std::size_t failures = 0;
+    std::string firstFailure;
     std::vector<std::vector<float>> latencies(static_cast<std::size_t>(connections));
     std::vector<std::thread> threads;
     for (int t = 0; t < connections; ++t) {
         threads.emplace_back([&, t] {
-            Connection connection(port);
+            dorvek::test::RawHttpConnection connection(port);
             std::size_t next = static_cast<std::size_t>(t);
             std::string body;
             auto& mine = latencies[static_cast<std::size_t>(t)];
@@ -285,17 +169,21 @@ Figures Measure(int port, Seeded& seeded, int accounts, const std::string& what,
                 std::string request;
                 if (what == "204") {
                     request = "GET /connectivity-check HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-                } else if (what == "set-score") {
-                    const int score = seeded.scores[i].fetch_add(1);
-                    request = Post("/league-set-score.php", seeded.tokens[i],
-                                   R"({"name":"total","score":)" + std::to_string(score) +
-                                       R"(,"value":1,"hash":")" +
-                                       dorvek::web::ComputeScoreHash(texts, score, 1, "total") + "\"}");
+                } else if (what == "set-score" || what == "new-week") {
+                    const bool fresh = what == "new-week";
+                    const std::string league = fresh ? "fresh" : "total";
+                    const int score = (fresh ? seeded.freshScores : seeded.scores)[i].fetch_add(1);
+                    request = dorvek::test::PostRequest(
+                        "/league-set-score.php", seeded.tokens[i],
+                        R"({"name":")" + league + R"(","score":)" + std::to_string(score) +
+                            R"(,"value":1,"hash":")" +
+                            dorvek::web::ComputeScoreHash(texts, score, 1, league) + "\"}");
                 } else {
                     const int low = static_cast<int>(i % static_cast<std::size_t>(kScoreValues - window));
-                    request = Post("/league-get-leaderboard.php", seeded.tokens[i],
-                                   R"({"name":"total","min_score":)" + std::to_string(low) +
-                                       R"(,"max_score":)" + std::to_string(low + window - 1) + "}");
+                    request = dorvek::test::PostRequest("/league-get-leaderboard.php", seeded.tokens[i],
+                                                        R"({"name":"total","min_score":)" +
+                                                            std::to_string(low) + R"(,"max_score":)" +
+                                                            std::to_string(low + window - 1) + "}");
                 }
                 const auto start = Clock::now();
                 const int status = connection.Exchange(request, body);
@@ -303,8 +191,13 @@ Figures Measure(int port, Seeded& seeded, int accounts, const std::string& what,
                 const bool ok =
                     what == "204" ? status == 204 : status == 200 && body.rfind(R"({"msg":"ok")", 0) == 0;
                 if (!ok) {
-                    failed = true;
-                    break;
+                    // Every failure is counted and the first one kept with its reply: a rate made of
+                    // refused requests is no figure at all.
+                    std::lock_guard lock(failureMutex);
+                    if (failures++ == 0)
+                        firstFailure = status == 0
+                                           ? std::string("the connection failed")
+                                           : "status " + std::to_string(status) + ": " + body.substr(0, 200);
                 }
             }
         });
@@ -315,9 +208,11 @@ Figures Measure(int port, Seeded& seeded, int accounts, const std::string& what,
     for (auto& t : threads) t.join();
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
     Figures f;
-    if (failed) f.error = "a request failed";
     std::vector<float> all;
     for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+    if (failures > 0)
+        f.error = std::to_string(failures) + " of " + std::to_string(all.size()) +
+                  " requests failed, the first with " + firstFailure;
     if (all.empty()) return f;
     std::sort(all.begin(), all.end());
     f.perSecond = static_cast<double>(all.size()) / took;
@@ -328,6 +223,8 @@ Figures Measure(int port, Seeded& seeded, int accounts, const std::string& what,
 
 // Rates by store, accounts, case and connections.
 std::map<std::string, Figures> results;
+// Cases with any failed request: the benchmark then exits with 1.
+int failedCases = 0;
 // DORVEK_BENCH_CASES (comma-separated cases, each 204, set-score or leaderboard, at both connection counts,
 // or one count only as in set-score/8) runs those cases only, for profiling one.
 bool Wanted(const std::string& what, int connections) {
@@ -342,11 +239,11 @@ std::string Key(const std::string& store, int accounts, const std::string& what,
     return store + "/" + std::to_string(accounts) + "/" + what + "/" + std::to_string(connections);
 }
 
-void RunStore(const std::string& store, Postgres* postgres) {
+void RunStore(const std::string& store, dorvek::test::ThrowawayPostgres* postgres) {
     for (int accounts : Sizes()) {
         const fs::path dir = TempDir("dorvek-bench-web");
         std::string url;
-        if (postgres != nullptr) url = postgres->NewDatabase("bench" + std::to_string(accounts));
+        if (postgres != nullptr) url = postgres->NewDatabaseUrl();
         const dorvek::web::ServerSettings settings = BenchSettings(dir, url);
         const auto seedStart = Clock::now();
         Seeded seeded = Seed(settings, accounts);
@@ -362,9 +259,9 @@ void RunStore(const std::string& store, Postgres* postgres) {
             }
             // Rounds of every case in turn, each case's rate the median of its rounds: a machine whose
             // load drifts during the run moves all cases alike instead of favouring whichever ran first.
-            const std::vector<std::pair<std::string, int>> cases = {{"204", 1},         {"204", 8},
-                                                                    {"set-score", 1},   {"set-score", 8},
-                                                                    {"leaderboard", 1}, {"leaderboard", 8}};
+            const std::vector<std::pair<std::string, int>> cases = {
+                {"204", 1},      {"204", 8},         {"set-score", 1},  {"set-score", 8},
+                {"new-week", 8}, {"leaderboard", 1}, {"leaderboard", 8}};
             std::map<std::string, std::vector<Figures>> rounds;
             for (int round = 0; round < kRounds; ++round)
                 for (const auto& [what, connections] : cases)
@@ -380,9 +277,15 @@ void RunStore(const std::string& store, Postgres* postgres) {
                 for (const Figures& r : all)
                     if (!r.error.empty()) f.error = r.error;
                 results[Key(store, accounts, what, connections)] = f;
-                std::printf("  %-10s %6d accounts  %-11s %d conn  %8.0f/s  p50 %6.0f us  p99 %6.0f us%s%s\n",
-                            store.c_str(), accounts, what.c_str(), connections, f.perSecond, f.p50us, f.p99us,
-                            f.error.empty() ? "" : "  FAILED: ", f.error.c_str());
+                if (!f.error.empty()) {
+                    ++failedCases;
+                    std::printf("  %-10s %6d accounts  %-11s %d conn  FAILED: %s\n", store.c_str(), accounts,
+                                what.c_str(), connections, f.error.c_str());
+                } else {
+                    std::printf("  %-10s %6d accounts  %-11s %d conn  %8.0f/s  p50 %6.0f us  p99 %6.0f us\n",
+                                store.c_str(), accounts, what.c_str(), connections, f.perSecond, f.p50us,
+                                f.p99us);
+                }
                 std::fflush(stdout);
             }
         }
@@ -425,15 +328,22 @@ int main() {
     const char* only = std::getenv("DORVEK_BENCH_STORES");
     const std::string stores = only != nullptr && *only ? only : "sqlite,postgresql";
     if (stores.find("sqlite") != std::string::npos) RunStore("sqlite", nullptr);
-    Postgres postgres;
     const bool wantPostgres = stores.find("postgresql") != std::string::npos;
-    const bool withPostgres = wantPostgres && postgres.Start();
+    // The server's own defaults (fsync on), as an operator runs it.
+    std::unique_ptr<dorvek::test::ThrowawayPostgres> postgres;
+    if (wantPostgres) postgres = std::make_unique<dorvek::test::ThrowawayPostgres>();
+    const bool withPostgres = postgres && postgres->Available();
     if (withPostgres)
-        RunStore("postgresql", &postgres);
+        RunStore("postgresql", postgres.get());
     else if (wantPostgres)
-        std::printf("postgresql: could not be started; its cases are left out\n");
+        std::printf("postgresql: could not be started (%s); its cases are left out\n",
+                    postgres->Why().c_str());
     std::printf("\n");
     PrintRatios("sqlite");
     if (withPostgres) PrintRatios("postgresql");
+    if (failedCases > 0) {
+        std::printf("FAILED: %d cases had failed requests (see above)\n", failedCases);
+        return 1;
+    }
     return 0;
 }

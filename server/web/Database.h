@@ -57,6 +57,9 @@ class Database {
     // True when other processes may write the same data (PostgreSQL): nothing derived from the stored
     // data may then be kept in this process's memory between transactions.
     virtual bool Shared() const = 0;
+    // Writing calls waiting for the store's writer now (SQLite's one writer; 0 where writes do not
+    // queue in this process).
+    virtual std::size_t WaitingWrites() { return 0; }
 
     // SQLite at `path` (created with the schema when missing) with `readers` reading connections
     // beside the writing one, or PostgreSQL at `url`.

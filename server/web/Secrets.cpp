@@ -67,13 +67,13 @@ void ForgetLegacyKey(Database* database) {
         [&](DbTransaction& tx) { tx.Query("DELETE FROM server_secrets WHERE name = 'token_secret'"); });
 }
 
-bool IsLoopback(const std::string& host) {
+}  // namespace
+
+bool IsLoopbackHost(const std::string& host) {
     if (host == "localhost") return true;
     in_addr a{};
     return ::inet_pton(AF_INET, host.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
 }
-
-}  // namespace
 
 std::string LoadTokenKey(const ServerSettings& settings, Database* database) {
     if (!settings.tokenSecret.empty()) return settings.tokenSecret;
@@ -114,7 +114,7 @@ std::vector<std::string> DevelopmentSecretWarnings(const ServerSettings& s) {
 }
 
 std::string ListenRefusal(const ServerSettings& s) {
-    if (IsLoopback(s.host) || s.allowDevelopmentKeys || DevelopmentSecretWarnings(s).empty()) return {};
+    if (IsLoopbackHost(s.host) || s.allowDevelopmentKeys || DevelopmentSecretWarnings(s).empty()) return {};
     return "refusing to listen on " + s.host +
            " with development secrets: set password-key (or pass --allow-development-keys true)";
 }

@@ -21,5 +21,7 @@ std::vector<std::string> DevelopmentSecretWarnings(const ServerSettings& setting
 // Why the server must not listen where the settings say (development secrets on an address other
 // machines can reach, without allow-development-keys); empty when it may.
 std::string ListenRefusal(const ServerSettings& settings);
+// 127.x or "localhost": an address only this machine reaches.
+bool IsLoopbackHost(const std::string& host);
 
 }  // namespace dorvek::web

@@ -3,8 +3,10 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -112,10 +114,37 @@ class LogWriter {
         if (file_ != nullptr) {
             std::fwrite(writing_.data(), 1, writing_.size(), file_);
             std::fflush(file_);
+            fileBytes_ += writing_.size();
+            if (maxBytes_ > 0 && fileBytes_ >= maxBytes_) Rotate();
         }
         writing_.clear();
     }
 
+    // Holding outputMutex_: FILE.(keep-1) becomes FILE.keep (the oldest goes), ..., FILE becomes FILE.1,
+    // and a new FILE is opened. Renames never lose a line: each batch is written whole before.
+    void Rotate() {
+        std::fclose(file_);
+        file_ = nullptr;
+        if (keep_ == 0) {
+            std::remove(path_.c_str());
+        } else {
+            for (int i = keep_ - 1; i >= 1; --i)
+                std::rename((path_ + "." + std::to_string(i)).c_str(),
+                            (path_ + "." + std::to_string(i + 1)).c_str());
+            std::rename(path_.c_str(), (path_ + ".1").c_str());
+        }
+        file_ = std::fopen(path_.c_str(), "a");
+        fileBytes_ = 0;
+    }
+
+  public:
+    // Set with the file, under outputMutex_.
+    std::string path_;
+    std::uint64_t fileBytes_ = 0;
+    std::uint64_t maxBytes_ = 0;
+    int keep_ = 0;
+
+  private:
     static constexpr std::chrono::milliseconds kGather{2};
 
     std::mutex bufferMutex_;
@@ -144,13 +173,21 @@ void ServerLog::Flush() {
     LogWriter::Get().Drain();
 }
 
-bool ServerLog::SetFile(const std::string& path) {
+bool ServerLog::SetFile(const std::string& path, std::uint64_t maxBytes, int keep) {
     LogWriter& w = LogWriter::Get();
     bool opened = true;
     w.Drain([&] {
         if (w.file_ != nullptr) std::fclose(w.file_);
         w.file_ = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
         opened = path.empty() || w.file_ != nullptr;
+        w.path_ = path;
+        w.maxBytes_ = maxBytes;
+        w.keep_ = keep;
+        w.fileBytes_ = 0;
+        if (w.file_ != nullptr) {
+            std::fseek(w.file_, 0, SEEK_END);
+            w.fileBytes_ = static_cast<std::uint64_t>(std::max(0L, std::ftell(w.file_)));
+        }
     });
     return opened;
 }

@@ -4,6 +4,7 @@
 // wait for the output. Never given secrets: callers log endpoints, statuses and ids, not tokens or
 // bodies.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,10 @@ class ServerLog {
     static void Info(std::string_view line);
     static void Warning(std::string_view line);
     static void Error(std::string_view line);
-    // Also append to this file (empty: standard error only). False when it cannot be opened.
-    static bool SetFile(const std::string& path);
+    // Also append to this file (empty: standard error only). False when it cannot be opened. Once the
+    // file reaches `maxBytes` (0: never) it is renamed FILE.1 (older ones shift up to FILE.`keep`, the
+    // oldest removed) and a new one is started.
+    static bool SetFile(const std::string& path, std::uint64_t maxBytes = 0, int keep = 0);
     static void SetConsole(bool enabled);
     // Writes every line logged so far before returning (they are written soon anyway, and at exit).
     static void Flush();

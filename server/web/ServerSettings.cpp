@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "server/web/Secrets.h"
+
 namespace dorvek::web {
 
 namespace {
@@ -25,13 +27,21 @@ bool ParseNumber(const std::string& text, T& out, T min, T max) {
     return true;
 }
 
-bool ParseListen(const std::string& value, ServerSettings& s) {
+bool ParseListen(const std::string& value, std::string& host, int& port) {
     std::size_t colon = value.rfind(':');
     if (colon == std::string::npos || colon == 0) return false;
-    int port = 0;
-    if (!ParseNumber(value.substr(colon + 1), port, 0, 65535)) return false;
-    s.host = value.substr(0, colon);
-    s.port = port;
+    int number = 0;
+    if (!ParseNumber(value.substr(colon + 1), number, 0, 65535)) return false;
+    host = value.substr(0, colon);
+    port = number;
+    return true;
+}
+
+bool ParseSeconds(const std::string& text, double& out) {
+    double v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || !(v >= 0.1 && v <= 86400)) return false;
+    out = v;
     return true;
 }
 
@@ -45,7 +55,22 @@ std::string ServerSettings::ConfigsFolder() const {
 bool ApplySetting(ServerSettings& s, const std::string& key, const std::string& value, std::string& error) {
     bool ok = true;
     if (key == "listen") {
-        ok = ParseListen(value, s);
+        ok = ParseListen(value, s.host, s.port);
+    } else if (key == "admin-listen") {
+        // The metrics and health port: loopback only (it tells anyone who asks how the server runs).
+        ok = ParseListen(value, s.adminHost, s.adminPort) && IsLoopbackHost(s.adminHost);
+    } else if (key == "header-seconds") {
+        ok = ParseSeconds(value, s.headerSeconds);
+    } else if (key == "body-seconds") {
+        ok = ParseSeconds(value, s.bodySeconds);
+    } else if (key == "idle-seconds") {
+        ok = ParseSeconds(value, s.idleSeconds);
+    } else if (key == "max-connections") {
+        ok = ParseNumber<std::size_t>(value, s.maxConnections, 16, 1000000);
+    } else if (key == "log-max-bytes") {
+        ok = ParseNumber<std::uint64_t>(value, s.logMaxBytes, 0, std::uint64_t(1) << 40);
+    } else if (key == "log-keep") {
+        ok = ParseNumber(value, s.logKeep, 0, 1000);
     } else if (key == "base-path") {
         s.basePath = value;
         if (s.basePath.empty() || s.basePath.front() != '/') s.basePath.insert(0, "/");

@@ -32,7 +32,22 @@ struct ServerSettings {
     std::string sqliteFile = "dorvek-web.sqlite3";
     // Request log file; empty writes the log to standard error only.
     std::string logFile;
+    // The metrics and health endpoints (docs/servers.md), on a loopback address; port -1: none.
+    std::string adminHost = "127.0.0.1";
+    int adminPort = -1;
+    // Request log file rotation: at this size the file becomes FILE.1 (FILE.1 becomes FILE.2, ...), and
+    // logKeep old files are kept. 0: never rotated.
+    std::uint64_t logMaxBytes = 64ull * 1024 * 1024;
+    int logKeep = 5;
+    // Worker threads: they read and answer requests; connections do not hold them.
     int threads = 8;
+    // A request's head must arrive within headerSeconds of its first byte and its body within
+    // bodySeconds of the head; a connection with no request under way is closed after idleSeconds.
+    double headerSeconds = 10;
+    double bodySeconds = 30;
+    double idleSeconds = 60;
+    // Open connections at most; past it a new one closes the longest-idle one.
+    std::size_t maxConnections = 10000;
     std::size_t maxBodyBytes = 1024 * 1024;
     std::size_t maxDataBytes = 256 * 1024;  // per private or public data text
 

@@ -219,6 +219,11 @@ class SqliteDatabase : public Database {
         checkpoints_.join();
     }
 
+    std::size_t WaitingWrites() override {
+        std::lock_guard lock(queueMutex_);
+        return queue_.size();
+    }
+
     void Run(const std::function<void(DbTransaction&)>& work) override {
         PendingWrite mine{&work};
         std::unique_lock lock(queueMutex_);

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <regex>
 
+#include "server/web/BodyDecoding.h"
 #include "server/web/ConfigFiles.h"
-#include "server/web/HttpLib.h"
+#include "server/web/LeaguePage.h"
 #include "server/web/Secrets.h"
 #include "server/web/ServerLog.h"
+#include "server/web/WebService.h"
 
 namespace dorvek::web {
 
@@ -23,14 +25,29 @@ std::string Envelope(const std::string& msg, const Json& data) {
     return j.dump();
 }
 
-std::string RegexEscape(const std::string& s) {
-    static const std::string special = R"(\^$.|?*+()[]{}/)";
-    std::string out;
-    for (char c : s) {
-        if (special.find(c) != std::string::npos) out.push_back('\\');
-        out.push_back(c);
-    }
-    return out;
+HttpResponse JsonReply(int status, const std::string& msg, const Json& data = nullptr) {
+    HttpResponse r;
+    r.status = status;
+    r.contentType = "application/json";
+    r.body = Envelope(msg, data);
+    return r;
+}
+
+// The envelope of an answer that is not the API's own: the msg its status stands for.
+HttpResponse ErrorReply(int status) {
+    const std::string msg = status == 413   ? Msg::TooLarge
+                            : status == 404 ? Msg::NotFound
+                            : status >= 500 ? Msg::ServerError
+                                            : Msg::BadRequest;
+    return JsonReply(status, msg);
+}
+
+// A body over the limit: 413 with the error envelope, and the connection closed, since the rest of
+// that body is never read.
+HttpResponse RefuseBody() {
+    HttpResponse r = JsonReply(413, Msg::TooLarge);
+    r.close = true;
+    return r;
 }
 
 // Request-log text for a value from the client: printable ASCII only, bounded, so a hostile path
@@ -41,20 +58,14 @@ std::string LogSafe(const std::string& s) {
     return out;
 }
 
-// A body over the limit: 413 with the error envelope, and the connection closed, since the rest of
-// that body is never read.
-void RefuseBody(httplib::Response& res) {
-    res.status = 413;
-    res.set_header("Connection", "close");
-    res.set_content(Envelope(Msg::TooLarge, nullptr), "application/json");
+// [a-z-]+ ".php"
+bool IsApiName(const std::string& name) {
+    constexpr std::string_view suffix = ".php";
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    return std::all_of(name.begin(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                       [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
 }
-
-// Per request, for the request log: when it started and the reply's msg (nothing else of the reply).
-thread_local std::chrono::steady_clock::time_point requestStart;
-thread_local std::string requestMsg;
-// The body's size as read: a POST body is read by the API's handler, not into the request.
-thread_local std::size_t requestBytes = 0;
-thread_local bool requestStarted = false;
 
 }  // namespace
 
@@ -64,8 +75,96 @@ WebServer::WebServer(ServerSettings settings, WebService::Clock clock) : setting
     for (const std::string& warning : DevelopmentSecretWarnings(settings_)) ServerLog::Warning(warning);
     SeedAndRepairConfigs(settings_);
     service_ = std::make_unique<WebService>(settings_, std::move(db), std::move(clock));
-    http_ = std::make_unique<httplib::Server>();
-    Route();
+    HttpServerOptions options;
+    options.host = settings_.host;
+    options.port = settings_.port;
+    options.threads = settings_.threads;
+    options.limits.maxBody = settings_.maxBodyBytes;
+    options.headerSeconds = settings_.headerSeconds;
+    options.bodySeconds = settings_.bodySeconds;
+    options.idleSeconds = settings_.idleSeconds;
+    options.writeSeconds = settings_.headerSeconds;
+    options.maxConnections = settings_.maxConnections;
+    http_ = std::make_unique<HttpServer>(
+        options, [this](HttpRequest& request, int refusal) { return Answer(request, refusal); },
+        [this](const HttpRequest& request) -> std::optional<HttpResponse> {
+            // Only POST bodies are expanded under the counted limit; a chunked or compressed body on any
+            // other method is refused before it is read.
+            if (request.method != "POST" &&
+                (request.HasHeader("Content-Encoding") || request.HasHeader("Transfer-Encoding"))) {
+                HttpResponse r = RefuseBody();
+                LogRequest(request, r, Msg::TooLarge, 0, 0);
+                return r;
+            }
+            return std::nullopt;
+        });
+    if (settings_.adminPort >= 0) {
+        HttpServerOptions admin;
+        admin.host = settings_.adminHost;
+        admin.port = settings_.adminPort;
+        admin.threads = 1;
+        admin.maxConnections = 64;
+        admin_ = std::make_unique<HttpServer>(
+            admin, [this](HttpRequest& request, int refusal) { return AnswerAdmin(request, refusal); });
+    }
+}
+
+HttpResponse WebServer::LeaguePage() {
+    // Anyone may ask for the page, so it is made at most once every 2 s whatever the request rate.
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(pageMutex_);
+    if (page_.empty() || now - pageMadeAt_ > std::chrono::seconds(2)) {
+        page_ = RenderLeaguePage(service_->CurrentStandings());
+        pageMadeAt_ = now;
+    }
+    HttpResponse r;
+    r.contentType = "text/html; charset=utf-8";
+    r.headers.emplace_back("Cache-Control", "no-cache");
+    // Inline style only: nothing a nickname could smuggle in would run.
+    r.headers.emplace_back("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    r.body = page_;
+    return r;
+}
+
+std::string WebServer::RouteName(const std::string& path) const {
+    const std::string& base = settings_.basePath;
+    if (path.compare(0, base.size(), base) != 0) return "other";
+    const std::string rest = path.substr(base.size());
+    if (IsApiName(rest) && WebService::IsEndpoint(rest)) return rest;
+    if (rest == ConnectivityPath) return rest;
+    if (rest.rfind("configs/", 0) == 0) return "configs";
+    if (rest == LeaguePagePath) return "league";
+    return "other";
+}
+
+HttpResponse WebServer::AnswerAdmin(HttpRequest& request, int refusal) {
+    const auto start = std::chrono::steady_clock::now();
+    HttpResponse r;
+    if (refusal != 0) {
+        r.status = refusal;
+        r.close = true;
+    } else if (request.path == "/metrics" && (request.method == "GET" || request.method == "HEAD")) {
+        r.contentType = metrics::MetricsText::ContentType;
+        r.body = metrics_.Text(http_->Counters(), service_->Db().WaitingWrites());
+    } else if (request.path == "/health" && (request.method == "GET" || request.method == "HEAD")) {
+        // Healthy when the store answers a read: the one thing every API call needs.
+        r.contentType = "text/plain; charset=utf-8";
+        try {
+            service_->Db().Read([](DbTransaction& tx) { tx.Query("SELECT 1"); });
+            r.body = "ok\n";
+        } catch (const std::exception& e) {
+            r.status = 503;
+            r.body = "storage unavailable\n";
+            ServerLog::Warning(std::string("[Web] health check: ") + e.what());
+        }
+    } else {
+        r.status = 404;
+    }
+    r.headers.emplace_back("Cache-Control", "no-store");
+    metrics_.Request("admin", r.status,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return r;
 }
 
 WebServer::~WebServer() {
@@ -77,129 +176,110 @@ std::string WebServer::BaseUrl() const {
     return "http://" + settings_.host + ":" + std::to_string(port_) + settings_.basePath;
 }
 
-void WebServer::Route() {
-    httplib::Server& s = *http_;
-    const int threads = settings_.threads;
-    s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    s.set_payload_max_length(settings_.maxBodyBytes);
-    s.set_read_timeout(10, 0);
-    s.set_write_timeout(10, 0);
-    s.set_keep_alive_max_count(1000);
-    // Replies go out as headers then body; without this Nagle holds the body for the client's delayed ACK.
-    s.set_tcp_nodelay(true);
-
-    const std::string base = RegexEscape(settings_.basePath);
-    auto answer = [this](const httplib::Request& req, httplib::Response& res, const std::string& body) {
-        std::string endpoint = req.matches[1];
-        ApiReply reply = service_->Handle(endpoint, req.get_header_value("token"), body);
-        res.status = reply.httpStatus;
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(Envelope(reply.msg, reply.data), "application/json");
-        requestMsg = reply.msg;
-    };
-    const std::string apiPattern = base + R"(([a-z-]+\.php))";
-    s.Get(apiPattern,
-          [answer](const httplib::Request& req, httplib::Response& res) { answer(req, res, req.body); });
-    // A POST body is read here, piece by piece as it arrives, after any chunking and decompression:
-    // whatever way it is sent, the bytes that count against the limit are the ones the service would get.
-    const std::size_t limit = settings_.maxBodyBytes;
-    s.Post(apiPattern, [answer, limit](const httplib::Request& req, httplib::Response& res,
-                                       const httplib::ContentReader& reader) {
-        std::string body;
-        const bool whole = reader([&](const char* data, std::size_t length) {
-            if (length > limit - std::min(limit, body.size())) return false;
-            body.append(data, length);
-            return true;
-        });
-        requestBytes = body.size();
-        if (!whole) {
-            RefuseBody(res);
-            requestMsg = Msg::TooLarge;
-            return;
-        }
-        answer(req, res, body);
-    });
-
-    s.Get(base + ConnectivityPath, [](const httplib::Request&, httplib::Response& res) {
-        res.status = 204;
-        res.set_header("Cache-Control", "no-store");
-    });
-
-    s.Get(base + R"(configs/([A-Za-z0-9._-]{1,32})/config\.txt)",
-          [this](const httplib::Request& req, httplib::Response& res) {
-              std::string version = req.matches[1];
-              // The pattern admits dots for "5.4.0"; a name made of dots alone would climb the tree.
-              if (version.find_first_not_of('.') == std::string::npos) {
-                  res.status = 404;
-                  return;
-              }
-              std::filesystem::path file =
-                  std::filesystem::path(settings_.ConfigsFolder()) / version / "config.txt";
-              auto text = ReadConfigFile(file);
-              if (!text) {
-                  res.status = 404;
-                  return;
-              }
-              res.set_header("Cache-Control", "no-store");
-              res.set_content(*text, "text/plain; charset=utf-8");
-          });
-
-    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return;
-        std::string msg = res.status == 413   ? Msg::TooLarge
-                          : res.status == 404 ? Msg::NotFound
-                                              : Msg::BadRequest;
-        if (res.status >= 500) msg = Msg::ServerError;
-        res.set_content(Envelope(msg, nullptr), "application/json");
-    });
-    s.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+HttpResponse WebServer::Answer(HttpRequest& request, int refusal) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string msg;
+    std::size_t bodyBytes = request.body.size();
+    HttpResponse response;
+    if (refusal != 0) {
+        response = ErrorReply(refusal);
+        response.close = true;
+        msg = refusal == 413 ? Msg::TooLarge : "";
+    } else {
         try {
-            if (ep) std::rethrow_exception(ep);
+            response = Route(request, msg, bodyBytes);
         } catch (const std::exception& e) {
-            ServerLog::Error("[Web] " + LogSafe(req.path) + " failed: " + e.what());
-        } catch (...) {
-            ServerLog::Error("[Web] " + LogSafe(req.path) + " failed");
+            ServerLog::Error("[Web] " + LogSafe(request.path) + " failed: " + e.what());
+            response = ErrorReply(500);
         }
-        res.status = 500;
-        res.set_content(Envelope(Msg::ServerError, nullptr), "application/json");
-    });
-    // The pre-routing handler and the logger run on the worker thread that serves the request.
-    s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-        requestStart = std::chrono::steady_clock::now();
-        requestStarted = true;
-        requestMsg.clear();
-        requestBytes = 0;
-        // Only POST bodies are read under the counted limit above; a chunked or compressed body on any
-        // other method would be read whole by the HTTP layer, so it is refused before a byte is read.
-        if (req.method != "POST" &&
-            (req.has_header("Content-Encoding") || req.has_header("Transfer-Encoding"))) {
-            RefuseBody(res);
-            requestMsg = Msg::TooLarge;
-            return httplib::Server::HandlerResponse::Handled;
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    LogRequest(request, response, msg, bodyBytes, ms);
+    const std::string route = RouteName(request.path);
+    metrics_.Request(route, response.status, ms / 1000);
+    if (response.status == 200 && !msg.empty()) metrics_.ApiCall(route, msg == Msg::Ok);
+    return response;
+}
+
+HttpResponse WebServer::Route(HttpRequest& request, std::string& msg, std::size_t& bodyBytes) {
+    const std::string& base = settings_.basePath;
+    const bool get = request.method == "GET" || request.method == "HEAD";
+    const bool post = request.method == "POST";
+    if (request.path.compare(0, base.size(), base) != 0 || !(get || post)) return ErrorReply(404);
+    const std::string rest = request.path.substr(base.size());
+
+    if (IsApiName(rest)) {
+        std::string body;
+        if (post) {
+            // The bytes that count against the limit are the ones the service would get, however they
+            // were sent: after chunking and after decompression, expanded piece by piece.
+            const std::string* encoding = request.Header("Content-Encoding");
+            switch (DecodeBody(encoding ? *encoding : "", request.body, settings_.maxBodyBytes, body)) {
+                case BodyDecodeResult::Ok:
+                    break;
+                case BodyDecodeResult::TooLarge:
+                    msg = Msg::TooLarge;
+                    bodyBytes = settings_.maxBodyBytes;
+                    return RefuseBody();
+                case BodyDecodeResult::Unsupported:
+                    return ErrorReply(415);
+                case BodyDecodeResult::Malformed:
+                    return ErrorReply(400);
+            }
+            bodyBytes = body.size();
+        } else {
+            body = std::move(request.body);
         }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        ++requests_;
-        if (res.status >= 500) ++errors_;
-        // A request refused before routing (a body over the limit) never started the clock.
-        double ms =
-            requestStarted
-                ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart)
-                      .count()
-                : 0.0;
-        std::string msg = std::move(requestMsg);
-        requestMsg.clear();
-        requestStarted = false;
-        char figures[64];
-        std::snprintf(figures, sizeof figures, " %d%s", res.status, msg.empty() ? "" : " ");
-        std::string line = "[Request] ";
-        line.append(LogSafe(req.remote_addr)).append(" ").append(LogSafe(req.method)).append(" ");
-        line.append(LogSafe(req.path)).append(figures).append(msg);
-        std::snprintf(figures, sizeof figures, " %zuB %gms", std::max(req.body.size(), requestBytes), ms);
-        line.append(figures);
-        ServerLog::Info(line);
-    });
+        const std::string* token = request.Header("token");
+        ApiReply reply = service_->Handle(rest, token ? *token : "", body);
+        msg = reply.msg;
+        HttpResponse r = JsonReply(reply.httpStatus, reply.msg, reply.data);
+        r.headers.emplace_back("Cache-Control", "no-store");
+        return r;
+    }
+    if (!get) return ErrorReply(404);
+
+    if (rest == LeaguePagePath) return LeaguePage();
+
+    if (rest == ConnectivityPath) {
+        HttpResponse r;
+        r.status = 204;
+        r.headers.emplace_back("Cache-Control", "no-store");
+        return r;
+    }
+
+    static const std::regex configPattern(R"(configs/([A-Za-z0-9._-]{1,32})/config\.txt)");
+    std::smatch match;
+    if (std::regex_match(rest, match, configPattern)) {
+        const std::string version = match[1];
+        // The pattern admits dots for "5.4.0"; a name made of dots alone would climb the tree.
+        if (version.find_first_not_of('.') == std::string::npos) return ErrorReply(404);
+        const std::filesystem::path file =
+            std::filesystem::path(settings_.ConfigsFolder()) / version / "config.txt";
+        auto text = ReadConfigFile(file);
+        if (!text) return ErrorReply(404);
+        HttpResponse r;
+        r.contentType = "text/plain; charset=utf-8";
+        r.headers.emplace_back("Cache-Control", "no-store");
+        r.body = std::move(*text);
+        return r;
+    }
+    return ErrorReply(404);
+}
+
+void WebServer::LogRequest(const HttpRequest& request, const HttpResponse& response, const std::string& msg,
+                           std::size_t bodyBytes, double ms) {
+    ++requests_;
+    if (response.status >= 500) ++errors_;
+    char figures[64];
+    std::snprintf(figures, sizeof figures, " %d%s", response.status, msg.empty() ? "" : " ");
+    std::string line = "[Request] ";
+    line.append(LogSafe(request.remoteAddress)).append(" ").append(LogSafe(request.method)).append(" ");
+    line.append(LogSafe(request.path)).append(figures).append(msg);
+    std::snprintf(figures, sizeof figures, " %zuB %gms", bodyBytes, ms);
+    line.append(figures);
+    ServerLog::Info(line);
 }
 
 bool WebServer::Bind() {
@@ -208,26 +288,31 @@ bool WebServer::Bind() {
         ServerLog::Error("[Web] " + refusal);
         return false;
     }
-    if (settings_.port == 0) {
-        port_ = http_->bind_to_any_port(settings_.host);
-        if (port_ <= 0) {
-            ServerLog::Error("[Web] cannot listen on " + settings_.host);
-            return false;
-        }
-    } else {
-        if (!http_->bind_to_port(settings_.host, settings_.port)) {
-            ServerLog::Error("[Web] cannot listen on " + settings_.host + ":" +
-                             std::to_string(settings_.port));
-            return false;
-        }
-        port_ = settings_.port;
+    if (!http_->Bind()) {
+        ServerLog::Error("[Web] cannot listen on " + settings_.host + ":" + std::to_string(settings_.port));
+        return false;
     }
+    port_ = http_->Port();
     ServerLog::Info("[Web] listening on " + BaseUrl());
+    if (admin_) {
+        if (!admin_->Bind()) {
+            ServerLog::Error("[Web] cannot listen for metrics on " + settings_.adminHost + ":" +
+                             std::to_string(settings_.adminPort));
+            return false;
+        }
+        ServerLog::Info("[Web] metrics on http://" + settings_.adminHost + ":" +
+                        std::to_string(admin_->Port()) + "/metrics, health on /health");
+    }
     return true;
 }
 
 void WebServer::Run() {
-    http_->listen_after_bind();
+    if (admin_) adminThread_ = std::thread([this] { admin_->Run(); });
+    http_->Run();
+    if (admin_) {
+        admin_->Stop();
+        adminThread_.join();
+    }
     ServerLog::Info("[Web] stopped after " + std::to_string(requests_) + " requests (" +
                     std::to_string(errors_) + " server errors)");
 }
@@ -235,12 +320,13 @@ void WebServer::Run() {
 bool WebServer::Start() {
     if (!Bind()) return false;
     thread_ = std::thread([this] { Run(); });
-    while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!http_->Running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
 void WebServer::Stop() {
-    if (http_) http_->stop();
+    if (http_) http_->Stop();
+    if (admin_) admin_->Stop();
 }
 
 }  // namespace dorvek::web

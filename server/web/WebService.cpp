@@ -200,18 +200,23 @@ std::int64_t WebService::PeriodStart(std::int64_t period) const {
     return settings_.leagueEpoch + period * settings_.leagueDurationSeconds;
 }
 
+const std::vector<std::string>& WebService::Endpoints() {
+    static const std::vector<std::string> names = {"login.php",
+                                                   "transfer.php",
+                                                   "profile-get.php",
+                                                   "profile-set-nickname.php",
+                                                   "data-set.php",
+                                                   "data-get-private.php",
+                                                   "league-get-info.php",
+                                                   "league-get-leaderboard.php",
+                                                   "league-set-score.php",
+                                                   "league-set-rewarded.php"};
+    return names;
+}
+
 bool WebService::IsEndpoint(const std::string& e) {
-    static const char* names[] = {"login.php",
-                                  "transfer.php",
-                                  "profile-get.php",
-                                  "profile-set-nickname.php",
-                                  "data-set.php",
-                                  "data-get-private.php",
-                                  "league-get-info.php",
-                                  "league-get-leaderboard.php",
-                                  "league-set-score.php",
-                                  "league-set-rewarded.php"};
-    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return e == n; });
+    const std::vector<std::string>& names = Endpoints();
+    return std::find(names.begin(), names.end(), e) != names.end();
 }
 
 ApiReply WebService::Handle(const std::string& endpoint, const std::string& token, const std::string& body) {
@@ -568,28 +573,9 @@ ApiReply WebService::LeagueGetLeaderboard(Call& c) {
         r.msg = Msg::UnknownLeague;
         return r;
     }
-    std::int64_t period = PeriodAt(Now());
-    // Ranks without a count per row: rows are read best first, so a row's rank is 1 + the scores of the
-    // period above the list's top bound + the rows of the list before the first one with its score.
+    const std::int64_t period = PeriodAt(Now());
     auto board = [&](std::int64_t p, std::int64_t low, std::int64_t high, std::int64_t limit) {
-        Json list = Json::array();
-        if (high < low || limit <= 0) return list;
-        const std::int64_t above = ranks_->PlayersAbove(c.tx, name, p, high);
-        auto rows = c.tx.Query(
-            "SELECT a.nickname, a.status, a.avatar, s.score FROM league_scores s JOIN accounts a ON a.id = "
-            "s.account_id"
-            " WHERE s.league = $1 AND s.period = $2 AND s.score >= $3 AND s.score <= $4"
-            " ORDER BY s.score DESC, s.updated_at ASC, s.account_id ASC LIMIT $5",
-            {name, p, low, high, limit});
-        std::int64_t rank = 0, previous = std::numeric_limits<std::int64_t>::min();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].Int(3) != previous) {
-                rank = above + static_cast<std::int64_t>(i) + 1;
-                previous = rows[i].Int(3);
-            }
-            list.push_back(ProfileRow(rows[i], rank));
-        }
-        return list;
+        return Board(c.tx, name, p, low, high, limit);
     };
     constexpr std::int64_t kAll = std::numeric_limits<int>::max();
     r.data = Json{
@@ -598,6 +584,51 @@ ApiReply WebService::LeagueGetLeaderboard(Call& c) {
         {"current", board(period, minScore, maxScore, settings_.leaderboardListCount)},
         {"total", Json::array()}};
     return r;
+}
+
+Json WebService::Board(DbTransaction& tx, const std::string& name, std::int64_t period, std::int64_t low,
+                       std::int64_t high, std::int64_t limit) {
+    // Ranks without a count per row: rows are read best first, so a row's rank is 1 + the scores of the
+    // period above the list's top bound + the rows of the list before the first one with its score.
+    Json list = Json::array();
+    if (high < low || limit <= 0) return list;
+    const std::int64_t above = ranks_->PlayersAbove(tx, name, period, high);
+    auto rows = tx.Query(
+        "SELECT a.nickname, a.status, a.avatar, s.score FROM league_scores s JOIN accounts a ON a.id = "
+        "s.account_id"
+        " WHERE s.league = $1 AND s.period = $2 AND s.score >= $3 AND s.score <= $4"
+        " ORDER BY s.score DESC, s.updated_at ASC, s.account_id ASC LIMIT $5",
+        {name, period, low, high, limit});
+    std::int64_t rank = 0, previous = std::numeric_limits<std::int64_t>::min();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].Int(3) != previous) {
+            rank = above + static_cast<std::int64_t>(i) + 1;
+            previous = rows[i].Int(3);
+        }
+        list.push_back(ProfileRow(rows[i], rank));
+    }
+    return list;
+}
+
+std::vector<LeagueStandings> WebService::CurrentStandings() {
+    const std::int64_t now = Now();
+    const std::int64_t period = PeriodAt(now);
+    std::vector<LeagueStandings> all;
+    database_->Read([&](DbTransaction& tx) {
+        all.clear();
+        for (const std::string& name : settings_.leagues) {
+            LeagueStandings league;
+            league.league = name;
+            league.now = now;
+            league.periodEnd = PeriodStart(period + 1);
+            for (const Json& row :
+                 Board(tx, name, period, 0, std::numeric_limits<int>::max(), settings_.leaderboardListCount))
+                league.rows.push_back({row["nickname"].get<std::string>(), row["score"].get<std::int64_t>(),
+                                       row["rank"].get<std::int64_t>()});
+            all.push_back(std::move(league));
+        }
+    });
+    return all;
 }
 
 WebService::ScorePost WebService::ReadScorePost(const Json& body) const {

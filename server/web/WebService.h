@@ -49,6 +49,17 @@ struct ApiReply {
     bool Ok() const { return msg == Msg::Ok; }
 };
 
+// One league's running period as its leaderboard shows it: the best players with their ranks.
+struct LeagueStanding {
+    std::string nickname;
+    std::int64_t score = 0, rank = 0;
+};
+struct LeagueStandings {
+    std::string league;
+    std::int64_t now = 0, periodEnd = 0;  // Unix seconds
+    std::vector<LeagueStanding> rows;
+};
+
 class WebService {
   public:
     using Clock = std::function<std::int64_t()>;
@@ -59,6 +70,7 @@ class WebService {
     // Endpoint names as the game sends them ("login.php", ...). Unknown names give NotFound.
     ApiReply Handle(const std::string& endpoint, const std::string& token, const std::string& body);
     static bool IsEndpoint(const std::string& endpoint);
+    static const std::vector<std::string>& Endpoints();
 
     void SetClock(Clock clock);
     std::int64_t Now() const;
@@ -73,6 +85,10 @@ class WebService {
     // tools and benchmarks. Returns their tokens, in the same order.
     std::vector<std::string> CreateAccountsForDevices(const std::string& gameId,
                                                       const std::vector<std::string>& deviceIds);
+
+    // Every configured league's running period: its best `leaderboard-list` players (ranked as the
+    // game's leaderboard ranks them) and when it ends. Throws DatabaseError when the store fails.
+    std::vector<LeagueStandings> CurrentStandings();
 
   private:
     struct Call {
@@ -95,6 +111,9 @@ class WebService {
     ApiReply DataGetPrivate(Call& c);
     ApiReply LeagueGetInfo(Call& c);
     ApiReply LeagueGetLeaderboard(Call& c);
+    // The rows of `period` with a score in [low, high], best first, at most `limit`, with their ranks.
+    Json Board(DbTransaction& tx, const std::string& name, std::int64_t period, std::int64_t low,
+               std::int64_t high, std::int64_t limit);
     // A score post read and checked before its transaction: a refusal, or what to add.
     struct ScorePost {
         std::string refusal;

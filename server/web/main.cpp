@@ -1,6 +1,7 @@
 // dorvek-web: the game's web API server. Runs in the foreground, logs to standard error, stops cleanly
 // on SIGTERM or SIGINT (in-flight requests finish, the database is closed).
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dorvek-web: %s\n%s", error.c_str(), ServerUsage().c_str());
         return 2;
     }
-    if (!settings->logFile.empty() && !ServerLog::SetFile(settings->logFile)) {
+    if (!settings->logFile.empty() &&
+        !ServerLog::SetFile(settings->logFile, settings->logMaxBytes, settings->logKeep)) {
         std::fprintf(stderr, "dorvek-web: cannot open log file %s\n", settings->logFile.c_str());
         return 2;
     }
@@ -49,6 +51,14 @@ int main(int argc, char** argv) {
     // threshold by chance). Fixed thresholds keep up to 64 MiB of freed memory per heap for reuse.
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+
+    // Every connection is a descriptor; the soft limit (often 1024) would refuse connections long
+    // before max-connections.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     try {
         WebServer server(*settings);

@@ -141,7 +141,10 @@ class LeagueClaim : public ::testing::Test {
     static game::State_Leagues* OpenLeagues() {
         auto* s = dynamic_cast<game::State_Leagues*>(Dorvek::GameManager::OpenState("State_Leagues", false));
         if (!s) return nullptr;
-        if (!StepUntil([&] { return s->Current() != nullptr; })) return nullptr;
+        // Its leaderboard loads behind a loading popup that takes every touch until the board's
+        // reply, which comes after the league's info: wait for both before tapping.
+        if (!StepUntil([&] { return s->Current() != nullptr && Dorvek::Loading::Instance() == nullptr; }))
+            return nullptr;
         engine::Engine::Advance(1.2, 1.0f / 60.0f);  // shown: its buttons take touches
         return s;
     }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include "tests/support/FreePort.h"
+#include "tests/support/ThrowawayPostgres.h"
 
 #include <atomic>
 #include <chrono>
@@ -48,104 +49,7 @@ inline int FreePort() {
     return dorvek::test::FreeTcpPort();
 }
 
-// A PostgreSQL server from the Debian package in a temporary folder, run as "nobody" when we are root
-// (PostgreSQL refuses to run as root). Started once per test program.
-class ThrowawayPostgres {
-  public:
-    static ThrowawayPostgres& Get() {
-        static ThrowawayPostgres instance;
-        return instance;
-    }
-    bool Available() const { return ready_; }
-    // True when the failure is only that PostgreSQL is not installed (the one reason to skip).
-    bool Missing() const { return missing_; }
-    const std::string& Why() const { return why_; }
-    // A fresh, empty database for one test.
-    std::string NewDatabaseUrl() {
-        std::string name = "t" + std::to_string(++counter_);
-        pqxx::connection c(BaseUrl("postgres"));
-        pqxx::nontransaction n(c);
-        n.exec("CREATE DATABASE " + name);
-        return BaseUrl(name);
-    }
-    ~ThrowawayPostgres() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-        if (!dir_.empty()) {
-            std::error_code ec;
-            fs::remove_all(dir_, ec);
-        }
-    }
-
-  private:
-    ThrowawayPostgres() { Start(); }
-    std::string BaseUrl(const std::string& db) const {
-        return "postgresql://dorvek@127.0.0.1:" + std::to_string(port_) + "/" + db;
-    }
-    static std::string FindBin() {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator("/usr/lib/postgresql", ec)) {
-            if (fs::exists(e.path() / "bin" / "initdb") && fs::exists(e.path() / "bin" / "postgres"))
-                return (e.path() / "bin").string();
-        }
-        return "";
-    }
-    void Start() {
-        std::string bin = FindBin();
-        if (bin.empty()) {
-            why_ = "PostgreSQL binaries are not installed (/usr/lib/postgresql/*/bin/initdb)";
-            missing_ = true;
-            return;
-        }
-        dir_ = MakeTempDir("dorvek-pg");
-        std::string asUser = ::geteuid() == 0 ? "runuser -u nobody -- " : "";
-        if (::geteuid() == 0) {
-            std::string chown = "chown nobody " + dir_.string();
-            if (std::system(chown.c_str()) != 0) {
-                why_ = "cannot hand the temporary folder to nobody";
-                return;
-            }
-        }
-        std::string init = asUser + bin + "/initdb -D " + (dir_ / "db").string() +
-                           " -U dorvek --auth=trust -E UTF8 --locale=C.UTF-8 >" +
-                           (dir_ / "initdb.log").string() + " 2>&1";
-        if (std::system(init.c_str()) != 0) {
-            why_ = "initdb failed, see " + (dir_ / "initdb.log").string();
-            return;
-        }
-        port_ = FreePort();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            std::string cmd = "exec " + asUser + bin + "/postgres -D " + (dir_ / "db").string() + " -p " +
-                              std::to_string(port_) + " -k " + dir_.string() +
-                              " -c listen_addresses=127.0.0.1 -c fsync=off >" +
-                              (dir_ / "postgres.log").string() + " 2>&1";
-            ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 200; ++i) {
-            try {
-                pqxx::connection c(BaseUrl("postgres"));
-                ready_ = true;
-                return;
-            } catch (...) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        }
-        why_ = "PostgreSQL did not start, see " + (dir_ / "postgres.log").string();
-    }
-
-    fs::path dir_;
-    pid_t pid_ = -1;
-    int port_ = 0;
-    bool ready_ = false;
-    bool missing_ = false;
-    std::string why_;
-    int counter_ = 0;
-};
+using ThrowawayPostgres = dorvek::test::ThrowawayPostgres;
 
 // Parameter: "sqlite" or "postgresql".
 class WebFixture : public ::testing::TestWithParam<std::string> {
@@ -161,7 +65,7 @@ class WebFixture : public ::testing::TestWithParam<std::string> {
         s.passwordIterations = 100;
         s.threads = 4;
         if (GetParam() == "postgresql") {
-            auto& pg = ThrowawayPostgres::Get();
+            auto& pg = ThrowawayPostgres::ForTests();
             if (!pg.Available() && pg.Missing()) GTEST_SKIP() << "PostgreSQL cases skipped: " << pg.Why();
             ASSERT_TRUE(pg.Available()) << pg.Why();
             s.databaseUrl = pg.NewDatabaseUrl();

@@ -2,18 +2,23 @@
 // compressed (where the limit counts the bytes after decompression) — and the server keeps serving.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
-#include "server/web/HttpLib.h"
 #include "server/web/ServerLog.h"
 #include "server/web/WebServer.h"
+#include "tests/support/HttpLib.h"
 
 namespace {
 
 class BodyLimit : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The server cuts a chunked upload off at the limit; cpp-httplib's client writes the chunks
+        // without MSG_NOSIGNAL, so its next write would kill this process instead of failing, as a
+        // network client's must.
+        std::signal(SIGPIPE, SIG_IGN);
         dorvek::web::ServerLog::SetConsole(false);
         dir = std::filesystem::temp_directory_path() / ("dorvek-web-body-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);

@@ -1,7 +1,7 @@
 // SQLite storage under the web service: reads run beside a writer on their own connections and see
 // one snapshot, statements are reused, concurrent writes committed together still roll back alone,
 // and ranks kept with every post match a full count, including under concurrent posts and for a
-// database made before the counts existed.
+// database made before the counts existed, on SQLite and on a real PostgreSQL.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +16,7 @@
 #include "server/web/ScoreHash.h"
 #include "server/web/ServerLog.h"
 #include "server/web/WebService.h"
+#include "tests/support/ThrowawayPostgres.h"
 
 namespace fs = std::filesystem;
 using dorvek::web::Database;
@@ -68,39 +69,48 @@ TEST(WebDatabase, ReadsRunBesideAWriterAndSeeTheLastCommittedState) {
     fs::remove_all(dir);
 }
 
-TEST(WebDatabase, RanksFromTheScoreCountsMatchAFullCountAndOldDatabasesGetTheirCounts) {
-    dorvek::web::ServerLog::SetConsole(false);
-    const fs::path dir = Fresh("rank");
-    dorvek::web::ServerSettings settings;
-    settings.dataDir = dir.string();
-    settings.passwordIterations = 1;
-    settings.leagueMinPostSeconds = 0;
-    settings.maxLeaguePointsPerPost = 300;  // scores spread over many buckets of 256
-    std::int64_t now = 1704067200 + 100;
-    auto service = std::make_unique<dorvek::web::WebService>(
-        settings, Database::OpenSqlite((dir / "db.sqlite3").string()), [&] { return now; });
-    std::vector<std::string> tokens;
-    for (int i = 0; i < 30; ++i) {
-        auto r = service->Handle("login.php", "",
-                                 R"({"game_id":"g","device_id":"d)" + std::to_string(i) + R"("})");
-        tokens.push_back(r.data.get<std::string>());
+// The count tables ranks come from, on both engines: SQLite keeps them only to rebuild its ranks in
+// memory, PostgreSQL (a real server, started for this program) reads every rank from them.
+class StoredRanks : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        dorvek::web::ServerLog::SetConsole(false);
+        dir = Fresh("rank-" + GetParam());
+        settings.dataDir = dir.string();
+        settings.passwordIterations = 1;
+        settings.leagueMinPostSeconds = 0;
+        settings.maxLeaguePointsPerPost = 300;  // scores spread over many buckets of 256
+        if (GetParam() == "postgresql") {
+            auto& pg = dorvek::test::ThrowawayPostgres::ForTests();
+            if (!pg.Available() && pg.Missing()) GTEST_SKIP() << pg.Why();
+            ASSERT_TRUE(pg.Available()) << pg.Why();
+            settings.databaseUrl = pg.NewDatabaseUrl();
+        }
     }
-    std::mt19937 random(7);
-    std::vector<std::int64_t> scores(tokens.size(), 0);
-    for (int post = 0; post < 300; ++post) {
-        const std::size_t who = random() % tokens.size();
-        const int value = 1 + static_cast<int>(random() % 300);
-        const std::string hash =
-            dorvek::web::ComputeScoreHash(settings.scoreHash, scores[who], value, "total");
-        auto r = service->Handle(
-            "league-set-score.php", tokens[who],
-            dorvek::web::Json{{"name", "total"}, {"score", scores[who]}, {"value", value}, {"hash", hash}}
-                .dump());
-        ASSERT_TRUE(r.Ok()) << r.msg;
-        scores[who] = r.data.get<std::int64_t>();
-        ++now;
+    void TearDown() override {
+        fs::remove_all(dir);
+        dorvek::web::ServerLog::SetConsole(true);
     }
-    auto check = [&](dorvek::web::WebService& s) {
+    std::unique_ptr<Database> Open() { return Database::Open(settings, 8); }
+    // Accounts for `players` devices, their tokens in order.
+    static std::vector<std::string> LogIn(dorvek::web::WebService& service, int players) {
+        std::vector<std::string> tokens;
+        for (int i = 0; i < players; ++i)
+            tokens.push_back(
+                service
+                    .Handle("login.php", "", R"({"game_id":"g","device_id":"d)" + std::to_string(i) + R"("})")
+                    .data.get<std::string>());
+        return tokens;
+    }
+    dorvek::web::ApiReply Post(dorvek::web::WebService& service, const std::string& token, std::int64_t score,
+                               int value) const {
+        const std::string hash = dorvek::web::ComputeScoreHash(settings.scoreHash, score, value, "total");
+        return service.Handle(
+            "league-set-score.php", token,
+            dorvek::web::Json{{"name", "total"}, {"score", score}, {"value", value}, {"hash", hash}}.dump());
+    }
+    static void ExpectRanksOfAFullCount(dorvek::web::WebService& s, const std::vector<std::string>& tokens,
+                                        const std::vector<std::int64_t>& scores) {
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             auto info = s.Handle("league-get-info.php", tokens[i], R"({"name":"total"})");
             ASSERT_TRUE(info.Ok());
@@ -109,24 +119,72 @@ TEST(WebDatabase, RanksFromTheScoreCountsMatchAFullCountAndOldDatabasesGetTheirC
             for (std::int64_t other : scores) above += other > scores[i];
             EXPECT_EQ(info.data["rank"], above + 1) << "player " << i;
         }
-    };
-    check(*service);
+    }
+    fs::path dir;
+    dorvek::web::ServerSettings settings;
+    std::int64_t now = 1704067200 + 100;
+};
+
+TEST_P(StoredRanks, RanksFromTheScoreCountsMatchAFullCountAndOldDatabasesGetTheirCounts) {
+    auto service = std::make_unique<dorvek::web::WebService>(settings, Open(), [&] { return now; });
+    std::vector<std::string> tokens = LogIn(*service, 30);
+    std::mt19937 random(7);
+    std::vector<std::int64_t> scores(tokens.size(), 0);
+    for (int post = 0; post < 300; ++post) {
+        const std::size_t who = random() % tokens.size();
+        auto r = Post(*service, tokens[who], scores[who], 1 + static_cast<int>(random() % 300));
+        ASSERT_TRUE(r.Ok()) << r.msg;
+        scores[who] = r.data.get<std::int64_t>();
+        ++now;
+    }
+    ExpectRanksOfAFullCount(*service, tokens, scores);
     service.reset();
 
     // The same scores in a database from before the counts: they are made at open.
-    {
-        auto db = Database::OpenSqlite((dir / "db.sqlite3").string());
-        db->Run([](DbTransaction& tx) {
-            tx.Query("DELETE FROM league_score_counts");
-            tx.Query("DELETE FROM league_score_buckets");
-        });
-    }
-    dorvek::web::WebService reopened(settings, Database::OpenSqlite((dir / "db.sqlite3").string()),
-                                     [&] { return now; });
-    check(reopened);
-    fs::remove_all(dir);
-    dorvek::web::ServerLog::SetConsole(true);
+    Open()->Run([](DbTransaction& tx) {
+        tx.Query("DELETE FROM league_score_counts");
+        tx.Query("DELETE FROM league_score_buckets");
+    });
+    dorvek::web::WebService reopened(settings, Open(), [&] { return now; });
+    ExpectRanksOfAFullCount(reopened, tokens, scores);
 }
+
+// A new week: every player starts near 0, so concurrent posts move players between the same few
+// scores of one bucket. Two posts that lock those rows in crossing orders deadlock, and one of them
+// fails with server_error after PostgreSQL's deadlock timeout.
+TEST_P(StoredRanks, ConcurrentPostsAtNeighbouringScoresAllCountAndRanksMatchAFullCount) {
+    dorvek::web::WebService service(settings, Open(), [&] { return now; });
+    constexpr int kThreads = 8;
+    const std::vector<std::string> tokens = LogIn(service, 30);
+    std::vector<std::int64_t> scores(tokens.size(), 0);
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    std::string firstFailure;
+    std::mutex failureMutex;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t));
+            for (int post = 0; post < 60; ++post) {
+                const std::size_t who =
+                    static_cast<std::size_t>(t) +
+                    kThreads * (random() %
+                                ((tokens.size() - static_cast<std::size_t>(t) + kThreads - 1) / kThreads));
+                auto r = Post(service, tokens[who], scores[who], 1 + static_cast<int>(random() % 2));
+                if (!r.Ok()) {
+                    std::lock_guard lock(failureMutex);
+                    if (failed++ == 0) firstFailure = r.msg;
+                    continue;
+                }
+                scores[who] = r.data.get<std::int64_t>();
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failed, 0) << "first failure: " << firstFailure;
+    ExpectRanksOfAFullCount(service, tokens, scores);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, StoredRanks, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
 
 TEST(WebDatabase, ConcurrentWritesCommitTogetherAndARefusedOneRollsBackAlone) {
     const fs::path dir = Fresh("group");

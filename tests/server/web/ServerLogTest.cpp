@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,4 +46,38 @@ TEST(WebServerLog, LinesFromManyThreadsAllArriveInTheirOrderByFlush) {
     ServerLog::SetFile("");
     ServerLog::SetConsole(true);
     fs::remove(file);
+}
+
+TEST(WebServerLog, TheFileRotatesAtItsSizeKeepingTheNewestFilesAndEveryLineOfThem) {
+    const fs::path dir = fs::temp_directory_path() / ("dorvek-log-rotate-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / "web.log";
+    ServerLog::SetConsole(false);
+    ASSERT_TRUE(ServerLog::SetFile(file.string(), 4096, 2));
+    // About 60 bytes a line: each batch is flushed before the next, so the files turn over many times.
+    for (int i = 0; i < 2000; ++i) {
+        ServerLog::Info("[Test] line " + std::to_string(i));
+        if (i % 50 == 49) ServerLog::Flush();
+    }
+    ServerLog::Flush();
+    ServerLog::SetFile("");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"web.log", "web.log.1", "web.log.2"}));
+    // The kept files hold the newest lines, in order and none missing.
+    int expected = -1;
+    for (const char* name : {"web.log.2", "web.log.1", "web.log"}) {
+        EXPECT_LE(fs::file_size(dir / name), 4096u + 4096u) << name;
+        std::ifstream in(dir / name);
+        for (std::string line; std::getline(in, line);) {
+            const int n = std::stoi(line.substr(line.find("line ") + 5));
+            if (expected >= 0) EXPECT_EQ(n, expected) << name;
+            expected = n + 1;
+        }
+    }
+    EXPECT_EQ(expected, 2000);
+    ServerLog::SetConsole(true);
+    fs::remove_all(dir);
 }

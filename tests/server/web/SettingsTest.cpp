@@ -33,9 +33,30 @@ TEST(WebSettings, FlagsAndConfigText) {
     EXPECT_EQ(fromFile.tokenSecret, "0123456789abcdef0123");
     EXPECT_EQ(fromFile.leagues, (std::vector<std::string>{"total", "weekly"}));
 
+    auto operations =
+        ParseServerArguments({"--admin-listen", "127.0.0.1:9180", "--idle-seconds", "2.5",
+                              "--max-connections", "500", "--log-max-bytes", "1000", "--log-keep", "3"},
+                             error);
+    ASSERT_TRUE(operations) << error;
+    EXPECT_EQ(operations->adminPort, 9180);
+    EXPECT_EQ(operations->idleSeconds, 2.5);
+    EXPECT_EQ(operations->maxConnections, 500u);
+    EXPECT_EQ(operations->logMaxBytes, 1000u);
+    EXPECT_EQ(operations->logKeep, 3);
+    EXPECT_EQ(defaults->adminPort, -1);  // no admin port unless asked for
+
     const std::vector<std::vector<std::string>> bad = {
-        {"--listen", "nowhere"},     {"--threads", "0"}, {"--no-such", "1"},
-        {"--token-secret", "short"}, {"--data"},         {"x"}};
+        {"--listen", "nowhere"},
+        {"--threads", "0"},
+        {"--no-such", "1"},
+        {"--token-secret", "short"},
+        {"--data"},
+        {"x"},
+        // The metrics port tells how the server runs: loopback only.
+        {"--admin-listen", "0.0.0.0:9180"},
+        {"--header-seconds", "0"},
+        {"--idle-seconds", "nan"},
+        {"--max-connections", "1"}};
     for (const auto& args : bad) {
         error.clear();
         EXPECT_FALSE(ParseServerArguments(args, error)) << args[0];

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "server/web/HttpLib.h"
 #include "server/web/ServerLog.h"
+#include "tests/support/HttpLib.h"
 
 namespace {
 

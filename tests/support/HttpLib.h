@@ -1,6 +1,6 @@
 #pragma once
-// cpp-httplib as Debian builds it: the compiled library expects these features on, and the class layouts
-// depend on them, so every user of the header must see the same switches.
+// cpp-httplib (the tests' HTTP client) as Debian builds it: the compiled library expects these features on,
+// and the class layouts depend on them, so every user of the header must see the same switches.
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #endif
