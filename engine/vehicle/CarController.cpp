@@ -30,9 +30,11 @@ constexpr float kSteerRatePerSecond = 5.0f;
 // should lean a few degrees in a hard corner and squat and dive under the pedals, but never roll over
 // on flat ground.
 constexpr float kForceLift = 0.25f;
+// The most load, as a multiple of a wheel's share of the car's weight, that a tyre turns into grip.
+constexpr float kMostGripLoad = 2.0f;
 // A hit across the car rolls it as if it struck this far above the centre of mass (metres); the part
 // of its impulse below the car's mass times the grace speed does not roll it.
-constexpr float kSideHitLever = 0.45f;
+constexpr float kSideHitLever = 0.55f;
 constexpr float kSideHitGraceMps = 3.0f;
 // Traction control keeps a driven tyre just short of its peak, where a little more would spin it.
 constexpr float kTractionControlShare = 0.9f;
@@ -41,11 +43,11 @@ constexpr float kTractionControlShare = 0.9f;
 constexpr float kReferenceMassKg = 1300.0f;
 constexpr float kReferenceWheelRadius = 0.34f;
 
-// The grip a tyre holds, as a multiple of its load, from a friction curve's value. The handling
-// upgrades double the curves' values, but no road tyre holds two g: grip grows with the value's cube
-// root, so a value of 1 holds 1 g and one of 2 about 1.25 g.
-float TyreGrip(float curveValue) {
-    return curveValue > 0.0f ? std::cbrt(curveValue) : 0.0f;
+// How much of a friction curve's value a tyre holds, as a multiple of its load. The handling upgrades
+// double the curves' values, but no road tyre holds two g: the peak grip grows with the peak value's
+// cube root (a peak of 1 holds 1 g, one of 2 about 1.25 g), and the whole curve is scaled with it.
+float GripScale(const WheelFrictionCurve& curve) {
+    return curve.extremumValue > 0.0f ? std::cbrt(curve.extremumValue) / curve.extremumValue : 0.0f;
 }
 
 CarController::UpgradeMapper& Mapper() {
@@ -191,7 +193,8 @@ void CarController::RebuildEngine() {
     }
     const BehaviourPreset& p = Behaviour();
     float driveShare = p.driveWheels == DriveWheels::AllWheels ? 1.0f : 0.5f;
-    float traction = mass * kGravity * TyreGrip(tuning_.forwardFriction.extremumValue) * driveShare;
+    float traction =
+        mass * kGravity * tuning_.forwardFriction.extremumValue * GripScale(tuning_.forwardFriction) * driveShare;
     // Engines are sized to their car like the brakes, so a figure pulls a heavy car as it pulls a light one.
     massScale_ = mass / kReferenceMassKg;
     brakeScale_ = massScale_ * radius / kReferenceWheelRadius;
@@ -368,7 +371,7 @@ float CarController::MaxSteerAngleDegrees(float speedKmh) const {
 }
 
 float CarController::CorneringGrip() const {
-    return TyreGrip(tuning_.sidewaysFriction.extremumValue) * kGravity;
+    return tuning_.sidewaysFriction.extremumValue * GripScale(tuning_.sidewaysFriction) * kGravity;
 }
 
 float CarController::TightestTurnRadius(float speedKmh) const {
@@ -527,6 +530,7 @@ void CarController::ApplyTyreForces(const StepState& step) {
     const glm::vec3 com = rb.WorldCenterOfMass();
     const int grounded = std::max(1, groundedWheels_);
     const int poweredCount = step.poweredWheels;
+    const float staticWheelLoad = rb.Mass() * kGravity / static_cast<float>(std::max<std::size_t>(1, wheels_.size()));
     for (auto* w : wheels_) {
         w->steerAngleDeg_ = w->steer ? step.steerAngleDeg : 0.0f;
         bool isPowered = IsPowered(*w);
@@ -551,6 +555,9 @@ void CarController::ApplyTyreForces(const StepState& step) {
         const RaycastHit& hit = w->hit_;
         rb.AddForceAtPosition(up * w->suspensionForce_, hit.point);
         float load = w->suspensionForce_;
+        // A tyre pressed far beyond its share of the car's weight (a landing, a kerb) grips no harder:
+        // the spike would otherwise trip the car over its own wheels.
+        const float gripLoad = std::min(load, staticWheelLoad * kMostGripLoad);
         glm::vec3 n = hit.normal;
         glm::vec3 heading =
             w->steer ? glm::angleAxis(glm::radians(step.steerAngleDeg), up) * step.forward : step.forward;
@@ -575,8 +582,9 @@ void CarController::ApplyTyreForces(const StepState& step) {
         float stopping = std::abs(vLongMps) * mLong / dt;
         float fLong = driveForce - Sign(vLongMps) * std::min(resist, stopping);
         const WheelFrictionCurve& fc = w->forwardFriction;
-        float grip = TyreGrip(fc.extremumValue) * fc.stiffness * load;
-        const float slideGrip = TyreGrip(fc.asymptoteValue) * fc.stiffness * load;
+        const float gripScale = GripScale(fc) * fc.stiffness * gripLoad;
+        float grip = fc.extremumValue * gripScale;
+        const float slideGrip = fc.asymptoteValue * gripScale;
         bool slip = locked && std::abs(vLongMps) > 0.5f;
         if (std::abs(fLong) > grip) {
             bool brakingHard = step.braking > 0.1f && std::abs(driveForce) < 1.0f;
@@ -596,11 +604,10 @@ void CarController::ApplyTyreForces(const StepState& step) {
 
         // Across the tyre: grip from the slip angle, less for a sliding tyre; never more than stops it.
         float slipAngleRad = std::atan2(std::abs(vLatMps), std::max(std::abs(vLongMps), 1.0f));
-        const WheelFrictionCurve& sc = w->sidewaysFriction;
-        float mu = sc.stiffness > 0.0f ? TyreGrip(sc.Evaluate(slipAngleRad) / sc.stiffness) * sc.stiffness : 0.0f;
+        float mu = w->sidewaysFriction.Evaluate(slipAngleRad) * GripScale(w->sidewaysFriction);
         if (!w->front) mu *= preset.rearGripScale;
         if (slip) mu *= locked ? preset.handbrakeSideGrip : preset.slidingSideGrip;
-        float fLat = -Sign(vLatMps) * std::min(mu * load, std::abs(vLatMps) * mLat / dt);
+        float fLat = -Sign(vLatMps) * std::min(mu * gripLoad, std::abs(vLatMps) * mLat / dt);
         w->sidewaysSlip_ = slipAngleRad;
 
         glm::vec3 at = hit.point + up * (glm::dot(com - hit.point, up) * kForceLift);

@@ -254,15 +254,12 @@ DriveTestFigures DriveTest::Run(int carId, const CarUpgrades& upgrades) {
             ++airSteps;
         } else if (airSteps > 0 && !flown) {
             flown = true;
-            car->SetThrottle(0);
-            car->SetBrake(0.6f);
         }
         if (flown)
             for (const auto* w : car->Wheels())
                 fig.landingCompression = std::max(fig.landingCompression,
                                                   w->Compression() / std::max(0.01f, w->suspensionDistance));
     }
-    car->SetBrake(0);
     fig.jumpHeight = stats.jump;
     fig.airSeconds = static_cast<float>(airSteps) * engine::Time::FixedDeltaTime();
     fig.landedUpright = t.Up().y > 0.9f && car->GroundedWheels() == 4;

@@ -40,9 +40,11 @@ Autopilot::Options AutopilotPlans::RoadOptions(MissionType road) {
     o.cornerSpeedKmh = 42.0f;
     switch (road) {
         case MissionType::Bigloop:
+            // Under power all the way round, but no faster than the loop's tight entry lets the
+            // springs carry the car: at 140 km/h the body strikes the entry and stops dead.
             o.fullThrottle = true;
             o.boost = true;
-            o.maxSpeedKmh = 140.0f;
+            o.maxSpeedKmh = 70.0f;
             break;
         case MissionType::Offroad:
         case MissionType::OffroadCylinder:

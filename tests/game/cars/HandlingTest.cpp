@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
@@ -104,6 +105,7 @@ TEST_F(HandlingTest, ARamFromTheSideTipsTheStruckCarAndALightKnockDoesNot) {
             const glm::vec3 up = struck->GetTransform().Up();
             mostRoll = std::max(mostRoll, glm::degrees(std::acos(std::clamp(up.y, -1.0f, 1.0f))));
         }
+        std::printf("side hit at %.0f km/h: the struck car rolls %.0f degrees\n", double(c.kmh), double(mostRoll));
         if (c.tips)
             EXPECT_GT(mostRoll, 25.0f) << c.kmh << " km/h";
         else
