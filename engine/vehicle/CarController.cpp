@@ -34,8 +34,8 @@ constexpr float kForceLift = 0.25f;
 constexpr float kMostGripLoad = 2.0f;
 // A hit across the car rolls it as if it struck this far above the centre of mass (metres); the part
 // of its impulse below the car's mass times the grace speed does not roll it.
-constexpr float kSideHitLever = 0.55f;
-constexpr float kSideHitGraceMps = 3.0f;
+constexpr float kSideHitLever = 1.0f;
+constexpr float kSideHitGraceMps = 4.5f;
 // Traction control keeps a driven tyre just short of its peak, where a little more would spin it.
 constexpr float kTractionControlShare = 0.9f;
 // The car the tuning's brake torque is sized for. Brakes are fitted to their car: a heavier car on

@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/scene/Component.h"
 #include "game/gameplay/Autopilot.h"
@@ -50,6 +51,10 @@ class AutopilotTask : public engine::Component {
     engine::Task<> Jump();
     engine::Task<> Speed();
     engine::Task<> Until(Autopilot& pilot, double seconds);
+    // The ball task's drive: round behind the ball `b` and through it to `target`; and how far across
+    // the goal (along `goalSide`) to aim so the shot passes its keeper.
+    static std::vector<glm::vec3> ShotPath(const glm::vec3& car, const glm::vec3& b, const glm::vec3& target);
+    float ShotAim(const glm::vec3& car, const glm::vec3& b, const glm::vec3& goal, const glm::vec3& goalSide) const;
     engine::CarController* Car() const;
     Autopilot& Pilot() const;
     bool done_ = false;
