@@ -175,12 +175,19 @@ void BotBrain::PlayFootball(const BotSituation& situation) {
     if (stuck_ > 0.5f) return;
     const glm::vec3 at = Car()->GetTransform().Position();
     if (role_ == FootballRole::Chaser) {
+        // Every touch puts the ball back on its spot 5 s later, so a shot must reach the goal (about
+        // 44 m) within that: the chaser strikes at speed and carries the ball on.
         Autopilot::Options o;
-        o.maxSpeedKmh = 60.0f;
+        o.maxSpeedKmh = 75.0f;
         o.cornerSpeedKmh = 25.0f;
         o.finalSpeedKmh = 60.0f;
         o.arriveRadius = 3.0f;
-        Pilot().Follow(ChaserPath(at, situation.ball, side_, *situation.pitch), o);
+        // Past the keeper where its round will not be when the ball gets there.
+        const glm::vec3 goal = situation.pitch->AttackedGoal(side_);
+        const float toBall = glm::length(Flat(situation.ball - at)) / std::max(8.0f, Car()->Speed() / 3.6f);
+        Pilot().Follow(
+            ChaserPath(at, situation.ball, AutopilotPlans::ShotTarget(situation.ball, goal, toBall), *situation.pitch),
+            o);
         return;
     }
     const glm::vec3 spot = SupportSpot(role_, rank_, situation.ball, side_, *situation.pitch);

@@ -187,8 +187,13 @@ engine::Task<> AutopilotTask::Ball() {
             glm::dot(car - b, FlatDirection(b, routes.goal)) <= glm::dot(car - b, FlatDirection(b, routes.ownGoal))
                 ? routes.goal
                 : routes.ownGoal;
-        const glm::vec3 goalSide = glm::normalize(glm::cross(glm::vec3(0, 1, 0), FlatDirection(b, goal)));
-        const glm::vec3 target = goal + goalSide * ShotAim(car, b, goal, goalSide);
+        // The run-up, round behind the ball if need be, at about the pace of a start from standing.
+        std::vector<glm::vec3> runUp = ShotPath(car, b, goal);
+        runUp.back() = b;
+        float runUpMetres = 0.0f;
+        for (std::size_t i = 0; i < runUp.size(); ++i)
+            runUpMetres += glm::length(Flat(runUp[i] - (i == 0 ? car : runUp[i - 1])));
+        const glm::vec3 target = AutopilotPlans::ShotTarget(b, goal, runUpMetres / kRunUpMps);
         Autopilot::Options o;
         o.maxSpeedKmh = 60.0f;
         o.cornerSpeedKmh = 25.0f;
@@ -256,23 +261,15 @@ std::vector<glm::vec3> AutopilotTask::ShotPath(const glm::vec3& car, const glm::
     return path;
 }
 
-float AutopilotTask::ShotAim(const glm::vec3& car, const glm::vec3& b, const glm::vec3& goal,
-                             const glm::vec3& goalSide) const {
+glm::vec3 AutopilotPlans::ShotTarget(const glm::vec3& ball, const glm::vec3& goal, float secondsToBall) {
     // Past a keeper, aim at the part of the goal it will not be in front of when the ball gets there:
-    // its round is known, and the run-up and the shot take about as long as their lengths say.
+    // its round is known, and a struck ball travels at about the speed it leaves the bumper.
     const GoalKeeper* keeper = KeeperNear(goal);
-    if (keeper == nullptr) return 0.0f;
-    const std::vector<glm::vec3> path = ShotPath(car, b, goal);
-    float runUp = 0.0f;
-    glm::vec3 from = car;
-    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-        runUp += glm::length(Flat(path[i] - from));
-        from = path[i];
-    }
-    runUp += glm::length(Flat(b - from));
+    if (keeper == nullptr) return goal;
+    const glm::vec3 goalSide = glm::normalize(glm::cross(glm::vec3(0, 1, 0), FlatDirection(ball, goal)));
     const glm::vec3 now = keeper->GetTransform().Position();
-    const float toKeeper = glm::length(Flat(now - b)), toGoal = std::max(1.0f, glm::length(Flat(goal - b)));
-    const double arrival = engine::Time::GameTime() + runUp / kRunUpMps + toKeeper / kShotMps;
+    const float toKeeper = glm::length(Flat(now - ball)), toGoal = std::max(1.0f, glm::length(Flat(goal - ball)));
+    const double arrival = engine::Time::GameTime() + secondsToBall + toKeeper / kShotMps;
     const float keeperAt = glm::dot(Flat(keeper->PositionAt(arrival) - goal), goalSide);
     static const float aims[] = {0.0f, kCornerAim, -kCornerAim};
     float best = 0.0f, bestClear = -1.0f;
@@ -280,7 +277,7 @@ float AutopilotTask::ShotAim(const glm::vec3& car, const glm::vec3& b, const glm
         const float clear = std::abs(a * toKeeper / toGoal - keeperAt);
         if (clear > bestClear + 0.5f) best = a, bestClear = clear;
     }
-    return best;
+    return goal + goalSide * best;
 }
 
 engine::Task<> AutopilotTask::Basket() {
