@@ -3,6 +3,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
+#include "engine/vehicle/CameraPunch.h"
 #include "game/cars/Factory.h"
 #include "game/gameplay/CarOwner.h"
 #include "game/gameplay/MissionAudio.h"
@@ -14,6 +15,12 @@ namespace game {
 
 DORVEK_COMPONENT(MissionGoal);
 
+namespace {
+// The slow look: game time at this share of real time for this many real seconds.
+constexpr float kGoalSlowSeconds = 0.9f;
+constexpr float kGoalSlowScale = 0.3f;
+}  // namespace
+
 void MissionGoal::OnTriggerEnter(engine::Collider& other) {
     engine::Node& node = other.ReportNode();
     if (node.Layer() != PhysicsLayer::Ball()) return;
@@ -22,7 +29,11 @@ void MissionGoal::OnTriggerEnter(engine::Collider& other) {
     auto owner = ball->Owner.lock();
     if (!owner) return;
     owner->stats.soccer += 1;
-    if (CarOwner::IsLocal(owner.get())) MissionAudio::Play(Factory::Sounds().footballGoal);
+    if (CarOwner::IsLocal(owner.get())) {
+        MissionAudio::Play(Factory::Sounds().footballGoal);
+        // A short slow look at the player's own goal.
+        if (auto* punch = engine::CameraPunch::Current()) punch->SlowLook(kGoalSlowSeconds, kGoalSlowScale);
+    }
     ball->Owner.reset();
 }
 
