@@ -31,14 +31,18 @@ void PrintTable(const std::vector<Row>& rows) {
     for (const Row& r : rows) {
         const game::DriveTestFigures& f = r.f;
         // 100 km/h is 27.8 m/s: v^2 / 2d is the mean deceleration over the stop.
-        const float g = f.stopFrom100Metres > 0.0f ? 27.78f * 27.78f / (2.0f * f.stopFrom100Metres) / 9.81f : 0;
+        const float g =
+            f.stopFrom100Metres > 0.0f ? 27.78f * 27.78f / (2.0f * f.stopFrom100Metres) / 9.81f : 0;
         std::string why;
         const bool plausible = f.Plausible(&why);
-        std::printf("| %s | %d | %.2f | %.2f | %.0f | %.1f | %.2f | %.1f | %.1f | %.1f | %.1f | %.2f | %.0f %% | %s |\n",
-                    r.car.c_str(), r.level, double(f.zeroTo60Seconds), double(f.zeroTo100Seconds),
-                    double(f.topSpeedKmh), double(f.stopFrom100Metres), double(g), double(f.turnRadius20Metres),
-                    double(f.turnRadius60Metres), double(f.mostRollDegrees), double(f.mostPitchDegrees),
-                    double(f.airSeconds), double(f.landingCompression * 100.0f), plausible ? "plausible" : why.c_str());
+        std::printf(
+            "| %s | %d | %.2f | %.2f | %.0f | %.1f | %.2f | %.1f | %.1f | %.1f | %.1f | %.2f | %.0f %% | %s "
+            "|\n",
+            r.car.c_str(), r.level, double(f.zeroTo60Seconds), double(f.zeroTo100Seconds),
+            double(f.topSpeedKmh), double(f.stopFrom100Metres), double(g), double(f.turnRadius20Metres),
+            double(f.turnRadius60Metres), double(f.mostRollDegrees), double(f.mostPitchDegrees),
+            double(f.airSeconds), double(f.landingCompression * 100.0f),
+            plausible ? "plausible" : why.c_str());
     }
     std::fflush(stdout);
 }

@@ -99,10 +99,13 @@ void CameraPunch::OnLateUpdate() {
     // from a few unrelated frequencies, so it judders without repeating.
     const float s = trauma_ * trauma_;
     const auto time = static_cast<float>(Time::RealtimeSinceStartup());
-    auto noise = [time](float a, float b) { return 0.6f * std::sin(time * a) + 0.4f * std::sin(time * b + 1.3f); };
+    auto noise = [time](float a, float b) {
+        return 0.6f * std::sin(time * a) + 0.4f * std::sin(time * b + 1.3f);
+    };
     auto& t = GetTransform();
-    appliedOffset_ = t.Rotation() * glm::vec3(noise(37.0f, 61.0f), noise(43.0f, 71.0f), 0.0f) * (shakeMetres * s) -
-                     t.Forward() * pull_;
+    appliedOffset_ =
+        t.Rotation() * glm::vec3(noise(37.0f, 61.0f), noise(43.0f, 71.0f), 0.0f) * (shakeMetres * s) -
+        t.Forward() * pull_;
     appliedTilt_ = glm::angleAxis(glm::radians(noise(29.0f, 53.0f) * shakeDegrees * s), glm::vec3(0, 0, 1));
     t.SetPositionAndRotation(t.Position() + appliedOffset_, t.Rotation() * appliedTilt_);
     if (auto* cam = GetNode().GetComponent<Camera>()) {

@@ -24,12 +24,12 @@ class CameraPunch : public Component {
     // The enabled punch of the running view, if any (the goal asks it for the slow look).
     static CameraPunch* Current();
 
-    float shakeMetres = 0.35f;      // the view's largest offset at full shake
-    float shakeDegrees = 2.5f;      // and its largest tilt
+    float shakeMetres = 0.35f;  // the view's largest offset at full shake
+    float shakeDegrees = 2.5f;  // and its largest tilt
     float shakeFadePerSecond = 1.5f;
     float crashForForFullShake = 600000.0f;  // newtons (impulse over the step) of a crash that shakes fully
-    float nitroFieldOfView = 12.0f;  // degrees added while the nitro burns
-    float nitroPullBack = 0.8f;      // metres
+    float nitroFieldOfView = 12.0f;          // degrees added while the nitro burns
+    float nitroPullBack = 0.8f;              // metres
 
     // Adds `amount` (0..1) to the shake; it fades by itself.
     void Shake(float amount);

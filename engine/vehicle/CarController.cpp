@@ -193,14 +193,14 @@ void CarController::RebuildEngine() {
     }
     const BehaviourPreset& p = Behaviour();
     float driveShare = p.driveWheels == DriveWheels::AllWheels ? 1.0f : 0.5f;
-    float traction =
-        mass * kGravity * tuning_.forwardFriction.extremumValue * GripScale(tuning_.forwardFriction) * driveShare;
+    float traction = mass * kGravity * tuning_.forwardFriction.extremumValue *
+                     GripScale(tuning_.forwardFriction) * driveShare;
     // Engines are sized to their car like the brakes, so a figure pulls a heavy car as it pulls a light one.
     massScale_ = mass / kReferenceMassKg;
     brakeScale_ = massScale_ * radius / kReferenceWheelRadius;
     drivetrain_.Rebuild(tuning_.maxEngineTorqueNm * p.torqueScale * massScale_, tuning_.maxEngineRpm,
-                        tuning_.maxTorqueRpm,
-                        tuning_.maxSpeedKmh, radius, traction, tuning_.gearShiftThreshold);
+                        tuning_.maxTorqueRpm, tuning_.maxSpeedKmh, radius, traction,
+                        tuning_.gearShiftThreshold);
     // Air drag takes a fixed share of the pull left at the top speed: every car gets there, and a
     // stronger engine gets there sooner.
     float topSpeedMps = std::max(1.0f, MetresPerSecond(tuning_.maxSpeedKmh));
@@ -530,7 +530,8 @@ void CarController::ApplyTyreForces(const StepState& step) {
     const glm::vec3 com = rb.WorldCenterOfMass();
     const int grounded = std::max(1, groundedWheels_);
     const int poweredCount = step.poweredWheels;
-    const float staticWheelLoad = rb.Mass() * kGravity / static_cast<float>(std::max<std::size_t>(1, wheels_.size()));
+    const float staticWheelLoad =
+        rb.Mass() * kGravity / static_cast<float>(std::max<std::size_t>(1, wheels_.size()));
     for (auto* w : wheels_) {
         w->steerAngleDeg_ = w->steer ? step.steerAngleDeg : 0.0f;
         bool isPowered = IsPowered(*w);
@@ -649,8 +650,7 @@ void CarController::ApplyDrivingAids(const StepState& step) {
         float yawRadPerSecond = glm::dot(w, up);
         float wanted = forwardSpeedMps_ * std::tan(glm::radians(step.steerAngleDeg)) / wheelbase_;
         // Never ask for more turn than the tyres can hold at this speed, or the aid itself spins the car.
-        float gripLimit =
-            CorneringGrip() / std::max(1.0f, forwardSpeedMps_);
+        float gripLimit = CorneringGrip() / std::max(1.0f, forwardSpeedMps_);
         wanted = std::clamp(wanted, -gripLimit, gripLimit);
         float f = std::clamp(angular * 3.0f * dt, 0.0f, 1.0f);
         rb.SetAngularVelocity(w + up * ((wanted - yawRadPerSecond) * f));

@@ -185,9 +185,9 @@ void BotBrain::PlayFootball(const BotSituation& situation) {
         // Past the keeper where its round will not be when the ball gets there.
         const glm::vec3 goal = situation.pitch->AttackedGoal(side_);
         const float toBall = glm::length(Flat(situation.ball - at)) / std::max(8.0f, Car()->Speed() / 3.6f);
-        Pilot().Follow(
-            ChaserPath(at, situation.ball, AutopilotPlans::ShotTarget(situation.ball, goal, toBall), *situation.pitch),
-            o);
+        Pilot().Follow(ChaserPath(at, situation.ball,
+                                  AutopilotPlans::ShotTarget(situation.ball, goal, toBall), *situation.pitch),
+                       o);
         return;
     }
     const glm::vec3 spot = SupportSpot(role_, rank_, situation.ball, side_, *situation.pitch);

@@ -40,7 +40,7 @@ struct DriveTestFigures {
     // Radius of the circle driven at full lock holding 20 and 60 km/h, metres.
     float turnRadius20Metres = -1.0f;
     float turnRadius60Metres = -1.0f;
-    float mostRollDegrees = 0.0f;  // body roll, the largest seen in any turn
+    float mostRollDegrees = 0.0f;   // body roll, the largest seen in any turn
     float mostPitchDegrees = 0.0f;  // squat or dive, the largest seen at full throttle or brake
     float driftScore = 0.0f;
     float jumpHeight = 0.0f;  // metres above the road, the jump statistic

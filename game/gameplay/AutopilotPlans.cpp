@@ -183,10 +183,10 @@ engine::Task<> AutopilotTask::Ball() {
         const glm::vec3 car = GetTransform().Position();
         // Either goal scores for whoever touched the ball last: shoot at the one the car already stands
         // behind the ball for, so the run-up is short (after a shot the car is at the far end).
-        const glm::vec3 goal =
-            glm::dot(car - b, FlatDirection(b, routes.goal)) <= glm::dot(car - b, FlatDirection(b, routes.ownGoal))
-                ? routes.goal
-                : routes.ownGoal;
+        const glm::vec3 goal = glm::dot(car - b, FlatDirection(b, routes.goal)) <=
+                                       glm::dot(car - b, FlatDirection(b, routes.ownGoal))
+                                   ? routes.goal
+                                   : routes.ownGoal;
         // The run-up, round behind the ball if need be, at about the pace of a start from standing.
         std::vector<glm::vec3> runUp = ShotPath(car, b, goal);
         runUp.back() = b;
@@ -216,7 +216,8 @@ engine::Task<> AutopilotTask::Ball() {
         while (handle && engine::Time::GameTime() < lineEnd) {
             const glm::vec3 at = Flat(GetTransform().Position());
             const float along = glm::dot(at - Flat(b), d);
-            if (along > -kTouchMetres || glm::length(Flat(handle->GetTransform().Position() - b)) > 0.5f) break;
+            if (along > -kTouchMetres || glm::length(Flat(handle->GetTransform().Position() - b)) > 0.5f)
+                break;
             const float across = glm::dot(at - Flat(b), glm::vec3(-d.z, 0.0f, d.x));
             // Far off the line (turning round behind the ball), head for the line-up point first.
             const glm::vec3 aimAt = std::abs(across) > 6.0f && along < -kLineUpMetres
@@ -238,7 +239,8 @@ engine::Task<> AutopilotTask::Ball() {
     done_ = true;
 }
 
-std::vector<glm::vec3> AutopilotTask::ShotPath(const glm::vec3& car, const glm::vec3& b, const glm::vec3& target) {
+std::vector<glm::vec3> AutopilotTask::ShotPath(const glm::vec3& car, const glm::vec3& b,
+                                               const glm::vec3& target) {
     const glm::vec3 d = FlatDirection(b, target);
     const glm::vec3 side(-d.z, 0.0f, d.x);
     // Come round behind the ball, on the side the car is on, then line up and shoot through it.
@@ -268,7 +270,8 @@ glm::vec3 AutopilotPlans::ShotTarget(const glm::vec3& ball, const glm::vec3& goa
     if (keeper == nullptr) return goal;
     const glm::vec3 goalSide = glm::normalize(glm::cross(glm::vec3(0, 1, 0), FlatDirection(ball, goal)));
     const glm::vec3 now = keeper->GetTransform().Position();
-    const float toKeeper = glm::length(Flat(now - ball)), toGoal = std::max(1.0f, glm::length(Flat(goal - ball)));
+    const float toKeeper = glm::length(Flat(now - ball)),
+                toGoal = std::max(1.0f, glm::length(Flat(goal - ball)));
     const double arrival = engine::Time::GameTime() + secondsToBall + toKeeper / kShotMps;
     const float keeperAt = glm::dot(Flat(keeper->PositionAt(arrival) - goal), goalSide);
     static const float aims[] = {0.0f, kCornerAim, -kCornerAim};

@@ -10,9 +10,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Node.h"
+#include "engine/vehicle/CameraPunch.h"
 #include "engine/vehicle/CarBuilder.h"
 #include "engine/vehicle/CarController.h"
-#include "engine/vehicle/CameraPunch.h"
 #include "engine/vehicle/CarEngineSound.h"
 #include "engine/vehicle/ChaseCamera.h"
 

@@ -297,8 +297,8 @@ TEST_F(BotWorldTest, TheSkillLevelsDriveTheSpeedroadInMeasurablyDifferentTimes) 
         world->RemoveBot(bot);
         Run(0.1);
     }
-    std::printf("Speedroad to checkpoint %d: easy %.1f s, normal %.1f s, hard %.1f s\n", mark, split[BotSkill::Easy],
-                split[BotSkill::Normal], split[BotSkill::Hard]);
+    std::printf("Speedroad to checkpoint %d: easy %.1f s, normal %.1f s, hard %.1f s\n", mark,
+                split[BotSkill::Easy], split[BotSkill::Normal], split[BotSkill::Hard]);
     EXPECT_LT(split[BotSkill::Easy], 55.0);
     EXPECT_LT(split[BotSkill::Hard] * 1.1, split[BotSkill::Normal]);
     EXPECT_LT(split[BotSkill::Normal] * 1.1, split[BotSkill::Easy]);
@@ -320,14 +320,15 @@ TEST_F(BotWorldTest, InEightBotMatchesGoalsAreScored) {
         Run(90.0);
         int scored[2] = {0, 0}, respawns = 0;
         for (BotBrain* b : bots) scored[b->Side()] += b->GetPlayer()->stats.soccer, respawns += b->Respawns();
-        std::printf("match %d: side 0 scored %d, side 1 scored %d; cars put back %d times\n", match, scored[0],
-                    scored[1], respawns);
+        std::printf("match %d: side 0 scored %d, side 1 scored %d; cars put back %d times\n", match,
+                    scored[0], scored[1], respawns);
         goals[0] += scored[0], goals[1] += scored[1];
         matchesWithGoals += scored[0] + scored[1] > 0 ? 1 : 0;
         ASSERT_NO_FATAL_FAILURE();
     }
     // Before the bots struck the ball square and past the keeper nobody scored at all.
-    std::printf("goals: side 0 %d, side 1 %d, in %d of %d matches\n", goals[0], goals[1], matchesWithGoals, matches);
+    std::printf("goals: side 0 %d, side 1 %d, in %d of %d matches\n", goals[0], goals[1], matchesWithGoals,
+                matches);
     EXPECT_GE(matchesWithGoals, 1);
 }
 

@@ -105,7 +105,8 @@ TEST_F(HandlingTest, ARamFromTheSideTipsTheStruckCarAndALightKnockDoesNot) {
             const glm::vec3 up = struck->GetTransform().Up();
             mostRoll = std::max(mostRoll, glm::degrees(std::acos(std::clamp(up.y, -1.0f, 1.0f))));
         }
-        std::printf("side hit at %.0f km/h: the struck car rolls %.0f degrees\n", double(c.kmh), double(mostRoll));
+        std::printf("side hit at %.0f km/h: the struck car rolls %.0f degrees\n", double(c.kmh),
+                    double(mostRoll));
         if (c.tips)
             EXPECT_GT(mostRoll, 25.0f) << c.kmh << " km/h";
         else

@@ -217,7 +217,8 @@ TEST_F(PlayabilityTest, TheAutopilotAloneScoresFromTheSpawnWithinHalfAMinute) {
         ASSERT_TRUE(AutopilotPlans::Task(*car, "ball"));
         const double begin = engine::Time::GameTime();
         const bool goal = RunUntil(30.0, [&] { return PlayInfo::player->stats.soccer > before; });
-        std::printf("run %d: %s after %.1f s\n", run, goal ? "goal" : "no goal", engine::Time::GameTime() - begin);
+        std::printf("run %d: %s after %.1f s\n", run, goal ? "goal" : "no goal",
+                    engine::Time::GameTime() - begin);
         scored += goal ? 1 : 0;
         session->UnloadPlayground();
         engine::Engine::Advance(0.1, 0.02f);
