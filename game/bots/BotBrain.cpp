@@ -179,7 +179,7 @@ void BotBrain::PlayFootball(const BotSituation& situation) {
         // 44 m) within that: the chaser strikes at speed and carries the ball on.
         Autopilot::Options o;
         o.maxSpeedKmh = 75.0f;
-        o.cornerSpeedKmh = 25.0f;
+        o.cornerSpeedKmh = 40.0f;
         o.finalSpeedKmh = 60.0f;
         o.arriveRadius = 3.0f;
         // Past the keeper where its round will not be when the ball gets there.
@@ -310,7 +310,14 @@ void BotBrain::WatchForStuck(double now, float dt, const BotSituation& situation
     engine::CarController* car = Car();
     const auto& t = car->GetTransform();
     const bool flipped = (t.Rotation() * glm::vec3(0.0f, 1.0f, 0.0f)).y < 0.3f;
-    const bool trying = Pilot().Active();
+    bool trying = Pilot().Active();
+    // A football player shuffling round its spot, which follows the ball, is not stuck: put back to
+    // its last safe place (or the spawn, on one side of the ball) it would only leave its side short.
+    if (trying && mission_ == MissionType::Soccer && role_ != FootballRole::Chaser) {
+        const auto& w = Pilot().Waypoints();
+        const std::size_t i = std::min(Pilot().WaypointIndex(), w.size() - 1);
+        trying = !w.empty() && glm::length(Flat(w[i] - t.Position())) > kSpotReach;
+    }
     stuck_ = ((trying && car->Speed() < kStuckKmh) || flipped) ? stuck_ + dt : 0.0f;
     // Wedged against a wall or in a knot of cars, the back-outs and retries keep the speed up while
     // the car goes nowhere: that counts as stuck too.
