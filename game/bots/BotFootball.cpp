@@ -20,6 +20,10 @@ constexpr float kLineUp = 9.0f;
 constexpr float kLineUpReach = 25.0f;
 constexpr float kLineWidth = 4.0f;
 constexpr float kLineLook = 8.0f;
+// From the line the car steers at a point this far past the ball, not at the ball itself: the ball
+// leaves the bumper along the car's heading, and a heading aimed at the ball from a little off the
+// line is off by as much.
+constexpr float kPastBall = 8.0f;
 // The car carries the ball on its bumper to this far short of the goal, then lets it roll in.
 constexpr float kRelease = 10.0f;
 
@@ -95,7 +99,7 @@ std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, c
     const glm::vec3 through = b + d * std::max(12.0f, glm::length(Flat(target) - b) - kRelease);
     if (behind > -kLineUpReach && behind < 0.0f && std::abs(aside) < kLineWidth) {
         path.push_back(pitch.Inside(b + d * std::min(behind + kLineLook, -1.0f), 0.0f));
-        path.push_back(b);
+        path.push_back(b + d * kPastBall);
         path.push_back(through);
         return path;
     }
@@ -110,7 +114,7 @@ std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, c
         path.push_back(pitch.Inside(b - d * (kLineUp + 8.0f) + across * onSide * 3.0f, 3.0f));
     }
     path.push_back(pitch.Inside(b - d * kLineUp, 3.0f));
-    path.push_back(b);
+    path.push_back(b + d * kPastBall);
     path.push_back(through);
     return path;
 }
