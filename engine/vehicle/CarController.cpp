@@ -26,9 +26,29 @@ constexpr float kNitroAcceleration = 4.5f;  // m/s^2 at full boost
 constexpr float kNitroSpeedBonus = 1.2f;    // nitro may push past the top speed by this factor
 constexpr float kHandbrakeTorqueNm = 3500.0f;
 constexpr float kSteerRatePerSecond = 5.0f;
-// Tyre forces act this share of the way from the contact patch up to the centre of mass: a car on phone
-// controls should lean in a corner, not roll over.
-constexpr float kForceLift = 0.7f;
+// Tyre forces act this share of the way from the contact patch up to the centre of mass: the body
+// should lean a few degrees in a hard corner and squat and dive under the pedals, but never roll over
+// on flat ground.
+constexpr float kForceLift = 0.25f;
+// The most load, as a multiple of a wheel's share of the car's weight, that a tyre turns into grip.
+constexpr float kMostGripLoad = 2.0f;
+// A hit across the car rolls it as if it struck this far above the centre of mass (metres); the part
+// of its impulse below the car's mass times the grace speed does not roll it.
+constexpr float kSideHitLever = 1.0f;
+constexpr float kSideHitGraceMps = 4.5f;
+// Traction control keeps a driven tyre just short of its peak, where a little more would spin it.
+constexpr float kTractionControlShare = 0.9f;
+// The car the tuning's brake torque is sized for. Brakes are fitted to their car: a heavier car on
+// bigger wheels carries stronger ones, so one brake figure stops every car of the line-up alike.
+constexpr float kReferenceMassKg = 1300.0f;
+constexpr float kReferenceWheelRadius = 0.34f;
+
+// How much of a friction curve's value a tyre holds, as a multiple of its load. The handling upgrades
+// double the curves' values, but no road tyre holds two g: the peak grip grows with the peak value's
+// cube root (a peak of 1 holds 1 g, one of 2 about 1.25 g), and the whole curve is scaled with it.
+float GripScale(const WheelFrictionCurve& curve) {
+    return curve.extremumValue > 0.0f ? std::cbrt(curve.extremumValue) / curve.extremumValue : 0.0f;
+}
 
 CarController::UpgradeMapper& Mapper() {
     static CarController::UpgradeMapper m;
@@ -173,9 +193,14 @@ void CarController::RebuildEngine() {
     }
     const BehaviourPreset& p = Behaviour();
     float driveShare = p.driveWheels == DriveWheels::AllWheels ? 1.0f : 0.5f;
-    float traction = mass * kGravity * tuning_.forwardFriction.extremumValue * driveShare;
-    drivetrain_.Rebuild(tuning_.maxEngineTorqueNm * p.torqueScale, tuning_.maxEngineRpm, tuning_.maxTorqueRpm,
-                        tuning_.maxSpeedKmh, radius, traction, tuning_.gearShiftThreshold);
+    float traction = mass * kGravity * tuning_.forwardFriction.extremumValue *
+                     GripScale(tuning_.forwardFriction) * driveShare;
+    // Engines are sized to their car like the brakes, so a figure pulls a heavy car as it pulls a light one.
+    massScale_ = mass / kReferenceMassKg;
+    brakeScale_ = massScale_ * radius / kReferenceWheelRadius;
+    drivetrain_.Rebuild(tuning_.maxEngineTorqueNm * p.torqueScale * massScale_, tuning_.maxEngineRpm,
+                        tuning_.maxTorqueRpm, tuning_.maxSpeedKmh, radius, traction,
+                        tuning_.gearShiftThreshold);
     // Air drag takes a fixed share of the pull left at the top speed: every car gets there, and a
     // stronger engine gets there sooner.
     float topSpeedMps = std::max(1.0f, MetresPerSecond(tuning_.maxSpeedKmh));
@@ -345,6 +370,10 @@ float CarController::MaxSteerAngleDegrees(float speedKmh) const {
            (tuning_.highSpeedSteerAngleDeg - preset.lowSpeedSteerAngleDeg) * speedT;
 }
 
+float CarController::CorneringGrip() const {
+    return tuning_.sidewaysFriction.extremumValue * GripScale(tuning_.sidewaysFriction) * kGravity;
+}
+
 float CarController::TightestTurnRadius(float speedKmh) const {
     const float angle = std::max(1.0f, MaxSteerAngleDegrees(speedKmh));
     return wheelbase_ / std::tan(glm::radians(angle));
@@ -503,6 +532,8 @@ void CarController::ApplyTyreForces(const StepState& step) {
     const glm::vec3 com = rb.WorldCenterOfMass();
     const int grounded = std::max(1, groundedWheels_);
     const int poweredCount = step.poweredWheels;
+    const float staticWheelLoad =
+        rb.Mass() * kGravity / static_cast<float>(std::max<std::size_t>(1, wheels_.size()));
     for (auto* w : wheels_) {
         w->steerAngleDeg_ = w->steer ? step.steerAngleDeg : 0.0f;
         bool isPowered = IsPowered(*w);
@@ -527,6 +558,9 @@ void CarController::ApplyTyreForces(const StepState& step) {
         const RaycastHit& hit = w->hit_;
         rb.AddForceAtPosition(up * w->suspensionForce_, hit.point);
         float load = w->suspensionForce_;
+        // A tyre pressed far beyond its share of the car's weight (a landing, a kerb) grips no harder:
+        // the spike would otherwise trip the car over its own wheels.
+        const float gripLoad = std::min(load, staticWheelLoad * kMostGripLoad);
         glm::vec3 n = hit.normal;
         glm::vec3 heading =
             w->steer ? glm::angleAxis(glm::radians(step.steerAngleDeg), up) * step.forward : step.forward;
@@ -541,7 +575,7 @@ void CarController::ApplyTyreForces(const StepState& step) {
         float mLat = EffectiveMass(rb, hit.point, side) / static_cast<float>(grounded);
 
         // Along the tyre: drive, brakes, engine braking, rolling resistance; never more than stops it.
-        float brakeTorque = tuning_.brakeTorqueNm * step.braking * (w->front ? 0.3f : 0.2f);
+        float brakeTorque = tuning_.brakeTorqueNm * brakeScale_ * step.braking * (w->front ? 0.3f : 0.2f);
         if (locked) brakeTorque += kHandbrakeTorqueNm;
         if (isPowered && step.drive < 0.05f && step.clutchInput < 0.5f)
             brakeTorque += 0.06f * drivetrain_.MaxTorque() * drivetrain_.Ratio(drivetrain_.Gear()) *
@@ -551,29 +585,32 @@ void CarController::ApplyTyreForces(const StepState& step) {
         float stopping = std::abs(vLongMps) * mLong / dt;
         float fLong = driveForce - Sign(vLongMps) * std::min(resist, stopping);
         const WheelFrictionCurve& fc = w->forwardFriction;
-        float grip = fc.extremumValue * fc.stiffness * load;
+        const float gripScale = GripScale(fc) * fc.stiffness * gripLoad;
+        float grip = fc.extremumValue * gripScale;
+        const float slideGrip = fc.asymptoteValue * gripScale;
         bool slip = locked && std::abs(vLongMps) > 0.5f;
         if (std::abs(fLong) > grip) {
             bool brakingHard = step.braking > 0.1f && std::abs(driveForce) < 1.0f;
-            if ((brakingHard && preset.antiLockBrakes && !locked) ||
-                (!brakingHard && preset.tractionControl)) {
+            if (brakingHard && preset.antiLockBrakes && !locked) {
                 fLong = Sign(fLong) * grip;
+            } else if (!brakingHard && preset.tractionControl) {
+                fLong = Sign(fLong) * grip * kTractionControlShare;
             } else {
                 slip = true;
-                fLong = Sign(fLong) * std::min(std::abs(fLong), fc.asymptoteValue * fc.stiffness * load);
+                fLong = Sign(fLong) * std::min(std::abs(fLong), slideGrip);
             }
         }
-        if (locked) fLong = -Sign(vLongMps) * std::min(fc.asymptoteValue * fc.stiffness * load, stopping);
+        if (locked) fLong = -Sign(vLongMps) * std::min(slideGrip, stopping);
         w->slipping_ = slip;
         w->forwardSlip_ =
             slip ? fc.asymptoteSlip : (grip > 0.0f ? fc.extremumSlip * std::abs(fLong) / grip : 0.0f);
 
         // Across the tyre: grip from the slip angle, less for a sliding tyre; never more than stops it.
         float slipAngleRad = std::atan2(std::abs(vLatMps), std::max(std::abs(vLongMps), 1.0f));
-        float mu = w->sidewaysFriction.Evaluate(slipAngleRad);
+        float mu = w->sidewaysFriction.Evaluate(slipAngleRad) * GripScale(w->sidewaysFriction);
         if (!w->front) mu *= preset.rearGripScale;
         if (slip) mu *= locked ? preset.handbrakeSideGrip : preset.slidingSideGrip;
-        float fLat = -Sign(vLatMps) * std::min(mu * load, std::abs(vLatMps) * mLat / dt);
+        float fLat = -Sign(vLatMps) * std::min(mu * gripLoad, std::abs(vLatMps) * mLat / dt);
         w->sidewaysSlip_ = slipAngleRad;
 
         glm::vec3 at = hit.point + up * (glm::dot(com - hit.point, up) * kForceLift);
@@ -615,8 +652,7 @@ void CarController::ApplyDrivingAids(const StepState& step) {
         float yawRadPerSecond = glm::dot(w, up);
         float wanted = forwardSpeedMps_ * std::tan(glm::radians(step.steerAngleDeg)) / wheelbase_;
         // Never ask for more turn than the tyres can hold at this speed, or the aid itself spins the car.
-        float gripLimit =
-            tuning_.sidewaysFriction.extremumValue * kGravity / std::max(1.0f, forwardSpeedMps_);
+        float gripLimit = CorneringGrip() / std::max(1.0f, forwardSpeedMps_);
         wanted = std::clamp(wanted, -gripLimit, gripLimit);
         float f = std::clamp(angular * 3.0f * dt, 0.0f, 1.0f);
         rb.SetAngularVelocity(w + up * ((wanted - yawRadPerSecond) * f));
@@ -647,9 +683,25 @@ void CarController::ApplyDrivingAids(const StepState& step) {
 
 void CarController::OnCollisionEnter(const Collision& collision) {
     if (collision.Layer() == Layers::Ball) return;
+    if (collision.Layer() == Layers::Vehicles) RollFromSideHit(collision.impulse);
     float strength = glm::length(collision.impulse) / std::max(1e-4f, Time::FixedDeltaTime());
     if (strength < minCollisionForce) return;
     OnCrash.Invoke(collision, "[Vehicle] OnCrash");
+}
+
+void CarController::RollFromSideHit(const glm::vec3& impulse) {
+    // A car body stands taller than the box it collides with, and another car's bumper strikes it
+    // above the centre of mass: the part of a hit across the car rolls it away from the striker, so a
+    // hard ram tips the struck car onto two wheels or over. Light knocks (shoving at walking pace, a
+    // car nudged in a crowd) leave it on its wheels.
+    RigidBody* rb = Body();
+    if (!rb || rb->Type() != BodyType::Dynamic) return;
+    auto& t = GetTransform();
+    float across = glm::dot(impulse, t.Right());
+    float excess = std::max(0.0f, std::abs(across) - rb->Mass() * kSideHitGraceMps);
+    if (excess <= 0.0f) return;
+    glm::vec3 angularImpulse = glm::cross(t.Up() * kSideHitLever, t.Right() * (Sign(across) * excess));
+    rb->SetAngularVelocity(rb->AngularVelocity() + rb->InverseInertiaWorld() * angularImpulse);
 }
 
 void CarController::ReadFields(const Json& f, TemplateLinker&) {

@@ -83,6 +83,8 @@ class CarController : public Component, public ICarController {
     // radius of the circle that angle draws when the tyres do not slide.
     float MaxSteerAngleDegrees(float speedKmh) const;
     float TightestTurnRadius(float speedKmh) const;
+    // The sideways acceleration (m/s^2) the tyres hold at their best slip angle on a level road.
+    float CorneringGrip() const;
     void ApplyTuning(const VehicleTuning& tuning);
     int BehaviourIndex() const { return behaviour_; }
     void SetBehaviour(int index);
@@ -124,6 +126,7 @@ class CarController : public Component, public ICarController {
 
   private:
     void RebuildEngine();
+    void RollFromSideHit(const glm::vec3& impulse);
     void DoTransport();
     // One physics step of driving, in the order below. StepState carries what the steps share.
     struct StepState {
@@ -176,6 +179,8 @@ class CarController : public Component, public ICarController {
     std::vector<Handle<Component>> wheelHandles_;
     bool engineBuilt_ = false;
     float wheelbase_ = 2.6f;
+    float massScale_ = 1.0f;   // engine torque for this car's weight
+    float brakeScale_ = 1.0f;  // brake torque for its weight and wheels
 };
 
 }  // namespace engine

@@ -178,12 +178,19 @@ void BotBrain::PlayFootball(const BotSituation& situation) {
     if (stuck_ > 0.5f) return;
     const glm::vec3 at = Car()->GetTransform().Position();
     if (role_ == FootballRole::Chaser) {
+        // Every touch puts the ball back on its spot 5 s later, so a shot must reach the goal (about
+        // 44 m) within that: the chaser strikes at speed and carries the ball on.
         Autopilot::Options o;
-        o.maxSpeedKmh = 60.0f;
-        o.cornerSpeedKmh = 25.0f;
+        o.maxSpeedKmh = 75.0f;
+        o.cornerSpeedKmh = 40.0f;
         o.finalSpeedKmh = 60.0f;
         o.arriveRadius = 3.0f;
-        Pilot().Follow(ChaserPath(at, situation.ball, side_, *situation.pitch), o);
+        // Past the keeper where its round will not be when the ball gets there.
+        const glm::vec3 goal = situation.pitch->AttackedGoal(side_);
+        const float toBall = glm::length(Flat(situation.ball - at)) / std::max(8.0f, Car()->Speed() / 3.6f);
+        Pilot().Follow(ChaserPath(at, situation.ball,
+                                  AutopilotPlans::ShotTarget(situation.ball, goal, toBall), *situation.pitch),
+                       o);
         return;
     }
     const glm::vec3 spot = SupportSpot(role_, rank_, situation.ball, side_, *situation.pitch);
@@ -306,7 +313,14 @@ void BotBrain::WatchForStuck(double now, float dt, const BotSituation& situation
     engine::CarController* car = Car();
     const auto& t = car->GetTransform();
     const bool flipped = (t.Rotation() * glm::vec3(0.0f, 1.0f, 0.0f)).y < 0.3f;
-    const bool trying = Pilot().Active();
+    bool trying = Pilot().Active();
+    // A football player shuffling round its spot, which follows the ball, is not stuck: put back to
+    // its last safe place (or the spawn, on one side of the ball) it would only leave its side short.
+    if (trying && mission_ == MissionType::Soccer && role_ != FootballRole::Chaser) {
+        const auto& w = Pilot().Waypoints();
+        const std::size_t i = std::min(Pilot().WaypointIndex(), w.size() - 1);
+        trying = !w.empty() && glm::length(Flat(w[i] - t.Position())) > kSpotReach;
+    }
     stuck_ = ((trying && car->Speed() < kStuckKmh) || flipped) ? stuck_ + dt : 0.0f;
     // Wedged against a wall or in a knot of cars, the back-outs and retries keep the speed up while
     // the car goes nowhere: that counts as stuck too.

@@ -55,6 +55,7 @@ class BotBrain {
     static constexpr float kRespawnAfter = 2.0f;  // seconds stuck before the car is put back
     static constexpr float kStuckKmh = 4.0f;
     static constexpr float kProgressMetres = 2.0f;  // a car that wants to move gets this far in kRespawnAfter
+    static constexpr float kSpotReach = 8.0f;       // a football supporter this near its spot is there
     static constexpr float kFloorY = -25.0f;        // below this the car has fallen off the map
 
     BotBrain(std::shared_ptr<Player> player, engine::CarController& car, BotSkill skill, int side,

@@ -15,9 +15,17 @@ namespace {
 constexpr glm::vec3 kAcross(1.0f, 0.0f, 0.0f);
 // Where a chaser lines up: this far behind the ball, on the line from the attacked goal through it.
 constexpr float kLineUp = 9.0f;
-// Off the line by less than this, a car driving along it meets the ball (half a car's width and the
-// ball's radius make about 2.2 m).
-constexpr float kStrikeWidth = 2.0f;
+// Within this far behind the ball and this far off its line, the car closes on the line; it aims this
+// far ahead of itself along it.
+constexpr float kLineUpReach = 25.0f;
+constexpr float kLineWidth = 4.0f;
+constexpr float kLineLook = 8.0f;
+// From the line the car steers at a point this far past the ball, not at the ball itself: the ball
+// leaves the bumper along the car's heading, and a heading aimed at the ball from a little off the
+// line is off by as much.
+constexpr float kPastBall = 8.0f;
+// The car carries the ball on its bumper to this far short of the goal, then lets it roll in.
+constexpr float kRelease = 10.0f;
 
 }  // namespace
 
@@ -68,8 +76,13 @@ std::vector<FootballRole> AssignRoles(const std::vector<FootballPlayer>& players
 }
 
 std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, int side, const Pitch& pitch) {
+    return ChaserPath(car, ball, pitch.AttackedGoal(side), pitch);
+}
+
+std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, const glm::vec3& target,
+                                  const Pitch& pitch) {
     const glm::vec3 b = Flat(ball);
-    const glm::vec3 d = FlatDirection(b, pitch.AttackedGoal(side), kAcross);
+    const glm::vec3 d = FlatDirection(b, Flat(target), kAcross);
     const glm::vec3 across(-d.z, 0.0f, d.x);
     const glm::vec3 c = Flat(car);
     const float behind = glm::dot(c - b, d);
@@ -80,10 +93,14 @@ std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, i
     // then about 3.5 m behind the ball's): carry on through it. Sent back to the line-up point, or
     // round the ball, the car would turn away at the very moment it strikes, for every new plan
     // starts from where the car is.
-    if (behind > -kLineUp && behind < 0.0f && std::abs(aside) < kStrikeWidth) {
-        path.push_back(b - d * std::max(1.0f, -behind * 0.5f));
-        path.push_back(b);
-        path.push_back(b + d * 12.0f);
+    // Behind the ball and near its line, the car closes on the line itself, aiming a few metres
+    // along it from where it is: a ball leaves a flat bumper along the car's heading, so the car must
+    // meet it square, not turn onto it at the last moment.
+    const glm::vec3 through = b + d * std::max(12.0f, glm::length(Flat(target) - b) - kRelease);
+    if (behind > -kLineUpReach && behind < 0.0f && std::abs(aside) < kLineWidth) {
+        path.push_back(pitch.Inside(b + d * std::min(behind + kLineLook, -1.0f), 0.0f));
+        path.push_back(b + d * kPastBall);
+        path.push_back(through);
         return path;
     }
     if (behind > -4.0f || std::abs(aside) > 8.0f) {
@@ -97,8 +114,8 @@ std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, i
         path.push_back(pitch.Inside(b - d * (kLineUp + 8.0f) + across * onSide * 3.0f, 3.0f));
     }
     path.push_back(pitch.Inside(b - d * kLineUp, 3.0f));
-    path.push_back(b);
-    path.push_back(b + d * 12.0f);
+    path.push_back(b + d * kPastBall);
+    path.push_back(through);
     return path;
 }
 

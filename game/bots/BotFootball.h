@@ -43,6 +43,9 @@ std::vector<FootballRole> AssignRoles(const std::vector<FootballPlayer>& players
 // The chaser's drive: waypoints that come round the ball on the car's side (never through it), line
 // up behind it and run through it towards the attacked goal.
 std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, int side, const Pitch& pitch);
+// The same, shooting at `target` (a point in the attacked goal, such as the part its keeper leaves).
+std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, const glm::vec3& target,
+                                  const Pitch& pitch);
 
 // Where a supporting player waits; `rank` spreads the wings apart.
 glm::vec3 SupportSpot(FootballRole role, int rank, const glm::vec3& ball, int side, const Pitch& pitch);

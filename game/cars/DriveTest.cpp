@@ -13,6 +13,7 @@
 #include "engine/scene/Layers.h"
 #include "engine/scene/Node.h"
 #include "engine/vehicle/CarController.h"
+#include "engine/vehicle/VehicleWheel.h"
 #include "game/cars/Car.h"
 #include "game/cars/CarUpgradeMapping.h"
 #include "game/cars/CarsConfig.h"
@@ -128,10 +129,27 @@ DriveTestFigures DriveTest::Run(int carId, const CarUpgrades& upgrades) {
         return -1.0f;
     };
 
-    // 1. Full throttle down the straight: 0-100 and the top speed.
+    // Body attitude against the road, degrees: how far the car leans across and along itself, taken
+    // from where it rests so a car that sits nose-down does not count as diving.
+    auto rollDeg = [&] { return glm::degrees(std::asin(std::clamp(t.Right().y, -1.0f, 1.0f))); };
+    auto pitchDeg = [&] { return glm::degrees(std::asin(std::clamp(t.Forward().y, -1.0f, 1.0f))); };
+    auto watch = [&](float restPitch) {
+        fig.mostRollDegrees = std::max(fig.mostRollDegrees, std::abs(rollDeg()));
+        fig.mostPitchDegrees = std::max(fig.mostPitchDegrees, std::abs(pitchDeg() - restPitch));
+    };
+
+    // 1. Full throttle down the straight: 0-60, 0-100 and the top speed.
     place(track.straightStart, 0.0f);
+    const float restPitch = pitchDeg();
     car->SetThrottle(1);
-    fig.zeroTo100Seconds = until([&] { return car->Speed() >= 100.0f; }, 30.0f);
+    fig.zeroTo60Seconds = until(
+        [&] {
+            watch(restPitch);
+            return car->Speed() >= 60.0f;
+        },
+        30.0f);
+    if (fig.zeroTo60Seconds > 0.0f)
+        fig.zeroTo100Seconds = fig.zeroTo60Seconds + until([&] { return car->Speed() >= 100.0f; }, 30.0f);
     for (int i = 0; i < 50 * 45; ++i) {
         Steps(1);
         fig.topSpeedKmh = std::max(fig.topSpeedKmh, car->Speed());
@@ -144,7 +162,12 @@ DriveTestFigures DriveTest::Run(int carId, const CarUpgrades& upgrades) {
     car->SetThrottle(0);
     car->SetBrake(1);
     glm::vec3 from = t.Position();
-    fig.stopFrom100Seconds = until([&] { return car->Speed() < 1.0f; }, 30.0f);
+    fig.stopFrom100Seconds = until(
+        [&] {
+            watch(restPitch);
+            return car->Speed() < 1.0f;
+        },
+        30.0f);
     fig.stopFrom100Metres = glm::length(t.Position() - from);
     car->SetBrake(0);
 
@@ -158,8 +181,49 @@ DriveTestFigures DriveTest::Run(int carId, const CarUpgrades& upgrades) {
         for (int i = 0; i < 50 * 4; ++i) {
             Steps(1);
             fig.lowestUpInTurns = std::min(fig.lowestUpInTurns, t.Up().y);
+            watch(restPitch);
         }
         (steer < 0 ? fig.leftYawRate : fig.rightYawRate) = car->Body()->AngularVelocity().y;
+    }
+
+    // 3b. Full lock holding 20 and 60 km/h: the circle's radius from how fast the velocity turns.
+    for (float kmh : {20.0f, 60.0f}) {
+        place(track.straightStart, 0.0f);
+        auto hold = [&] {
+            float err = kmh - car->Speed();
+            car->SetThrottle(std::clamp(err * 0.2f + 0.3f, 0.0f, 1.0f));
+            car->SetBrake(err < -4.0f ? std::clamp(-err * 0.1f, 0.0f, 1.0f) : 0.0f);
+        };
+        until(
+            [&] {
+                hold();
+                return car->Speed() >= kmh;
+            },
+            30.0f);
+        car->SetSteer(1);
+        float turned = 0.0f, travelled = 0.0f;
+        glm::vec3 lastV = car->Body()->Velocity();
+        for (int i = 0; i < 50 * 8; ++i) {
+            hold();
+            Steps(1);
+            watch(restPitch);
+            glm::vec3 v = car->Body()->Velocity();
+            if (i < 50 * 3) {
+                lastV = v;
+                continue;  // let the turn settle
+            }
+            float a0 = std::atan2(lastV.x, lastV.z), a1 = std::atan2(v.x, v.z);
+            float da = a1 - a0;
+            if (da > kPi) da -= 2 * kPi;
+            if (da < -kPi) da += 2 * kPi;
+            turned += std::abs(da);
+            travelled += glm::length(glm::vec2(v.x, v.z)) * engine::Time::FixedDeltaTime();
+            lastV = v;
+        }
+        float radius = turned > 1e-3f ? travelled / turned : -1.0f;
+        (kmh < 40.0f ? fig.turnRadius20Metres : fig.turnRadius60Metres) = radius;
+        car->SetSteer(0);
+        car->SetBrake(0);
     }
 
     // 4. Handbrake turn: the drift statistic.
@@ -181,13 +245,24 @@ DriveTestFigures DriveTest::Run(int carId, const CarUpgrades& upgrades) {
     car->SetThrottle(1);
     until([&] { return t.Position().z > track.rampStartZ - 1.0f; }, 30.0f);
     car->SetThrottle(0.3f);
+    // The flight is the first stretch with no wheel down; the landing ends it.
     int airSteps = 0;
+    bool flown = false;
     for (int i = 0; i < 50 * 6; ++i) {
         Steps(1);
-        if (car->IsAirborne()) ++airSteps;
+        if (car->IsAirborne() && !flown) {
+            ++airSteps;
+        } else if (airSteps > 0 && !flown) {
+            flown = true;
+        }
+        if (flown)
+            for (const auto* w : car->Wheels())
+                fig.landingCompression = std::max(fig.landingCompression,
+                                                  w->Compression() / std::max(0.01f, w->suspensionDistance));
     }
     fig.jumpHeight = stats.jump;
     fig.airSeconds = static_cast<float>(airSteps) * engine::Time::FixedDeltaTime();
+    fig.landedUpright = t.Up().y > 0.9f && car->GroundedWheels() == 4;
 
     // 6. The banked curve at 90 km/h, steered by looking 15 degrees ahead along its middle line.
     const float mid = (track.curveInner + track.curveOuter) * 0.5f;
@@ -238,7 +313,8 @@ DriveTestFigures DriveTest::Run(int carId, const CarUpgrades& upgrades) {
 }
 
 std::vector<std::string> DriveTestFigures::Lines() const {
-    return {Format("zero_to_100_s", zeroTo100Seconds),
+    return {Format("zero_to_60_s", zeroTo60Seconds),
+            Format("zero_to_100_s", zeroTo100Seconds),
             Format("top_speed_kmh", topSpeedKmh),
             Format("configured_top_speed_kmh", configuredTopSpeedKmh),
             Format("stop_from_100_s", stopFrom100Seconds),
@@ -246,9 +322,15 @@ std::vector<std::string> DriveTestFigures::Lines() const {
             Format("left_yaw_rate", leftYawRate),
             Format("right_yaw_rate", rightYawRate),
             Format("lowest_up_in_turns", lowestUpInTurns),
+            Format("turn_radius_20_m", turnRadius20Metres),
+            Format("turn_radius_60_m", turnRadius60Metres),
+            Format("most_roll_deg", mostRollDegrees),
+            Format("most_pitch_deg", mostPitchDegrees),
             Format("drift_score", driftScore),
             Format("jump_height_m", jumpHeight),
             Format("air_time_s", airSeconds),
+            Format("landing_compression", landingCompression),
+            Format("landed_upright", landedUpright ? 1.0f : 0.0f),
             Format("banked_curve_deg", bankedCurveDegrees),
             Format("lowest_up_on_curve", lowestUpOnCurve),
             Format("reset_upright", resetUpright ? 1.0f : 0.0f)};
@@ -267,6 +349,7 @@ bool DriveTestFigures::Plausible(std::string* why) const {
     if (lowestUpInTurns < 0.85f || lowestUpOnCurve < 0.85f) return fail("leans too far");
     if (driftScore <= 0.0f) return fail("no drift");
     if (jumpHeight < 1.0f) return fail("no jump");
+    if (!landedUpright) return fail("did not land on its wheels");
     if (bankedCurveDegrees < 180.0f) return fail("left the banked curve");
     if (!resetUpright) return fail("reset did not right the car");
     return true;

@@ -28,6 +28,7 @@ struct TestTrack {
 };
 
 struct DriveTestFigures {
+    float zeroTo60Seconds = -1.0f;
     float zeroTo100Seconds = -1.0f;
     float topSpeedKmh = 0.0f;
     float configuredTopSpeedKmh = 0.0f;
@@ -36,9 +37,16 @@ struct DriveTestFigures {
     float leftYawRate = 0.0f;   // rad/s, negative turns left
     float rightYawRate = 0.0f;  // rad/s
     float lowestUpInTurns = 1.0f;
+    // Radius of the circle driven at full lock holding 20 and 60 km/h, metres.
+    float turnRadius20Metres = -1.0f;
+    float turnRadius60Metres = -1.0f;
+    float mostRollDegrees = 0.0f;   // body roll, the largest seen in any turn
+    float mostPitchDegrees = 0.0f;  // squat or dive, the largest seen at full throttle or brake
     float driftScore = 0.0f;
     float jumpHeight = 0.0f;  // metres above the road, the jump statistic
     float airSeconds = 0.0f;
+    float landingCompression = 0.0f;  // the springs' deepest travel after the jump, 1 = bump stop
+    bool landedUpright = false;
     float bankedCurveDegrees = 0.0f;  // how far round the banked curve the car got
     float lowestUpOnCurve = 1.0f;
     bool resetUpright = false;

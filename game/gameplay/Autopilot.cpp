@@ -20,9 +20,6 @@ constexpr float kStuckKmh = 3.0f;
 constexpr float kStuckSeconds = 1.2f;
 constexpr float kBackOutSeconds = 1.4f;
 constexpr float kFlippedSeconds = 1.5f;
-// The sideways grip assumed in a full-lock turn (m/s^2): the cars hold 15-17 on tarmac, sand and
-// bumps less, and a circle drawn too wide only costs a little speed.
-constexpr float kTurnGrip = 12.0f;
 // Slower than this a car barely moves on; a target it can reach at all is approached at least so fast.
 constexpr float kCrawlKmh = 8.0f;
 
@@ -220,7 +217,7 @@ void Autopilot::OnFixedUpdate() {
     const float slack = 0.35f * options.arriveRadius;
     const float reach = ReachSpeedKmh(local, slack, std::max(options.maxSpeedKmh, speed), [car](float kmh) {
         const float ms = kmh / 3.6f;
-        return 1.25f * std::max(car->TightestTurnRadius(kmh), ms * ms / kTurnGrip);
+        return 1.25f * std::max(car->TightestTurnRadius(kmh), ms * ms / car->CorneringGrip());
     });
     Inputs in = Decide(pos, rot, speed, target, next, last, options, reach);
 

@@ -13,6 +13,7 @@
 #include "game/gameplay/CarOwner.h"
 #include "game/gameplay/FlatGeometry.h"
 #include "game/gameplay/MissionCheckpoint.h"
+#include "game/gameplay/MovingObstacles.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/PlaygroundRoutes.h"
@@ -23,6 +24,25 @@ namespace game {
 DORVEK_COMPONENT(AutopilotTask);
 
 namespace {
+// The ball task: the line-up point this far behind the ball (metres); the mean speed of a run-up from a
+// standstill and of a struck ball (m/s); how far off the goal's middle a corner shot aims (metres; the
+// goal is about 13 m wide, its keeper 3.4 m); and how far short of the target the car stops pushing.
+constexpr float kLineUpMetres = 9.0f;
+constexpr float kRunUpMps = 12.0f;
+constexpr float kShotMps = 16.0f;
+constexpr float kCornerAim = 4.8f;
+constexpr float kReleaseMetres = 16.0f;
+// On the line to the ball the car aims this far ahead of itself, until its middle is this near the
+// ball's (the bumper about to touch).
+constexpr float kLineLookMetres = 7.0f;
+constexpr float kTouchMetres = 4.0f;
+const GoalKeeper* KeeperNear(const glm::vec3& goal) {
+    Playground* p = Playground::instance();
+    if (p == nullptr) return nullptr;
+    for (const GoalKeeper* k : p->GetNode().GetComponentsInChildren<GoalKeeper>(false))
+        if (glm::length(Flat(k->GetTransform().Position() - goal)) < 15.0f) return k;
+    return nullptr;
+}
 SoccerBall* FindBall() {
     Playground* p = Playground::instance();
     return p ? p->GetNode().GetComponentInChildren<SoccerBall>() : nullptr;
@@ -40,9 +60,11 @@ Autopilot::Options AutopilotPlans::RoadOptions(MissionType road) {
     o.cornerSpeedKmh = 42.0f;
     switch (road) {
         case MissionType::Bigloop:
+            // Under power all the way round, but no faster than the loop's tight entry lets the
+            // springs carry the car: at 140 km/h the body strikes the entry and stops dead.
             o.fullThrottle = true;
             o.boost = true;
-            o.maxSpeedKmh = 140.0f;
+            o.maxSpeedKmh = 70.0f;
             break;
         case MissionType::Offroad:
         case MissionType::OffroadCylinder:
@@ -158,37 +180,56 @@ engine::Task<> AutopilotTask::Ball() {
         }
         if (!handle) break;
         const glm::vec3 b = handle->GetTransform().Position();
-        // Aim at the middle first, then at alternate corners, round the keeper.
-        const glm::vec3 goalSide =
-            glm::normalize(glm::cross(glm::vec3(0, 1, 0), FlatDirection(b, routes.goal)));
-        static const float aims[] = {0.0f, 4.8f, -4.8f};
-        const glm::vec3 d = FlatDirection(b, routes.goal + goalSide * aims[attempt % 3]);
-        const glm::vec3 side(-d.z, 0.0f, d.x);
         const glm::vec3 car = GetTransform().Position();
-        // Come round behind the ball, on the side the car is on, then line up and shoot through it.
-        const float onSide = glm::dot(car - b, side) >= 0.0f ? 1.0f : -1.0f;
-        std::vector<glm::vec3> path;
-        const float behind = glm::dot(car - b, d), across = glm::dot(car - b, side);
-        if (behind > -8.0f || std::abs(across) > 10.0f) {
-            // Not lined up: down the side past the ball, then a wide turn behind it onto the line, so
-            // the run-up is straight and long enough to hit hard.
-            const glm::vec3 s = side * onSide;
-            path.push_back(b - d * 4.0f + s * 16.0f);
-            path.push_back(b - d * 22.0f + s * 14.0f);
-            path.push_back(b - d * 31.0f + s * 7.0f);
-            path.push_back(b - d * 28.0f);
-            path.push_back(b - d * 16.0f);
-        }
-        path.push_back(b - d * 9.0f);
-        path.push_back(b);
-        path.push_back(b + d * 14.0f);
+        // Either goal scores for whoever touched the ball last: shoot at the one the car already stands
+        // behind the ball for, so the run-up is short (after a shot the car is at the far end).
+        const glm::vec3 goal = glm::dot(car - b, FlatDirection(b, routes.goal)) <=
+                                       glm::dot(car - b, FlatDirection(b, routes.ownGoal))
+                                   ? routes.goal
+                                   : routes.ownGoal;
+        // The run-up, round behind the ball if need be, at about the pace of a start from standing.
+        std::vector<glm::vec3> runUp = ShotPath(car, b, goal);
+        runUp.back() = b;
+        float runUpMetres = 0.0f;
+        for (std::size_t i = 0; i < runUp.size(); ++i)
+            runUpMetres += glm::length(Flat(runUp[i] - (i == 0 ? car : runUp[i - 1])));
+        const glm::vec3 target = AutopilotPlans::ShotTarget(b, goal, runUpMetres / kRunUpMps);
         Autopilot::Options o;
         o.maxSpeedKmh = 60.0f;
         o.cornerSpeedKmh = 25.0f;
         o.finalSpeedKmh = 60.0f;
         o.arriveRadius = 3.0f;
-        Pilot().Follow(path, o);
-        co_await Until(Pilot(), 25.0);
+        std::vector<glm::vec3> path = ShotPath(car, b, target);
+        const glm::vec3 through = path.back();
+        path.pop_back();
+        if (!path.empty()) {
+            Pilot().Follow(path, o);
+            co_await Until(Pilot(), 25.0);
+        }
+        // On the line through the ball to the target: a ball leaves a flat bumper along the car's
+        // heading, so the car closes on the line itself (aiming a few metres along it from where it is)
+        // rather than on the ball, and reaches it square and in the middle of its bumper.
+        const glm::vec3 d = FlatDirection(b, target);
+        Autopilot::Options line = o;
+        line.arriveRadius = 1.0f;
+        const double lineEnd = engine::Time::GameTime() + 10.0;
+        while (handle && engine::Time::GameTime() < lineEnd) {
+            const glm::vec3 at = Flat(GetTransform().Position());
+            const float along = glm::dot(at - Flat(b), d);
+            if (along > -kTouchMetres || glm::length(Flat(handle->GetTransform().Position() - b)) > 0.5f)
+                break;
+            const float across = glm::dot(at - Flat(b), glm::vec3(-d.z, 0.0f, d.x));
+            // Far off the line (turning round behind the ball), head for the line-up point first.
+            const glm::vec3 aimAt = std::abs(across) > 6.0f && along < -kLineUpMetres
+                                        ? Flat(b) - d * kLineUpMetres
+                                        : Flat(b) + d * std::min(along + kLineLookMetres, 0.0f);
+            Pilot().Follow({aimAt, through}, line);
+            co_await engine::NextFrame();
+        }
+        Pilot().Follow({through}, o);
+        co_await Until(Pilot(), 10.0);
+        // The ball rolls on into the goal; the car brakes short of the keeper and the goal's walls.
+        Pilot().Stop();
         // Give the ball time to roll in, or to be put back.
         const double roll = engine::Time::GameTime() + 6.0;
         while (StatsOf(GetNode()).soccer == before && engine::Time::GameTime() < roll)
@@ -196,6 +237,50 @@ engine::Task<> AutopilotTask::Ball() {
     }
     Pilot().Stop();
     done_ = true;
+}
+
+std::vector<glm::vec3> AutopilotTask::ShotPath(const glm::vec3& car, const glm::vec3& b,
+                                               const glm::vec3& target) {
+    const glm::vec3 d = FlatDirection(b, target);
+    const glm::vec3 side(-d.z, 0.0f, d.x);
+    // Come round behind the ball, on the side the car is on, then line up and shoot through it.
+    const float onSide = glm::dot(car - b, side) >= 0.0f ? 1.0f : -1.0f;
+    std::vector<glm::vec3> path;
+    const float behind = glm::dot(car - b, d), across = glm::dot(car - b, side);
+    if (behind > -8.0f || std::abs(across) > 10.0f) {
+        // Not lined up: down the side past the ball, then a wide turn behind it onto the line, so
+        // the run-up is straight and long enough to hit hard.
+        const glm::vec3 s = side * onSide;
+        path.push_back(b - d * 4.0f + s * 16.0f);
+        path.push_back(b - d * 22.0f + s * 14.0f);
+        path.push_back(b - d * 31.0f + s * 7.0f);
+        path.push_back(b - d * 28.0f);
+        path.push_back(b - d * 16.0f);
+    }
+    // A struck ball slows fast and drifts off its line: the car carries it on its bumper (about 3.5 m
+    // ahead of the car's middle) to within a short roll of the goal.
+    path.push_back(b + d * std::max(14.0f, glm::length(Flat(target - b)) - kReleaseMetres));
+    return path;
+}
+
+glm::vec3 AutopilotPlans::ShotTarget(const glm::vec3& ball, const glm::vec3& goal, float secondsToBall) {
+    // Past a keeper, aim at the part of the goal it will not be in front of when the ball gets there:
+    // its round is known, and a struck ball travels at about the speed it leaves the bumper.
+    const GoalKeeper* keeper = KeeperNear(goal);
+    if (keeper == nullptr) return goal;
+    const glm::vec3 goalSide = glm::normalize(glm::cross(glm::vec3(0, 1, 0), FlatDirection(ball, goal)));
+    const glm::vec3 now = keeper->GetTransform().Position();
+    const float toKeeper = glm::length(Flat(now - ball)),
+                toGoal = std::max(1.0f, glm::length(Flat(goal - ball)));
+    const double arrival = engine::Time::GameTime() + secondsToBall + toKeeper / kShotMps;
+    const float keeperAt = glm::dot(Flat(keeper->PositionAt(arrival) - goal), goalSide);
+    static const float aims[] = {0.0f, kCornerAim, -kCornerAim};
+    float best = 0.0f, bestClear = -1.0f;
+    for (float a : aims) {
+        const float clear = std::abs(a * toKeeper / toGoal - keeperAt);
+        if (clear > bestClear + 0.5f) best = a, bestClear = clear;
+    }
+    return goal + goalSide * best;
 }
 
 engine::Task<> AutopilotTask::Basket() {

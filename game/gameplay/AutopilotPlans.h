@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/scene/Component.h"
 #include "game/gameplay/Autopilot.h"
@@ -28,6 +29,9 @@ struct AutopilotPlans {
     // Starts a mission task by name: "ball", "basket", "bowling", "coin", "drift", "jump", "speed";
     // `station` is the task's AutopilotTask::station.
     static bool Task(engine::CarController& car, const std::string& name, int station = 0);
+    // Where in `goal` to shoot the ball at `ball`, struck `secondsToBall` from now: its middle, or
+    // past its keeper (the bots shoot with it too).
+    static glm::vec3 ShotTarget(const glm::vec3& ball, const glm::vec3& goal, float secondsToBall);
 };
 
 // Runs one mission task on its car (see AutopilotPlans::Task).
@@ -50,6 +54,8 @@ class AutopilotTask : public engine::Component {
     engine::Task<> Jump();
     engine::Task<> Speed();
     engine::Task<> Until(Autopilot& pilot, double seconds);
+    // The ball task's drive: round behind the ball `b` and through it to `target`.
+    static std::vector<glm::vec3> ShotPath(const glm::vec3& car, const glm::vec3& b, const glm::vec3& target);
     engine::CarController* Car() const;
     Autopilot& Pilot() const;
     bool done_ = false;

@@ -56,9 +56,9 @@ void GoalKeeper::OnStart() {
     rigid = engine::HandleOf(GetNode().GetComponent<engine::RigidBody>());
 }
 
-void GoalKeeper::OnFixedUpdate() {
+glm::vec3 GoalKeeper::PositionAt(double seconds) const {
     // The path repeats: time runs round the curve's span, so the keeper never stops at one post.
-    double t = engine::Time::GameTime() * speed;
+    double t = seconds * speed;
     if (path.keys.size() > 1) {
         const double start = path.keys.front().time, span = path.keys.back().time - start;
         if (span > 0.0) t = start + std::fmod(t - start, span) + (t < start ? span : 0.0);
@@ -66,8 +66,11 @@ void GoalKeeper::OnFixedUpdate() {
     const float x = path.Evaluate(static_cast<float>(t));
     engine::Node* parent = GetNode().Parent();
     const glm::vec3 local(x, 0.0f, 0.0f);
-    const glm::vec3 world =
-        parent ? glm::vec3(parent->GetTransform().LocalToWorld() * glm::vec4(local, 1.0f)) : local;
+    return parent ? glm::vec3(parent->GetTransform().LocalToWorld() * glm::vec4(local, 1.0f)) : local;
+}
+
+void GoalKeeper::OnFixedUpdate() {
+    const glm::vec3 world = PositionAt(engine::Time::GameTime());
     if (auto* body = rigid.Get())
         body->MovePosition(world);
     else

@@ -31,6 +31,8 @@ class GoalKeeper : public engine::Component {
     float speed = 1.0f;
     ResponseCurve path;
     engine::Handle<engine::RigidBody> rigid;
+    // Where the keeper stands at `seconds` of game time (the autopilot shoots past it).
+    glm::vec3 PositionAt(double seconds) const;
     void OnStart() override;
     void OnFixedUpdate() override;
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/AudioClip.h"
@@ -10,6 +11,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Node.h"
+#include "engine/vehicle/CameraPunch.h"
 #include "engine/vehicle/CarBuilder.h"
 #include "engine/vehicle/CarController.h"
 #include "engine/vehicle/CarEngineSound.h"
@@ -211,6 +213,59 @@ TEST_F(ChaseCameraTest, EngineSoundPitchFollowsTheRpm) {
     Frames(90);
     EXPECT_GT(car->EngineRpm(), 3000.0f);
     EXPECT_GT(src->Pitch(), idle + 0.3f);
+}
+
+TEST_F(ChaseCameraTest, APunchShakesOnACrashWidensForNitroAndSlowsTimeForALookThenLeavesTheViewAsItWas) {
+    auto* punch = cam->GetNode().AddComponent<engine::CameraPunch>();
+    ASSERT_EQ(engine::CameraPunch::Current(), punch);
+    auto* lens = cam->GetNode().GetComponent<engine::Camera>();
+    car->SetThrottle(0.3f);
+    Frames(120);
+    // A hard crash: the view strays off the car, then settles back on it.
+    auto& t = cam->GetTransform();
+    const float calmFov = lens->FieldOfViewDegrees();
+    engine::Collision crash;
+    crash.impulse = glm::vec3(0.0f, 0.0f, 20000.0f);  // a hard hit: 1 MN over the step
+    car->OnCrash.Invoke(crash);
+    EXPECT_GT(punch->ShakeAmount(), 0.7f);
+    float strayed = 0.0f;
+    for (int i = 0; i < 20; ++i) {
+        Frames(1);
+        const glm::vec3 toCar = car->GetTransform().Position() - t.Position();
+        strayed = std::max(strayed, glm::length(glm::cross(glm::normalize(toCar), t.Forward())));
+    }
+    EXPECT_GT(strayed, 0.01f) << "the view shakes off the car";
+    Frames(120);
+    EXPECT_EQ(punch->ShakeAmount(), 0.0f);
+    const glm::vec3 toCar = glm::normalize(car->GetTransform().Position() - t.Position());
+    EXPECT_LT(glm::length(glm::cross(toCar, t.Forward())), 0.2f) << "and settles back on it";
+
+    // Nitro burning: a wider view while it lasts.
+    engine::VehicleTuning tuning = car->Tuning();
+    tuning.useNitros = true;
+    car->ApplyTuning(tuning);
+    car->SetBoost(1.0f);
+    Frames(60);
+    ASSERT_TRUE(car->NitroActive());
+    EXPECT_GT(lens->FieldOfViewDegrees(), calmFov + 8.0f);
+    car->SetBoost(0.0f);
+    Frames(120);
+    EXPECT_LT(punch->ExtraFieldOfView(), 0.5f);
+
+    // The slow look: game time crawls for its real seconds, then runs again.
+    punch->SlowLook(0.5f, 0.25f);
+    EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 0.25f);
+    Frames(15);
+    EXPECT_TRUE(punch->InSlowLook());
+    Frames(30);
+    EXPECT_FALSE(punch->InSlowLook());
+    EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 1.0f);
+    // Taken away mid-look, it leaves time running.
+    punch->SlowLook(5.0f, 0.25f);
+    engine::Destroy(punch);
+    Frames(1);
+    EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_EQ(engine::CameraPunch::Current(), nullptr);
 }
 
 }  // namespace

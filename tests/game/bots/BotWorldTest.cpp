@@ -17,6 +17,7 @@
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/Player.h"
+#include "game/gameplay/PlaygroundRoutes.h"
 #include "game/gameplay/SpawnPoint.h"
 
 namespace game::bots {
@@ -275,6 +276,60 @@ TEST_F(BotWorldTest, TheChaserGoesForTheBallAndNobodyScoresAnOwnGoal) {
     });
     EXPECT_LT(nearest, 4.5f);
     EXPECT_GT(fastestBall, 3.0f);
+}
+
+TEST_F(BotWorldTest, TheSkillLevelsDriveTheSpeedroadInMeasurablyDifferentTimes) {
+    // One bot at a time from the road's start, so no other car helps or hinders it. The competition
+    // ends before an easy bot's lap does, so each is timed to the same checkpoint most of the way round.
+    const auto* road = PlaygroundRoutes::Get().Road("Speedroad");
+    ASSERT_NE(road, nullptr);
+    const int mark = static_cast<int>(road->size()) * 3 / 4;
+    std::map<BotSkill, double> split;
+    for (BotSkill skill : {BotSkill::Easy, BotSkill::Normal, BotSkill::Hard}) {
+        StartMission(MissionType::Speedroad);
+        BotBrain* bot = Add(skill, 1);
+        double seconds = 0.0;
+        Run(55.0, [&] {
+            seconds += 1.0 / 60.0;
+            return bot->GetPlayer()->stats.checkpoints >= mark;
+        });
+        split[skill] = bot->GetPlayer()->stats.checkpoints >= mark ? seconds : 1e9;
+        world->RemoveBot(bot);
+        Run(0.1);
+    }
+    std::printf("Speedroad to checkpoint %d: easy %.1f s, normal %.1f s, hard %.1f s\n", mark,
+                split[BotSkill::Easy], split[BotSkill::Normal], split[BotSkill::Hard]);
+    EXPECT_LT(split[BotSkill::Easy], 55.0);
+    EXPECT_LT(split[BotSkill::Hard] * 1.1, split[BotSkill::Normal]);
+    EXPECT_LT(split[BotSkill::Normal] * 1.1, split[BotSkill::Easy]);
+}
+
+TEST_F(BotWorldTest, InEightBotMatchesGoalsAreScored) {
+    // Four a side for most of a competition, several draws of the seats' cars and starts. Every touch
+    // sends the ball back to its spot 5 s later, so only a quick, clean strike scores.
+    const int matches = 4;
+    int goals[2] = {0, 0}, matchesWithGoals = 0;
+    for (int match = 0; match < matches; ++match) {
+        random.seed(100 + static_cast<unsigned>(match));
+        world.reset();
+        world = std::make_unique<BotWorld>(0);
+        world->SetAlwaysPlaying(true);
+        StartMission(MissionType::Soccer);
+        std::vector<BotBrain*> bots;
+        for (int seat = 1; seat <= 8; ++seat) bots.push_back(Add(BotSkill::Normal, seat));
+        Run(90.0);
+        int scored[2] = {0, 0}, respawns = 0;
+        for (BotBrain* b : bots) scored[b->Side()] += b->GetPlayer()->stats.soccer, respawns += b->Respawns();
+        std::printf("match %d: side 0 scored %d, side 1 scored %d; cars put back %d times\n", match,
+                    scored[0], scored[1], respawns);
+        goals[0] += scored[0], goals[1] += scored[1];
+        matchesWithGoals += scored[0] + scored[1] > 0 ? 1 : 0;
+        ASSERT_NO_FATAL_FAILURE();
+    }
+    // Before the bots struck the ball square and past the keeper nobody scored at all.
+    std::printf("goals: side 0 %d, side 1 %d, in %d of %d matches\n", goals[0], goals[1], matchesWithGoals,
+                matches);
+    EXPECT_GE(matchesWithGoals, 1);
 }
 
 }  // namespace

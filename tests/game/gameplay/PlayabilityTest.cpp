@@ -6,6 +6,7 @@
 
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Random.h"
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Node.h"
@@ -20,6 +21,7 @@
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/PlaygroundRoutes.h"
+#include "game/gameplay/SoccerBall.h"
 #include "game/gameplay/SpawnPoint.h"
 #include "game/profile/EconomyPopups.h"
 #include "game/profile/Profile.h"
@@ -194,6 +196,34 @@ TEST_F(PlayabilityTest, TheAutopilotScoresInEveryArenaMission) {
         session->UnloadPlayground();
         engine::Engine::Advance(0.1, 0.02f);
     }
+}
+
+TEST_F(PlayabilityTest, TheAutopilotAloneScoresFromTheSpawnWithinHalfAMinute) {
+    // Each run seeds the spawn's random place afresh and starts from a ball on its spot.
+    const int runs = 10;
+    int scored = 0;
+    for (int run = 0; run < runs; ++run) {
+        engine::Random::Seed(1000 + static_cast<std::uint64_t>(run));
+        StartMission(MissionType::Soccer);
+        engine::CarController* car = SpawnCar();
+        ASSERT_NE(car, nullptr);
+        SoccerBall* ball = Playground::instance()->GetNode().GetComponentInChildren<SoccerBall>();
+        ASSERT_NE(ball, nullptr);
+        // The last run's hits have each put the ball back by now (5 s after each).
+        engine::Engine::Advance(SoccerBall::ResetAfterHitInSoccer + 1.0, 0.02f);
+        ball->Teleport();
+        engine::Engine::Advance(0.1, 0.02f);
+        const int before = PlayInfo::player->stats.soccer;
+        ASSERT_TRUE(AutopilotPlans::Task(*car, "ball"));
+        const double begin = engine::Time::GameTime();
+        const bool goal = RunUntil(30.0, [&] { return PlayInfo::player->stats.soccer > before; });
+        std::printf("run %d: %s after %.1f s\n", run, goal ? "goal" : "no goal",
+                    engine::Time::GameTime() - begin);
+        scored += goal ? 1 : 0;
+        session->UnloadPlayground();
+        engine::Engine::Advance(0.1, 0.02f);
+    }
+    EXPECT_GE(scored, 9) << "of " << runs;
 }
 
 TEST_F(PlayabilityTest, AMissionsEndRanksThePlayerAndPaysTheRewardIntoTheProfile) {
