@@ -77,7 +77,7 @@ def export(assets):
             {"name": "CarCamera", "position": [0, 5, -12],
              "components": [{"type": "Camera", "main": True, "depth": 1, "far": 2600, "near": 0.3,
                              "fieldOfView": 60, "clear": "Skybox", "background": [0.55, 0.75, 0.95, 1]},
-                            {"type": "ChaseCamera"}, {"type": "AudioListener"}]},
+                            {"type": "ChaseCamera"}, {"type": "CameraPunch"}, {"type": "AudioListener"}]},
             {"name": "Map", "children": [
                 {"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "intensity": 1.0}]},
                 sky,
