@@ -36,6 +36,8 @@ constexpr float kReleaseMetres = 16.0f;
 // ball's (the bumper about to touch).
 constexpr float kLineLookMetres = 7.0f;
 constexpr float kTouchMetres = 4.0f;
+// Nearer a goal's middle than this the car is in its mouth and backs out before the next run-up.
+constexpr float kClearOfGoalMetres = 16.0f;
 const GoalKeeper* KeeperNear(const glm::vec3& goal) {
     Playground* p = Playground::instance();
     if (p == nullptr) return nullptr;
@@ -179,6 +181,18 @@ engine::Task<> AutopilotTask::Ball() {
             co_await engine::NextFrame();
         }
         if (!handle) break;
+        // A shot that ends at a goal leaves the car in its mouth, against the keeper or the net: it
+        // comes out onto the pitch first, or the run-up round behind the ball pins it to the goal.
+        for (const glm::vec3& g : {routes.goal, routes.ownGoal}) {
+            const glm::vec3 out =
+                Flat(g) + FlatDirection(g, handle->GetTransform().Position()) * kClearOfGoalMetres;
+            if (glm::length(Flat(GetTransform().Position() - g)) >= kClearOfGoalMetres) continue;
+            Autopilot::Options slow;
+            slow.maxSpeedKmh = 25.0f;
+            slow.arriveRadius = 4.0f;
+            Pilot().Follow({out}, slow);
+            co_await Until(Pilot(), 8.0);
+        }
         const glm::vec3 b = handle->GetTransform().Position();
         const glm::vec3 car = GetTransform().Position();
         // Either goal scores for whoever touched the ball last: shoot at the one the car already stands

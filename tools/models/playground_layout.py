@@ -163,7 +163,9 @@ class Map:
         for row in range(-(-ROOM // columns)):
             at, back = along(path, row * (row_spacing or spacing))
             yaw = yaw_of(mul(back, -1)) if row else heading_deg
-            for col in range(columns):
+            # Middle places first: the first car to arrive takes the front row's middle, on the line
+            # the start faces down, and the field fills out to the sides from there.
+            for col in sorted(range(columns), key=lambda c: (abs(c - (columns - 1) / 2), c)):
                 if len(slots) == ROOM:
                     break
                 w = add(at, rot_y(((col - (columns - 1) / 2) * spacing, 0, 0), yaw))
@@ -344,7 +346,7 @@ def football(m):
         {"type": "SoccerBall", "carImpactSound": "CarImpactSound", "objectImpactSound": "ObjectImpactSound"}],
         children=[node("CarImpactSound", components=[sound("Sounds/BallKick_1")]),
                   node("ObjectImpactSound", components=[sound("Sounds/BallBounce_1")])]))
-    m.spawn("Soccer", (cx - 22, 0, cz), 90, columns=6)
+    m.spawn("Soccer", (cx - 22, 0, cz), 90, columns=5)
     m.soccer = {"ball": (cx, ball_r, cz), "goal": (cx + L / 2 + goal_d / 2 + 1.0, 0, cz), "own": (cx - L / 2, 0, cz)}
     indicator(m, "Soccer", (cx, 0, cz))
 

@@ -229,11 +229,12 @@ TEST_F(GameAudioTest, TheEngineRisesWithSpeedAndAWallHitIsHeardAtContact) {
     for (const Heard& h : heard)
         EXPECT_NEAR(h.f0, h.expected, h.expected * 0.12) << "at " << h.speed << " km/h in gear " << h.gear;
     // In each gear the note climbs with the speed (once the shift's drop in rpm is over); the fastest
-    // is far above idle.
+    // is far above idle. Only steps the pitch finder can tell apart count (its windows read a note to
+    // about 1 %): in a high gear two windows 2 km/h apart may differ by less.
     int climbs = 0;
     for (std::size_t i = 1; i < heard.size(); ++i)
         if (heard[i].gear == heard[i - 1].gear && heard[i].speed > heard[i - 1].speed + 2.0f &&
-            heard[i].expected > heard[i - 1].expected) {
+            heard[i].expected > heard[i - 1].expected * 1.03) {
             EXPECT_GT(heard[i].f0, heard[i - 1].f0) << "gear " << heard[i].gear << " at " << heard[i].speed;
             ++climbs;
         }
