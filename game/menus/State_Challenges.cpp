@@ -52,11 +52,11 @@ ScreenPoint CentreOf(engine::Node& node) {
 
 std::string UiChallengeRow::ProgressText(const Challenge& c) {
     const int p = Challenges::Progress(c.id).progress;
-    if (IsTime(c)) {
-        const std::string best = p > 0 ? std::to_string(p) : "-";
-        return FormatText(LocalKit::Get("challenges_time_progress"), {best, std::to_string(c.target)});
-    }
-    return std::to_string(std::min(p, c.target)) + " / " + std::to_string(c.target);
+    const std::string target = std::to_string(c.target);
+    if (IsTime(c))
+        return p > 0 ? FormatText(LocalKit::Get("challenges_time_best"), {std::to_string(p), target})
+                     : FormatText(LocalKit::Get("challenges_time_none"), {target});
+    return FormatText(LocalKit::Get("challenges_progress"), {std::to_string(std::min(p, c.target)), target});
 }
 
 float UiChallengeRow::Share(const Challenge& c) {

@@ -32,7 +32,7 @@ class UiChallengeRow : public engine::Component {
     std::string challengeId;
 
     void Show(const Challenge& challenge);
-    // The figure under the bar: "2 / 3", or for a time the best seconds against the target.
+    // The figure under the bar: "2 of 3", or for a time the best seconds against the target.
     static std::string ProgressText(const Challenge& challenge);
     // The bar's share in [0, 1].
     static float Share(const Challenge& challenge);

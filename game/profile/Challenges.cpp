@@ -261,9 +261,13 @@ void Challenges::Claim(const std::string& id, std::function<void(ClaimResult)> d
         45, 1);
 }
 
+void Challenges::HookMissions() {
+    if (!MissionToken()) MissionToken() = GameMissionLogic::OnNextMission().Add(&OnNextMission);
+}
+
 void Challenges::Install() {
     LoadStored();
-    if (!MissionToken()) MissionToken() = GameMissionLogic::OnNextMission().Add(&OnNextMission);
+    HookMissions();
     engine::Tasks::Run(WatchSpeedroad(), "[Challenges] Speedroad watch");
 }
 

@@ -82,8 +82,11 @@ class Challenges {
     // server already recorded (another device, a reinstall) is marked claimed and pays nothing.
     static void Claim(const std::string& id, std::function<void(ClaimResult)> done);
 
-    // The load hook's work: the stored list, the mission hook and the Speedroad watch.
+    // The load hook's work: the stored list, HookMissions and the Speedroad watch.
     static void Install();
+    // Records every mission of the schedule that ends (GameMissionLogic::OnNextMission) for the local
+    // player, saving the profile locally when progress moved. Once; ResetForTests undoes it.
+    static void HookMissions();
     static void ResetForTests();
 
   private:

@@ -22,13 +22,13 @@ def row(i):
              _text(26, "#ffd166", "MiddleRight")),
         node("Goal", rect("top-right", (-22, -46), (500, 32), {"anchoredPosition": [-22, -50], "sizeDelta": [600, 32]}) +
              _text(19, "#c9d3e6", "MiddleRight")),
-        node("Track", rect("top-right", (-540, -26), (210, 14), {"anchoredPosition": [-22, -100], "sizeDelta": [220, 14]}) +
+        node("Track", rect("top-right", (-500, -26), (210, 14), {"anchoredPosition": [-22, -100], "sizeDelta": [220, 14]}) +
              [image([1, 1, 1, 0.12], 7, raycast=False)],
              [node("Fill", [{"type": "RectTransform", "anchor": "stretch", "sizeDelta": [0, 0]},
                             image("#3ecf5a", 7, "#19b9a5", raycast=False)])]),
-        node("Progress", rect("top-right", (-540, -44), (210, 30), {"anchoredPosition": [-22, -120], "sizeDelta": [220, 30]}) +
+        node("Progress", rect("top-right", (-500, -44), (210, 30), {"anchoredPosition": [-22, -120], "sizeDelta": [220, 30]}) +
              _text(19, "#8fd3ff", "MiddleCenter")),
-        node("Reward", rect("left", (236, 0), (250, 60), {"anchor": "bottom-left", "anchoredPosition": [230, 12],
+        node("Reward", rect("left", (230, 0), (226, 60), {"anchor": "bottom-left", "anchoredPosition": [230, 12],
                                                          "sizeDelta": [190, 72]}) +
              _text(19, "#ffe08a", "MiddleCenter")),
         button("ClaimButton", "left", (18, 0), (200, 72), "#f5b301", "#c47f00", key="challenges_claim", radius=18,
