@@ -118,7 +118,9 @@ void State_Challenges::Refresh() {
         row->GetNode().SetActive(used);
     }
     if (auto* s = statusLabel.Get()) {
-        const char* key = !list.empty() ? nullptr : fetched_ ? "challenges_unavailable" : "challenges_loading";
+        const char* key = !list.empty() ? nullptr
+                          : fetched_    ? "challenges_unavailable"
+                                        : "challenges_loading";
         s->GetNode().SetActive(key != nullptr);
         if (key != nullptr) SetLabel(statusLabel, LocalKit::Get(key));
     }
@@ -145,11 +147,13 @@ void State_Challenges::ClaimRow(std::size_t index) {
         ConfirmRequest message;
         switch (result) {
             case Challenges::ClaimResult::Paid:
-                ResourceCounters::AnimateAll(PriceCurrency::Money, *source, shown.coins, Profile::Coins().value);
+                ResourceCounters::AnimateAll(PriceCurrency::Money, *source, shown.coins,
+                                             Profile::Coins().value);
                 ResourceCounters::AnimateAll(PriceCurrency::Gold, *source, shown.gems, Profile::Gems().value);
                 ResourceCounters::AnimateAll(PriceCurrency::Key, *source, shown.keys, Profile::Keys().value);
                 message.byKey = false;
-                message.text = FormatText(LocalKit::Get("challenges_paid"), {shown.title, UiChallengeRow::RewardText(shown)});
+                message.text = FormatText(LocalKit::Get("challenges_paid"),
+                                          {shown.title, UiChallengeRow::RewardText(shown)});
                 break;
             case Challenges::ClaimResult::AlreadyClaimed:
                 message.text = "challenges_already_claimed";
@@ -157,7 +161,8 @@ void State_Challenges::ClaimRow(std::size_t index) {
             case Challenges::ClaimResult::NotDone:
                 return;
             case Challenges::ClaimResult::Failed:
-                message.text = Dorvek::Online::Error().empty() ? "server_maintenance" : Dorvek::Online::Error();
+                message.text =
+                    Dorvek::Online::Error().empty() ? "server_maintenance" : Dorvek::Online::Error();
                 break;
         }
         EconomyPopups::Confirm(message);

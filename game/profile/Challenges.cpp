@@ -165,8 +165,9 @@ void Challenges::LoadStored() {
 }
 
 void Challenges::Download(std::function<void(bool)> done) {
-    const std::string address = Dorvek::Core::OnlineDomain() + "configs/" + std::to_string(Config::AssetVersion()) +
-                                "/" + FileName + "?" + std::to_string(Dorvek::Http::LocalTicks());
+    const std::string address = Dorvek::Core::OnlineDomain() + "configs/" +
+                                std::to_string(Config::AssetVersion()) + "/" + FileName + "?" +
+                                std::to_string(Dorvek::Http::LocalTicks());
     Dorvek::Http::DownloadText(
         address,
         [done = std::move(done)](std::optional<std::string> text) {
@@ -208,14 +209,17 @@ bool Challenges::Update(const std::string& kind, const std::function<int(const C
 bool Challenges::RecordMission(MissionType finished, const PlayerStats& stats) {
     switch (finished) {
         case MissionType::Soccer:
-            return Update("soccer_goals_match",
-                          [&](const Challenge& c, int p) { return std::max(p, std::min(stats.soccer, c.target)); });
+            return Update("soccer_goals_match", [&](const Challenge& c, int p) {
+                return std::max(p, std::min(stats.soccer, c.target));
+            });
         case MissionType::Drift:
-            return Update("drift_points",
-                          [&](const Challenge& c, int p) { return AddCapped(p, Whole(stats.drift), c.target); });
+            return Update("drift_points", [&](const Challenge& c, int p) {
+                return AddCapped(p, Whole(stats.drift), c.target);
+            });
         case MissionType::Collectible:
-            return Update("coin_points",
-                          [&](const Challenge& c, int p) { return AddCapped(p, std::max(0, stats.collectible), c.target); });
+            return Update("coin_points", [&](const Challenge& c, int p) {
+                return AddCapped(p, std::max(0, stats.collectible), c.target);
+            });
         case MissionType::Speedroad:
             return Update("road_checkpoints", [&](const Challenge& c, int p) {
                 return std::max(p, std::min(stats.checkpoints, c.target));
@@ -227,7 +231,8 @@ bool Challenges::RecordMission(MissionType finished, const PlayerStats& stats) {
 
 bool Challenges::RecordSpeedroadFinish(int seconds) {
     if (seconds <= 0) return false;
-    return Update("speedroad_seconds", [&](const Challenge&, int p) { return p == 0 ? seconds : std::min(p, seconds); });
+    return Update("speedroad_seconds",
+                  [&](const Challenge&, int p) { return p == 0 ? seconds : std::min(p, seconds); });
 }
 
 void Challenges::Claim(const std::string& id, std::function<void(ClaimResult)> done) {
@@ -237,24 +242,25 @@ void Challenges::Claim(const std::string& id, std::function<void(ClaimResult)> d
         return;
     }
     engine::Json post = {{"id", id}, {"version", std::to_string(Config::AssetVersion())}};
+    // The reward is the one the player claimed, even should a download replace the list meanwhile.
     Dorvek::Online::DownloadData<std::string>(
         ClaimEndpoint, post,
-        [id, done = std::move(done)](bool ok, std::string) {
-            const Challenge* c = Find(id);
+        [claimed = *c, done = std::move(done)](bool ok, std::string) {
             ClaimResult result = ClaimResult::Failed;
-            if (ok && c != nullptr) {
-                Profile::EarnMoney(c->coins, "challenge", id);
-                Profile::EarnGold(c->gems, "challenge", id);
-                Profile::EarnKeys(c->keys, "challenge", id);
+            if (ok) {
+                Profile::EarnMoney(claimed.coins, "challenge", claimed.id);
+                Profile::EarnGold(claimed.gems, "challenge", claimed.id);
+                Profile::EarnKeys(claimed.keys, "challenge", claimed.id);
                 result = ClaimResult::Paid;
-            } else if (!ok && Dorvek::Online::Error() == "already_rewarded") {
+            } else if (Dorvek::Online::Error() == "already_rewarded") {
                 result = ClaimResult::AlreadyClaimed;
             }
             if (result != ClaimResult::Failed) {
-                Record(id).claimed = true;
+                Record(claimed.id).claimed = true;
                 Account::Save(nullptr, true);
             } else {
-                engine::Log::Warning("[Challenges] the claim of " + id + " failed: " + Dorvek::Online::Error());
+                engine::Log::Warning("[Challenges] the claim of " + claimed.id +
+                                     " failed: " + Dorvek::Online::Error());
             }
             if (done) done(result);
         },

@@ -35,8 +35,8 @@ class Profile {
         Dorvek::CryptoInt coins;
         Dorvek::CryptoInt keys;
         Dorvek::CryptoInt selectedCar;
-        std::vector<Item> items;        // in the order they were unlocked
-        std::vector<CarModelPtr> cars;  // in the order they were acquired; never null
+        std::vector<Item> items;                    // in the order they were unlocked
+        std::vector<CarModelPtr> cars;              // in the order they were acquired; never null
         std::vector<ChallengeProgress> challenges;  // in the order they were first measured
     };
 

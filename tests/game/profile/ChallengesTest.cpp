@@ -18,8 +18,8 @@ namespace game {
 namespace {
 
 engine::Json Entry(const std::string& id, const std::string& kind, int target) {
-    return {{"id", id}, {"kind", kind}, {"target", target}, {"title", "عنوان"}, {"goal", "هدف"},
-            {"coins", 100}, {"gems", 2}, {"keys", 1}};
+    return {{"id", id},      {"kind", kind}, {"target", target}, {"title", "عنوان"},
+            {"goal", "هدف"}, {"coins", 100}, {"gems", 2},        {"keys", 1}};
 }
 
 std::string ListText(const engine::Json& entries) {
@@ -45,11 +45,10 @@ class ChallengesTest : public ::testing::Test {
         Dorvek::SecurePrefs::ResetForTests();
     }
     static void UseAllKinds() {
-        ASSERT_TRUE(Challenges::SetList(ListText({Entry("goals", "soccer_goals_match", 3),
-                                                  Entry("drift", "drift_points", 500),
-                                                  Entry("coins", "coin_points", 20),
-                                                  Entry("road", "road_checkpoints", 10),
-                                                  Entry("fast", "speedroad_seconds", 55)})));
+        ASSERT_TRUE(Challenges::SetList(
+            ListText({Entry("goals", "soccer_goals_match", 3), Entry("drift", "drift_points", 500),
+                      Entry("coins", "coin_points", 20), Entry("road", "road_checkpoints", 10),
+                      Entry("fast", "speedroad_seconds", 55)})));
     }
     static int ProgressOf(const std::string& id) { return Challenges::Progress(id).progress; }
     // The cycle second a mission of `type` starts at.
@@ -71,11 +70,11 @@ TEST_F(ChallengesTest, AListLeavesOutWhatItCannotShowAndABrokenOneChangesNothing
     negative["coins"] = -1;
     engine::Json wrongType = Entry("typed", "coin_points", 5);
     wrongType["target"] = "five";
-    ASSERT_TRUE(Challenges::SetList(ListText({
-        Entry("kept", "coin_points", 5), Entry("Bad Id!", "coin_points", 5), Entry("", "coin_points", 5),
-        Entry("future", "fly_a_plane", 5), Entry("zero", "coin_points", 0), Entry("huge", "coin_points", 2000000),
-        longTitle, negative, wrongType, Entry("kept", "drift_points", 9), "not an object",
-        Entry("second", "drift_points", 9)})));
+    ASSERT_TRUE(Challenges::SetList(ListText(
+        {Entry("kept", "coin_points", 5), Entry("Bad Id!", "coin_points", 5), Entry("", "coin_points", 5),
+         Entry("future", "fly_a_plane", 5), Entry("zero", "coin_points", 0),
+         Entry("huge", "coin_points", 2000000), longTitle, negative, wrongType,
+         Entry("kept", "drift_points", 9), "not an object", Entry("second", "drift_points", 9)})));
     ASSERT_EQ(Challenges::List().size(), 2u);
     EXPECT_EQ(Challenges::List()[0].id, "kept");
     EXPECT_EQ(Challenges::List()[0].kind, "coin_points") << "the first of a repeated id counts";

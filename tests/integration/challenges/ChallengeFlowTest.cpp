@@ -77,7 +77,9 @@ class ChallengeFlow : public ::testing::Test {
         Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
         canvas_ = engine::Node::Create("GameCanvas");
         Dorvek::GameManager::SetCanvas(canvas_->AddComponent<engine::Canvas>());
-        game::EconomyPopups::openConfirm = [this](const game::ConfirmRequest& r) { messages.push_back(r.text); };
+        game::EconomyPopups::openConfirm = [this](const game::ConfirmRequest& r) {
+            messages.push_back(r.text);
+        };
         const fs::path root = engine::Folders::Cache() / "phone";
         fs::create_directories(root / "data");
         fs::create_directories(root / "cache");
@@ -131,8 +133,8 @@ class ChallengeFlow : public ::testing::Test {
     }
     // The challenges screen once its download has answered, shown so its buttons take touches.
     static game::State_Challenges* OpenChallenges() {
-        auto* s = dynamic_cast<game::State_Challenges*>(
-            Dorvek::GameManager::OpenState("State_Challenges", false));
+        auto* s =
+            dynamic_cast<game::State_Challenges*>(Dorvek::GameManager::OpenState("State_Challenges", false));
         if (!s) return nullptr;
         if (!StepUntil([&] { return s->Fetched(); })) return nullptr;
         engine::Engine::Advance(1.2, 1.0f / 60.0f);
@@ -162,7 +164,8 @@ class ChallengeFlow : public ::testing::Test {
     }
 
     const fs::path configs_ = CopiedConfigs();
-    dorvek::test::LocalWebServer web_{engine::Folders::Cache() / "challenge-web", {"--configs", configs_.string()}};
+    dorvek::test::LocalWebServer web_{engine::Folders::Cache() / "challenge-web",
+                                      {"--configs", configs_.string()}};
     std::shared_ptr<engine::Node> canvas_;
     std::vector<std::string> messages;
 };
@@ -193,7 +196,8 @@ TEST_F(ChallengeFlow, ProgressSurvivesARestartAndTheRewardIsPaidOnce) {
     ASSERT_NE(claim, nullptr) << "a done challenge offers its claim";
     const Balance before = Balance::Now();
     ASSERT_NO_FATAL_FAILURE(TapClaim(*claim));
-    const Balance paid{before.money + hatTrick.coins, before.gold + hatTrick.gems, before.keys + hatTrick.keys};
+    const Balance paid{before.money + hatTrick.coins, before.gold + hatTrick.gems,
+                       before.keys + hatTrick.keys};
     EXPECT_EQ(Balance::Now(), paid) << Dorvek::Online::Error();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find(hatTrick.title), std::string::npos) << messages[0];
@@ -235,8 +239,12 @@ TEST_F(ChallengeFlow, AChallengeAddedToTheServersFileShowsWhenTheScreenFetchesTh
     {
         const fs::path file = configs_ / "1" / "challenges.txt";
         engine::Json list = engine::Json::parse(std::ifstream(file));
-        list["challenges"].push_back({{"id", "night_rider"}, {"kind", "coin_points"}, {"target", 5},
-                                      {"title", added}, {"goal", "۵ سکه جمع کن"}, {"coins", 50}});
+        list["challenges"].push_back({{"id", "night_rider"},
+                                      {"kind", "coin_points"},
+                                      {"target", 5},
+                                      {"title", added},
+                                      {"goal", "۵ سکه جمع کن"},
+                                      {"coins", 50}});
         std::ofstream(file) << list.dump(2);
     }
     screen = OpenChallenges();

@@ -46,8 +46,9 @@ class ChallengeClaims : public ::testing::TestWithParam<std::string> {
     }
     void Open() {
         service.reset();
-        service = std::make_unique<dorvek::web::WebService>(settings, dorvek::web::Database::Open(settings, 4),
-                                                            [] { return std::int64_t{1704067200 + 100}; });
+        service =
+            std::make_unique<dorvek::web::WebService>(settings, dorvek::web::Database::Open(settings, 4),
+                                                      [] { return std::int64_t{1704067200 + 100}; });
     }
     std::string Login(const std::string& device) {
         return service->Handle("login.php", "", Json{{"game_id", "g"}, {"device_id", device}}.dump())
