@@ -88,25 +88,10 @@ void OnNextMission(const GameMission&) {
     if (Challenges::RecordMission(finished->Type, PlayInfo::player->stats)) Account::Save(nullptr, false);
 }
 
-// The Speedroad has no finish event of its own: its race is over for a player once the last
-// checkpoint of the road is counted. Watched a few times a second while a Speedroad race runs.
 engine::Task<> WatchSpeedroad() {
-    const GameMission* race = nullptr;
-    bool finished = false;
     for (;;) {
         co_await engine::WaitRealtime(0.25);
-        const GameMission* m = GameMissionLogic::Current();
-        if (m != race) {
-            race = m;
-            finished = false;
-        }
-        if (finished || m == nullptr || m->Type != MissionType::Speedroad || !PlayInfo::player) continue;
-        const auto* road = PlaygroundRoutes::Get().Road(std::string(MissionTypeName(MissionType::Speedroad)));
-        if (road == nullptr || road->size() < 2) continue;
-        if (PlayInfo::player->stats.checkpoints < static_cast<int>(road->size()) - 1) continue;
-        finished = true;
-        const int seconds = std::max(1, m->Duration - GameMissionLogic::RemainedTime());
-        if (Challenges::RecordSpeedroadFinish(seconds)) Account::Save(nullptr, false);
+        if (Challenges::CheckSpeedroadFinish()) Account::Save(nullptr, false);
     }
 }
 
@@ -227,6 +212,24 @@ bool Challenges::RecordMission(MissionType finished, const PlayerStats& stats) {
         default:
             return false;
     }
+}
+
+bool Challenges::CheckSpeedroadFinish() {
+    // The Speedroad has no finish event of its own: a player's race is over once the last checkpoint of
+    // the road is counted. Once per race.
+    static const GameMission* race = nullptr;
+    static bool finished = false;
+    const GameMission* m = GameMissionLogic::Current();
+    if (m != race) {
+        race = m;
+        finished = false;
+    }
+    if (finished || m == nullptr || m->Type != MissionType::Speedroad || !PlayInfo::player) return false;
+    const auto* road = PlaygroundRoutes::Get().Road(std::string(MissionTypeName(MissionType::Speedroad)));
+    if (road == nullptr || road->size() < 2) return false;
+    if (PlayInfo::player->stats.checkpoints < static_cast<int>(road->size()) - 1) return false;
+    finished = true;
+    return RecordSpeedroadFinish(std::max(1, m->Duration - GameMissionLogic::RemainedTime()));
 }
 
 bool Challenges::RecordSpeedroadFinish(int seconds) {

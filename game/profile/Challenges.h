@@ -76,6 +76,9 @@ class Challenges {
     static bool RecordMission(MissionType finished, const PlayerStats& stats);
     // The local player reached the Speedroad's last checkpoint `seconds` into the race.
     static bool RecordSpeedroadFinish(int seconds);
+    // One look at the running Speedroad race (a few times a second while the game runs): records the
+    // local player's finish once per race, when its checkpoints reach the road's last one.
+    static bool CheckSpeedroadFinish();
 
     // Claims a done challenge's reward: asks the web server, and when it accepts pays the reward into
     // the profile (place "challenge", item the id), marks it claimed and saves the profile. A claim the

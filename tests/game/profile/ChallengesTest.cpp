@@ -12,6 +12,7 @@
 #include "game/account/Account.h"
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/PlayInfo.h"
+#include "game/gameplay/PlaygroundRoutes.h"
 #include "game/profile/Profile.h"
 
 namespace game {
@@ -153,6 +154,27 @@ TEST_F(ChallengesTest, TheScheduleRecordsTheLocalPlayersMatchWhenItEnds) {
     RunAt(GameMissionLogic::Current()->EndTime + 1);
     EXPECT_EQ(ProgressOf("goals"), 3);
     EXPECT_TRUE(Challenges::IsDone(Challenges::List()[0]));
+}
+
+TEST_F(ChallengesTest, ASpeedroadRaceFinishesAtTheRoadsLastCheckpointOncePerRace) {
+    UseAllKinds();
+    PlayInfo::players = {PlayInfo::player};
+    const auto* road = PlaygroundRoutes::Get().Road("Speedroad");
+    ASSERT_NE(road, nullptr);
+    const int last = static_cast<int>(road->size()) - 1;
+    RunAt(StartOf(MissionType::Speedroad) + 1);
+    ASSERT_EQ(GameMissionLogic::Current()->Type, MissionType::Speedroad);
+    PlayInfo::player->stats.checkpoints = last - 1;
+    EXPECT_FALSE(Challenges::CheckSpeedroadFinish());
+    EXPECT_EQ(ProgressOf("fast"), 0);
+    PlayInfo::player->stats.checkpoints = last;
+    EXPECT_TRUE(Challenges::CheckSpeedroadFinish());
+    EXPECT_GT(ProgressOf("fast"), 0);
+    EXPECT_FALSE(Challenges::CheckSpeedroadFinish()) << "one finish per race";
+    // Another road's race is not the Speedroad's.
+    RunAt(StartOf(MissionType::SpeedroadReverse) + 1);
+    PlayInfo::player->stats.checkpoints = last;
+    EXPECT_FALSE(Challenges::CheckSpeedroadFinish());
 }
 
 TEST_F(ChallengesTest, ProgressTravelsInTheSavedGameAndOldSavesReadWithout) {
