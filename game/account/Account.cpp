@@ -277,6 +277,7 @@ std::string Account::ConvertPrivateDateToProfileData(const std::string& json) {
         db.cars.push_back(std::move(car));
     }
     for (const auto& sku : minimal.it) db.items.push_back(Profile::Item{MinimalToSku(sku), 0});
+    db.challenges = minimal.ch;
     engine::Json out;
     to_json(out, db);
     return out.dump();
@@ -288,6 +289,7 @@ std::string Account::ConvertProfileDataToPrivateData() {
     m.i = {db.sessions.Value(), db.gems.Value(), db.coins.Value(), db.keys.Value(), db.selectedCar.Value()};
     for (const auto& car : db.cars) m.ic.push_back({CarArray(*car)});
     for (const auto& item : db.items) m.it.push_back(SkuToMinimal(item.sku));
+    m.ch = db.challenges;
     return engine::Json(m).dump();
 }
 

@@ -18,6 +18,7 @@
 #include "engine/core/Task.h"
 #include "engine/scene/Component.h"
 #include "framework/online/Online.h"
+#include "game/profile/ChallengeProgress.h"
 
 namespace game {
 
@@ -39,6 +40,7 @@ class Account : public engine::Component {
         std::vector<int> i;  // sessions, gems, coins, keys, selectedCar
         std::vector<MinimalCarModel> ic;
         std::vector<std::string> it;  // item skus, shortened
+        std::vector<ChallengeProgress> ch;
     };
     struct PublicProfile {
         struct MinimalCarModel {
@@ -99,7 +101,7 @@ class Account : public engine::Component {
 DORVEK_RECORD(Account::LocalData, token, recievedData, serverProfie, publicData, privateData,
               privateDataSnapshot)
 DORVEK_RECORD(Account::MinimalProfile::MinimalCarModel, i)
-DORVEK_RECORD(Account::MinimalProfile, i, ic, it)
+DORVEK_RECORD(Account::MinimalProfile, i, ic, it, ch)
 DORVEK_RECORD(Account::PublicProfile::MinimalCarModel, i)
 DORVEK_RECORD(Account::PublicProfile, i, ic)
 

@@ -41,7 +41,8 @@ void State_Games::OnStart() {
             popup->SetupByKey("coming_soon", true, false, nullptr);
     };
     if (auto* b = vipRoomButton.Get()) Subscribe(b->OnClick(), comingSoon);
-    if (auto* b = challengesButton.Get()) Subscribe(b->OnClick(), comingSoon);
+    if (auto* b = challengesButton.Get())
+        Subscribe(b->OnClick(), [] { GameManager::OpenState("State_Challenges", false); });
     if (auto* b = freeDriveButton.Get()) Subscribe(b->OnClick(), [] { StartFreeDrive(); });
     if (auto* b = LeaguesButton.Get())
         Subscribe(b->OnClick(), [] { GameManager::OpenState("State_Leagues", false); });

@@ -1,6 +1,6 @@
 #pragma once
-// State_Games: the game selection: free drive, leagues, settings, and two modes that only announce
-// that they are coming. The back key returns to the main menu.
+// State_Games: the game selection: free drive, leagues, challenges, settings, and a mode that only
+// announces that it is coming. The back key returns to the main menu.
 
 #include "engine/scene/Handle.h"
 #include "framework/GameState.h"

@@ -80,6 +80,7 @@ void to_json(engine::Json& j, const Profile::Database& data) {
         if (car) cars.push_back(*car);
     }
     j["cars"] = std::move(cars);
+    j["challenges"] = data.challenges;
 }
 
 void from_json(const engine::Json& j, Profile::Database& data) {
@@ -98,6 +99,7 @@ void from_json(const engine::Json& j, Profile::Database& data) {
             read.cars.push_back(std::make_shared<CarModel>(car.get<CarModel>()));
         }
     }
+    if (j.contains("challenges")) j.at("challenges").get_to(read.challenges);
     data = std::move(read);
 }
 

@@ -17,6 +17,7 @@
 #include "framework/storage/CryptoInt.h"
 #include "framework/storage/Result.h"
 #include "game/cars/CarModel.h"
+#include "game/profile/ChallengeProgress.h"
 
 namespace game {
 
@@ -34,8 +35,9 @@ class Profile {
         Dorvek::CryptoInt coins;
         Dorvek::CryptoInt keys;
         Dorvek::CryptoInt selectedCar;
-        std::vector<Item> items;        // in the order they were unlocked
-        std::vector<CarModelPtr> cars;  // in the order they were acquired; never null
+        std::vector<Item> items;                    // in the order they were unlocked
+        std::vector<CarModelPtr> cars;              // in the order they were acquired; never null
+        std::vector<ChallengeProgress> challenges;  // in the order they were first measured
     };
 
     // The secure-storage key Deserialize reads first (nothing in the game writes it).

@@ -71,6 +71,12 @@ std::vector<std::string> SchemaStatements(const std::string& idColumn, bool keep
         " bucket BIGINT NOT NULL,"
         " players BIGINT NOT NULL,"
         " PRIMARY KEY (league, period, bucket))",
+        // One row per account and challenge whose reward it took: a second claim finds the row.
+        "CREATE TABLE IF NOT EXISTS challenge_claims ("
+        " account_id BIGINT NOT NULL REFERENCES accounts(id),"
+        " challenge TEXT NOT NULL,"
+        " claimed_at BIGINT NOT NULL,"
+        " PRIMARY KEY (account_id, challenge))",
     };
     if (keepsScoreCounts) {
         // A database from before the counts (or from a store that left them empty) gets them once.

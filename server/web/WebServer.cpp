@@ -249,14 +249,15 @@ HttpResponse WebServer::Route(HttpRequest& request, std::string& msg, std::size_
         return r;
     }
 
-    static const std::regex configPattern(R"(configs/([A-Za-z0-9._-]{1,32})/config\.txt)");
+    // The configuration and the challenge list (ChallengeClaims.h) of a version.
+    static const std::regex configPattern(R"(configs/([A-Za-z0-9._-]{1,32})/(config|challenges)\.txt)");
     std::smatch match;
     if (std::regex_match(rest, match, configPattern)) {
         const std::string version = match[1];
         // The pattern admits dots for "5.4.0"; a name made of dots alone would climb the tree.
         if (version.find_first_not_of('.') == std::string::npos) return ErrorReply(404);
         const std::filesystem::path file =
-            std::filesystem::path(settings_.ConfigsFolder()) / version / "config.txt";
+            std::filesystem::path(settings_.ConfigsFolder()) / version / (match[2].str() + ".txt");
         auto text = ReadConfigFile(file);
         if (!text) return ErrorReply(404);
         HttpResponse r;

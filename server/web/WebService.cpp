@@ -210,7 +210,8 @@ const std::vector<std::string>& WebService::Endpoints() {
                                                    "league-get-info.php",
                                                    "league-get-leaderboard.php",
                                                    "league-set-score.php",
-                                                   "league-set-rewarded.php"};
+                                                   "league-set-rewarded.php",
+                                                   "challenge-set-rewarded.php"};
     return names;
 }
 
@@ -251,6 +252,9 @@ ApiReply WebService::Handle(const std::string& endpoint, const std::string& toke
             endpoint == "league-set-score.php" && claim ? ReadScorePost(request) : ScorePost{};
         const TransferPost transfer =
             endpoint == "transfer.php" && claim ? CheckTransfer(request) : TransferPost{};
+        const ChallengeClaimPost challengeClaim = endpoint == "challenge-set-rewarded.php" && claim
+                                                      ? ReadChallengeClaim(request)
+                                                      : ChallengeClaimPost{};
         auto work = [&](DbTransaction& tx) {
             if (endpoint == "login.php") {
                 reply = Login(tx, request);
@@ -276,6 +280,8 @@ ApiReply WebService::Handle(const std::string& endpoint, const std::string& toke
                         reply = LeagueGetLeaderboard(c);
                     else if (endpoint == "league-set-score.php")
                         reply = LeagueSetScore(c, post);
+                    else if (endpoint == "challenge-set-rewarded.php")
+                        reply = ChallengeSetRewarded(c, challengeClaim);
                     else
                         reply = LeagueSetRewarded(c);
                 }

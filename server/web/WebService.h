@@ -35,6 +35,7 @@ inline constexpr const char* ScoreOutdated = "score_outdated";
 inline constexpr const char* UnknownLeague = "unknown_league";
 inline constexpr const char* AlreadyRewarded = "already_rewarded";
 inline constexpr const char* NoReward = "no_reward";
+inline constexpr const char* UnknownChallenge = "unknown_challenge";
 inline constexpr const char* TooLarge = "too_large";
 inline constexpr const char* NotFound = "not_found";
 inline constexpr const char* ServerError = "server_error";
@@ -123,6 +124,13 @@ class WebService {
     ScorePost ReadScorePost(const Json& body) const;
     ApiReply LeagueSetScore(Call& c, const ScorePost& post);
     ApiReply LeagueSetRewarded(Call& c);
+    // A challenge claim read and checked against the listed challenges before its transaction.
+    struct ChallengeClaimPost {
+        std::string refusal;
+        std::string id;
+    };
+    ChallengeClaimPost ReadChallengeClaim(const Json& body) const;
+    ApiReply ChallengeSetRewarded(Call& c, const ChallengeClaimPost& post);
 
     std::int64_t CreateAccount(DbTransaction& tx, const std::string& gameId, const std::string& deviceId);
     std::string MakeToken(std::int64_t account, std::int64_t generation) const;

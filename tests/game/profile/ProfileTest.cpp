@@ -132,7 +132,7 @@ TEST_F(ProfileTest, SerializeWritesTheStoredForm) {
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"sessions", "gems", "coins", "keys", "selectedCar", "items",
-                                              "cars"}));
+                                              "cars", "challenges"}));
     EXPECT_EQ(j["gems"]["c"], 20);
     EXPECT_TRUE(j["gems"].contains("k"));
     EXPECT_TRUE(j["gems"].contains("v"));
