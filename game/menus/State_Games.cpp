@@ -13,6 +13,7 @@
 #include "game/garage/Garage.h"
 #include "game/menus/Popup_Confirm.h"
 #include "game/menus/TemplateRefs.h"
+#include "game/online/Popup_PrivateRoom.h"
 
 namespace game {
 
@@ -40,7 +41,8 @@ void State_Games::OnStart() {
         if (auto* popup = GameManager::OpenPopup<Popup_Confirm>())
             popup->SetupByKey("coming_soon", true, false, nullptr);
     };
-    if (auto* b = vipRoomButton.Get()) Subscribe(b->OnClick(), comingSoon);
+    if (auto* b = vipRoomButton.Get())
+        Subscribe(b->OnClick(), [] { GameManager::OpenPopup<Popup_PrivateRoom>(); });
     if (auto* b = challengesButton.Get()) Subscribe(b->OnClick(), comingSoon);
     if (auto* b = freeDriveButton.Get()) Subscribe(b->OnClick(), [] { StartFreeDrive(); });
     if (auto* b = LeaguesButton.Get())

@@ -13,6 +13,7 @@
 #include "framework/LoadPhases.h"
 #include "framework/Loader.h"
 #include "framework/network/Radio.h"
+#include "game/online/UiPrivateRoomCard.h"
 #include "game/profile/Profile.h"
 
 namespace game {
@@ -48,6 +49,8 @@ void UiRadioPanel::ReadFields(const engine::Json& f, engine::TemplateLinker& lin
 }
 
 void UiRadioPanel::OnCreate() {
+    // The private room's code rides on the panel, so it slides in and out with it.
+    engine::Instantiate(std::string(UiPrivateRoomCard::kTemplate), &GetNode());
     if (auto* rect = rectTransform()) rect->SetAnchoredPosition({kHiddenX, rect->AnchoredPosition().y});
     Subscribe(Profile::OnFirstSession(), [this] { StartRoutine(Hint()); });
     if (Dorvek::Loader::Completed())
@@ -80,7 +83,8 @@ void UiRadioPanel::OnUpdate() {
 engine::Task<> UiRadioPanel::ShowRoom() {
     for (;;) {
         if (engine::Text* text = roomId_.Get())
-            text->SetText("Room:" + std::to_string(Dorvek::Network::Radio::RoomId()));
+            text->SetText((Dorvek::Network::Radio::InPrivateRoom() ? "VIP Room:" : "Room:") +
+                          std::to_string(Dorvek::Network::Radio::RoomId()));
         co_await engine::WaitRealtime(1.0);
     }
 }
