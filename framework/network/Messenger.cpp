@@ -206,8 +206,8 @@ void Messenger::LeaveRoom(LeaveCallback callback) {
 
 void Messenger::ReservePrivateRoom(std::uint8_t bots, ReserveCallback callback) {
     if (!Ready()) return;
-    engine::Log::Info(std::string(logName) + " Reserve a private room for " + std::to_string(bots) + " bots " +
-                      SessionText());
+    engine::Log::Info(std::string(logName) + " Reserve a private room for " + std::to_string(bots) +
+                      " bots " + SessionText());
     protocol::ReserveRequest request;
     request.token = clientInfo_.token;
     request.id = clientInfo_.id;
@@ -250,8 +250,8 @@ void Messenger::JoinPrivateRoom(const protocol::PrivateCode& code, JoinCallback 
             clientInfo_.index = m.index;
             flag_ = static_cast<Flag>(m.flag);
         }
-        engine::Log::Info(std::string(logName) + " Join by code response " + protocol::ErrorName(error) + " " +
-                          SessionText());
+        engine::Log::Info(std::string(logName) + " Join by code response " + protocol::ErrorName(error) +
+                          " " + SessionText());
         if (cb) cb(error, error == Error::NoError ? m.room : -1, error == Error::NoError ? m.index : -1);
     });
 }

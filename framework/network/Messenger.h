@@ -39,8 +39,9 @@ class Messenger {
     using LeaveCallback = std::function<void(Error)>;
     using ReserveCallback =
         std::function<void(Error, std::int16_t roomId, std::int8_t playerId, const std::string& code)>;
-    using PrivateRoomsCallback = std::function<void(Error, std::int16_t first, const std::vector<std::uint8_t>& players,
-                                                    const std::vector<std::uint8_t>& bots)>;
+    using PrivateRoomsCallback =
+        std::function<void(Error, std::int16_t first, const std::vector<std::uint8_t>& players,
+                           const std::vector<std::uint8_t>& bots)>;
     // Milliseconds of the local wall clock (see LocalClientTime); replaceable for tests.
     using ClientClock = std::int64_t (*)();
 

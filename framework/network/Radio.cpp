@@ -288,7 +288,8 @@ void Radio::EnterPrivateRoom(std::int8_t playerId, const std::string& code) {
     State& s = S();
     if (playerId < 0 || playerId >= maxPlayers) return;
     // A repeated answer for the seat we already hold changes nobody.
-    const bool same = s.privateRoom == RoomId() && s.players[static_cast<std::size_t>(playerId)] == s.myPlayer;
+    const bool same =
+        s.privateRoom == RoomId() && s.players[static_cast<std::size_t>(playerId)] == s.myPlayer;
     s.privateRoom = RoomId();
     s.privateCode = code;
     if (same) return;
@@ -301,7 +302,8 @@ void Radio::EnterPrivateRoom(std::int8_t playerId, const std::string& code) {
 
 std::string Radio::PrivateRoomCode() {
     const State& s = S();
-    return instance_ != nullptr && s.privateRoom >= 0 && RoomId() == s.privateRoom ? s.privateCode : std::string();
+    return instance_ != nullptr && s.privateRoom >= 0 && RoomId() == s.privateRoom ? s.privateCode
+                                                                                   : std::string();
 }
 
 void Radio::SendUnreliable(Target target, const BufferWriter& data, std::int8_t otherId) {

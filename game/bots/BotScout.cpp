@@ -71,12 +71,12 @@ void BotScout::Poll() {
                             publicAskedAt_ = askedAt;
                             privatePending_ = true;
                             privateAskedAt_ = now_;
-                            messenger_.GetPrivateRooms([this](Error e, std::int16_t first, const auto& players,
-                                                              const auto& bots) {
-                                if (!privatePending_) return;
-                                if (e == Error::Expired) return messenger_.Stop();
-                                Report(e == Error::NoError, first, players, bots);
-                            });
+                            messenger_.GetPrivateRooms(
+                                [this](Error e, std::int16_t first, const auto& players, const auto& bots) {
+                                    if (!privatePending_) return;
+                                    if (e == Error::Expired) return messenger_.Stop();
+                                    Report(e == Error::NoError, first, players, bots);
+                                });
                         });
 }
 
@@ -99,7 +99,8 @@ void BotScout::Report(bool withPrivate, std::int16_t first, const std::vector<st
 }
 
 int BotScout::BotsWanted(int room) const {
-    return room >= 0 && room < static_cast<int>(wanted_.size()) ? wanted_[static_cast<std::size_t>(room)] : -1;
+    return room >= 0 && room < static_cast<int>(wanted_.size()) ? wanted_[static_cast<std::size_t>(room)]
+                                                                : -1;
 }
 
 }  // namespace game::bots

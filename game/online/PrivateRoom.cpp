@@ -74,7 +74,8 @@ void PrivateRoom::Join(std::string_view typed, Done done) {
     dorvek::protocol::CodeProblem problem = dorvek::protocol::CodeProblem::Ok;
     const auto code = dorvek::protocol::NormalisePrivateCode(typed, &problem);
     if (!code) {
-        if (done) done(problem == dorvek::protocol::CodeProblem::Character ? Result::Character : Result::Length);
+        if (done)
+            done(problem == dorvek::protocol::CodeProblem::Character ? Result::Character : Result::Length);
         return;
     }
     if (!Radio::IsConnected()) {
@@ -83,8 +84,8 @@ void PrivateRoom::Join(std::string_view typed, Done done) {
     }
     Radio::JoinPrivateRoom(*code, [done](Error error) {
         const Result r = FromError(error, false);
-        engine::Log::Info(std::string("[PrivateRoom] Join by code: ") + (r == Result::Ok ? "in room " : "refused ") +
-                          std::to_string(Radio::RoomId()));
+        engine::Log::Info(std::string("[PrivateRoom] Join by code: ") +
+                          (r == Result::Ok ? "in room " : "refused ") + std::to_string(Radio::RoomId()));
         if (done) done(r);
     });
 }

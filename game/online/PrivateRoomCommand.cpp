@@ -2,7 +2,8 @@
 // `private create BOTS`: makes a private room for BOTS bots once we sit in a room, and prints
 //   {"private":"CODE","room":R} on stdout.
 // `private join CODE [RESULT]`: enters the room CODE names; fails unless the answer is RESULT (ok,
-//   wrong, full, too-many, length, character, offline; ok by default). Prints {"private_join":RESULT,"room":R}.
+//   wrong, full, too-many, length, character, offline; ok by default). Prints
+//   {"private_join":RESULT,"room":R}.
 // `private leave`: back to a public room, waiting until we sit in one.
 // `private open`: opens the private rooms' popup (as the games screen's button does).
 #include <cstdio>
@@ -73,7 +74,8 @@ engine::Task<> Private(Dorvek::ScriptCall& call) {
     const std::string what = call.Arg(0);
     const double until = engine::Time::RealtimeSinceStartup() + kAnswerSeconds;
     if (what == "open") {
-        if (Dorvek::GameManager::OpenPopup<Popup_PrivateRoom>() == nullptr) call.Fail("no private room popup");
+        if (Dorvek::GameManager::OpenPopup<Popup_PrivateRoom>() == nullptr)
+            call.Fail("no private room popup");
         co_return;
     }
     if (what == "leave") {
@@ -90,7 +92,8 @@ engine::Task<> Private(Dorvek::ScriptCall& call) {
         auto bots = call.Int(1, 0);
         if (!bots) co_return;
         const int n = *bots;
-        auto r = co_await Answer([n](PrivateRoom::Done done) { PrivateRoom::Create(n, std::move(done)); }, until);
+        auto r =
+            co_await Answer([n](PrivateRoom::Done done) { PrivateRoom::Create(n, std::move(done)); }, until);
         if (!r || *r != PrivateRoom::Result::Ok)
             co_return call.Fail(std::string("no private room: ") + (r ? ResultName(*r) : "no answer"));
         Print({{"private", PrivateRoom::Code()}, {"room", Radio::RoomId()}});
@@ -99,7 +102,8 @@ engine::Task<> Private(Dorvek::ScriptCall& call) {
     if (what == "join") {
         const std::string code = call.Arg(1);
         const std::string wanted = call.Count() > 2 ? call.Arg(2) : "ok";
-        auto r = co_await Answer([code](PrivateRoom::Done done) { PrivateRoom::Join(code, std::move(done)); }, until);
+        auto r = co_await Answer([code](PrivateRoom::Done done) { PrivateRoom::Join(code, std::move(done)); },
+                                 until);
         const std::string got = r ? ResultName(*r) : "no answer";
         Print({{"private_join", got}, {"room", Radio::RoomId()}});
         if (got != wanted) call.Fail("joining by code answered " + got + ", not " + wanted);

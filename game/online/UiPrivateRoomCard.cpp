@@ -45,7 +45,8 @@ void UiPrivateRoomCard::Copy() {
 void UiPrivateRoomCard::Refresh() {
     const std::string code = PrivateRoom::Code();
     if (engine::Node* n = card.Get()) n->SetActive(!code.empty());
-    if (engine::Text* t = codeLabel.Get(); t != nullptr && !code.empty()) t->SetText(PrivateRoom::ShownCode(code));
+    if (engine::Text* t = codeLabel.Get(); t != nullptr && !code.empty())
+        t->SetText(PrivateRoom::ShownCode(code));
     if (engine::Node* n = copiedNote.Get()) n->SetActive(engine::Time::RealtimeSinceStartup() < noteUntil_);
 }
 

@@ -39,7 +39,8 @@ std::optional<PrivateCode> NormalisePrivateCode(std::string_view typed, CodeProb
     for (std::size_t at = 0; at < typed.size();) {
         char32_t p = NextPoint(typed, at);
         // Spaces (also the zero-width joiner Persian keyboards put in) and dashes only group the code.
-        if (p == U' ' || p == U'-' || p == U'\u200c' || p == U'\u00a0' || p == U'\u2010' || p == U'\u2013') continue;
+        if (p == U' ' || p == U'-' || p == U'\u200c' || p == U'\u00a0' || p == U'\u2010' || p == U'\u2013')
+            continue;
         if (p >= U'\u06f0' && p <= U'\u06f9') p = U'0' + (p - U'\u06f0');  // Persian digits
         if (p >= U'\u0660' && p <= U'\u0669') p = U'0' + (p - U'\u0660');  // Arabic-Indic digits
         if (p >= U'a' && p <= U'z') p = p - U'a' + U'A';

@@ -86,7 +86,8 @@ int Config::ResolvedThreads() const {
 
 std::string Config::Usage() {
     return "usage: dorvek-realtime [--listen ADDRESS:PORT] [--config FILE] [--rooms N] [--max-sessions N]\n"
-           "                       [--private-rooms N] [--session-timeout SECONDS] [--checksum-multiplier N] [--checksum-addend "
+           "                       [--private-rooms N] [--session-timeout SECONDS] [--checksum-multiplier N] "
+           "[--checksum-addend "
            "N]\n"
            "                       [--threads N] [--admin 127.0.0.1:PORT] [--unseated-timeout S]\n"
            "                       [--relays-per-second N] ... "
@@ -135,7 +136,8 @@ bool Config::Validate(std::string& error) const {
     if (rooms < 1 || rooms > 32767)
         error = "rooms must be 1..32767";
     else if (privateRooms < 0 || privateRooms > kMaxPrivateRooms || rooms + privateRooms > 32767)
-        error = "private rooms must be 0.." + std::to_string(kMaxPrivateRooms) + " (and with rooms at most 32767)";
+        error = "private rooms must be 0.." + std::to_string(kMaxPrivateRooms) +
+                " (and with rooms at most 32767)";
     else if (maxSessions < 1 || maxSessions > 32767)
         error = "max sessions must be 1..32767";
     else if (!(sessionTimeoutSeconds > 0))

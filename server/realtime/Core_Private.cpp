@@ -100,7 +100,8 @@ void Core::HandleReserve(std::int16_t id, std::uint8_t bots, const Address& from
     Put(Begin(out, from), reply, counters_.replies);
 }
 
-void Core::HandleJoinCode(std::int16_t id, const protocol::PrivateCode& code, const Address& from, Outbox& out) {
+void Core::HandleJoinCode(std::int16_t id, const protocol::PrivateCode& code, const Address& from,
+                          Outbox& out) {
     Session& s = sessions_[static_cast<std::size_t>(id)];
     // A repeat from someone already inside costs no guess.
     const bool inside = s.room >= 0 && private_.IsOpen(s.room) && private_.Code(s.room) == code;

@@ -34,7 +34,8 @@ bool PrivateRooms::AllowReserve(const Address& from, double now) {
 
 bool PrivateRooms::AllowGuess(const Address& from, double now) {
     // The narrowest budget first, so a refused host spends nothing of its block's or the server's.
-    return hostGuesses_.Take(from.ip, now) && blockGuesses_.Take(BlockKey(from), now) && allGuesses_.Take(0, now);
+    return hostGuesses_.Take(from.ip, now) && blockGuesses_.Take(BlockKey(from), now) &&
+           allGuesses_.Take(0, now);
 }
 
 int PrivateRooms::Find(const protocol::PrivateCode& code) const {
@@ -46,7 +47,8 @@ void PrivateRooms::Close(int room) {
     if (!IsOpen(room)) return;
     Entry& e = At(room);
     byCode_.erase(Key(e.code));
-    if (auto held = perHost_.find(e.host); held != perHost_.end() && --held->second <= 0) perHost_.erase(held);
+    if (auto held = perHost_.find(e.host); held != perHost_.end() && --held->second <= 0)
+        perHost_.erase(held);
     e.open = false;
     e.creator = -1;
     e.bots = 0;

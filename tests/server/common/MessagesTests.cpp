@@ -139,9 +139,9 @@ std::vector<Case> AllMessages() {
     cases.push_back(Make<protocol::ReserveReply>(
         "reserve reply", {64, 0, 1, code}, with(32, {0, 64, 0, 0, 1}, codeBytes),
         [=](const auto& m) { return m.room == 64 && m.index == 0 && m.flag == 1 && m.code == code; }));
-    cases.push_back(
-        Make<protocol::JoinCodeReply>("join code reply", {65, 3, 0}, {33, 0, 65, 0, 3, 0},
-                                      [](const auto& m) { return m.room == 65 && m.index == 3 && m.flag == 0; }));
+    cases.push_back(Make<protocol::JoinCodeReply>(
+        "join code reply", {65, 3, 0}, {33, 0, 65, 0, 3, 0},
+        [](const auto& m) { return m.room == 65 && m.index == 3 && m.flag == 0; }));
     protocol::PrivateRoomsReply listing;
     listing.first = 64;
     listing.count = 2;
@@ -149,8 +149,8 @@ std::vector<Case> AllMessages() {
     listing.bots = {2, 0};
     cases.push_back(Make<protocol::PrivateRoomsReply>(
         "private rooms reply", listing, {21, 0, 64, 0, 2, 3, 2, 16, 0}, [](const auto& m) {
-            return m.first == 64 && m.count == 2 && m.players[0] == 3 && m.bots[0] == 2 && m.players[1] == 16 &&
-                   m.bots[1] == 0;
+            return m.first == 64 && m.count == 2 && m.players[0] == 3 && m.bots[0] == 2 &&
+                   m.players[1] == 16 && m.bots[1] == 0;
         }));
     return cases;
 }
@@ -236,7 +236,9 @@ TEST(Messages, AReserveReplyWithACodeNoOneCouldTypeIsNoAnswer) {
         const int n = protocol::Encode(m, bytes);
         ASSERT_EQ(n, protocol::kReserveReplySize);
         protocol::ReserveReply back;
-        EXPECT_FALSE(protocol::Decode(protocol::Datagram(bytes, static_cast<std::size_t>(n)), back)) << int(bad);
-        EXPECT_FALSE(protocol::IsWellFormedServerDatagram(protocol::Datagram(bytes, static_cast<std::size_t>(n))));
+        EXPECT_FALSE(protocol::Decode(protocol::Datagram(bytes, static_cast<std::size_t>(n)), back))
+            << int(bad);
+        EXPECT_FALSE(
+            protocol::IsWellFormedServerDatagram(protocol::Datagram(bytes, static_cast<std::size_t>(n))));
     }
 }

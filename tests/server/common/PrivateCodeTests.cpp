@@ -23,7 +23,8 @@ TEST(PrivateCode, DrawnCodesUseEveryCharacterEvenly) {
     std::map<char, int> seen;
     const int codes = 31000;
     for (int i = 0; i < codes; ++i) {
-        const protocol::PrivateCode code = protocol::DrawPrivateCode([&] { return static_cast<std::uint8_t>(random()); });
+        const protocol::PrivateCode code =
+            protocol::DrawPrivateCode([&] { return static_cast<std::uint8_t>(random()); });
         ASSERT_TRUE(protocol::IsPrivateCode(code));
         for (const char c : code) ++seen[c];
     }
@@ -44,14 +45,14 @@ TEST(PrivateCode, TypedCodesAreReadInEveryDigitScriptCaseAndGrouping) {
         {"k7m2qx", "K7M2QX", P::Ok},
         {" k7m-2qx ", "K7M2QX", P::Ok},
         {"K7M 2QX", "K7M2QX", P::Ok},
-        {"۲۳۴۵۶۷", "234567", P::Ok},          // Persian digits
-        {"٢٣٤٥٦٧", "234567", P::Ok},          // Arabic-Indic digits
-        {"ab۳\u200cc۹z", "AB3C9Z", P::Ok},     // mixed, with the zero-width non-joiner
+        {"۲۳۴۵۶۷", "234567", P::Ok},        // Persian digits
+        {"٢٣٤٥٦٧", "234567", P::Ok},        // Arabic-Indic digits
+        {"ab۳\u200cc۹z", "AB3C9Z", P::Ok},  // mixed, with the zero-width non-joiner
         {"K7M2Q", nullptr, P::Length},
         {"K7M2QXY", nullptr, P::Length},
         {"", nullptr, P::Length},
-        {"K7M2Q0", nullptr, P::Character},     // zero is not in the alphabet
-        {"K7M2Q۰", nullptr, P::Character},     // nor is a Persian zero
+        {"K7M2Q0", nullptr, P::Character},  // zero is not in the alphabet
+        {"K7M2Q۰", nullptr, P::Character},  // nor is a Persian zero
         {"K7M2QO", nullptr, P::Character},
         {"K7M2Qi", nullptr, P::Character},
         {"K7M2Ql", nullptr, P::Character},

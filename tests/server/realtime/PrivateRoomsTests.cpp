@@ -69,10 +69,13 @@ class PrivateRoomsTest : public ::testing::Test {
         protocol::ReserveReply reserve;
         if (protocol::Decode(r, join)) p.room = join.room, p.index = join.index;
         if (protocol::Decode(r, byCode)) p.room = byCode.room, p.index = byCode.index;
-        if (protocol::Decode(r, reserve)) p.room = reserve.room, p.index = reserve.index, lastCode = reserve.code;
+        if (protocol::Decode(r, reserve))
+            p.room = reserve.room, p.index = reserve.index, lastCode = reserve.code;
         return Error::NoError;
     }
-    Error Join(Player& p, std::int16_t room) { return Seated(p, Handle(p, protocol::JoinRequest{p.token, p.id, room})); }
+    Error Join(Player& p, std::int16_t room) {
+        return Seated(p, Handle(p, protocol::JoinRequest{p.token, p.id, room}));
+    }
     Error Reserve(Player& p, int bots) {
         return Seated(p, Handle(p, protocol::ReserveRequest{p.token, p.id, static_cast<std::uint8_t>(bots)}));
     }
@@ -226,7 +229,8 @@ TEST_F(PrivateRoomsTest, GuessedCodesAreRefusedAndGuessingIsHeldToItsBudget) {
     int checked = 0, limited = 0;
     for (int i = 0; i < 6000; ++i) {
         core.SetClock(200.0 + i * 0.01, 1767225800);
-        protocol::PrivateCode guess = protocol::DrawPrivateCode([&] { return static_cast<std::uint8_t>(random()); });
+        protocol::PrivateCode guess =
+            protocol::DrawPrivateCode([&] { return static_cast<std::uint8_t>(random()); });
         if (guess == code) guess[0] = guess[0] == 'A' ? 'B' : 'A';
         const Error e = JoinCode(guesser, guess);
         if (e == Error::Invalid) ++checked;
@@ -242,7 +246,8 @@ TEST_F(PrivateRoomsTest, GuessedCodesAreRefusedAndGuessingIsHeldToItsBudget) {
     core.SetClock(1000.0, 1767226600);
     for (int h = 0; h < 10; ++h) {
         Player p = NewPlayer(20 + h, 0x0C000010u + static_cast<std::uint32_t>(h));
-        for (int i = 0; i < 5; ++i) blockChecked += JoinCode(p, {'A', 'A', 'A', 'A', 'A', 'A'}) == Error::Invalid;
+        for (int i = 0; i < 5; ++i)
+            blockChecked += JoinCode(p, {'A', 'A', 'A', 'A', 'A', 'A'}) == Error::Invalid;
     }
     EXPECT_EQ(blockChecked, 10);
     // The right code still works for a friend from elsewhere; it costs them one attempt.
