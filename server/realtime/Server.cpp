@@ -386,13 +386,14 @@ bool Server::Healthy(std::string& why) const {
 
 std::vector<admin::Sample> Server::Metrics() {
     Counters c;
-    int sessions = 0, occupied = 0, seated = 0, rooms = 0;
+    int sessions = 0, occupied = 0, seated = 0, rooms = 0, privateOpen = 0;
     {
         std::lock_guard lock(coreMutex_);
         c = core_.GetCounters();
         sessions = core_.ActiveSessions();
-        rooms = core_.RoomCount();
-        for (int r = 0; r < rooms; ++r) {
+        rooms = core_.PublicRoomCount();
+        privateOpen = core_.PrivateRoomsOf().OpenRooms();
+        for (int r = 0; r < core_.RoomCount(); ++r) {
             seated += core_.RoomPlayers(r);
             occupied += core_.RoomPlayers(r) > 0 ? 1 : 0;
         }
@@ -419,7 +420,8 @@ std::vector<admin::Sample> Server::Metrics() {
     };
     return {
         gauge("sessions", "Live sessions.", sessions),
-        gauge("rooms", "Rooms the server keeps.", rooms),
+        gauge("rooms", "Public rooms the server keeps.", rooms),
+        gauge("private_rooms_open", "Private rooms open (made and not yet closed).", privateOpen),
         gauge("rooms_occupied", "Rooms with at least one player.", occupied),
         gauge("players_seated", "Sessions seated in a room.", seated),
         gauge("threads", "Threads that receive, check and relay.", Threads()),
