@@ -38,6 +38,12 @@ bool IsWholeRequest(protocol::Datagram d) {
             return DecodesAs<protocol::JoinRequest>(d);
         case protocol::MessageType::Leave:
             return DecodesAs<protocol::LeaveRequest>(d);
+        case protocol::MessageType::Reserve:
+            return DecodesAs<protocol::ReserveRequest>(d);
+        case protocol::MessageType::JoinCode:
+            return DecodesAs<protocol::JoinCodeRequest>(d);
+        case protocol::MessageType::PrivateRooms:
+            return DecodesAs<protocol::PrivateRoomsRequest>(d);
         case protocol::MessageType::Unreliable:
             return DecodesAs<protocol::UnreliableRequest>(d);
         case protocol::MessageType::Reliable:

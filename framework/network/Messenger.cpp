@@ -204,6 +204,79 @@ void Messenger::LeaveRoom(LeaveCallback callback) {
     });
 }
 
+void Messenger::ReservePrivateRoom(std::uint8_t bots, ReserveCallback callback) {
+    if (!Ready()) return;
+    engine::Log::Info(std::string(logName) + " Reserve a private room for " + std::to_string(bots) +
+                      " bots " + SessionText());
+    protocol::ReserveRequest request;
+    request.token = clientInfo_.token;
+    request.id = clientInfo_.id;
+    request.bots = bots;
+    reserveCallback_ = std::move(callback);
+    SendRequest(request, [this](Error error, BufferReader& reply) {
+        ReserveCallback cb = std::move(reserveCallback_);
+        reserveCallback_ = nullptr;
+        protocol::ReserveReply m;
+        if (error == Error::NoError && !protocol::Decode(reply.Bytes(), m)) error = Error::Invalid;
+        std::string code;
+        if (error == Error::NoError) {
+            clientInfo_.room = m.room;
+            clientInfo_.index = m.index;
+            flag_ = static_cast<Flag>(m.flag);
+            code = protocol::PrivateCodeText(m.code);
+        }
+        // The code is not logged: it is the room's key.
+        engine::Log::Info(std::string(logName) + " Reserve response " + protocol::ErrorName(error) + " " +
+                          SessionText());
+        if (cb) cb(error, m.room, m.index, code);
+    });
+}
+
+void Messenger::JoinPrivateRoom(const protocol::PrivateCode& code, JoinCallback callback) {
+    if (!Ready()) return;
+    engine::Log::Info(std::string(logName) + " Join by code " + SessionText());
+    protocol::JoinCodeRequest request;
+    request.token = clientInfo_.token;
+    request.id = clientInfo_.id;
+    request.code = code;
+    joinCodeCallback_ = std::move(callback);
+    SendRequest(request, [this](Error error, BufferReader& reply) {
+        JoinCallback cb = std::move(joinCodeCallback_);
+        joinCodeCallback_ = nullptr;
+        protocol::JoinCodeReply m;
+        if (error == Error::NoError && !protocol::Decode(reply.Bytes(), m)) error = Error::Invalid;
+        if (error == Error::NoError) {
+            clientInfo_.room = m.room;
+            clientInfo_.index = m.index;
+            flag_ = static_cast<Flag>(m.flag);
+        }
+        engine::Log::Info(std::string(logName) + " Join by code response " + protocol::ErrorName(error) +
+                          " " + SessionText());
+        if (cb) cb(error, error == Error::NoError ? m.room : -1, error == Error::NoError ? m.index : -1);
+    });
+}
+
+void Messenger::GetPrivateRooms(PrivateRoomsCallback callback) {
+    if (!Ready()) return;
+    protocol::PrivateRoomsRequest request;
+    request.token = clientInfo_.token;
+    request.id = clientInfo_.id;
+    privateRoomsCallback_ = std::move(callback);
+    SendRequest(request, [this](Error error, BufferReader& reply) {
+        PrivateRoomsCallback cb = std::move(privateRoomsCallback_);
+        privateRoomsCallback_ = nullptr;
+        protocol::PrivateRoomsReply m;
+        privatePlayers_.clear();
+        privateBots_.clear();
+        if (error == Error::NoError && !protocol::Decode(reply.Bytes(), m)) error = Error::Invalid;
+        if (error == Error::NoError) {
+            privatePlayers_.assign(m.players.begin(), m.players.begin() + m.count);
+            privateBots_.assign(m.bots.begin(), m.bots.begin() + m.count);
+        }
+        if (cb) cb(error, m.first, privatePlayers_, privateBots_);
+    });
+}
+
 void Messenger::SendUnreliable(Target target, const BufferWriter& data, std::int8_t targetId) {
     if (!Ready()) return;
     // The whole length goes down: the transport refuses an oversized payload instead of a cut one.

@@ -20,6 +20,7 @@
 #include "framework/network/NetworkTypes.h"
 #include "framework/network/Socket.h"
 #include "framework/network/Transmitter.h"
+#include "server/common/PrivateCode.h"
 
 namespace Dorvek::Network::Internal {
 
@@ -36,6 +37,11 @@ class Messenger {
         std::function<void(Error, std::uint8_t count, const std::vector<std::uint8_t>& rooms)>;
     using JoinCallback = std::function<void(Error, std::int16_t roomId, std::int8_t playerId)>;
     using LeaveCallback = std::function<void(Error)>;
+    using ReserveCallback =
+        std::function<void(Error, std::int16_t roomId, std::int8_t playerId, const std::string& code)>;
+    using PrivateRoomsCallback =
+        std::function<void(Error, std::int16_t first, const std::vector<std::uint8_t>& players,
+                           const std::vector<std::uint8_t>& bots)>;
     // Milliseconds of the local wall clock (see LocalClientTime); replaceable for tests.
     using ClientClock = std::int64_t (*)();
 
@@ -55,6 +61,11 @@ class Messenger {
                   RoomsCallback callback);
     void JoinRoom(std::int16_t roomIndex, JoinCallback callback);
     void LeaveRoom(LeaveCallback callback);
+    // Private rooms: make one for `bots` bots and sit in it (its code in the answer); sit in the one
+    // `code` names; list every private room's players and bot wish (the bot host's reading).
+    void ReservePrivateRoom(std::uint8_t bots, ReserveCallback callback);
+    void JoinPrivateRoom(const dorvek::protocol::PrivateCode& code, JoinCallback callback);
+    void GetPrivateRooms(PrivateRoomsCallback callback);
     // The first Length() bytes of `data`; more than 235 are refused with the layer's error.
     void SendUnreliable(Target target, const BufferWriter& data, std::int8_t targetId);
     void SendReliable(std::int8_t targetId, const BufferWriter& data);
@@ -105,6 +116,10 @@ class Messenger {
     RoomsCallback roomsCallback_;
     JoinCallback joinCallback_;
     LeaveCallback leaveCallback_;
+    ReserveCallback reserveCallback_;
+    JoinCallback joinCodeCallback_;
+    PrivateRoomsCallback privateRoomsCallback_;
+    std::vector<std::uint8_t> privatePlayers_, privateBots_;
     std::int16_t joinWanted_ = -1;
     std::vector<std::uint8_t> rooms_;
 };

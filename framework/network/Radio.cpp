@@ -26,6 +26,9 @@ struct State {
     float playerActiveTimeout = 5.0f;
     float playerDestroyTimeout = 30.0f;
     std::int64_t ping = 0;
+    // The private room we were seated in and its code.
+    std::int16_t privateRoom = -1;
+    std::string privateCode;
 };
 
 State& S() {
@@ -139,6 +142,8 @@ void Radio::Shutdown() {
     S().logingin = false;
     S().followUps.clear();
     S().ping = 0;
+    S().privateRoom = -1;
+    S().privateCode.clear();
     for (int i = 0; i < maxPlayers; ++i) RemovePlayer(i);
 }
 
@@ -252,6 +257,53 @@ void Radio::LeaveRoom(LeaveCallback callback) {
         if (ErrorExist(error, nullptr)) return;
         if (callback) callback();
     });
+}
+
+void Radio::ReservePrivateRoom(std::uint8_t bots, PrivateCallback done) {
+    if (instance_ == nullptr) return;
+    S().messenger->ReservePrivateRoom(
+        bots, [=](Error error, std::int16_t, std::int8_t playerId, const std::string& code) {
+            if (error == Error::Expired) {
+                ErrorExist(error, [=] { ReservePrivateRoom(bots, done); });
+                return;
+            }
+            if (error == Error::NoError) EnterPrivateRoom(playerId, code);
+            if (done) done(error);
+        });
+}
+
+void Radio::JoinPrivateRoom(const dorvek::protocol::PrivateCode& code, PrivateCallback done) {
+    if (instance_ == nullptr) return;
+    S().messenger->JoinPrivateRoom(code, [=](Error error, std::int16_t, std::int8_t playerId) {
+        if (error == Error::Expired) {
+            ErrorExist(error, [=] { JoinPrivateRoom(code, done); });
+            return;
+        }
+        if (error == Error::NoError) EnterPrivateRoom(playerId, dorvek::protocol::PrivateCodeText(code));
+        if (done) done(error);
+    });
+}
+
+void Radio::EnterPrivateRoom(std::int8_t playerId, const std::string& code) {
+    State& s = S();
+    if (playerId < 0 || playerId >= maxPlayers) return;
+    // A repeated answer for the seat we already hold changes nobody.
+    const bool same =
+        s.privateRoom == RoomId() && s.players[static_cast<std::size_t>(playerId)] == s.myPlayer;
+    s.privateRoom = RoomId();
+    s.privateCode = code;
+    if (same) return;
+    for (int i = 0; i < maxPlayers; ++i)
+        if (s.players[static_cast<std::size_t>(i)] && s.players[static_cast<std::size_t>(i)] != s.myPlayer)
+            RemovePlayer(i);
+    s.messenger->ForgetAllSenders();
+    AddPlayer(playerId);
+}
+
+std::string Radio::PrivateRoomCode() {
+    const State& s = S();
+    return instance_ != nullptr && s.privateRoom >= 0 && RoomId() == s.privateRoom ? s.privateCode
+                                                                                   : std::string();
 }
 
 void Radio::SendUnreliable(Target target, const BufferWriter& data, std::int8_t otherId) {

@@ -46,6 +46,15 @@ class Radio : public engine::Component {
     // Does nothing while in a room.
     static void JoinRoom(std::int16_t roomIndex, JoinCallback callback = nullptr);
     static void LeaveRoom(LeaveCallback callback = nullptr);
+    // Private rooms. Making one (for `bots` bots) or entering one by its code moves the seat there,
+    // from any room; `done` hears NoError or the server's refusal (Invalid: no room has that code,
+    // IsFull, TooMany). The code of the private room we sit in stays known until we sit elsewhere.
+    using PrivateCallback = std::function<void(Error)>;
+    static void ReservePrivateRoom(std::uint8_t bots, PrivateCallback done = nullptr);
+    static void JoinPrivateRoom(const dorvek::protocol::PrivateCode& code, PrivateCallback done = nullptr);
+    // The code of the private room we sit in, or empty in a public room (or none).
+    static std::string PrivateRoomCode();
+    static bool InPrivateRoom() { return !PrivateRoomCode().empty(); }
     // The first Length() bytes of `data` (at most 235); dropped while not IsConnected.
     static void SendUnreliable(Target target, const BufferWriter& data, std::int8_t otherId = -1);
     // One reliable message per addressed player: All includes the local player's own index.
@@ -92,6 +101,8 @@ class Radio : public engine::Component {
     static void OnReceivedMessage(Error error, std::int8_t senderId, BufferReader& buffer,
                                   std::uint8_t dataSize);
     static std::shared_ptr<NetPlayer> AddPlayer(std::int8_t id);
+    // Seated in another room by a private-room request: everyone of the old room is gone for us.
+    static void EnterPrivateRoom(std::int8_t playerId, const std::string& code);
     static void RemovePlayer(int index);
     engine::Task<> PerSecond();
 

@@ -91,9 +91,9 @@ void Transmitter::SendRequestToServer(MessageType messageType, const std::uint8_
     if (dataSize > 0) std::memcpy(slot->data.data(), data, static_cast<std::size_t>(dataSize));
 
     socket_->Send(serverAddress_, slot->data, slot->dataSize);
-    if (messageType == MessageType::Rooms)
-        engine::Log::Debug(std::string(logName) +
-                           " Send request to server Type:Rooms Size:" + std::to_string(dataSize));
+    if (messageType == MessageType::Rooms || messageType == MessageType::PrivateRooms)
+        engine::Log::Debug(std::string(logName) + " Send request to server Type:" + TypeText(messageType) +
+                           " Size:" + std::to_string(dataSize));
     else if (messageType != MessageType::Ping)
         engine::Log::Info(std::string(logName) + " Send request to server Type:" + TypeText(messageType) +
                           " Size:" + std::to_string(dataSize));
@@ -203,9 +203,9 @@ void Transmitter::Dispatch(int length) {
     if (callback) callback(error, reader.Reset(datagram));
     // Room lists are polled twice a second by every scout and often by the game: at the info level
     // they would bury the session's real events.
-    if (type == MessageType::Rooms)
-        engine::Log::Debug(std::string(logName) +
-                           " Received request from server Type:Rooms Error:" + ErrorText(error));
+    if (type == MessageType::Rooms || type == MessageType::PrivateRooms)
+        engine::Log::Debug(std::string(logName) + " Received request from server Type:" + TypeText(type) +
+                           " Error:" + ErrorText(error));
     else if (type != MessageType::Ping)
         engine::Log::Info(std::string(logName) + " Received request from server Type:" + TypeText(type) +
                           " Error:" + ErrorText(error));

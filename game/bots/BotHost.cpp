@@ -125,7 +125,11 @@ void BotHost::Judge(const std::vector<std::uint8_t>& counts, double askedAt) {
             engine::Log::Info("[Bots] This host serves room " + std::to_string(room));
         }
         if (room != room_) continue;
-        const int want = humans > 0 ? std::max(0, fill - humans) : 0;
+        // A private room gets the bots its creator asked for, as long as there are seats; a public one
+        // is filled up to the host's count.
+        const int wish = scout_.BotsWanted(room);
+        const int want =
+            humans > 0 ? (wish >= 0 ? std::min(wish, kRoomSeats - humans) : std::max(0, fill - humans)) : 0;
         for (int i = seated; i < want; ++i) AddBot(room);
         int extra = seated - want;
         for (auto it = bots_.rbegin(); it != bots_.rend() && extra > 0; ++it) {

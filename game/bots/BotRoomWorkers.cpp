@@ -63,7 +63,8 @@ void BotRoomWorkers::Judge(const std::vector<std::uint8_t>& counts) {
     roomsWithPlayers_ =
         static_cast<int>(std::count_if(counts.begin(), counts.end(), [](std::uint8_t n) { return n > 0; }));
     for (int room = 0; room < static_cast<int>(counts.size()); ++room) {
-        if (counts[static_cast<std::size_t>(room)] == 0) {
+        // A private room whose creator wants no bots is no room to serve.
+        if (counts[static_cast<std::size_t>(room)] == 0 || scout_.BotsWanted(room) == 0) {
             leftShort_.erase(room);
             continue;
         }

@@ -50,6 +50,7 @@ void BotScout::Update(double now, float dt) {
             if (error == Error::Expired) messenger_.Stop();
         });
     }
+    if (privatePending_ && now - privateAskedAt_ > kPrivateGiveUp) Report(false, 0, {}, {});
     if (polling_ && now - pollSentAt_ > kPollGiveUp) polling_ = false;
     if (!polling_ && now >= nextPoll_) Poll();
 }
@@ -61,11 +62,45 @@ void BotScout::Poll() {
     const double askedAt = now_;
     messenger_.GetRooms(0, kRoomsAsked, false,
                         [this, askedAt](Error error, std::uint8_t, const std::vector<std::uint8_t>& rooms) {
-                            polling_ = false;
                             if (error == Error::Expired) return messenger_.Stop();
-                            if (error != Error::NoError) return;
-                            onCounts_(rooms, askedAt);
+                            if (error != Error::NoError) {
+                                polling_ = false;
+                                return;
+                            }
+                            counts_ = rooms;
+                            publicAskedAt_ = askedAt;
+                            privatePending_ = true;
+                            privateAskedAt_ = now_;
+                            messenger_.GetPrivateRooms(
+                                [this](Error e, std::int16_t first, const auto& players, const auto& bots) {
+                                    if (!privatePending_) return;
+                                    if (e == Error::Expired) return messenger_.Stop();
+                                    Report(e == Error::NoError, first, players, bots);
+                                });
                         });
+}
+
+void BotScout::Report(bool withPrivate, std::int16_t first, const std::vector<std::uint8_t>& players,
+                      const std::vector<std::uint8_t>& bots) {
+    privatePending_ = false;
+    polling_ = false;
+    wanted_.assign(counts_.size(), -1);
+    // Private rooms are numbered after the public ones; a gap (fewer public rooms asked than the
+    // server has) reads as empty rooms nobody fills.
+    if (withPrivate && first >= static_cast<std::int16_t>(counts_.size())) {
+        counts_.resize(static_cast<std::size_t>(first), 0);
+        wanted_.resize(static_cast<std::size_t>(first), 0);
+        for (std::size_t i = 0; i < players.size() && i < bots.size(); ++i) {
+            counts_.push_back(players[i]);
+            wanted_.push_back(bots[i]);
+        }
+    }
+    onCounts_(counts_, publicAskedAt_);
+}
+
+int BotScout::BotsWanted(int room) const {
+    return room >= 0 && room < static_cast<int>(wanted_.size()) ? wanted_[static_cast<std::size_t>(room)]
+                                                                : -1;
 }
 
 }  // namespace game::bots

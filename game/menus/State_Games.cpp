@@ -11,8 +11,8 @@
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/PlaySession.h"
 #include "game/garage/Garage.h"
-#include "game/menus/Popup_Confirm.h"
 #include "game/menus/TemplateRefs.h"
+#include "game/online/Popup_PrivateRoom.h"
 
 namespace game {
 
@@ -36,11 +36,8 @@ void State_Games::StartFreeDrive() {
 void State_Games::OnStart() {
     Dorvek::UiShowHide::ShowAll(GetNode());
     Garage::SetCamera("MainMenu");
-    auto comingSoon = [] {
-        if (auto* popup = GameManager::OpenPopup<Popup_Confirm>())
-            popup->SetupByKey("coming_soon", true, false, nullptr);
-    };
-    if (auto* b = vipRoomButton.Get()) Subscribe(b->OnClick(), comingSoon);
+    if (auto* b = vipRoomButton.Get())
+        Subscribe(b->OnClick(), [] { GameManager::OpenPopup<Popup_PrivateRoom>(); });
     if (auto* b = challengesButton.Get())
         Subscribe(b->OnClick(), [] { GameManager::OpenState("State_Challenges", false); });
     if (auto* b = freeDriveButton.Get()) Subscribe(b->OnClick(), [] { StartFreeDrive(); });

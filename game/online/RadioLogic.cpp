@@ -173,7 +173,8 @@ engine::Task<> RadioLogic::Beacon() {
 
 engine::Task<> RadioLogic::RoomCheck() {
     for (;;) {
-        if (Radio::IsConnected() && Radio::RoomId() >= 1 && PlayInfo::players.size() <= 2) {
+        if (Radio::IsConnected() && Radio::RoomId() >= 1 && !Radio::InPrivateRoom() &&
+            PlayInfo::players.size() <= 2) {
             Radio::GetRooms(0, kRoomListCount, true,
                             [this](std::uint8_t count, const std::vector<std::uint8_t>& rooms) {
                                 MoveToBusierRoom(count, rooms);
@@ -184,6 +185,8 @@ engine::Task<> RadioLogic::RoomCheck() {
 }
 
 void RadioLogic::MoveToBusierRoom(std::uint8_t count, const std::vector<std::uint8_t>& rooms) {
+    // A private room is where its people chose to be (the list holds only public rooms anyway).
+    if (Radio::InPrivateRoom()) return;
     const int current = Radio::RoomId();
     const int n = std::min<int>(count, static_cast<int>(rooms.size()));
     for (int i = 0; i < n; ++i) {

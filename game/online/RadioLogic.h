@@ -1,7 +1,8 @@
 #pragma once
 // RadioLogic: the game's side of the realtime link. One persistent object for the life of the game.
 // It connects the realtime facade once start-up loading has finished, keeps the client in a room
-// (any room the server picks; a busier one when its room is nearly empty), turns the facade's players
+// (any room the server picks; a busier one when its room is nearly empty, never out of a private
+// room its people chose, see PrivateRoom), turns the facade's players
 // into the game's Player records in PlayInfo::players, introduces the local player to every newcomer
 // and answers their introductions, and dispatches every in-room payload by its first byte after
 // the one check of RoomPayloads::Validate: a payload that fails is dropped with a log line. Each seat's

@@ -17,6 +17,7 @@
 #include "framework/localization/LocalKit.h"
 #include "framework/network/Radio.h"
 #include "framework/ui/LocalText.h"
+#include "game/online/UiPrivateRoomCard.h"
 #include "game/profile/Profile.h"
 
 namespace game {
@@ -52,6 +53,8 @@ void UiRadioPanel::ReadFields(const engine::Json& f, engine::TemplateLinker& lin
 }
 
 void UiRadioPanel::OnCreate() {
+    // The private room's code rides on the panel, so it slides in and out with it.
+    engine::Instantiate(std::string(UiPrivateRoomCard::kTemplate), &GetNode());
     if (auto* rect = rectTransform()) rect->SetAnchoredPosition({kHiddenX, rect->AnchoredPosition().y});
     Subscribe(Profile::OnFirstSession(), [this] { StartRoutine(Hint()); });
     if (Dorvek::Loader::Completed())
@@ -86,15 +89,17 @@ void UiRadioPanel::OnUpdate() {
     rect->SetSizeDelta({rect->SizeDelta().x, -(top + kMargin)});
 }
 
-std::string UiRadioPanel::RoomText(int room) {
+std::string UiRadioPanel::RoomText(int room, bool isPrivate) {
     const std::string number = room < 0 ? std::string("-") : std::to_string(room);
-    return Dorvek::Localization::Extensions::Persian(
-        Dorvek::Localization::FormatText(Dorvek::Localization::LocalKit::Get("radio_room"), {number}));
+    return Dorvek::Localization::Extensions::Persian(Dorvek::Localization::FormatText(
+        Dorvek::Localization::LocalKit::Get(isPrivate ? "radio_private_room" : "radio_room"), {number}));
 }
 
 engine::Task<> UiRadioPanel::ShowRoom() {
     for (;;) {
-        if (engine::Text* text = roomId_.Get()) text->SetText(RoomText(Dorvek::Network::Radio::RoomId()));
+        if (engine::Text* text = roomId_.Get())
+            text->SetText(
+                RoomText(Dorvek::Network::Radio::RoomId(), Dorvek::Network::Radio::InPrivateRoom()));
         co_await engine::WaitRealtime(1.0);
     }
 }

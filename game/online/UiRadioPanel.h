@@ -30,8 +30,8 @@ class UiRadioPanel : public Dorvek::Base {
     static constexpr float kMargin = 20.0f;  // above and below the panel otherwise
     static constexpr const char* kTemplate = "UI/RadioPanel";
 
-    // The room label's text for room `room` (-1: none yet).
-    static std::string RoomText(int room);
+    // The room label's text for room `room` (-1: none yet), a private room named as one.
+    static std::string RoomText(int room, bool isPrivate = false);
     static bool IsOpen();
     static void SetIsOpen(bool open);
 

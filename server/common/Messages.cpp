@@ -184,6 +184,46 @@ bool Decode(Datagram d, JoinRequest& m) {
     return true;
 }
 
+int Encode(const ReserveRequest& m, Out out) {
+    return Writer(out).Type(m.kType).U32(m.token).I16(m.id).U8(m.bots).Length();
+}
+bool Decode(Datagram d, ReserveRequest& m) {
+    if (!Is(d, m.kType, kReserveRequestSize)) return false;
+    Reader r(d);
+    m.token = r.U32();
+    m.id = r.I16();
+    m.bots = r.U8();
+    return true;
+}
+
+int Encode(const JoinCodeRequest& m, Out out) {
+    return Writer(out)
+        .Type(m.kType)
+        .U32(m.token)
+        .I16(m.id)
+        .Bytes(reinterpret_cast<const std::uint8_t*>(m.code.data()), m.code.size())
+        .Length();
+}
+bool Decode(Datagram d, JoinCodeRequest& m) {
+    if (!Is(d, m.kType, kJoinCodeRequestSize)) return false;
+    Reader r(d);
+    m.token = r.U32();
+    m.id = r.I16();
+    std::memcpy(m.code.data(), d.data() + 7, m.code.size());
+    return true;
+}
+
+int Encode(const PrivateRoomsRequest& m, Out out) {
+    return Writer(out).Type(m.kType).U32(m.token).I16(m.id).Length();
+}
+bool Decode(Datagram d, PrivateRoomsRequest& m) {
+    if (!Is(d, m.kType, kPrivateRoomsRequestSize)) return false;
+    Reader r(d);
+    m.token = r.U32();
+    m.id = r.I16();
+    return true;
+}
+
 int Encode(const LeaveRequest& m, Out out) {
     return Writer(out).Header(m.kType, m.header).Length();
 }
@@ -309,6 +349,61 @@ bool Decode(Datagram d, JoinReply& m) {
     return true;
 }
 
+int Encode(const ReserveReply& m, Out out) {
+    return Writer(out)
+        .Type(m.kType)
+        .U8(0)
+        .I16(m.room)
+        .I8(m.index)
+        .U8(m.flag)
+        .Bytes(reinterpret_cast<const std::uint8_t*>(m.code.data()), m.code.size())
+        .Length();
+}
+bool Decode(Datagram d, ReserveReply& m) {
+    if (!IsAnswer(d, m.kType, kReserveReplySize)) return false;
+    Reader r(d, 2);
+    m.room = r.I16();
+    m.index = r.I8();
+    m.flag = r.U8();
+    std::memcpy(m.code.data(), d.data() + 6, m.code.size());
+    // A code outside the alphabet is no answer: nothing could type it back.
+    return IsPrivateCode(m.code);
+}
+
+int Encode(const JoinCodeReply& m, Out out) {
+    return Writer(out).Type(m.kType).U8(0).I16(m.room).I8(m.index).U8(m.flag).Length();
+}
+bool Decode(Datagram d, JoinCodeReply& m) {
+    if (!IsAnswer(d, m.kType, kJoinReplySize)) return false;
+    Reader r(d, 2);
+    m.room = r.I16();
+    m.index = r.I8();
+    m.flag = r.U8();
+    return true;
+}
+
+int Encode(const PrivateRoomsReply& m, Out out) {
+    if (m.count > m.players.size()) return 0;
+    Writer w(out);
+    w.Type(m.kType).U8(0).I16(m.first).U8(m.count);
+    for (std::size_t i = 0; i < m.count; ++i) w.U8(m.players[i]).U8(m.bots[i]);
+    return w.Length();
+}
+bool Decode(Datagram d, PrivateRoomsReply& m) {
+    if (d.size() < static_cast<std::size_t>(kPrivateRoomsReplyHeaderSize)) return false;
+    const std::size_t n = d[4];
+    if (n > m.players.size() ||
+        !IsAnswer(d, m.kType, static_cast<std::size_t>(kPrivateRoomsReplyHeaderSize) + 2 * n))
+        return false;
+    m.first = ReadI16(d.data() + 2);
+    m.count = static_cast<std::uint8_t>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        m.players[i] = d[kPrivateRoomsReplyHeaderSize + 2 * i];
+        m.bots[i] = d[kPrivateRoomsReplyHeaderSize + 2 * i + 1];
+    }
+    return true;
+}
+
 int Encode(const UnreliableRelay& m, Out out) {
     return Writer(out).Type(m.kType).I8(m.sender).Sized(m.payload).Length();
 }
@@ -359,6 +454,12 @@ bool IsWellFormedServerDatagram(Datagram d) {
             return DecodesAs<RoomsReply>(d);
         case MessageType::Join:
             return DecodesAs<JoinReply>(d);
+        case MessageType::Reserve:
+            return DecodesAs<ReserveReply>(d);
+        case MessageType::JoinCode:
+            return DecodesAs<JoinCodeReply>(d);
+        case MessageType::PrivateRooms:
+            return DecodesAs<PrivateRoomsReply>(d);
         case MessageType::Logout:
         case MessageType::Leave:
             return DecodesAs<EmptyReply>(d);

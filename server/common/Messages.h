@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <span>
 
+#include "server/common/PrivateCode.h"
 #include "server/common/Protocol.h"
 
 namespace dorvek::protocol {
@@ -71,6 +72,28 @@ struct JoinRequest {
     std::uint32_t token = 0;
     std::int16_t id = -1;
     std::int16_t room = -1;  // -1: the server chooses
+};
+
+// Private rooms. Reserve makes one (and seats the asker in it); JoinCode seats the asker in the room its
+// code names; PrivateRooms lists every private room's players and bot wish (what the bot host fills).
+struct ReserveRequest {
+    static constexpr MessageType kType = MessageType::Reserve;
+    std::uint32_t token = 0;
+    std::int16_t id = -1;
+    std::uint8_t bots = 0;  // bots the creator wants in the room, 0..kMaxPlayersPerRoom - 1
+};
+
+struct JoinCodeRequest {
+    static constexpr MessageType kType = MessageType::JoinCode;
+    std::uint32_t token = 0;
+    std::int16_t id = -1;
+    PrivateCode code{};
+};
+
+struct PrivateRoomsRequest {
+    static constexpr MessageType kType = MessageType::PrivateRooms;
+    std::uint32_t token = 0;
+    std::int16_t id = -1;
 };
 
 struct LeaveRequest {
@@ -147,6 +170,31 @@ struct JoinReply {
     std::uint8_t flag = 0;
 };
 
+struct ReserveReply {
+    static constexpr MessageType kType = MessageType::Reserve;
+    std::int16_t room = -1;
+    std::int8_t index = -1;
+    std::uint8_t flag = 0;
+    PrivateCode code{};
+};
+
+// The JoinCode answer has the Join answer's layout under its own type.
+struct JoinCodeReply {
+    static constexpr MessageType kType = MessageType::JoinCode;
+    std::int16_t room = -1;
+    std::int8_t index = -1;
+    std::uint8_t flag = 0;
+};
+
+struct PrivateRoomsReply {
+    static constexpr MessageType kType = MessageType::PrivateRooms;
+    std::int16_t first = 0;  // the room number of entry 0
+    std::uint8_t count = 0;
+    // Entry i, for room (first + i): players seated and bots its creator wants (0 for a closed room).
+    std::array<std::uint8_t, 120> players{};
+    std::array<std::uint8_t, 120> bots{};
+};
+
 struct UnreliableRelay {
     static constexpr MessageType kType = MessageType::Unreliable;
     std::int8_t sender = 0;
@@ -173,6 +221,9 @@ int Encode(const PingRequest& m, Out out);
 int Encode(const RoomsRequest& m, Out out);
 int Encode(const JoinRequest& m, Out out);
 int Encode(const LeaveRequest& m, Out out);
+int Encode(const ReserveRequest& m, Out out);
+int Encode(const JoinCodeRequest& m, Out out);
+int Encode(const PrivateRoomsRequest& m, Out out);
 int Encode(const UnreliableRequest& m, Out out);
 int Encode(const ReliableRequest& m, Out out);
 int Encode(const ReliedRequest& m, Out out);
@@ -182,6 +233,9 @@ int Encode(const LoginReply& m, Out out);
 int Encode(const PingReply& m, Out out);
 int Encode(const RoomsReply& m, Out out);
 int Encode(const JoinReply& m, Out out);
+int Encode(const ReserveReply& m, Out out);
+int Encode(const JoinCodeReply& m, Out out);
+int Encode(const PrivateRoomsReply& m, Out out);
 int Encode(const UnreliableRelay& m, Out out);
 int Encode(const ReliableRelay& m, Out out);
 int Encode(const ReliedRelay& m, Out out);
@@ -193,6 +247,9 @@ bool Decode(Datagram d, PingRequest& m);
 bool Decode(Datagram d, RoomsRequest& m);
 bool Decode(Datagram d, JoinRequest& m);
 bool Decode(Datagram d, LeaveRequest& m);
+bool Decode(Datagram d, ReserveRequest& m);
+bool Decode(Datagram d, JoinCodeRequest& m);
+bool Decode(Datagram d, PrivateRoomsRequest& m);
 bool Decode(Datagram d, UnreliableRequest& m);
 bool Decode(Datagram d, ReliableRequest& m);
 bool Decode(Datagram d, ReliedRequest& m);
@@ -205,6 +262,9 @@ bool Decode(Datagram d, LoginReply& m);
 bool Decode(Datagram d, PingReply& m);
 bool Decode(Datagram d, RoomsReply& m);
 bool Decode(Datagram d, JoinReply& m);
+bool Decode(Datagram d, ReserveReply& m);
+bool Decode(Datagram d, JoinCodeReply& m);
+bool Decode(Datagram d, PrivateRoomsReply& m);
 bool Decode(Datagram d, UnreliableRelay& m);
 bool Decode(Datagram d, ReliableRelay& m);
 bool Decode(Datagram d, ReliedRelay& m);

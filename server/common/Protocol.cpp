@@ -14,6 +14,12 @@ const char* MessageTypeName(MessageType type) {
             return "Logout";
         case MessageType::Rooms:
             return "Rooms";
+        case MessageType::PrivateRooms:
+            return "PrivateRooms";
+        case MessageType::Reserve:
+            return "Reserve";
+        case MessageType::JoinCode:
+            return "JoinCode";
         case MessageType::Join:
             return "Join";
         case MessageType::Leave:
@@ -38,6 +44,8 @@ const char* ErrorName(Error error) {
             return "Expired";
         case Error::IsFull:
             return "IsFull";
+        case Error::TooMany:
+            return "TooMany";
     }
     return "Unknown";
 }
@@ -48,6 +56,9 @@ bool IsKnownMessageType(std::uint8_t value) {
         case MessageType::Login:
         case MessageType::Logout:
         case MessageType::Rooms:
+        case MessageType::PrivateRooms:
+        case MessageType::Reserve:
+        case MessageType::JoinCode:
         case MessageType::Join:
         case MessageType::Leave:
         case MessageType::Unreliable:

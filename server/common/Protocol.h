@@ -15,8 +15,11 @@ enum class MessageType : std::uint8_t {
     Login = 10,
     Logout = 11,
     Rooms = 20,
+    PrivateRooms = 21,  // the private rooms' players and bot wishes (for the bot host)
     Join = 30,
     Leave = 31,
+    Reserve = 32,   // create a private room (with a bot count): its code and a seat in it
+    JoinCode = 33,  // a seat in the private room a code names
     Unreliable = 40,
     Reliable = 41,
     Relied = 42,
@@ -26,7 +29,8 @@ enum class MessageType : std::uint8_t {
 enum class Target : std::uint8_t { All = 1, Other = 2, Player = 3 };
 
 // Second byte of a server datagram when negative.
-enum class Error : std::int8_t { NoError = 0, Invalid = -1, Expired = -2, IsFull = -3 };
+// TooMany: over a budget of private rooms or of code guesses (only the private-room requests get it).
+enum class Error : std::int8_t { NoError = 0, Invalid = -1, Expired = -2, IsFull = -3, TooMany = -4 };
 
 // Bit set in the flag byte of the Join and Ping replies.
 enum class Flag : std::uint8_t { Nothing = 0, Master = 1 };
@@ -70,19 +74,25 @@ inline constexpr int kLogoutRequestSize = 14;  // header + checksum of bytes 0..
 inline constexpr int kRoomsRequestSize = 11;   // type, token, id, exclude-full (u8), first (i16), count (u8)
 inline constexpr int kJoinRequestSize = 9;     // type, token, id, room wanted (i16; -1 = any)
 inline constexpr int kLeaveRequestSize = 10;   // header
-inline constexpr int kUnreliableHeaderSize = 12;  // header, target byte, payload length
-inline constexpr int kReliableHeaderSize = 13;    // header, target index, ack number, payload length
-inline constexpr int kReliedRequestSize = 12;     // header, acknowledged sender index, ack number
+inline constexpr int kUnreliableHeaderSize = 12;    // header, target byte, payload length
+inline constexpr int kReliableHeaderSize = 13;      // header, target index, ack number, payload length
+inline constexpr int kReliedRequestSize = 12;       // header, acknowledged sender index, ack number
+inline constexpr int kPrivateCodeSize = 6;          // a private room's code, ASCII (PrivateCode.h)
+inline constexpr int kPrivateRoomsRequestSize = 7;  // type, token, id
+inline constexpr int kReserveRequestSize = 8;       // type, token, id, bots wanted (u8)
+inline constexpr int kJoinCodeRequestSize = 13;     // type, token, id, code
 
 inline constexpr int kPingReplySize = 19;   // header, echoed client time (i64), server time (i64), flag
 inline constexpr int kLoginReplySize = 15;  // header, token, id, room, index, checksum of bytes 0..10
 inline constexpr int kLoginReplyChecksummed = 11;
-inline constexpr int kJoinReplySize = 6;              // header, room (i16), index (i8), flag
-inline constexpr int kLeaveReplySize = 2;             // header only
-inline constexpr int kRoomsReplyHeaderSize = 3;       // header, n, then n entries
-inline constexpr int kUnreliableRelayHeaderSize = 3;  // type, sender, n
-inline constexpr int kReliableRelayHeaderSize = 4;    // type, sender, ack, n
-inline constexpr int kReliedRelaySize = 3;            // type, acknowledging index, ack
+inline constexpr int kJoinReplySize = 6;                // header, room (i16), index (i8), flag
+inline constexpr int kReserveReplySize = 12;            // header, room, index, flag, code
+inline constexpr int kPrivateRoomsReplyHeaderSize = 5;  // header, first room (i16), n, then n pairs
+inline constexpr int kLeaveReplySize = 2;               // header only
+inline constexpr int kRoomsReplyHeaderSize = 3;         // header, n, then n entries
+inline constexpr int kUnreliableRelayHeaderSize = 3;    // type, sender, n
+inline constexpr int kReliableRelayHeaderSize = 4;      // type, sender, ack, n
+inline constexpr int kReliedRelaySize = 3;              // type, acknowledging index, ack
 
 // The login checksum: sum over the bytes of (byte * multiplier + addend), wrapping modulo 2^32.
 // Both constants are below 65536 and must be the same in the game and the server. These are the

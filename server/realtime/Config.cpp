@@ -52,6 +52,15 @@ const Limit kLimits[] = {
     {"reclaims_block_per_second", &Config::reclaimsBlockPerSecond},
     {"reclaims_block_burst", &Config::reclaimsBlockBurst},
     {"move_quiet_seconds", &Config::moveQuietSeconds},
+    {"private_rooms_per_host", &Config::privateRoomsPerHost},
+    {"reserves_host_per_second", &Config::reservesHostPerSecond},
+    {"reserves_host_burst", &Config::reservesHostBurst},
+    {"code_guesses_host_per_second", &Config::codeGuessesHostPerSecond},
+    {"code_guesses_host_burst", &Config::codeGuessesHostBurst},
+    {"code_guesses_block_per_second", &Config::codeGuessesBlockPerSecond},
+    {"code_guesses_block_burst", &Config::codeGuessesBlockBurst},
+    {"code_guesses_per_second", &Config::codeGuessesPerSecond},
+    {"code_guesses_burst", &Config::codeGuessesBurst},
     {"max_relay_delay", &Config::maxRelayDelaySeconds},
     {"overload_relay_delay", &Config::overloadRelayDelaySeconds},
     {"overload_interval", &Config::overloadIntervalSeconds},
@@ -77,12 +86,14 @@ int Config::ResolvedThreads() const {
 
 std::string Config::Usage() {
     return "usage: dorvek-realtime [--listen ADDRESS:PORT] [--config FILE] [--rooms N] [--max-sessions N]\n"
-           "                       [--session-timeout SECONDS] [--checksum-multiplier N] [--checksum-addend "
+           "                       [--private-rooms N] [--session-timeout SECONDS] [--checksum-multiplier N] "
+           "[--checksum-addend "
            "N]\n"
            "                       [--threads N] [--admin 127.0.0.1:PORT] [--unseated-timeout S]\n"
            "                       [--relays-per-second N] ... "
            "(docs/servers.md)\n"
-           "  defaults: --listen 127.0.0.1:36000 --rooms 64 --max-sessions 4096 --session-timeout 20\n"
+           "  defaults: --listen 127.0.0.1:36000 --rooms 64 --private-rooms 16 --max-sessions 4096\n"
+           "            --session-timeout 20\n"
            "            --threads 0 (one per core, at most 16)\n";
 }
 
@@ -103,6 +114,7 @@ bool Config::ApplyJson(const std::string& text, std::string& error) {
         }
         if (j.contains("rooms")) rooms = j["rooms"].get<int>();
         if (j.contains("max_sessions")) maxSessions = j["max_sessions"].get<int>();
+        if (j.contains("private_rooms")) privateRooms = j["private_rooms"].get<int>();
         if (j.contains("session_timeout")) sessionTimeoutSeconds = j["session_timeout"].get<double>();
         if (j.contains("checksum_multiplier"))
             checksumKey.multiplier = j["checksum_multiplier"].get<std::uint32_t>();
@@ -123,6 +135,9 @@ bool Config::ApplyJson(const std::string& text, std::string& error) {
 bool Config::Validate(std::string& error) const {
     if (rooms < 1 || rooms > 32767)
         error = "rooms must be 1..32767";
+    else if (privateRooms < 0 || privateRooms > kMaxPrivateRooms || rooms + privateRooms > 32767)
+        error = "private rooms must be 0.." + std::to_string(kMaxPrivateRooms) +
+                " (and with rooms at most 32767)";
     else if (maxSessions < 1 || maxSessions > 32767)
         error = "max sessions must be 1..32767";
     else if (!(sessionTimeoutSeconds > 0))
@@ -180,6 +195,8 @@ std::optional<Config> Config::FromArgs(const std::vector<std::string>& args, std
             if (ok) config.listen = *a;
         } else if (flag == "--rooms") {
             ok = ParseNumber(value, config.rooms);
+        } else if (flag == "--private-rooms") {
+            ok = ParseNumber(value, config.privateRooms);
         } else if (flag == "--max-sessions") {
             ok = ParseNumber(value, config.maxSessions);
         } else if (flag == "--session-timeout") {

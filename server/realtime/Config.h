@@ -47,6 +47,22 @@ struct Config {
     // seats from its blocks, cannot take back every idle seat before a player from elsewhere asks.
     double reclaimsBlockPerSecond = 1.0;
     double reclaimsBlockBurst = 4.0;
+    // Private rooms (made with a code to share), numbered after the public ones; at most
+    // kMaxPrivateRooms so one PrivateRooms reply lists them all. Each host may keep this many open at
+    // once and make them at this rate.
+    int privateRooms = 16;
+    static constexpr int kMaxPrivateRooms = 120;
+    double privateRoomsPerHost = 2.0;
+    double reservesHostPerSecond = 0.1;
+    double reservesHostBurst = 3.0;
+    // Code attempts (JoinCode), per host, per address block and for the whole server: what bounds how
+    // fast anyone can guess a live code (docs/protocol.md).
+    double codeGuessesHostPerSecond = 0.5;
+    double codeGuessesHostBurst = 5.0;
+    double codeGuessesBlockPerSecond = 1.0;
+    double codeGuessesBlockBurst = 10.0;
+    double codeGuessesPerSecond = 20.0;
+    double codeGuessesBurst = 40.0;
     // A session moves to a new address only after its old address has been silent this long.
     double moveQuietSeconds = 1.0;
     // Kernel receive and send buffer sizes of each socket, in bytes.

@@ -37,13 +37,17 @@ std::string Counters::ToString() const {
            " joins=" + std::to_string(joins) + " leaves=" + std::to_string(leaves) +
            " outbox_full=" + std::to_string(outboxFull) + " relay_limited=" + std::to_string(relayLimited) +
            " session_limited=" + std::to_string(sessionLimited) + " unproven=" + std::to_string(unproven) +
-           " moves=" + std::to_string(moves) + " reclaimed=" + std::to_string(reclaimed);
+           " moves=" + std::to_string(moves) + " reclaimed=" + std::to_string(reclaimed) +
+           " reserves=" + std::to_string(reserves) + " code_joins=" + std::to_string(codeJoins) +
+           " code_misses=" + std::to_string(codeMisses) + " code_limited=" + std::to_string(codeLimited) +
+           " private_closed=" + std::to_string(privateClosed);
 }
 
 Core::Core(const Config& config)
     : config_(config),
       sessions_(static_cast<std::size_t>(config.maxSessions)),
-      rooms_(static_cast<std::size_t>(config.rooms)),
+      rooms_(static_cast<std::size_t>(config.rooms + config.privateRooms)),
+      private_(config, config.rooms),
       addressReplies_(kBuckets, config.unauthenticatedPerSecond, config.unauthenticatedBurst),
       hostReplies_(kBuckets, config.unauthenticatedHostPerSecond, config.unauthenticatedHostBurst),
       hostSessions_(kBuckets, config.newSessionsHostPerSecond, config.newSessionsHostBurst),
@@ -159,8 +163,13 @@ void Core::Unseat(std::int16_t id) {
             --r.players;
         }
     }
+    const int left = s.room;
     s.room = -1;
     s.index = -1;
+    if (s.invited) {
+        s.invited = false;
+        ClosePrivateIfDeserted(left);
+    }
 }
 
 void Core::EndSession(std::int16_t id, const char* why) {
@@ -290,6 +299,27 @@ void Core::Handle(const std::uint8_t* data, int size, const Address& from, Outbo
             if (!DecodeRequest(data, size, m)) return;
             if (Authenticate(m.token, m.id, type, from, out) == nullptr) return;
             HandleJoin(m.id, m.room, out);
+            return;
+        }
+        case MessageType::Reserve: {
+            protocol::ReserveRequest m;
+            if (!DecodeRequest(data, size, m)) return;
+            if (Authenticate(m.token, m.id, type, from, out) == nullptr) return;
+            HandleReserve(m.id, m.bots, from, out);
+            return;
+        }
+        case MessageType::JoinCode: {
+            protocol::JoinCodeRequest m;
+            if (!DecodeRequest(data, size, m)) return;
+            if (Authenticate(m.token, m.id, type, from, out) == nullptr) return;
+            HandleJoinCode(m.id, m.code, from, out);
+            return;
+        }
+        case MessageType::PrivateRooms: {
+            protocol::PrivateRoomsRequest m;
+            if (!DecodeRequest(data, size, m)) return;
+            if (Authenticate(m.token, m.id, type, from, out) == nullptr) return;
+            HandlePrivateRooms(m.id, out);
             return;
         }
         case MessageType::Leave: {
@@ -470,7 +500,8 @@ void Core::HandleRooms(const protocol::RoomsRequest& request, Outbox& out) {
     protocol::RoomsReply reply;
     for (int i = 0; i < request.count; ++i) {
         const int room = request.first + i;
-        if (room < 0 || room >= RoomCount()) break;
+        // Private rooms are no one's to pick from a list: the list ends with the public ones.
+        if (room < 0 || room >= PublicRoomCount()) break;
         int players = rooms_[static_cast<std::size_t>(room)].players;
         // A full room reads as empty when full rooms are excluded, so entry i still means room first+i.
         if (request.excludeFull && players >= protocol::kMaxPlayersPerRoom) players = 0;
@@ -486,7 +517,7 @@ int Core::ReclaimIdleSeat(int room, std::int16_t asker) {
     if (!blockReclaims_.Take(BlockKey(sessions_[static_cast<std::size_t>(asker)].address), now_)) return -1;
     std::int16_t idlest = -1;
     double oldest = now_ - config_.idleSeatSeconds;
-    for (int r = room < 0 ? 0 : room; r < (room < 0 ? RoomCount() : room + 1); ++r)
+    for (int r = room < 0 ? 0 : room; r < (room < 0 ? PublicRoomCount() : room + 1); ++r)
         for (const std::int16_t id : rooms_[static_cast<std::size_t>(r)].seats) {
             if (id < 0 || id == asker) continue;
             const Session& s = sessions_[static_cast<std::size_t>(id)];
@@ -514,7 +545,7 @@ void Core::HandleJoin(std::int16_t id, std::int16_t wanted, Outbox& out) {
             // Fill rooms that have players before empty ones: the fullest room with a free seat.
             room = -1;
             int best = -1;
-            for (int r = 0; r < RoomCount(); ++r) {
+            for (int r = 0; r < PublicRoomCount(); ++r) {
                 const int players = rooms_[static_cast<std::size_t>(r)].players;
                 if (players >= protocol::kMaxPlayersPerRoom) continue;
                 if (players > best) {
@@ -527,7 +558,9 @@ void Core::HandleJoin(std::int16_t id, std::int16_t wanted, Outbox& out) {
                 Reply(out, to, MessageType::Join, Error::IsFull);
                 return;
             }
-        } else if (wanted < -1 || wanted >= RoomCount()) {
+        } else if (wanted < -1 || wanted >= RoomCount() ||
+                   (private_.IsPrivate(wanted) && !AdmitsBotSeat(wanted))) {
+            // A private room is entered with its code; by number only on a seat offered to the bots.
             Reply(out, to, MessageType::Join, Error::Invalid);
             return;
         } else if (rooms_[static_cast<std::size_t>(wanted)].players >= protocol::kMaxPlayersPerRoom &&

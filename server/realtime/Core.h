@@ -33,6 +33,7 @@
 #include "server/common/Protocol.h"
 #include "server/realtime/Address.h"
 #include "server/realtime/Config.h"
+#include "server/realtime/PrivateRooms.h"
 #include "server/realtime/RateLimiter.h"
 
 namespace dorvek::realtime {
@@ -89,6 +90,11 @@ struct Counters {
     std::uint64_t unproven = 0;        // a session's token from an address that has not proved it receives
     std::uint64_t moves = 0;           // sessions moved to a proven new address
     std::uint64_t reclaimed = 0;       // idle seats taken back for a player when the server was full
+    std::uint64_t reserves = 0;        // private rooms made
+    std::uint64_t codeJoins = 0;       // seats taken with a private room's code
+    std::uint64_t codeMisses = 0;      // codes that named no open room (wrong, guessed or expired)
+    std::uint64_t codeLimited = 0;     // code attempts and Reserves over their budgets: answered TooMany
+    std::uint64_t privateClosed = 0;   // private rooms closed when their last invited player left
     std::string ToString() const;
 };
 
@@ -112,7 +118,10 @@ class Core {
 
     const Counters& GetCounters() const { return counters_; }
     int ActiveSessions() const { return activeSessions_; }
+    // Every room: the public ones, then the private ones (PrivateRoomsOf()).
     int RoomCount() const { return static_cast<int>(rooms_.size()); }
+    int PublicRoomCount() const { return config_.rooms; }
+    const PrivateRooms& PrivateRoomsOf() const { return private_; }
     int RoomPlayers(int room) const;
     // Session events ("login", "join", "timeout", ...), one line each; nothing per relayed datagram.
     std::function<void(const std::string&)> log;
@@ -134,6 +143,9 @@ class Core {
         double relayLast = 0;
         // The last game message it relayed, or when it sat down (a seat that carries none is idle).
         double lastRelay = 0;
+        // Seated in a private room as one of its people (its creator, or with its code), not on one of
+        // the seats its creator offered the bots: the room lives while one of these sits in it.
+        bool invited = false;
     };
     struct Room {
         std::array<std::int16_t, protocol::kMaxPlayersPerRoom> seats;
@@ -164,6 +176,16 @@ class Core {
     void HandleLogin(const protocol::LoginRequest& request, const Address& from, Outbox& out);
     void HandleJoin(std::int16_t id, std::int16_t wanted, Outbox& out);
     void HandleRooms(const protocol::RoomsRequest& request, Outbox& out);
+    // Private rooms (Core_Private.cpp).
+    void HandleReserve(std::int16_t id, std::uint8_t bots, const Address& from, Outbox& out);
+    void HandleJoinCode(std::int16_t id, const protocol::PrivateCode& code, const Address& from, Outbox& out);
+    void HandlePrivateRooms(std::int16_t id, Outbox& out);
+    // Whether an explicit Join may take a seat of private `room`: one its creator offered the bots.
+    bool AdmitsBotSeat(int room) const;
+    // Leaves the session's current room (if any) and sits in `room` as one of its people.
+    void SeatInvited(std::int16_t id, int room, const char* event);
+    // Closes private `room` once no invited player sits in it.
+    void ClosePrivateIfDeserted(int room);
     template <typename Relay>
     void RelayTo(const Session& from, int index, const Relay& relay, Outbox& out);
     template <typename Relay>
@@ -188,6 +210,7 @@ class Core {
     std::vector<std::int16_t> freeIds_;
     std::unordered_map<std::string, std::int16_t> devices_;
     std::vector<Room> rooms_;
+    PrivateRooms private_;
     RateLimiter addressReplies_;
     RateLimiter hostReplies_;
     RateLimiter hostSessions_;

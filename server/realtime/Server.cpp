@@ -386,13 +386,14 @@ bool Server::Healthy(std::string& why) const {
 
 std::vector<admin::Sample> Server::Metrics() {
     Counters c;
-    int sessions = 0, occupied = 0, seated = 0, rooms = 0;
+    int sessions = 0, occupied = 0, seated = 0, rooms = 0, privateOpen = 0;
     {
         std::lock_guard lock(coreMutex_);
         c = core_.GetCounters();
         sessions = core_.ActiveSessions();
-        rooms = core_.RoomCount();
-        for (int r = 0; r < rooms; ++r) {
+        rooms = core_.PublicRoomCount();
+        privateOpen = core_.PrivateRoomsOf().OpenRooms();
+        for (int r = 0; r < core_.RoomCount(); ++r) {
             seated += core_.RoomPlayers(r);
             occupied += core_.RoomPlayers(r) > 0 ? 1 : 0;
         }
@@ -419,7 +420,8 @@ std::vector<admin::Sample> Server::Metrics() {
     };
     return {
         gauge("sessions", "Live sessions.", sessions),
-        gauge("rooms", "Rooms the server keeps.", rooms),
+        gauge("rooms", "Public rooms the server keeps.", rooms),
+        gauge("private_rooms_open", "Private rooms open (made and not yet closed).", privateOpen),
         gauge("rooms_occupied", "Rooms with at least one player.", occupied),
         gauge("players_seated", "Sessions seated in a room.", seated),
         gauge("threads", "Threads that receive, check and relay.", Threads()),
@@ -436,6 +438,12 @@ std::vector<admin::Sample> Server::Metrics() {
         counter("leaves", "Seats left.", c.leaves),
         counter("moves", "Sessions moved to a proven new address.", c.moves),
         counter("reclaimed", "Idle seats taken back for a player when the server was full.", c.reclaimed),
+        counter("reserves", "Private rooms made.", c.reserves),
+        counter("code_joins", "Seats taken with a private room's code.", c.codeJoins),
+        counter("code_misses", "Codes that named no open private room.", c.codeMisses),
+        counter("code_limited", "Code attempts and private rooms over their budgets.", c.codeLimited),
+        counter("private_closed", "Private rooms closed when their last invited player left.",
+                c.privateClosed),
         counter("malformed", "Datagrams dropped as malformed.", c.malformed),
         counter("expired", "Datagrams with an unknown or stale token.", c.expired),
         counter("rejected", "Relays claiming another room or seat.", c.rejected),

@@ -300,7 +300,7 @@ def state_games():
     card_screen("State_Games", "menu_play", [
         ("FreeDriveButton", "➤", "menu_free_drive", "#ffb020", "#ff6a00", None),
         ("LeaguesButton", "♛", "menu_leagues", "#f0506e", "#c0263f", None),
-        ("VipRoomButton", "♚", "menu_vip_room", "#8d6bff", "#5a3fd1", "coming_soon_short"),
+        ("VipRoomButton", "♚", "menu_vip_room", "#8d6bff", "#5a3fd1", None),
         ("ChallengesButton", "⚑", "menu_challenges", "#19b9a5", "#0f8a7c", None),
     ], {"freeDriveButton": "Cards/FreeDriveButton", "LeaguesButton": "Cards/LeaguesButton",
         "vipRoomButton": "Cards/VipRoomButton", "challengesButton": "Cards/ChallengesButton",

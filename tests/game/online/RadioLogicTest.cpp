@@ -13,6 +13,7 @@
 #include "framework/network/NetPlayer.h"
 #include "framework/network/Radio.h"
 #include "game/gameplay/PlayInfo.h"
+#include "game/online/PrivateRoom.h"
 #include "game/online/RadioLogic.h"
 #include "game/online/UiChatLog.h"
 #include "tests/framework/network/FakeSocket.h"
@@ -148,6 +149,50 @@ TEST_F(RadioLogicTest, AloneInARoomItMovesToTheFirstBusyOneButNeverLeavesRoomZer
     socket->ClearSent();
     Seconds(31.0);
     EXPECT_EQ(CountSent(20), 0);  // room 0 is never left by this rule
+}
+
+TEST_F(RadioLogicTest, AloneInAPrivateRoomItStaysAndLeavingGoesBackToAPublicOne) {
+    Joined(3, 0);
+    PrivateRoom::Result made = PrivateRoom::Result::Failed;
+    PrivateRoom::Create(2, [&](PrivateRoom::Result r) { made = r; });
+    Frame();
+    auto sent = socket->TakeAllSent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back()[0], 32);
+    EXPECT_EQ(sent.back()[7], 2);  // the bots wanted
+    socket->Push(ServerDatagram(MessageType::Reserve, 0, [](BufferWriter& w) {
+        w.AppendShort(64).AppendSbyte(0).AppendByte(1);
+        for (const char c : std::string("K7M2QX")) w.AppendByte(static_cast<std::uint8_t>(c));
+    }));
+    Frame();
+    EXPECT_EQ(made, PrivateRoom::Result::Ok);
+    EXPECT_EQ(Radio::RoomId(), 64);
+    EXPECT_EQ(PrivateRoom::Code(), "K7M2QX");
+    // Alone there for half a minute: no room list is asked, and a list that would move a player out of
+    // a public room moves nobody out of this one.
+    socket->ClearSent();
+    Seconds(31.0);
+    EXPECT_EQ(CountSent(20), 0);
+    socket->Push(ServerDatagram(MessageType::Rooms, 0,
+                                [](BufferWriter& w) { w.AppendByte(2).AppendByte(9).AppendByte(9); }));
+    Frame();
+    EXPECT_EQ(CountSent(31), 0);
+    // Leaving is back to a room the server picks, and the code is gone with the room.
+    PrivateRoom::Leave();
+    Frame();
+    EXPECT_EQ(CountSent(31), 1);
+    socket->Push(ServerDatagram(MessageType::Leave, 0));
+    Frame();
+    bool joinedAny = false;
+    for (auto& d : socket->TakeAllSent())
+        if (d[0] == 30) joinedAny = d[7] == 0xFF && d[8] == 0xFF;
+    EXPECT_TRUE(joinedAny);
+    EXPECT_EQ(PrivateRoom::Code(), "");
+    // A code typed wrong is refused before anything is sent.
+    PrivateRoom::Result typed = PrivateRoom::Result::Ok;
+    PrivateRoom::Join("K7M2Q0", [&](PrivateRoom::Result r) { typed = r; });
+    EXPECT_EQ(typed, PrivateRoom::Result::Character);
+    EXPECT_EQ(CountSent(33), 0);
 }
 
 TEST_F(RadioLogicTest, WithThreePlayersNoRoomListIsAsked) {

@@ -17,6 +17,7 @@
 #include "game/cars/CarModel.h"
 #include "game/gameplay/PlayerMeta.h"
 #include "game/online/RoomPayloads.h"
+#include "server/common/PrivateCode.h"
 #include "tests/support/RealtimeDaemon.h"
 #include "tests/support/RoomHuman.h"
 
@@ -100,6 +101,52 @@ TEST_F(BotHostRoom, FillsToNMakesWayForHumansAndLeavesWithTheLast) {
     // Both humans go: so do the bots, and nobody else got any.
     first.Quit();
     second.Quit();
+    RunUntil([&] { return host->BotCount() == 0; }, 10.0);
+    EXPECT_EQ(host->BotCount(), 0);
+}
+
+TEST_F(BotHostRoom, FillsAPrivateRoomOnlyToTheBotsItsCreatorAskedFor) {
+    // Ava makes a private room for two bots before the host looks (it would serve her public room else).
+    RoomHuman& ava = AddHuman('a');
+    auto step = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            clock += 0.01;
+            for (auto& h : humans) h->Update(clock, 0.01f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    };
+    ASSERT_TRUE(step([&] { return ava.room >= 0; }));
+    std::string code;
+    ava.messenger.ReservePrivateRoom(
+        2, [&](dorvek::protocol::Error e, std::int16_t r, std::int8_t, const std::string& c) {
+            if (e == dorvek::protocol::Error::NoError) ava.room = r, code = c;
+        });
+    ASSERT_TRUE(step([&] { return !code.empty(); }));
+    const int room = ava.room;
+    ASSERT_GE(room, 4) << "private rooms follow the public ones";
+
+    // Two bots, not the three a public room with one human gets from a fill of 4.
+    ASSERT_LT(RunUntil([&] { return host->SeatedBots(room) == 2; }, 10.0), 10.0);
+    RunUntil([] { return false; }, 2.0);
+    EXPECT_EQ(host->SeatedBots(room), 2);
+
+    // A friend comes by the code: still two bots (the wish is a count of bots, not of players).
+    RoomHuman& ben = AddHuman('b');
+    ASSERT_TRUE(step([&] { return ben.room >= 0; }));
+    bool benIn = false;
+    ben.messenger.JoinPrivateRoom(*dorvek::protocol::NormalisePrivateCode(code),
+                                  [&](dorvek::protocol::Error e, std::int16_t r, std::int8_t) {
+                                      if (e == dorvek::protocol::Error::NoError) ben.room = r, benIn = true;
+                                  });
+    ASSERT_TRUE(step([&] { return benIn; }));
+    EXPECT_EQ(ben.room, room);
+    RunUntil([] { return false; }, 2.0);
+    EXPECT_EQ(host->SeatedBots(room), 2);
+
+    // Both go: the room closes and its bots leave it.
+    ava.Quit();
+    ben.Quit();
     RunUntil([&] { return host->BotCount() == 0; }, 10.0);
     EXPECT_EQ(host->BotCount(), 0);
 }

@@ -282,3 +282,84 @@ TEST_F(ThreePlayers, ScriptedDrivingMovesTheRemoteCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first line of a game's log that starts with `prefix`, parsed (null when none yet).
+nlohmann::json FirstJsonLine(const fs::path& log, const std::string& prefix) {
+    std::istringstream in(Read(log));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) return nlohmann::json::parse(line, nullptr, false);
+    return nullptr;
+}
+
+}  // namespace
+
+// Ava makes a private room and Ben comes in with its code; Cy, playing the whole time without the
+// code, never lands in it, even while it is the busiest room. Both leave for the public room where Cy
+// is; the room has closed, so the code Ben typed before is refused.
+TEST_F(ThreePlayers, FriendsMeetInAPrivateRoomByItsCodeAndNoStrangerLandsThere) {
+    // Cy looks at its room every second from the start and, at the end, waits to meet the two.
+    std::string watch;
+    for (int i = 0; i < 30; ++i) watch += "room; wait 1; ";
+    pid_t cy = Game(
+        "cy", "wait-for State_Main 90; room-name Cy; " + watch + "wait-room 3 150 Ava Ben Cy; room; quit 0");
+    // Ava and Ben stay in the public room once back, until Cy has met them there.
+    pid_t ava = Game("ava",
+                     "wait-for State_Main 90; room-name Ava; private create 0; wait-room 2 90 Ava Ben; room; "
+                     "wait 2; private leave; wait-room 3 120 Ava Ben Cy; room; wait 300");
+    nlohmann::json made;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            made = FirstJsonLine(Log("ava"), "{\"private\":");
+            return made.is_object();
+        },
+        150))
+        << Read(Log("ava"));
+    const std::string code = made["private"];
+    const int privateRoom = made["room"];
+    ASSERT_EQ(code.size(), 6u);
+    // Ben types it as a friend might read it out: lower case, grouped, Persian digits for the digits.
+    std::string typed;
+    for (const char c : code) {
+        if (typed.size() == 3) typed += '-';
+        if (c >= '0' && c <= '9') {
+            typed += "\xDB";
+            typed += static_cast<char>(0xB0 + (c - '0'));
+        } else {
+            typed += static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    // After both have left, the room is closed: the code Ben came in with is refused.
+    pid_t ben = Game("ben", "wait-for State_Main 90; room-name Ben; private join " + typed +
+                                "; wait-room 2 60 Ava Ben; room; wait 4; private leave; "
+                                "wait-room 3 120 Ava Ben Cy; room; private join " +
+                                code + " wrong; wait 300");
+
+    EXPECT_EQ(WaitExit(cy, 300), 0) << Read(Log("cy"));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Read(Log("ben")).find("{\"private_join\":\"wrong\"") != std::string::npos; }, 30))
+        << Read(Log("ben"));
+    for (pid_t pid : {ava, ben}) EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "a script step failed";
+
+    // Ava and Ben met in the private room, the two of them alone, and later in Cy's public room.
+    for (const char* who : {"ava", "ben"}) {
+        const auto lines = RoomLines(Log(who));
+        ASSERT_EQ(lines.size(), 2u) << who << "\n" << Read(Log(who));
+        const auto met = nlohmann::json::parse(lines[0]);
+        EXPECT_EQ(met["room"], privateRoom) << lines[0];
+        EXPECT_EQ(met["players"].size(), 2u) << lines[0];
+        const auto after = nlohmann::json::parse(lines[1]);
+        EXPECT_NE(after["room"], privateRoom) << lines[1];
+        EXPECT_EQ(after["players"].size(), 3u) << lines[1];
+    }
+    // Cy, without the code, was never in it.
+    const auto cyLines = RoomLines(Log("cy"));
+    ASSERT_EQ(cyLines.size(), 31u) << Read(Log("cy"));
+    for (const auto& line : cyLines) EXPECT_NE(nlohmann::json::parse(line)["room"], privateRoom) << line;
+    // The server seated one player by code and closed the room when the last of the two left.
+    const std::string server = Read(root_ / "realtime.log");
+    EXPECT_NE(server.find("join_code id="), std::string::npos) << server;
+    EXPECT_NE(server.find("private_closed room=" + std::to_string(privateRoom)), std::string::npos) << server;
+    EXPECT_EQ(server.find(code), std::string::npos) << "the code is the room's key: never logged";
+}

@@ -123,6 +123,35 @@ std::vector<Case> AllMessages() {
         [](const auto& m) { return m.sender == 6 && m.ack == 9 && m.payload.size() == 3; }));
     cases.push_back(Make<protocol::ReliedRelay>("relied relay", {6, 9}, {42, 6, 9},
                                                 [](const auto& m) { return m.sender == 6 && m.ack == 9; }));
+
+    // Private rooms.
+    const protocol::PrivateCode code = {'K', '7', 'M', '2', 'Q', 'X'};
+    const Bytes codeBytes = {'K', '7', 'M', '2', 'Q', 'X'};
+    cases.push_back(Make<protocol::ReserveRequest>(
+        "reserve request", {0x04030201u, 0x0605, 3}, {32, 1, 2, 3, 4, 5, 6, 3},
+        [](const auto& m) { return m.token == 0x04030201u && m.id == 0x0605 && m.bots == 3; }));
+    cases.push_back(Make<protocol::JoinCodeRequest>(
+        "join code request", {0x04030201u, 0x0605, code}, with(33, {1, 2, 3, 4, 5, 6}, codeBytes),
+        [=](const auto& m) { return m.token == 0x04030201u && m.id == 0x0605 && m.code == code; }));
+    cases.push_back(Make<protocol::PrivateRoomsRequest>(
+        "private rooms request", {0x04030201u, 0x0605}, {21, 1, 2, 3, 4, 5, 6},
+        [](const auto& m) { return m.token == 0x04030201u && m.id == 0x0605; }));
+    cases.push_back(Make<protocol::ReserveReply>(
+        "reserve reply", {64, 0, 1, code}, with(32, {0, 64, 0, 0, 1}, codeBytes),
+        [=](const auto& m) { return m.room == 64 && m.index == 0 && m.flag == 1 && m.code == code; }));
+    cases.push_back(Make<protocol::JoinCodeReply>(
+        "join code reply", {65, 3, 0}, {33, 0, 65, 0, 3, 0},
+        [](const auto& m) { return m.room == 65 && m.index == 3 && m.flag == 0; }));
+    protocol::PrivateRoomsReply listing;
+    listing.first = 64;
+    listing.count = 2;
+    listing.players = {3, 16};
+    listing.bots = {2, 0};
+    cases.push_back(Make<protocol::PrivateRoomsReply>(
+        "private rooms reply", listing, {21, 0, 64, 0, 2, 3, 2, 16, 0}, [](const auto& m) {
+            return m.first == 64 && m.count == 2 && m.players[0] == 3 && m.bots[0] == 2 &&
+                   m.players[1] == 16 && m.bots[1] == 0;
+        }));
     return cases;
 }
 
@@ -196,4 +225,20 @@ TEST(Messages, SealsMatchTheChecksumOfTheEncodedBytes) {
     EXPECT_EQ(reply.checksum, protocol::ComputeChecksum(Encoded(reply).data(), 11, key));
     reply.token ^= 1;
     EXPECT_FALSE(protocol::IsSealed(reply, key));
+}
+
+TEST(Messages, AReserveReplyWithACodeNoOneCouldTypeIsNoAnswer) {
+    // A code outside the alphabet (a look-alike, a control byte) could never be typed back: a client
+    // takes such a reply for a broken one instead of showing it.
+    for (const char bad : {'0', 'O', '1', 'I', 'L', 'a', '\0'}) {
+        protocol::ReserveReply m{64, 0, 1, {'K', '7', 'M', '2', 'Q', bad}};
+        std::uint8_t bytes[protocol::kMaxDatagramSize];
+        const int n = protocol::Encode(m, bytes);
+        ASSERT_EQ(n, protocol::kReserveReplySize);
+        protocol::ReserveReply back;
+        EXPECT_FALSE(protocol::Decode(protocol::Datagram(bytes, static_cast<std::size_t>(n)), back))
+            << int(bad);
+        EXPECT_FALSE(
+            protocol::IsWellFormedServerDatagram(protocol::Datagram(bytes, static_cast<std::size_t>(n))));
+    }
 }

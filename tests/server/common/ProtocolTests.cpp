@@ -53,8 +53,8 @@ TEST(Protocol, NamesAndKnownTypes) {
     EXPECT_STREQ(protocol::MessageTypeName(protocol::MessageType::Relied), "Relied");
     EXPECT_STREQ(protocol::ErrorName(protocol::Error::Expired), "Expired");
     for (int v = 0; v < 256; ++v) {
-        const bool known =
-            v == 1 || v == 10 || v == 11 || v == 20 || v == 30 || v == 31 || v == 40 || v == 41 || v == 42;
+        const bool known = v == 1 || v == 10 || v == 11 || v == 20 || v == 21 || v == 30 || v == 31 ||
+                           v == 32 || v == 33 || v == 40 || v == 41 || v == 42;
         EXPECT_EQ(protocol::IsKnownMessageType(static_cast<std::uint8_t>(v)), known) << v;
     }
 }
