@@ -14,6 +14,7 @@
 #include "engine/input/Accelerometer.h"
 #include "engine/input/GameControllers.h"
 #include "engine/input/Input.h"
+#include "engine/render/FramePacer.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/GraphicsSettings.h"
 #include "engine/ui/UiSystem.h"
@@ -280,9 +281,8 @@ class DesktopPlatform final : public Platform {
         const auto period =
             std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / targetFps));
         const auto now = clock::now();
-        if (next_ < now - period) next_ = now;
-        next_ += period;
-        if (next_ > now) std::this_thread::sleep_until(next_);
+        const auto next = pacer_.Next(now, period);
+        if (next > now) std::this_thread::sleep_until(next);
     }
 
     void Shutdown() override {
@@ -308,7 +308,7 @@ class DesktopPlatform final : public Platform {
     bool textInput_ = false;
     bool closed_ = false;
     bool redraw_ = true;
-    std::chrono::steady_clock::time_point next_{};
+    FramePacer pacer_;
 };
 
 }  // namespace
