@@ -1,7 +1,8 @@
 #pragma once
 // The player's graphics settings, kept in engine::Settings: "graphics_gles" (1 = OpenGL ES 3.0 context,
 // as on phones; desktop default 0), "graphics_vsync" (1 = wait for the display, default 1),
-// "graphics_fps_cap" (frames per second at most, default 60; 0 = no cap), "graphics_render_scale" (the
+// "graphics_fps_cap" (frames per second at most, default 60; 0 = no cap), "graphics_menu_fps" (the frame
+// rate of the menus and the garage, where little moves: default 30, which spares a phone's battery), "graphics_render_scale" (the
 // 3D scene is drawn at this fraction of the window's pixels and stretched over it, 0.5 to 1, default 1;
 // the UI always draws at the window's own size), "graphics_shadows" and "graphics_effects" (a Detail:
 // how many cars show their shadow, how many particles effects emit; default High). Out-of-range values
@@ -12,6 +13,7 @@ namespace engine {
 struct GraphicsSettings {
     enum class Detail { Low = 0, Medium = 1, High = 2 };
     static constexpr int kDefaultFrameRateCap = 60;
+    static constexpr int kDefaultMenuFrameRate = 30;
     static constexpr float kMinRenderScale = 0.5f;
 
     static bool UseGles();
@@ -20,6 +22,8 @@ struct GraphicsSettings {
     static void SetVsync(bool vsync);
     static int FrameRateCap();
     static void SetFrameRateCap(int fps);
+    static int MenuFrameRate();
+    static void SetMenuFrameRate(int fps);
     static float RenderScale();
     static void SetRenderScale(float scale);
     static Detail ShadowDetail();

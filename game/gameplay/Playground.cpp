@@ -18,6 +18,7 @@
 #include "game/gameplay/CarOwner.h"
 #include "game/gameplay/FlatGeometry.h"
 #include "game/gameplay/PlayInfo.h"
+#include "game/menus/QualityLevel.h"
 #include "game/gameplay/PlaySession.h"
 #include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/SpawnPoint.h"
@@ -65,6 +66,7 @@ void Playground::OnCreate() {
 }
 
 void Playground::OnDestroy() {
+    if (loaded_) QualityLevel::ApplyFrameRate(false);
     if (Instance().Get() == this) Instance() = {};
     if (PlaySession* session = PlaySession::Active())
         if (session->Playground() == this) session->SetPlayground(nullptr);
@@ -87,6 +89,7 @@ engine::CarController* Playground::LocalCar() {
 
 void Playground::Load() {
     loaded_ = true;
+    QualityLevel::ApplyFrameRate(true);
     if (auto* m = map.Get()) m->SetActive(true);
     // Daylight with a light haze that hides where the map ends.
     engine::RenderSettings::AmbientColor() = glm::vec3(0.42f, 0.46f, 0.52f);
@@ -105,6 +108,7 @@ void Playground::Load() {
 
 void Playground::Unload() {
     loaded_ = false;
+    QualityLevel::ApplyFrameRate(false);
     Clear();
     if (auto* cam = carCamera.Get()) cam->GetNode().SetActive(false);
     if (auto* m = map.Get()) m->SetActive(false);

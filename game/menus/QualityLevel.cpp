@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
+#include "engine/core/Time.h"
 #include "framework/LoadPhases.h"
 
 namespace game {
@@ -40,6 +41,10 @@ bool QualityLevel::Set(int level) {
     Apply();
     engine::Settings::Save();
     return true;
+}
+
+void QualityLevel::ApplyFrameRate(bool playing) {
+    engine::Time::SetTargetFrameRate(playing ? 60 : engine::GraphicsSettings::MenuFrameRate());
 }
 
 void QualityLevel::Apply() {
