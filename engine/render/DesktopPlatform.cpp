@@ -338,6 +338,7 @@ RenderStats LastRenderStats() {
     const GlRenderer::Stats& s = p->Renderer().LastStats();
     return {s.drawCalls,
             s.uiDrawCalls,
+            s.shadowDrawCalls,
             s.triangles,
             s.meshInstances,
             p->Renderer().FramesDrawn(),

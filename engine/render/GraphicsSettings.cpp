@@ -80,6 +80,16 @@ GraphicsSettings::Detail GraphicsSettings::ShadowDetail() {
 void GraphicsSettings::SetShadowDetail(Detail detail) {
     Settings::SetInt(kShadows, int(detail));
 }
+GraphicsSettings::ShadowMap GraphicsSettings::ShadowMapOf(Detail detail) {
+    switch (detail) {
+        case Detail::Low:
+            return {};
+        case Detail::Medium:
+            return {1024, 40.0f};
+        default:
+            return {2048, 60.0f};
+    }
+}
 GraphicsSettings::Detail GraphicsSettings::EffectDetail() {
     return Detail(Current().effects);
 }

@@ -57,8 +57,7 @@ engine::MeshRenderer* CarBatch::EnsureRenderer(Merged& merged, const char* name)
         auto node = engine::Node::Create(name, &GetNode());
         node->SetLayer(GetNode().Layer());
         merged.node = engine::HandleOf(node.get());
-        auto* r = node->AddComponent<engine::MeshRenderer>();
-        r->SetCastShadows(false);
+        node->AddComponent<engine::MeshRenderer>();
     }
     if (!merged.mesh) {
         merged.mesh = std::make_shared<engine::Mesh>();

@@ -18,10 +18,10 @@
 #include "game/gameplay/CarOwner.h"
 #include "game/gameplay/FlatGeometry.h"
 #include "game/gameplay/PlayInfo.h"
-#include "game/menus/QualityLevel.h"
 #include "game/gameplay/PlaySession.h"
 #include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/SpawnPoint.h"
+#include "game/menus/QualityLevel.h"
 
 namespace game {
 

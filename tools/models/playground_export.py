@@ -92,7 +92,7 @@ def export(assets):
     write_json(os.path.join(assets, "Scenes", "Playground", "Vertex.json"),
                {"shader": "Standard", "colors": {"_Color": [1, 1, 1, 1]}, "floats": {"_Glossiness": 0.1}})
     write_json(os.path.join(assets, "Scenes", "Playground", "Sky.json"),
-               {"shader": "Unlit", "colors": {"_Color": [1, 1, 1, 1]}})
+               {"shader": "Sky", "colors": {"_Color": [1, 1, 1, 1]}})
     return m
 
 

@@ -42,7 +42,7 @@ TEST(FramePacing, LateFramesStartTheNextAtOnce) {
     using Clock = engine::FramePacer::Clock;
     const auto period = std::chrono::duration_cast<Clock::duration>(1s) / 60;
     engine::FramePacer pacer;
-    Clock::time_point now{} ;
+    Clock::time_point now{};
     now += 1000s;
     EXPECT_EQ(pacer.Next(now, period), now) << "the first frame starts the count";
     struct Case {
@@ -50,10 +50,9 @@ TEST(FramePacing, LateFramesStartTheNextAtOnce) {
         Clock::duration wait;  // how long the pacer then waits
     };
     const Case cases[] = {
-        {5ms, period - 5ms},  // on time: waits for the slot
-        {5ms, period - 5ms},
-        {period + 3ms, 0ms},  // late by less than a period: no wait
-        {5ms, period - 8ms},  // the next slot keeps the rhythm
+        {5ms, period - 5ms},                        // on time: waits for the slot
+        {5ms, period - 5ms},  {period + 3ms, 0ms},  // late by less than a period: no wait
+        {5ms, period - 8ms},                        // the next slot keeps the rhythm
         {3 * period, 0ms},    // late by several periods: no wait, and the debt is dropped
         {5ms, period - 5ms},  // a whole period from the late frame's end
         {period + 14ms, 0ms}, {period + 14ms, 0ms}, {period + 14ms, 0ms},  // steadily late: never waits
