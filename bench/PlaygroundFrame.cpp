@@ -5,11 +5,14 @@
 // - BM_PlaygroundFrame16Cars/quality:N (under xvfb-run): the same frame drawn from the chase camera of
 //   the local car at each quality level (1 medium, 2 high, 3 ultra); the time is the whole frame's,
 //   drawing included. Reports the draw calls and triangles of the frame, the pixels the scene was drawn
-//   at, and the worst of a tour of every mission area with all 16 cars in view. Budgets in any view:
-//   150 draw calls and 300 000 triangles at every level, 100 draw calls at medium.
+//   at, and the worst of a tour of every mission area with all 16 cars in view. Budgets in any view, the
+//   shadow pass included: 150 draw calls and 300 000 triangles at every level. Both runs also count the
+//   heap allocations of a steady frame. A run that misses a budget (4 ms, the draw calls, the
+//   triangles, any allocation) fails.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -37,6 +40,7 @@
 #include "game/gameplay/SpawnPoint.h"
 #include "game/menus/QualityLevel.h"
 #include "tests/game/gameplay/PlaySessionFakes.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -87,12 +91,38 @@ void Warm() {
     for (int i = 0; i < 120; ++i) engine::Engine::Step(1.0f / 60.0f);
 }
 
+constexpr std::size_t kMaxDrawCalls = 150, kMaxTriangles = 300000;
+constexpr double kMaxFrameMs = 4.0;
+
+// Fails the run with every budget it missed.
+void Check(benchmark::State& state, std::size_t calls, std::size_t triangles, double allocsPerFrame) {
+    std::string missed;
+    if (calls > kMaxDrawCalls) missed += " " + std::to_string(calls) + " draw calls;";
+    if (triangles > kMaxTriangles) missed += " " + std::to_string(triangles) + " triangles;";
+    if (allocsPerFrame > 0.0) missed += " " + std::to_string(allocsPerFrame) + " allocations a frame;";
+    if (!missed.empty()) state.SkipWithError(("over budget:" + missed).c_str());
+}
+
 void BM_PlaygroundStep16Cars(benchmark::State& state) {
     engine::Engine::Reset();
     {
         auto s = Build();
         Warm();
-        for (auto _ : state) engine::Engine::Step(1.0f / 60.0f);
+        const long long before = dorvek::test::allocationCount;
+        long long frames = 0;
+        double seconds = 0.0;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            engine::Engine::Step(1.0f / 60.0f);
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            ++frames;
+        }
+        const double allocs = double(dorvek::test::allocationCount - before) / double(std::max(1LL, frames));
+        const double ms = seconds * 1000.0 / double(std::max(1LL, frames));
+        state.counters["allocs_per_frame"] = allocs;
+        state.counters["ms_per_frame"] = ms;
+        Check(state, 0, 0, allocs);
+        if (ms > kMaxFrameMs) state.SkipWithError("over the 4 ms budget of a frame's CPU time");
     }
     engine::Engine::Reset();
 }
@@ -106,11 +136,16 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
         auto s = Build();
         Warm();
         std::size_t calls = 0, triangles = 0;
+        const long long before = dorvek::test::allocationCount;
+        long long frames = 0;
         for (auto _ : state) {
+            ++frames;
             engine::Engine::Step(1.0f / 60.0f);
             calls = std::max(calls, engine::LastRenderStats().drawCalls);
             triangles = std::max(triangles, engine::LastRenderStats().triangles);
         }
+        const double allocs = double(dorvek::test::allocationCount - before) / double(std::max(1LL, frames));
+        state.counters["allocs_per_frame"] = allocs;
         state.counters["draw_calls_max"] = double(calls);
         state.counters["triangles_max"] = double(triangles);
         const engine::RenderStats last = engine::LastRenderStats();
@@ -132,6 +167,7 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
         }
         state.counters["tour_draw_calls_max"] = double(tourCalls);
         state.counters["tour_triangles_max"] = double(tourTriangles);
+        Check(state, std::max(calls, tourCalls), std::max(triangles, tourTriangles), allocs);
     }
     engine::SetRedrawEveryFrame(false);
     engine::Engine::Reset();
