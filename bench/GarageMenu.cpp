@@ -22,9 +22,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Time.h"
-#include "engine/render/GraphicsSettings.h"
 #include "engine/input/Input.h"
 #include "engine/render/DesktopPlatform.h"
+#include "engine/render/GraphicsSettings.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiBatch.h"
@@ -149,7 +149,8 @@ void BM_IdleMainMenuOverGarage(benchmark::State& state) {
             state.counters["cpu_cores"] = cores;
             state.counters["fps"] = double(frames) / wall;
             state.counters["frames_drawn"] = double(engine::LastRenderStats().framesDrawn - drawn0);
-            if (state.range(0) == 1 && cores > 1.5) state.SkipWithError("the idle menu keeps over 1.5 cores busy");
+            if (state.range(0) == 1 && cores > 1.5)
+                state.SkipWithError("the idle menu keeps over 1.5 cores busy");
         }
         engine::SetRedrawEveryFrame(false);
     }

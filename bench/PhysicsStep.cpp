@@ -1,8 +1,9 @@
 // Cost of one physics step (world step plus every car's wheels and forces) with 1, 4, 16 and 32 cars
 // driving circles on a playground-sized static mesh closed by walls, so no car leaves the road: every
 // 50 steps the run checks that every car is on the road (inside it, near its surface, a wheel touching
-// at least every other check) and fails if one is not, so the figure is never that of cars in free fall. Target: at most 2 ms per
-// step with 16 cars. Each run with more than one car reports its cost relative to the 1-car run
+// at least every other check) and fails if one is not, so the figure is never that of cars in free fall.
+// Target: at most 2 ms per step with 16 cars. Each run with more than one car reports its cost relative to
+// the 1-car run
 // ("ratio_to_1").
 #include <benchmark/benchmark.h>
 

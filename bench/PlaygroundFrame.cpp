@@ -7,8 +7,10 @@
 //   drawing included. Reports the draw calls and triangles of the frame, the pixels the scene was drawn
 //   at, and the worst of a tour of every mission area with all 16 cars in view. Budgets in any view, the
 //   shadow pass included: 150 draw calls and 300 000 triangles at every level. Both runs also count the
-//   heap allocations of a steady frame. A run that misses a budget (4 ms, the draw calls, the
-//   triangles, any allocation) fails.
+//   main thread's heap allocations per frame and the share of frames that allocate at all: a steady
+//   frame allocates nothing, only events do (a panel torn off in a crash gets its own body and joint, a
+//   collected coin its rebirth routine), so at most 1 % of the frames may. A run that misses a budget
+//   (4 ms, the draw calls, the triangles, the allocating frames) fails.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -92,14 +94,33 @@ void Warm() {
 }
 
 constexpr std::size_t kMaxDrawCalls = 150, kMaxTriangles = 300000;
-constexpr double kMaxFrameMs = 4.0;
+constexpr double kMaxFrameMs = 4.0, kMaxAllocatingFrames = 0.01;
+
+// Heap allocations of the frames between Begin and each Frame.
+struct AllocationTally {
+    long long last = dorvek::test::allocationCount, total = 0, frames = 0, allocating = 0;
+    void Frame() {
+        const long long made = dorvek::test::allocationCount - last;
+        last = dorvek::test::allocationCount;
+        total += made;
+        allocating += made > 0 ? 1 : 0;
+        ++frames;
+    }
+    double PerFrame() const { return double(total) / double(std::max(1LL, frames)); }
+    double AllocatingShare() const { return double(allocating) / double(std::max(1LL, frames)); }
+    void Report(benchmark::State& state) const {
+        state.counters["allocs_per_frame"] = PerFrame();
+        state.counters["allocating_frames"] = AllocatingShare();
+    }
+};
 
 // Fails the run with every budget it missed.
-void Check(benchmark::State& state, std::size_t calls, std::size_t triangles, double allocsPerFrame) {
+void Check(benchmark::State& state, std::size_t calls, std::size_t triangles, const AllocationTally& allocs) {
     std::string missed;
     if (calls > kMaxDrawCalls) missed += " " + std::to_string(calls) + " draw calls;";
     if (triangles > kMaxTriangles) missed += " " + std::to_string(triangles) + " triangles;";
-    if (allocsPerFrame > 0.0) missed += " " + std::to_string(allocsPerFrame) + " allocations a frame;";
+    if (allocs.AllocatingShare() > kMaxAllocatingFrames)
+        missed += " " + std::to_string(allocs.AllocatingShare() * 100.0) + " % of frames allocate;";
     if (!missed.empty()) state.SkipWithError(("over budget:" + missed).c_str());
 }
 
@@ -108,18 +129,16 @@ void BM_PlaygroundStep16Cars(benchmark::State& state) {
     {
         auto s = Build();
         Warm();
-        const long long before = dorvek::test::allocationCount;
-        long long frames = 0;
+        AllocationTally allocs;
         double seconds = 0.0;
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
             engine::Engine::Step(1.0f / 60.0f);
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            ++frames;
+            allocs.Frame();
         }
-        const double allocs = double(dorvek::test::allocationCount - before) / double(std::max(1LL, frames));
-        const double ms = seconds * 1000.0 / double(std::max(1LL, frames));
-        state.counters["allocs_per_frame"] = allocs;
+        const double ms = seconds * 1000.0 / double(std::max(1LL, allocs.frames));
+        allocs.Report(state);
         state.counters["ms_per_frame"] = ms;
         Check(state, 0, 0, allocs);
         if (ms > kMaxFrameMs) state.SkipWithError("over the 4 ms budget of a frame's CPU time");
@@ -136,16 +155,14 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
         auto s = Build();
         Warm();
         std::size_t calls = 0, triangles = 0;
-        const long long before = dorvek::test::allocationCount;
-        long long frames = 0;
+        AllocationTally allocs;
         for (auto _ : state) {
-            ++frames;
             engine::Engine::Step(1.0f / 60.0f);
+            allocs.Frame();
             calls = std::max(calls, engine::LastRenderStats().drawCalls);
             triangles = std::max(triangles, engine::LastRenderStats().triangles);
         }
-        const double allocs = double(dorvek::test::allocationCount - before) / double(std::max(1LL, frames));
-        state.counters["allocs_per_frame"] = allocs;
+        allocs.Report(state);
         state.counters["draw_calls_max"] = double(calls);
         state.counters["triangles_max"] = double(triangles);
         const engine::RenderStats last = engine::LastRenderStats();

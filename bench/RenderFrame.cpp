@@ -126,7 +126,6 @@ void BM_RenderFrame16Cars(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderFrame16Cars)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,6 @@
 #include "game/cars/CarBatch.h"
 
-#include <map>
+#include <algorithm>
 
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -69,7 +69,8 @@ engine::MeshRenderer* CarBatch::EnsureRenderer(Merged& merged, const char* name)
 void CarBatch::Rebuild() {
     Release();
     engine::Node& car = GetNode();
-    for (auto* r : car.GetComponentsInChildren<engine::MeshRenderer>(true)) {
+    car.GetComponentsInChildren(found_, true);
+    for (auto* r : found_) {
         if (&r->GetNode() == fixed_.node.Get() || &r->GetNode() == lamps_.node.Get()) continue;
         if (!Mergeable(*r, car)) continue;
         Source s;
@@ -117,9 +118,21 @@ void CarBatch::BuildIndices(Merged& merged, bool lamps) {
     engine::Mesh& m = *merged.mesh;
     m.indices.clear();
     m.subMeshes.clear();
-    // One submesh per material, in the order the materials first appear.
-    std::vector<std::shared_ptr<engine::Material>> materials;
-    std::map<const engine::Material*, std::vector<std::pair<const Source*, std::size_t>>> groups;
+    // One submesh per material, in the order the materials first appear. Lamps switch often (brakes),
+    // so every list here is a kept member: once sized, a rebuild allocates nothing.
+    materials_.clear();
+    parts_.clear();
+    // Room for every part at once (all lamps on), so switching lamps never grows a list.
+    std::size_t indexRoom = 0, partRoom = 0;
+    for (const Source& s : sources_)
+        if (s.lamp == lamps) {
+            indexRoom += s.mesh->indices.size();
+            partRoom += s.mesh->SubMeshCount();
+        }
+    m.indices.reserve(indexRoom);
+    m.subMeshes.reserve(partRoom);
+    materials_.reserve(partRoom);
+    parts_.reserve(partRoom);
     for (const Source& s : sources_) {
         if (s.lamp != lamps) continue;
         engine::MeshRenderer* r = s.renderer.Get();
@@ -127,18 +140,20 @@ void CarBatch::BuildIndices(Merged& merged, bool lamps) {
         const auto& mats = r->Materials();
         for (std::size_t sub = 0; sub < s.mesh->SubMeshCount() && !mats.empty(); ++sub) {
             const auto& mat = mats[std::min(sub, mats.size() - 1)];
-            auto& g = groups[mat.get()];
-            if (g.empty()) materials.push_back(mat);
-            g.emplace_back(&s, sub);
+            const auto known = std::find(materials_.begin(), materials_.end(), mat);
+            const auto group = std::size_t(known - materials_.begin());
+            if (known == materials_.end()) materials_.push_back(mat);
+            parts_.push_back({group, &s, sub});
         }
     }
-    for (const auto& mat : materials) {
+    for (std::size_t group = 0; group < materials_.size(); ++group) {
         engine::Mesh::SubMesh out;
         out.indexStart = static_cast<std::uint32_t>(m.indices.size());
-        for (const auto& [s, sub] : groups[mat.get()]) {
-            const engine::Mesh::SubMesh range = s->mesh->GetSubMesh(sub);
+        for (const Part& p : parts_) {
+            if (p.group != group) continue;
+            const engine::Mesh::SubMesh range = p.source->mesh->GetSubMesh(p.sub);
             for (std::uint32_t i = 0; i < range.indexCount; ++i)
-                m.indices.push_back(s->baseVertex + s->mesh->indices[range.indexStart + i]);
+                m.indices.push_back(p.source->baseVertex + p.source->mesh->indices[range.indexStart + i]);
         }
         out.indexCount = static_cast<std::uint32_t>(m.indices.size()) - out.indexStart;
         m.subMeshes.push_back(out);
@@ -146,9 +161,11 @@ void CarBatch::BuildIndices(Merged& merged, bool lamps) {
     m.MarkChanged();
     if (engine::Node* n = merged.node.Get()) {
         auto* r = n->GetComponent<engine::MeshRenderer>();
-        r->SetMaterials(materials);
+        // Copied into the renderer's own list, which keeps its memory between rebuilds.
+        r->ReserveMaterials(partRoom);
+        r->SetMaterials(materials_);
         // Nothing to draw (all lamps off): the renderer rests instead of drawing an empty list.
-        r->SetEnabled(!materials.empty());
+        r->SetEnabled(!materials_.empty());
     }
 }
 

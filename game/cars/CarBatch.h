@@ -17,8 +17,9 @@
 #include "engine/scene/Handle.h"
 
 namespace engine {
+class Material;
 class MeshRenderer;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -54,7 +55,15 @@ class CarBatch : public engine::Component {
     bool RefreshVisibility(bool lamps);
     engine::MeshRenderer* EnsureRenderer(Merged& merged, const char* name);
 
+    struct Part {
+        std::size_t group;  // index into materials_
+        const Source* source;
+        std::size_t sub;
+    };
     std::vector<Source> sources_;
+    std::vector<std::shared_ptr<engine::Material>> materials_;  // BuildIndices' working lists
+    std::vector<Part> parts_;
+    std::vector<engine::MeshRenderer*> found_;  // Rebuild's search, kept for the next one
     Merged fixed_, lamps_;
     std::uint64_t partsVersion_ = 0;
 };

@@ -1,7 +1,7 @@
-// dorvek-tool sheet OUT.png HEIGHT COLUMNS FILE.png...: a contact sheet. Each picture is scaled to HEIGHT
-// pixels high, labelled with its file name underneath, and laid out COLUMNS to a row on a dark
-// ground; a missing or unreadable picture leaves a labelled gap (and is reported), so one failed shot
-// never hides the others.
+// dorvek-tool sheet OUT.png|OUT.jpg HEIGHT COLUMNS FILE.png...: a contact sheet. Each picture is scaled to
+// HEIGHT pixels high, labelled with its file name underneath, and laid out COLUMNS to a row on a dark ground;
+// a missing or unreadable picture leaves a labelled gap (and is reported), so one failed shot never hides the
+// others.
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -103,7 +103,11 @@ int Sheet(const std::vector<std::string>& args) {
             x += p.width + kGap;
         }
     }
-    if (!stbi_write_png(args[0].c_str(), sheetW, sheetH, 3, sheet.data(), sheetW * 3)) {
+    // A sheet meant for the docs is a JPEG (a tenth of the PNG's size); anything else is written as PNG.
+    const std::string ext = std::filesystem::path(args[0]).extension().string();
+    const bool jpeg = ext == ".jpg" || ext == ".jpeg";
+    if (!(jpeg ? stbi_write_jpg(args[0].c_str(), sheetW, sheetH, 3, sheet.data(), 88)
+               : stbi_write_png(args[0].c_str(), sheetW, sheetH, 3, sheet.data(), sheetW * 3))) {
         std::fprintf(stderr, "sheet: cannot write %s\n", args[0].c_str());
         return 1;
     }
