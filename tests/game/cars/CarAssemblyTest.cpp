@@ -23,6 +23,7 @@
 #include "game/cars/CarWheel.h"
 #include "game/cars/CarWheelMount.h"
 #include "game/cars/Factory.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace game {
 namespace {
@@ -233,6 +234,20 @@ TEST_F(CarAssemblyTest, ACarIsDrawnInAtMostEightBatchesWithItsPilotAndLampsOn) {
     controller->SetMovingDirection(1);
     engine::Engine::Advance(0.2);
     EXPECT_FALSE(batch->LampRenderer()->IsActiveAndEnabled()) << "all lamps off: nothing to draw";
+    // Lamps go on and off all the time: once every set of lamps has been seen, regathering the lamp
+    // batch allocates nothing.
+    controller->SetBrake(1.0f);
+    for (int round = 0; round < 3; ++round) {
+        for (const bool head : {true, false}) {
+            controller->SetHeadLight(head);
+            // The lamps follow in the physics step, the batch in the late update of the same frame.
+            dorvek::test::AllocationScope scope;
+            engine::Engine::Step(engine::Time::FixedDeltaTime());
+            if (round > 0) EXPECT_EQ(scope.Count(), 0) << "head lamps " << head << ", round " << round;
+            EXPECT_EQ(batch->LampRenderer()->GetMesh()->SubMeshCount(), head ? 2u : 1u)
+                << "the head lamps come and go";
+        }
+    }
 }
 
 TEST(CarModels, EveryCommittedModelLoadsWithinItsTriangleBudget) {
