@@ -7,10 +7,11 @@
 //   drawing included. Reports the draw calls and triangles of the frame, the pixels the scene was drawn
 //   at, and the worst of a tour of every mission area with all 16 cars in view. Budgets in any view, the
 //   shadow pass included: 150 draw calls and 300 000 triangles at every level. Both runs also count the
-//   main thread's heap allocations per frame and the share of frames that allocate at all: a steady
-//   frame allocates nothing, only events do (a panel torn off in a crash gets its own body and joint, a
-//   collected coin its rebirth routine), so at most 1 % of the frames may. A run that misses a budget
-//   (4 ms, the draw calls, the triangles, the allocating frames) fails.
+//   main thread's heap allocations per frame and the share of frames that allocate at all, over a fixed
+//   run of frames after the warm-up (so the figure does not depend on how many iterations the timing
+//   takes): a steady frame allocates nothing, only events do (a panel torn off in a crash gets its own
+//   body and joint, a collected coin its rebirth routine), so at most 1 % of the frames may. A run that
+//   misses a budget (4 ms, the draw calls, the triangles, the allocating frames) fails.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -114,6 +115,16 @@ struct AllocationTally {
     }
 };
 
+// The allocations of `frames` frames of the running scene.
+AllocationTally Steady(int frames) {
+    AllocationTally allocs;
+    for (int i = 0; i < frames; ++i) {
+        engine::Engine::Step(1.0f / 60.0f);
+        allocs.Frame();
+    }
+    return allocs;
+}
+
 // Fails the run with every budget it missed.
 void Check(benchmark::State& state, std::size_t calls, std::size_t triangles, const AllocationTally& allocs) {
     std::string missed;
@@ -129,15 +140,16 @@ void BM_PlaygroundStep16Cars(benchmark::State& state) {
     {
         auto s = Build();
         Warm();
-        AllocationTally allocs;
+        const AllocationTally allocs = Steady(1200);
         double seconds = 0.0;
+        long long frames = 0;
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
             engine::Engine::Step(1.0f / 60.0f);
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            allocs.Frame();
+            ++frames;
         }
-        const double ms = seconds * 1000.0 / double(std::max(1LL, allocs.frames));
+        const double ms = seconds * 1000.0 / double(std::max(1LL, frames));
         allocs.Report(state);
         state.counters["ms_per_frame"] = ms;
         Check(state, 0, 0, allocs);
@@ -155,10 +167,9 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
         auto s = Build();
         Warm();
         std::size_t calls = 0, triangles = 0;
-        AllocationTally allocs;
+        const AllocationTally allocs = Steady(180);
         for (auto _ : state) {
             engine::Engine::Step(1.0f / 60.0f);
-            allocs.Frame();
             calls = std::max(calls, engine::LastRenderStats().drawCalls);
             triangles = std::max(triangles, engine::LastRenderStats().triangles);
         }

@@ -83,7 +83,7 @@ void MeshPass::Collect(const CameraFrame& f, Programs& programs) {
     const std::array<glm::vec4, 6> planes = FrustumPlanes(f.viewProj);
     for (MeshRenderer* r : MeshRenderer::All()) {
         Mesh* mesh = r->GetMesh().get();
-        if (!mesh || !(mask & (1u << unsigned(r->GetNode().Layer() & 31)))) continue;
+        if (!mesh || r->ShadowsOnly() || !(mask & (1u << unsigned(r->GetNode().Layer() & 31)))) continue;
         const glm::mat4 model = PoseInterpolation::DrawMatrix(r->GetNode());
         // What the camera cannot see costs no draw call (areas behind it, cars round the corner).
         if (OutsideView(planes, mesh->LocalBounds(), model)) {
@@ -170,6 +170,22 @@ void MeshPass::DrawDepth(FrameStats& stats) {
         i = end;
     }
     glBindVertexArray(0);
+}
+
+std::uint64_t MeshPass::Signature() const {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, std::size_t bytes) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (const Item& it : opaque_) {
+        const std::uint64_t version = it.mesh->Version();
+        mix(&it.mesh, sizeof(it.mesh));
+        mix(&it.sub, sizeof(it.sub));
+        mix(&version, sizeof(version));
+    }
+    if (!instances_.empty()) mix(instances_.data(), instances_.size() * sizeof(InstanceData));
+    return h;
 }
 
 void MeshPass::Upload() {

@@ -34,6 +34,9 @@ class MeshPass {
     void CollectCasters(const glm::mat4& viewProj, unsigned cullingMask);
     // Draws what CollectCasters found with the program in use (depth only: no material is applied).
     void DrawDepth(FrameStats& stats);
+    // A hash of what the last collection holds (meshes, their versions and poses): equal hashes draw
+    // equal pictures.
+    std::uint64_t Signature() const;
     // Renderers the last Collect left out because the camera could not see them.
     std::size_t Culled() const { return culled_; }
 

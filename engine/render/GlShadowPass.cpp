@@ -1,6 +1,7 @@
 #include "engine/render/GlShadowPass.h"
 
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
@@ -40,6 +41,8 @@ void Storage(int size) {
 void ShadowPass::Init() {
     texture_ = fbo_ = program_ = 0;
     size_ = 0;
+    drawn_ = 0;
+    placed_ = false;
     failed_ = false;
     // A 1 x 1 map that is always bound, so a shadow sampler never reads a missing texture.
     glGenTextures(1, &texture_);
@@ -57,6 +60,7 @@ void ShadowPass::Init() {
 
 bool ShadowPass::Resize(int size) {
     if (size == size_ && fbo_) return true;
+    drawn_ = 0;  // the new storage holds nothing yet
     if (!program_) {
         program_ = BuildProgram("ShadowDepth", kDepthVs, kDepthFs);
         if (!program_) return false;
@@ -102,10 +106,31 @@ void ShadowPass::Render(CameraFrame& f, int size, float radius, MeshPass& caster
     const float texel = 2.0f * radius / float(size);
     c.x = std::floor(c.x / texel) * texel;
     c.y = std::floor(c.y / texel) * texel;
+    // The square follows the view in steps of an eighth of its size: a swaying or slowly turning
+    // camera keeps it, and with it the map, where it is.
+    if (placed_ && glm::length(glm::vec2(c - centre_)) < radius * 0.125f &&
+        std::abs(c.z - centre_.z) < radius * 0.125f)
+        c = centre_;
+    centre_ = c;
+    placed_ = true;
     const glm::mat4 projection = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
                                             -c.z - kDepthReach, -c.z + kDepthReach);
     const glm::mat4 lightViewProj = projection * rotation;
     casters.CollectCasters(lightViewProj, f.camera->CullingMask());
+    // Clip space to texture coordinates and depth 0..1.
+    const glm::mat4 bias(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1.0f);
+    f.shadowMatrix = bias * lightViewProj;
+    f.shadowTexel = 1.0f / float(size);
+    std::uint64_t signature = casters.Signature();
+    for (int i = 0; i < 16; ++i) {
+        const float v = glm::value_ptr(lightViewProj)[i];
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        signature = (signature ^ bits) * 1099511628211ull;
+    }
+    signature |= 1;                   // never 0, which means nothing drawn
+    if (signature == drawn_) return;  // the map already shows exactly this
+    drawn_ = signature;
 
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, size, size);
@@ -127,11 +152,6 @@ void ShadowPass::Render(CameraFrame& f, int size, float radius, MeshPass& caster
     glDisable(GL_POLYGON_OFFSET_FILL);
     glEnable(GL_CULL_FACE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-
-    // Clip space to texture coordinates and depth 0..1.
-    const glm::mat4 bias(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1.0f);
-    f.shadowMatrix = bias * lightViewProj;
-    f.shadowTexel = 1.0f / float(size);
 }
 
 void ShadowPass::Bind() const {

@@ -30,8 +30,12 @@ class MeshRenderer : public Component {
     // Material `index` made private to this renderer (cloned once, on first call), for per-car colours.
     Material* OwnMaterial(std::size_t index = 0);
 
-    bool CastShadows() const { return castShadows_; }
+    bool CastShadows() const { return castShadows_ || shadowsOnly_; }
     void SetCastShadows(bool cast) { castShadows_ = cast; }
+    // Drawn only into the sun's shadow map, never seen: a cheap stand-in that casts for detailed meshes
+    // that do not (a car's body).
+    bool ShadowsOnly() const { return shadowsOnly_; }
+    void SetShadowsOnly(bool only) { shadowsOnly_ = only; }
     // World-space bounds of the mesh at the node's current pose.
     Bounds WorldBounds() const;
 
@@ -45,6 +49,7 @@ class MeshRenderer : public Component {
     std::vector<std::shared_ptr<Material>> materials_;
     std::vector<bool> owned_;
     bool castShadows_ = true;
+    bool shadowsOnly_ = false;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "game/cars/CarBatch.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -46,6 +47,11 @@ engine::MeshRenderer* CarBatch::LampRenderer() const {
     return n ? n->GetComponent<engine::MeshRenderer>() : nullptr;
 }
 
+engine::MeshRenderer* CarBatch::ShadowRenderer() const {
+    engine::Node* n = shadow_.node.Get();
+    return n ? n->GetComponent<engine::MeshRenderer>() : nullptr;
+}
+
 void CarBatch::Release() {
     for (Source& s : sources_)
         if (auto* r = s.renderer.Get()) r->SetMesh(s.mesh);
@@ -71,7 +77,9 @@ void CarBatch::Rebuild() {
     engine::Node& car = GetNode();
     car.GetComponentsInChildren(found_, true);
     for (auto* r : found_) {
-        if (&r->GetNode() == fixed_.node.Get() || &r->GetNode() == lamps_.node.Get()) continue;
+        if (&r->GetNode() == fixed_.node.Get() || &r->GetNode() == lamps_.node.Get() ||
+            &r->GetNode() == shadow_.node.Get())
+            continue;
         if (!Mergeable(*r, car)) continue;
         Source s;
         s.renderer = engine::HandleOf(r);
@@ -82,6 +90,7 @@ void CarBatch::Rebuild() {
     }
     BuildVertices(fixed_, false);
     BuildVertices(lamps_, true);
+    BuildShadow();
     for (Source& s : sources_)
         if (auto* r = s.renderer.Get()) r->SetMesh(nullptr);
     if (Car* c = car.GetComponent<Car>()) partsVersion_ = c->PartsVersion();
@@ -112,6 +121,63 @@ void CarBatch::BuildVertices(Merged& merged, bool lamps) {
     }
     BuildIndices(merged, lamps);
     out->SetMesh(merged.mesh);
+}
+
+void CarBatch::BuildShadow() {
+    engine::MeshRenderer* out = EnsureRenderer(shadow_, "Batch Shadow");
+    out->SetShadowsOnly(true);
+    if (auto* r = FixedRenderer()) r->SetCastShadows(false);
+    if (auto* r = LampRenderer()) r->SetCastShadows(false);
+    engine::Mesh& m = *shadow_.mesh;
+    m.positions.clear();
+    m.normals.clear();
+    m.uvs.clear();
+    m.colors.clear();
+    m.indices.clear();
+    m.subMeshes.clear();
+    // Each grid cell keeps one vertex, where the cell's vertices average; triangles whose corners
+    // meet in one cell vanish.
+    std::unordered_map<std::uint64_t, std::uint32_t> cells;
+    std::vector<glm::vec3> sums;
+    std::vector<float> counts;
+    auto vertex = [&](const glm::vec3& p) {
+        const glm::ivec3 c = glm::ivec3(glm::floor(p / kShadowCell)) + glm::ivec3(1 << 20);
+        const std::uint64_t key =
+            (std::uint64_t(c.x) << 42) | (std::uint64_t(c.y) << 21) | std::uint64_t(c.z);
+        auto [it, added] = cells.try_emplace(key, std::uint32_t(sums.size()));
+        if (added) {
+            sums.push_back(glm::vec3(0.0f));
+            counts.push_back(0.0f);
+        }
+        sums[it->second] += p;
+        counts[it->second] += 1.0f;
+        return it->second;
+    };
+    auto add = [&](const engine::Mesh& src, const glm::mat4& toCar) {
+        for (std::size_t i = 0; i + 2 < src.indices.size(); i += 3) {
+            std::uint32_t v[3];
+            for (int k = 0; k < 3; ++k)
+                v[k] = vertex(
+                    glm::vec3(toCar * glm::vec4(src.positions[src.indices[i + std::size_t(k)]], 1.0f)));
+            if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
+            m.indices.insert(m.indices.end(), {v[0], v[1], v[2]});
+        }
+    };
+    add(*fixed_.mesh, glm::mat4(1.0f));
+    // The wheels at rest: they spin and steer, but the shadow cannot tell.
+    const glm::mat4 toCar = glm::inverse(GetTransform().LocalToWorld());
+    for (auto* wheel : GetNode().GetComponentsInChildren<engine::VehicleWheel>(true))
+        for (auto* r : wheel->GetNode().GetComponentsInChildren<engine::MeshRenderer>(true)) {
+            if (!r->GetMesh()) continue;
+            r->SetCastShadows(false);
+            add(*r->GetMesh(), toCar * r->GetTransform().LocalToWorld());
+        }
+    m.positions.resize(sums.size());
+    for (std::size_t i = 0; i < sums.size(); ++i) m.positions[i] = sums[i] / counts[i];
+    m.subMeshes.push_back({0, static_cast<std::uint32_t>(m.indices.size())});
+    m.MarkChanged();
+    out->SetMesh(shadow_.mesh);
+    out->SetEnabled(!m.indices.empty());
 }
 
 void CarBatch::BuildIndices(Merged& merged, bool lamps) {

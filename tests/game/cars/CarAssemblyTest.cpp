@@ -212,11 +212,17 @@ TEST_F(CarAssemblyTest, ACarIsDrawnInAtMostEightBatchesWithItsPilotAndLampsOn) {
     controller->SetMovingDirection(-1);
     engine::Engine::Advance(0.2);
     // What the renderer gets: each enabled renderer's submeshes, equal wheels counted once (they are
-    // drawn instanced).
+    // drawn instanced); the shadow map's stand-in is not seen.
     std::set<std::pair<const engine::Mesh*, const engine::Material*>> wheels;
     int draws = 0;
+    std::size_t triangles = 0, casting = 0;
     for (auto* r : car->GetNode().GetComponentsInChildren<engine::MeshRenderer>()) {
         if (!r->IsActiveAndEnabled() || !r->GetMesh()) continue;
+        // Glass and the blob let the light through: the shadow pass leaves see-through materials out.
+        const auto* m = r->GetMaterial(0).get();
+        if (r->CastShadows() && !(m && m->IsTransparent())) casting += r->GetMesh()->indices.size() / 3;
+        if (r->ShadowsOnly()) continue;
+        triangles += r->GetMesh()->indices.size() / 3;
         const bool wheel = r->GetNode().GetComponentInParent<CarWheel>() != nullptr;
         for (std::size_t s = 0; s < r->GetMesh()->SubMeshCount(); ++s) {
             if (wheel && !wheels.insert({r->GetMesh().get(), r->GetMaterial(s).get()}).second) continue;
@@ -227,6 +233,11 @@ TEST_F(CarAssemblyTest, ACarIsDrawnInAtMostEightBatchesWithItsPilotAndLampsOn) {
     auto* batch = car->GetNode().GetComponent<CarBatch>();
     ASSERT_NE(batch, nullptr);
     EXPECT_GT(batch->SourceCount(), 10u);
+    // The sun's shadow map draws the car's coarse stand-in (body and wheels) and nothing else of it.
+    ASSERT_NE(batch->ShadowRenderer(), nullptr);
+    EXPECT_EQ(casting, batch->ShadowRenderer()->GetMesh()->indices.size() / 3);
+    EXPECT_GT(casting, 200u);
+    EXPECT_LT(casting, triangles / 4) << "of " << triangles;
     EXPECT_EQ(batch->LampRenderer()->GetMesh()->SubMeshCount(), 2u)
         << "head lamps, and brake and reverse together";
     controller->SetHeadLight(false);
