@@ -17,6 +17,7 @@
 #include "engine/render/GlUiPass.h"
 #include "engine/render/GraphicsSettings.h"
 #include "engine/render/Light.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -115,6 +116,8 @@ void GlRenderer::ContextLost() {
 
 bool GlRenderer::Init(bool es) {
     gl::SetEsContext(es);
+    // Phones decode ETC2 in hardware: where a texture has a compressed copy, that is what is loaded.
+    Texture::SetPreferCompressed(es);
     gl::BeginContext();
     auto& I = *impl_;
     I.programs.Forget();

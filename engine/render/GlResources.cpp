@@ -204,10 +204,20 @@ GLuint BindTexture(Texture* tex, int unit) {
         glGenTextures(1, &gt->id);
         glBindTexture(GL_TEXTURE_2D, gt->id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->Width(), tex->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     tex->Pixels().data());
+        const Texture::Compressed* packed = tex->CompressedData();
+        if (packed) {
+            // Uploaded as stored, each level as made by the content pipeline.
+            for (std::size_t l = 0; l < packed->levels.size(); ++l)
+                glCompressedTexImage2D(GL_TEXTURE_2D, GLint(l), GLenum(packed->format),
+                                       std::max(1, tex->Width() >> l), std::max(1, tex->Height() >> l), 0,
+                                       GLsizei(packed->levels[l].size()), packed->levels[l].data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(packed->levels.size()) - 1);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->Width(), tex->Height(), 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, tex->Pixels().data());
+        }
         const bool mip = tex->filter == Texture::Filter::Mipmapped;
-        if (mip) glGenerateMipmap(GL_TEXTURE_2D);
+        if (mip && !packed) glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                         mip ? GL_LINEAR_MIPMAP_LINEAR
                             : (tex->filter == Texture::Filter::Nearest ? GL_NEAREST : GL_LINEAR));
@@ -222,7 +232,7 @@ GLuint BindTexture(Texture* tex, int unit) {
         return gt->id;
     }
     glBindTexture(GL_TEXTURE_2D, gt->id);
-    if (tex->gpuVersion != tex->Version()) {
+    if (tex->gpuVersion != tex->Version() && !tex->CompressedData()) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (isAtlas) {
             UiAtlas& a = UiAtlas::Get();
