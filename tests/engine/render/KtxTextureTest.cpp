@@ -13,6 +13,7 @@
 #include "engine/render/DesktopPlatform.h"
 #include "engine/render/GlResources.h"
 #include "engine/render/Texture.h"
+#include "tests/support/TestWindow.h"
 
 namespace {
 
@@ -92,15 +93,7 @@ TEST(KtxTexture, RefusesTornAndForeignFiles) {
 TEST(KtxTexture, UploadsOnGlAndGles) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
     for (const bool gles : {false, true}) {
-        engine::Engine::Reset();
-        engine::DesktopOptions options;
-        options.width = 64;
-        options.height = 64;
-        options.vsync = false;
-        options.gles = gles;
-        auto platform = engine::CreateDesktopPlatform(options);
-        ASSERT_NE(platform, nullptr);
-        engine::Engine::SetPlatform(std::move(platform));
+        ASSERT_TRUE(dorvek::test::OpenTestWindow(64, 64, gles));
         auto tex = Parse(Ktx(0x9278, 16, 16, 5, 16, 0x00));
         ASSERT_NE(tex, nullptr);
         while (glGetError() != GL_NO_ERROR) {
@@ -111,9 +104,7 @@ TEST(KtxTexture, UploadsOnGlAndGles) {
         GLint levels = -1;
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &levels);
         EXPECT_EQ(levels, 4) << "five levels as stored, none made";
-        engine::Engine::Reset();
-        engine::Engine::GetPlatform()->Shutdown();
-        engine::Engine::SetPlatform(nullptr);
+        dorvek::test::CloseTestWindow();
     }
 }
 

@@ -17,6 +17,7 @@
 #include "game/cars/Car.h"
 #include "game/cars/Factory.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/TestWindow.h"
 
 namespace {
 
@@ -39,15 +40,7 @@ int Luma(const dorvek::test::Screenshot& s, std::size_t i) {
 }
 
 void Daylight(bool gles) {
-    engine::Engine::Reset();
-    engine::DesktopOptions options;
-    options.vsync = false;
-    options.width = 640;
-    options.height = 400;
-    options.gles = gles;
-    auto platform = engine::CreateDesktopPlatform(options);
-    ASSERT_NE(platform, nullptr);
-    engine::Engine::SetPlatform(std::move(platform));
+    ASSERT_TRUE(dorvek::test::OpenTestWindow(640, 400, gles));
     const std::string tag = gles ? "gles" : "gl";
     {
         // The playground's daylight: its sun, sky light and haze.
@@ -116,9 +109,7 @@ void Daylight(bool gles) {
         EXPECT_GT(groundPixels, 0);
     }
     engine::GraphicsSettings::SetShadowDetail(Detail::High);
-    engine::Engine::Reset();
-    engine::Engine::GetPlatform()->Shutdown();
-    engine::Engine::SetPlatform(nullptr);
+    dorvek::test::CloseTestWindow();
 }
 
 TEST(CarLightingScreenshot, WhiteCarDoesNotClipAndCastsItsShadowOnGl) {
