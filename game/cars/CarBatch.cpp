@@ -23,6 +23,31 @@ bool Visible(engine::MeshRenderer& r) {
 }
 
 // Whether `r` may be merged: fixed against the car, opaque, and not something else's to move.
+// The stand-in equal to `mesh` that another car already casts with, or `mesh` itself from now on.
+std::shared_ptr<engine::Mesh> SharedShadow(engine::Mesh mesh) {
+    static std::unordered_multimap<std::uint64_t, std::weak_ptr<engine::Mesh>> made;
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, std::size_t bytes) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    mix(mesh.positions.data(), mesh.positions.size() * sizeof(glm::vec3));
+    mix(mesh.indices.data(), mesh.indices.size() * sizeof(std::uint32_t));
+    for (auto [it, end] = made.equal_range(h); it != end;) {
+        auto known = it->second.lock();
+        if (!known) {
+            it = made.erase(it);
+            continue;
+        }
+        if (known->positions == mesh.positions && known->indices == mesh.indices) return known;
+        ++it;
+    }
+    auto shared = std::make_shared<engine::Mesh>(std::move(mesh));
+    shared->MarkChanged();
+    made.emplace(h, shared);
+    return shared;
+}
+
 bool Mergeable(engine::MeshRenderer& r, engine::Node& car) {
     if (!r.GetMesh()) return false;
     for (const auto& m : r.Materials())
@@ -128,13 +153,11 @@ void CarBatch::BuildShadow() {
     out->SetShadowsOnly(true);
     if (auto* r = FixedRenderer()) r->SetCastShadows(false);
     if (auto* r = LampRenderer()) r->SetCastShadows(false);
-    engine::Mesh& m = *shadow_.mesh;
-    m.positions.clear();
-    m.normals.clear();
-    m.uvs.clear();
-    m.colors.clear();
-    m.indices.clear();
-    m.subMeshes.clear();
+    // Built apart, then shared: equal cars (one model, the same wheels and panels) get one stand-in, so
+    // their shadows go out as one instanced draw.
+    engine::Mesh built;
+    built.name = "Batch Shadow";
+    engine::Mesh& m = built;
     // Each grid cell keeps one vertex, where the cell's vertices average; triangles whose corners
     // meet in one cell vanish.
     std::unordered_map<std::uint64_t, std::uint32_t> cells;
@@ -175,9 +198,9 @@ void CarBatch::BuildShadow() {
     m.positions.resize(sums.size());
     for (std::size_t i = 0; i < sums.size(); ++i) m.positions[i] = sums[i] / counts[i];
     m.subMeshes.push_back({0, static_cast<std::uint32_t>(m.indices.size())});
-    m.MarkChanged();
+    shadow_.mesh = SharedShadow(std::move(built));
     out->SetMesh(shadow_.mesh);
-    out->SetEnabled(!m.indices.empty());
+    out->SetEnabled(!shadow_.mesh->indices.empty());
 }
 
 void CarBatch::BuildIndices(Merged& merged, bool lamps) {

@@ -28,8 +28,14 @@ def collider_template(chunk):
                             "vertices": [[round(v, 2) for v in p] for p in verts], "indices": indices}]}
 
 
+# Flat ground that nothing stands under: it takes the sun's shadows but need not cast any.
+FLAT = {"Ground", "Plaza", "DriftPad"}
+
+
 def chunk_node(chunk, folder, decorative=False):
     comps = [{"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#" + chunk.name, "materials": [MATERIAL]}]
+    if chunk.name in FLAT:
+        comps[0]["castShadows"] = False
     if decorative:
         comps.append({"type": "RoadDecoratives"})
     n = {"name": chunk.name, "components": comps}

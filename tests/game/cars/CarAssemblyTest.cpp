@@ -238,6 +238,20 @@ TEST_F(CarAssemblyTest, ACarIsDrawnInAtMostEightBatchesWithItsPilotAndLampsOn) {
     EXPECT_EQ(casting, batch->ShadowRenderer()->GetMesh()->indices.size() / 3);
     EXPECT_GT(casting, 200u);
     EXPECT_LT(casting, triangles / 4) << "of " << triangles;
+    // Another car of the same model shares the stand-in (one instanced draw for both shadows); a
+    // different model has its own.
+    Car* twin = Build(4);
+    Car* other = Build(2);
+    ASSERT_NE(twin, nullptr);
+    ASSERT_NE(other, nullptr);
+    twin->Pilot()->SetVisible(true);
+    engine::Engine::Advance(0.2);
+    auto* twinBatch = twin->GetNode().GetComponent<CarBatch>();
+    auto* otherBatch = other->GetNode().GetComponent<CarBatch>();
+    ASSERT_NE(twinBatch, nullptr);
+    ASSERT_NE(otherBatch, nullptr);
+    EXPECT_EQ(twinBatch->ShadowRenderer()->GetMesh(), batch->ShadowRenderer()->GetMesh());
+    EXPECT_NE(otherBatch->ShadowRenderer()->GetMesh(), batch->ShadowRenderer()->GetMesh());
     EXPECT_EQ(batch->LampRenderer()->GetMesh()->SubMeshCount(), 2u)
         << "head lamps, and brake and reverse together";
     controller->SetHeadLight(false);
