@@ -142,13 +142,14 @@ AllocationTally Steady(const Session& s, int frames) {
 }
 
 // Fails the run with every budget it missed.
-void Check(benchmark::State& state, std::size_t calls, std::size_t triangles, const AllocationTally& allocs) {
+void Check(benchmark::State& state, std::size_t calls, std::size_t triangles, const AllocationTally& allocs,
+           const std::string& detail = {}) {
     std::string missed;
     if (calls > kMaxDrawCalls) missed += " " + std::to_string(calls) + " draw calls;";
     if (triangles > kMaxTriangles) missed += " " + std::to_string(triangles) + " triangles;";
     if (allocs.AllocatingShare() > kMaxAllocatingFrames)
         missed += " " + std::to_string(allocs.AllocatingShare() * 100.0) + " % of frames allocate;";
-    if (!missed.empty()) state.SkipWithError(("over budget:" + missed).c_str());
+    if (!missed.empty()) state.SkipWithError(("over budget:" + missed + detail).c_str());
 }
 
 void BM_PlaygroundStep16Cars(benchmark::State& state) {
@@ -182,6 +183,30 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
     {
         auto s = Build();
         Warm(360);
+        // The tour, first (so every area has been drawn once before the steady frames are counted): the
+        // local car (and the chase camera behind it) at every spawn point, where the other 15 cars are
+        // brought too, so each area is seen with all 16 cars in view.
+        std::size_t tourCalls = 0, tourTriangles = 0;
+        std::string worst;
+        for (game::SpawnPoint* spawn : game::SpawnPoint::all()) {
+            const glm::vec3 p = spawn->GetTransform().Position();
+            const glm::quat r = spawn->GetTransform().Rotation();
+            for (std::size_t i = 0; i < s->cars.size(); ++i) {
+                const glm::vec3 offset =
+                    r * glm::vec3(float(i % 4) * 4.0f - 6.0f, 0.0f, 8.0f + float(i / 4) * 7.0f);
+                s->cars[i]->Transport(i == 0 ? p : p + offset, r);
+            }
+            for (int f = 0; f < 20; ++f) engine::Engine::Step(1.0f / 60.0f);
+            if (engine::LastRenderStats().drawCalls > tourCalls)
+                worst = spawn->GetNode().Name() + ": " + std::to_string(engine::LastRenderStats().drawCalls) +
+                        " draw calls, " + std::to_string(engine::LastRenderStats().shadowDrawCalls) +
+                        " of the shadow map, " + std::to_string(engine::LastRenderStats().uiDrawCalls) +
+                        " of the UI";
+            tourCalls = std::max(tourCalls, engine::LastRenderStats().drawCalls);
+            tourTriangles = std::max(tourTriangles, engine::LastRenderStats().triangles);
+        }
+        state.counters["tour_draw_calls_max"] = double(tourCalls);
+        state.counters["tour_triangles_max"] = double(tourTriangles);
         std::size_t calls = 0, triangles = 0;
         const AllocationTally allocs = Steady(*s, 180);
         for (auto _ : state) {
@@ -194,24 +219,8 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
         state.counters["triangles_max"] = double(triangles);
         const engine::RenderStats last = engine::LastRenderStats();
         state.counters["scene_pixels"] = double(last.sceneWidth) * double(last.sceneHeight);
-        // The tour: the local car (and the chase camera behind it) at every spawn point, where the
-        // other 15 cars are brought too, so each area is seen with all 16 cars in view.
-        std::size_t tourCalls = 0, tourTriangles = 0;
-        for (game::SpawnPoint* spawn : game::SpawnPoint::all()) {
-            const glm::vec3 p = spawn->GetTransform().Position();
-            const glm::quat r = spawn->GetTransform().Rotation();
-            for (std::size_t i = 0; i < s->cars.size(); ++i) {
-                const glm::vec3 offset =
-                    r * glm::vec3(float(i % 4) * 4.0f - 6.0f, 0.0f, 8.0f + float(i / 4) * 7.0f);
-                s->cars[i]->Transport(i == 0 ? p : p + offset, r);
-            }
-            for (int f = 0; f < 20; ++f) engine::Engine::Step(1.0f / 60.0f);
-            tourCalls = std::max(tourCalls, engine::LastRenderStats().drawCalls);
-            tourTriangles = std::max(tourTriangles, engine::LastRenderStats().triangles);
-        }
-        state.counters["tour_draw_calls_max"] = double(tourCalls);
-        state.counters["tour_triangles_max"] = double(tourTriangles);
-        Check(state, std::max(calls, tourCalls), std::max(triangles, tourTriangles), allocs);
+        Check(state, std::max(calls, tourCalls), std::max(triangles, tourTriangles), allocs,
+              " (worst at " + worst + ")");
     }
     engine::SetRedrawEveryFrame(false);
     engine::Engine::Reset();

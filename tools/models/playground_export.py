@@ -29,7 +29,7 @@ def collider_template(chunk):
 
 
 # Flat ground that nothing stands under: it takes the sun's shadows but need not cast any.
-FLAT = {"Ground", "Plaza", "DriftPad"}
+FLAT = {"Ground", "Plaza", "DriftPad", "SpeedStraight"}
 
 
 def chunk_node(chunk, folder, decorative=False):
