@@ -54,6 +54,18 @@ struct Session {
     std::vector<engine::CarController*> cars;
 };
 
+// Every car at the start of one of the roads, its autopilot driving it.
+void OnTheRoads(Session& s) {
+    const char* roads[] = {"Speedroad", "SpeedroadReverse", "Skyroad", "SkyroadRevese",
+                           "Offroad",   "OffroadCylinder",  "Bigloop"};
+    for (std::size_t i = 0; i < s.cars.size(); ++i) {
+        const auto* road = game::PlaygroundRoutes::Get().Road(roads[i % 7]);
+        const glm::vec3 start = (*road)[i / 7 * 2];
+        s.cars[i]->Transport(start + glm::vec3(0, 0.5f, 0), glm::quat(1, 0, 0, 0));
+        game::AutopilotPlans::Road(*s.cars[i], roads[i % 7]);
+    }
+}
+
 std::unique_ptr<Session> Build() {
     auto s = std::make_unique<Session>();
     game::PlayInfo::ResetForTests();
@@ -64,8 +76,6 @@ std::unique_ptr<Session> Build() {
     auto* playground = game::Playground::instance();
     // The local player and 15 others, each in an assembled car of the line-up.
     const int count = static_cast<int>(game::Factory::Cars::GetAll().size());
-    const char* roads[] = {"Speedroad", "SpeedroadReverse", "Skyroad", "SkyroadRevese",
-                           "Offroad",   "OffroadCylinder",  "Bigloop"};
     for (int i = 0; i < 16; ++i) {
         auto player = i == 0 ? game::PlayInfo::player : std::make_shared<game::Player>();
         if (i > 0) game::PlayInfo::players.push_back(player);
@@ -77,12 +87,7 @@ std::unique_ptr<Session> Build() {
         s->cars.push_back(c);
     }
     playground->Load();
-    for (int i = 0; i < 16; ++i) {
-        const auto* road = game::PlaygroundRoutes::Get().Road(roads[i % 7]);
-        const glm::vec3 start = (*road)[static_cast<std::size_t>(i / 7) * 2];
-        s->cars[i]->Transport(start + glm::vec3(0, 0.5f, 0), glm::quat(1, 0, 0, 0));
-        game::AutopilotPlans::Road(*s->cars[i], roads[i % 7]);
-    }
+    OnTheRoads(*s);
     // The HUD on its own canvas, as the playing screen shows it.
     s->hud = engine::Node::Create("Canvas");
     auto* canvas = s->hud->AddComponent<engine::Canvas>();
@@ -207,6 +212,9 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
         }
         state.counters["tour_draw_calls_max"] = double(tourCalls);
         state.counters["tour_triangles_max"] = double(tourTriangles);
+        // Back on the roads for the steady frames.
+        OnTheRoads(*s);
+        Warm(240);
         std::size_t calls = 0, triangles = 0;
         const AllocationTally allocs = Steady(*s, 180);
         for (auto _ : state) {
