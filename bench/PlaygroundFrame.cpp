@@ -217,7 +217,10 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
         Warm(240);
         std::size_t calls = 0, triangles = 0;
         const AllocationTally allocs = Steady(*s, 180);
+        const auto start = std::chrono::steady_clock::now();
+        long long frames = 0;
         for (auto _ : state) {
+            ++frames;
             engine::Engine::Step(1.0f / 60.0f);
             calls = std::max(calls, engine::LastRenderStats().drawCalls);
             triangles = std::max(triangles, engine::LastRenderStats().triangles);
@@ -227,8 +230,13 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
         state.counters["triangles_max"] = double(triangles);
         const engine::RenderStats last = engine::LastRenderStats();
         state.counters["scene_pixels"] = double(last.sceneWidth) * double(last.sceneHeight);
+        // Also in a failure's message, which is all a failed run prints: what a frame costs at this level.
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+            double(std::max(1LL, frames));
+        state.counters["ms_per_frame"] = ms;
         Check(state, std::max(calls, tourCalls), std::max(triangles, tourTriangles), allocs,
-              " (worst at " + worst + ")");
+              " (worst at " + worst + "; " + std::to_string(ms) + " ms a frame)");
     }
     engine::SetRedrawEveryFrame(false);
     engine::Engine::Reset();
