@@ -236,7 +236,8 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
             double(std::max(1LL, frames));
         state.counters["ms_per_frame"] = ms;
         Check(state, std::max(calls, tourCalls), std::max(triangles, tourTriangles), allocs,
-              " (worst at " + worst + "; " + std::to_string(ms) + " ms a frame)");
+              " (worst at " + worst + "; " + std::to_string(ms) + " ms a frame at " +
+                  std::to_string(last.sceneWidth) + "x" + std::to_string(last.sceneHeight) + ")");
     }
     engine::SetRedrawEveryFrame(false);
     engine::Engine::Reset();
