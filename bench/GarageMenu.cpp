@@ -6,16 +6,25 @@
 // - BM_MainMenuOverGarageDrawn: the same in a window (run under Xvfb); reports the draw calls, mesh
 //   instances and triangles of a drawn frame. Its time includes software rasterisation on Xvfb, so only
 //   the counts are the figure.
+// - BM_IdleMainMenuOverGarage: the same picture left alone for three seconds of the real frame loop with
+//   its pacing (the menus' frame rate) in a 1280x720 window, reporting the share of one core the
+//   process uses; fails above 1.5 cores. Arg 0 draws every frame; arg 1 keeps unchanged frames on
+//   screen, as the game does.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdlib>
 
 #include "bench/BenchWindow.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/DesktopPlatform.h"
+#include "engine/render/GraphicsSettings.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiBatch.h"
@@ -105,6 +114,51 @@ void BM_MainMenuOverGarageDrawn(benchmark::State& state) {
     engine::Engine::SetPlatform(nullptr);
 }
 BENCHMARK(BM_MainMenuOverGarageDrawn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+double ProcessCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+void BM_IdleMainMenuOverGarage(benchmark::State& state) {
+    if (!dorvek::bench::OpenWindow(state)) return;
+    GarageMenu scene;
+    if (!scene.Build(1280, 720)) {
+        state.SkipWithError("the garage or the main menu did not build");
+    } else {
+        engine::SetRedrawEveryFrame(state.range(0) == 0);
+        engine::Time::SetTargetFrameRate(engine::GraphicsSettings::MenuFrameRate());
+        for (auto _ : state) {
+            using clock = std::chrono::steady_clock;
+            const auto start = clock::now(), end = start + std::chrono::seconds(3);
+            const double cpu0 = ProcessCpuSeconds();
+            const std::size_t drawn0 = engine::LastRenderStats().framesDrawn;
+            auto last = start;
+            long long frames = 0;
+            while (clock::now() < end) {
+                const auto now = clock::now();
+                engine::Engine::Step(std::chrono::duration<float>(now - last).count());
+                last = now;
+                engine::Engine::GetPlatform()->WaitForNextFrame(0.0, engine::Time::TargetFrameRate());
+                ++frames;
+            }
+            const double wall = std::chrono::duration<double>(clock::now() - start).count();
+            const double cores = (ProcessCpuSeconds() - cpu0) / wall;
+            state.counters["cpu_cores"] = cores;
+            state.counters["fps"] = double(frames) / wall;
+            state.counters["frames_drawn"] = double(engine::LastRenderStats().framesDrawn - drawn0);
+            if (state.range(0) == 1 && cores > 1.5)
+                state.SkipWithError("the idle menu keeps over 1.5 cores busy");
+        }
+        engine::SetRedrawEveryFrame(false);
+    }
+    scene.Clear();
+    engine::Engine::GetPlatform()->Shutdown();
+    engine::Engine::SetPlatform(nullptr);
+}
+BENCHMARK(BM_IdleMainMenuOverGarage)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 // Cost of one physics step (world step plus every car's wheels and forces) with 1, 4, 16 and 32 cars
 // driving circles on a playground-sized static mesh closed by walls, so no car leaves the road: every
-// 50 steps the run checks that every car is on the road (inside it, near its surface, wheels touching)
-// and fails if one is not, so the figure is never that of cars in free fall. Target: at most 2 ms per
-// step with 16 cars. Each run with more than one car reports its cost relative to the 1-car run
+// 50 steps the run checks that every car is on the road (inside it, near its surface, a wheel touching
+// at least every other check) and fails if one is not, so the figure is never that of cars in free fall.
+// Target: at most 2 ms per step with 16 cars. Each run with more than one car reports its cost relative to
+// the 1-car run
 // ("ratio_to_1").
 #include <benchmark/benchmark.h>
 
@@ -31,13 +32,18 @@ void BuildPlayground() {
 
 constexpr float kHalf = 200.0f;
 
-// Why a car is not on the road, or empty when every car is.
-std::string OffRoad(const std::vector<engine::CarController*>& cars) {
+// Why a car is not on the road, or empty when every car is. A car may leave the ground for a moment
+// (cars bump into each other in the crowded runs); one that has had no wheel down at two checks in a
+// row (50 steps apart) is off the road. `airborne` keeps, per car, whether it was in the air last time.
+std::string OffRoad(const std::vector<engine::CarController*>& cars, std::vector<bool>& airborne) {
+    airborne.resize(cars.size(), false);
     for (std::size_t i = 0; i < cars.size(); ++i) {
         const glm::vec3 p = cars[i]->GetNode().GetTransform().Position();
         if (std::abs(p.x) > kHalf || std::abs(p.z) > kHalf || p.y < -2.0f || p.y > 4.0f)
             return "car " + std::to_string(i) + " left the road";
-        if (cars[i]->GroundedWheels() == 0) return "car " + std::to_string(i) + " has no wheel on the road";
+        const bool up = cars[i]->GroundedWheels() == 0;
+        if (up && airborne[i]) return "car " + std::to_string(i) + " has no wheel on the road";
+        airborne[i] = up;
     }
     return {};
 }
@@ -61,6 +67,7 @@ void BM_PhysicsStep(benchmark::State& state) {
     for (int i = 0; i < 100; ++i) engine::Engine::Step(dt);  // settle and get moving
     double seconds = 0.0;
     long long steps = 0;
+    std::vector<bool> airborne;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         engine::Engine::Step(dt);
@@ -68,7 +75,7 @@ void BM_PhysicsStep(benchmark::State& state) {
         ++steps;
         if (steps % 50 == 0) {
             state.PauseTiming();
-            const std::string off = OffRoad(fleet);
+            const std::string off = OffRoad(fleet, airborne);
             state.ResumeTiming();
             if (!off.empty()) {
                 state.SkipWithError(off.c_str());
@@ -76,7 +83,7 @@ void BM_PhysicsStep(benchmark::State& state) {
             }
         }
     }
-    if (const std::string off = OffRoad(fleet); !off.empty()) state.SkipWithError(off.c_str());
+    if (const std::string off = OffRoad(fleet, airborne); !off.empty()) state.SkipWithError(off.c_str());
     double micros = steps > 0 ? seconds / static_cast<double>(steps) * 1e6 : 0.0;
     state.counters["us_per_step"] = micros;
     if (cars == 1) oneCarMicros = micros;

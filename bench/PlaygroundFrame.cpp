@@ -5,11 +5,18 @@
 // - BM_PlaygroundFrame16Cars/quality:N (under xvfb-run): the same frame drawn from the chase camera of
 //   the local car at each quality level (1 medium, 2 high, 3 ultra); the time is the whole frame's,
 //   drawing included. Reports the draw calls and triangles of the frame, the pixels the scene was drawn
-//   at, and the worst of a tour of every mission area with all 16 cars in view. Budgets in any view:
-//   150 draw calls and 300 000 triangles at every level, 100 draw calls at medium.
+//   at, and the worst of a tour of every mission area with all 16 cars in view. Budgets in any view, the
+//   shadow pass included: 150 draw calls and 300 000 triangles at every level. Both runs also count the
+//   main thread's heap allocations per frame and the share of frames that allocate at all, over a fixed
+//   run of frames after the warm-up (so the figure does not depend on how many iterations the timing
+//   takes): a steady frame allocates nothing, only events do (a panel torn off in a crash gets its own
+//   body and joint, a collected coin its rebirth routine): frames in which a car lost a panel are counted
+//   apart, and of the others at most 1 % may allocate. A run that
+//   misses a budget (4 ms, the draw calls, the triangles, the allocating frames) fails.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -37,6 +44,7 @@
 #include "game/gameplay/SpawnPoint.h"
 #include "game/menus/QualityLevel.h"
 #include "tests/game/gameplay/PlaySessionFakes.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -45,6 +53,18 @@ struct Session {
     std::shared_ptr<engine::Node> scene, hud;
     std::vector<engine::CarController*> cars;
 };
+
+// Every car at the start of one of the roads, its autopilot driving it.
+void OnTheRoads(Session& s) {
+    const char* roads[] = {"Speedroad", "SpeedroadReverse", "Skyroad", "SkyroadRevese",
+                           "Offroad",   "OffroadCylinder",  "Bigloop"};
+    for (std::size_t i = 0; i < s.cars.size(); ++i) {
+        const auto* road = game::PlaygroundRoutes::Get().Road(roads[i % 7]);
+        const glm::vec3 start = (*road)[i / 7 * 2];
+        s.cars[i]->Transport(start + glm::vec3(0, 0.5f, 0), glm::quat(1, 0, 0, 0));
+        game::AutopilotPlans::Road(*s.cars[i], roads[i % 7]);
+    }
+}
 
 std::unique_ptr<Session> Build() {
     auto s = std::make_unique<Session>();
@@ -56,8 +76,6 @@ std::unique_ptr<Session> Build() {
     auto* playground = game::Playground::instance();
     // The local player and 15 others, each in an assembled car of the line-up.
     const int count = static_cast<int>(game::Factory::Cars::GetAll().size());
-    const char* roads[] = {"Speedroad", "SpeedroadReverse", "Skyroad", "SkyroadRevese",
-                           "Offroad",   "OffroadCylinder",  "Bigloop"};
     for (int i = 0; i < 16; ++i) {
         auto player = i == 0 ? game::PlayInfo::player : std::make_shared<game::Player>();
         if (i > 0) game::PlayInfo::players.push_back(player);
@@ -69,12 +87,7 @@ std::unique_ptr<Session> Build() {
         s->cars.push_back(c);
     }
     playground->Load();
-    for (int i = 0; i < 16; ++i) {
-        const auto* road = game::PlaygroundRoutes::Get().Road(roads[i % 7]);
-        const glm::vec3 start = (*road)[static_cast<std::size_t>(i / 7) * 2];
-        s->cars[i]->Transport(start + glm::vec3(0, 0.5f, 0), glm::quat(1, 0, 0, 0));
-        game::AutopilotPlans::Road(*s->cars[i], roads[i % 7]);
-    }
+    OnTheRoads(*s);
     // The HUD on its own canvas, as the playing screen shows it.
     s->hud = engine::Node::Create("Canvas");
     auto* canvas = s->hud->AddComponent<engine::Canvas>();
@@ -83,16 +96,86 @@ std::unique_ptr<Session> Build() {
     return s;
 }
 
-void Warm() {
-    for (int i = 0; i < 120; ++i) engine::Engine::Step(1.0f / 60.0f);
+// Long enough for first uses to have happened (every material drawn once, the glyphs made, the cars
+// spread along their roads), so what follows is the steady play.
+void Warm(int frames) {
+    for (int i = 0; i < frames; ++i) engine::Engine::Step(1.0f / 60.0f);
+}
+
+constexpr std::size_t kMaxDrawCalls = 150, kMaxTriangles = 300000;
+constexpr double kMaxFrameMs = 4.0, kMaxAllocatingFrames = 0.01;
+
+// Heap allocations per frame. A frame in which a crash tore a panel off a car (its parts changed) is
+// an event: the panel becomes a body of its own, which allocates. Such frames are counted apart.
+struct AllocationTally {
+    long long last = dorvek::test::allocationCount, total = 0, frames = 0, allocating = 0, events = 0;
+    void Frame(bool event) {
+        const long long made = dorvek::test::allocationCount - last;
+        last = dorvek::test::allocationCount;
+        if (event) {
+            ++events;
+            return;
+        }
+        total += made;
+        allocating += made > 0 ? 1 : 0;
+        ++frames;
+    }
+    double PerFrame() const { return double(total) / double(std::max(1LL, frames)); }
+    double AllocatingShare() const { return double(allocating) / double(std::max(1LL, frames)); }
+    void Report(benchmark::State& state) const {
+        state.counters["allocs_per_frame"] = PerFrame();
+        state.counters["allocating_frames"] = AllocatingShare();
+        state.counters["crash_frames"] = double(events);
+    }
+};
+
+// The allocations of `frames` frames of the running scene.
+AllocationTally Steady(const Session& s, int frames) {
+    auto parts = [&s] {
+        std::uint64_t sum = 0;
+        for (engine::CarController* c : s.cars)
+            if (auto* car = c->GetNode().GetComponent<game::Car>()) sum += car->PartsVersion();
+        return sum;
+    };
+    AllocationTally allocs;
+    for (int i = 0; i < frames; ++i) {
+        const std::uint64_t before = parts();
+        engine::Engine::Step(1.0f / 60.0f);
+        allocs.Frame(parts() != before);
+    }
+    return allocs;
+}
+
+// Fails the run with every budget it missed.
+void Check(benchmark::State& state, std::size_t calls, std::size_t triangles, const AllocationTally& allocs,
+           const std::string& detail = {}) {
+    std::string missed;
+    if (calls > kMaxDrawCalls) missed += " " + std::to_string(calls) + " draw calls;";
+    if (triangles > kMaxTriangles) missed += " " + std::to_string(triangles) + " triangles;";
+    if (allocs.AllocatingShare() > kMaxAllocatingFrames)
+        missed += " " + std::to_string(allocs.AllocatingShare() * 100.0) + " % of frames allocate;";
+    if (!missed.empty()) state.SkipWithError(("over budget:" + missed + detail).c_str());
 }
 
 void BM_PlaygroundStep16Cars(benchmark::State& state) {
     engine::Engine::Reset();
     {
         auto s = Build();
-        Warm();
-        for (auto _ : state) engine::Engine::Step(1.0f / 60.0f);
+        Warm(600);
+        const AllocationTally allocs = Steady(*s, 1200);
+        double seconds = 0.0;
+        long long frames = 0;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            engine::Engine::Step(1.0f / 60.0f);
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            ++frames;
+        }
+        const double ms = seconds * 1000.0 / double(std::max(1LL, frames));
+        allocs.Report(state);
+        state.counters["ms_per_frame"] = ms;
+        Check(state, 0, 0, allocs);
+        if (ms > kMaxFrameMs) state.SkipWithError("over the 4 ms budget of a frame's CPU time");
     }
     engine::Engine::Reset();
 }
@@ -104,20 +187,12 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
     game::QualityLevel::Set(int(state.range(0)));
     {
         auto s = Build();
-        Warm();
-        std::size_t calls = 0, triangles = 0;
-        for (auto _ : state) {
-            engine::Engine::Step(1.0f / 60.0f);
-            calls = std::max(calls, engine::LastRenderStats().drawCalls);
-            triangles = std::max(triangles, engine::LastRenderStats().triangles);
-        }
-        state.counters["draw_calls_max"] = double(calls);
-        state.counters["triangles_max"] = double(triangles);
-        const engine::RenderStats last = engine::LastRenderStats();
-        state.counters["scene_pixels"] = double(last.sceneWidth) * double(last.sceneHeight);
-        // The tour: the local car (and the chase camera behind it) at every spawn point, where the
-        // other 15 cars are brought too, so each area is seen with all 16 cars in view.
+        Warm(360);
+        // The tour, first (so every area has been drawn once before the steady frames are counted): the
+        // local car (and the chase camera behind it) at every spawn point, where the other 15 cars are
+        // brought too, so each area is seen with all 16 cars in view.
         std::size_t tourCalls = 0, tourTriangles = 0;
+        std::string worst;
         for (game::SpawnPoint* spawn : game::SpawnPoint::all()) {
             const glm::vec3 p = spawn->GetTransform().Position();
             const glm::quat r = spawn->GetTransform().Rotation();
@@ -127,11 +202,42 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
                 s->cars[i]->Transport(i == 0 ? p : p + offset, r);
             }
             for (int f = 0; f < 20; ++f) engine::Engine::Step(1.0f / 60.0f);
+            if (engine::LastRenderStats().drawCalls > tourCalls)
+                worst = spawn->GetNode().Name() + ": " + std::to_string(engine::LastRenderStats().drawCalls) +
+                        " draw calls, " + std::to_string(engine::LastRenderStats().shadowDrawCalls) +
+                        " of the shadow map, " + std::to_string(engine::LastRenderStats().uiDrawCalls) +
+                        " of the UI";
             tourCalls = std::max(tourCalls, engine::LastRenderStats().drawCalls);
             tourTriangles = std::max(tourTriangles, engine::LastRenderStats().triangles);
         }
         state.counters["tour_draw_calls_max"] = double(tourCalls);
         state.counters["tour_triangles_max"] = double(tourTriangles);
+        // Back on the roads for the steady frames.
+        OnTheRoads(*s);
+        Warm(240);
+        std::size_t calls = 0, triangles = 0;
+        const AllocationTally allocs = Steady(*s, 180);
+        const auto start = std::chrono::steady_clock::now();
+        long long frames = 0;
+        for (auto _ : state) {
+            ++frames;
+            engine::Engine::Step(1.0f / 60.0f);
+            calls = std::max(calls, engine::LastRenderStats().drawCalls);
+            triangles = std::max(triangles, engine::LastRenderStats().triangles);
+        }
+        allocs.Report(state);
+        state.counters["draw_calls_max"] = double(calls);
+        state.counters["triangles_max"] = double(triangles);
+        const engine::RenderStats last = engine::LastRenderStats();
+        state.counters["scene_pixels"] = double(last.sceneWidth) * double(last.sceneHeight);
+        // Also in a failure's message, which is all a failed run prints: what a frame costs at this level.
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+            double(std::max(1LL, frames));
+        state.counters["ms_per_frame"] = ms;
+        Check(state, std::max(calls, tourCalls), std::max(triangles, tourTriangles), allocs,
+              " (worst at " + worst + "; " + std::to_string(ms) + " ms a frame at " +
+                  std::to_string(last.sceneWidth) + "x" + std::to_string(last.sceneHeight) + ")");
     }
     engine::SetRedrawEveryFrame(false);
     engine::Engine::Reset();

@@ -1,23 +1,16 @@
 // The renderer on the real platform (run under Xvfb: xvfb-run -a -s "-screen 0 1280x720x24"):
 // - BM_RenderFrame16Cars: 16 car-sized models (a body of about 3000 triangles in three submeshes, paint,
 //   glass and lamps, plus four wheels sharing one mesh) moving every frame under a chase camera, with a
-//   HUD canvas of texts. Reports CPU time and heap allocations per rendered frame (must be 0 in steady
-//   state), draw calls and instances.
-// - BM_IdleMenu: the main state in a 1280x720 window for three seconds of the real frame loop with its
-//   pacing, reporting the share of one core the process uses. Arg 0 draws every frame (the loop as it
-//   was); arg 1 keeps unchanged frames on screen.
+//   HUD canvas of texts and the sun's shadow map. Reports CPU time and heap allocations per whole frame
+//   (the frame loop, UI and drawing; fails unless 0 in steady state), draw calls and instances.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <new>
 
 #include "bench/BenchWindow.h"
-#include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
-#include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DesktopPlatform.h"
 #include "engine/render/Light.h"
@@ -26,9 +19,6 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "framework/GameManager.h"
-#include "framework/localization/LocalKit.h"
-#include "framework/ui/UiShowHide.h"
 #include "tests/support/AllocationCounter.h"
 
 namespace {
@@ -37,13 +27,6 @@ void CloseWindow() {
     engine::Engine::Reset();
     engine::Engine::GetPlatform()->Shutdown();
     engine::Engine::SetPlatform(nullptr);
-}
-
-double ProcessCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 // A car-sized body: a stretched sphere split into paint (lower rings), glass (a band) and lamps.
@@ -111,7 +94,7 @@ void BM_RenderFrame16Cars(benchmark::State& state) {
             rt->SetSizeDelta({400, 40});
             label->AddComponent<engine::Text>()->SetText("Lap 2/3  Pos 4  120 km/h");
         }
-        engine::Platform* platform = engine::Engine::GetPlatform();
+        engine::SetRedrawEveryFrame(true);
         float t = 0.0f;
         auto move = [&] {
             t += 1.0f / 60.0f;
@@ -126,60 +109,22 @@ void BM_RenderFrame16Cars(benchmark::State& state) {
         for (auto _ : state) {
             move();
             const long long before = dorvek::test::allocationCount;
-            platform->Render();
+            engine::Engine::Step(1.0f / 60.0f);  // the whole frame, drawing included
             allocs += dorvek::test::allocationCount - before;
             ++frames;
         }
+        if (allocs > 0) state.SkipWithError("a steady frame allocates");
         const engine::RenderStats stats = engine::LastRenderStats();
         state.counters["allocs_per_frame"] = double(allocs) / double(frames);
         state.counters["draw_calls"] = double(stats.drawCalls);
         state.counters["mesh_instances"] = double(stats.meshInstances);
         state.counters["triangles"] = double(stats.triangles);
-    }
-    CloseWindow();
-}
-BENCHMARK(BM_RenderFrame16Cars)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
-void BM_IdleMenu(benchmark::State& state) {
-    if (!dorvek::bench::OpenWindow(state)) return;
-    {
-        Dorvek::GameManager::ResetForTests();
-        Dorvek::Localization::LocalKit::OnRuntimeInitialize();
-        Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
-        auto cameraNode = engine::Node::Create("Main Camera");
-        cameraNode->AddComponent<engine::Camera>()->SetBackgroundColor({0.16f, 0.22f, 0.36f, 1.0f});
-        auto canvasNode = engine::Node::Create("GameCanvas");
-        Dorvek::GameManager::SetCanvas(canvasNode->AddComponent<engine::Canvas>());
-        auto main = engine::Instantiate("States/State_Main", canvasNode.get());
-        if (main) Dorvek::UiShowHide::ShowAll(*main);
-        engine::SetRedrawEveryFrame(state.range(0) == 0);
-        engine::Time::SetTargetFrameRate(60);
-        engine::Engine::Advance(2.0);  // the state's show animation settles
-        for (auto _ : state) {
-            using clock = std::chrono::steady_clock;
-            const auto start = clock::now(), end = start + std::chrono::seconds(3);
-            const double cpu0 = ProcessCpuSeconds();
-            const std::size_t drawn0 = engine::LastRenderStats().framesDrawn;
-            auto last = start;
-            long long frames = 0;
-            while (clock::now() < end) {
-                const auto now = clock::now();
-                engine::Engine::Step(std::chrono::duration<float>(now - last).count());
-                last = now;
-                engine::Engine::GetPlatform()->WaitForNextFrame(0.0, engine::Time::TargetFrameRate());
-                ++frames;
-            }
-            const double wall = std::chrono::duration<double>(clock::now() - start).count();
-            state.counters["cpu_cores"] = (ProcessCpuSeconds() - cpu0) / wall;
-            state.counters["fps"] = double(frames) / wall;
-            const engine::RenderStats stats = engine::LastRenderStats();
-            state.counters["frames_drawn"] = double(stats.framesDrawn - drawn0);
-        }
+        state.counters["shadow_draw_calls"] = double(stats.shadowDrawCalls);
         engine::SetRedrawEveryFrame(false);
     }
     CloseWindow();
 }
-BENCHMARK(BM_IdleMenu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RenderFrame16Cars)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

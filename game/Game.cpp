@@ -18,6 +18,7 @@
 #include "game/cars/Factory.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/PlaySession.h"
+#include "game/menus/QualityLevel.h"
 #include "game/profile/Profile.h"
 #include "game/profile/PurchaseLogic.h"
 
@@ -49,7 +50,7 @@ PlaySession& Game::Session() {
 void Game::OnInitialize() {
     Session();
     engine::Device::SetNeverSleep(true);
-    engine::Time::SetTargetFrameRate(60);
+    QualityLevel::ApplyFrameRate(false);
     Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
     Profile::OnFirstSession().Add([] { Game::GrantFirstSession(); });
     Dorvek::Loader::AddAction(5000, [] { return Game::StartGame(); });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory_resource>
 #include <unordered_map>
 
 #include "engine/core/Engine.h"
@@ -128,7 +129,10 @@ struct WorldState {
     std::array<std::uint32_t, Layers::Count> matrix{};
     bool matrixChanged = false;
 
-    std::unordered_map<PairKey, PairState, PairKeyHash> pairs;
+    // Pairs start and end touching all the time (cars meet kerbs, triggers, each other): the map's
+    // nodes come from a pool that keeps what ended pairs gave back, so a steady step allocates nothing.
+    std::pmr::unsynchronized_pool_resource pairPool;
+    std::pmr::unordered_map<PairKey, PairState, PairKeyHash> pairs{&pairPool};
     std::vector<StepCollision> stepCollisions;
     std::size_t stepCollisionCount = 0;
     struct TriggerEvent {

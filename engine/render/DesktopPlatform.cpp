@@ -15,6 +15,7 @@
 #include "engine/input/GameControllers.h"
 #include "engine/input/Input.h"
 #include "engine/render/DisplayLoss.h"
+#include "engine/render/FramePacer.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/GraphicsSettings.h"
 #include "engine/ui/UiSystem.h"
@@ -285,9 +286,8 @@ class DesktopPlatform final : public Platform {
         const auto period =
             std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / targetFps));
         const auto now = clock::now();
-        if (next_ < now - period) next_ = now;
-        next_ += period;
-        if (next_ > now) std::this_thread::sleep_until(next_);
+        const auto next = pacer_.Next(now, period);
+        if (next > now) std::this_thread::sleep_until(next);
     }
 
     void Shutdown() override {
@@ -316,7 +316,7 @@ class DesktopPlatform final : public Platform {
     bool textInput_ = false;
     bool closed_ = false;
     bool redraw_ = true;
-    std::chrono::steady_clock::time_point next_{};
+    FramePacer pacer_;
 };
 
 }  // namespace
@@ -346,6 +346,7 @@ RenderStats LastRenderStats() {
     const GlRenderer::Stats& s = p->Renderer().LastStats();
     return {s.drawCalls,
             s.uiDrawCalls,
+            s.shadowDrawCalls,
             s.triangles,
             s.meshInstances,
             p->Renderer().FramesDrawn(),

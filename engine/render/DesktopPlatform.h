@@ -36,6 +36,7 @@ bool SaveScreenshot(const std::string& pngPath);
 struct RenderStats {
     std::size_t drawCalls = 0;
     std::size_t uiDrawCalls = 0;
+    std::size_t shadowDrawCalls = 0;  // the sun's shadow map (part of drawCalls)
     std::size_t triangles = 0;
     std::size_t meshInstances = 0;
     std::size_t framesDrawn = 0;          // since the window opened

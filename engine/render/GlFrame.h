@@ -16,6 +16,7 @@ namespace engine::gl {
 struct FrameStats {
     std::size_t drawCalls = 0;
     std::size_t uiDrawCalls = 0;
+    std::size_t shadowDrawCalls = 0;  // of the sun's shadow map, counted in drawCalls too
     std::size_t triangles = 0;
     std::size_t instances = 0;
     std::size_t culled = 0;  // renderers outside a camera's view
@@ -34,7 +35,11 @@ struct CameraFrame {
     glm::vec3 fogColor{0.0f};
     float fogDensity = 0.0f;
     float time = 0.0f;
-    unsigned stamp = 0;  // changes per camera, so each program gets the camera uniforms once
+    float exposure = 1.0f;
+    glm::vec3 skyZenith{0.0f}, skyHorizon{0.0f}, skyGround{0.0f};
+    glm::mat4 shadowMatrix{1.0f};  // world to the shadow map's texture coordinates and depth
+    float shadowTexel = 0.0f;      // one texel of the shadow map in texture coordinates; 0: none
+    unsigned stamp = 0;            // changes per camera, so each program gets the camera uniforms once
 };
 
 // Uses `program` and gives it the camera's uniforms unless it already has them for this camera.

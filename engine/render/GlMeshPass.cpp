@@ -29,6 +29,12 @@ void UseProgram(const Program& p, const CameraFrame& f, std::vector<unsigned>& s
     glUniform3fv(p.fogColor, 1, glm::value_ptr(f.fogColor));
     glUniform1f(p.fogDensity, f.fogDensity);
     glUniform1f(p.time, f.time);
+    glUniform1f(p.exposure, f.exposure);
+    glUniform3fv(p.skyZenith, 1, glm::value_ptr(f.skyZenith));
+    glUniform3fv(p.skyHorizon, 1, glm::value_ptr(f.skyHorizon));
+    glUniform3fv(p.skyGround, 1, glm::value_ptr(f.skyGround));
+    glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, glm::value_ptr(f.shadowMatrix));
+    glUniform1f(p.shadowTexel, f.shadowTexel);
 }
 
 void MeshPass::Init() {
@@ -77,7 +83,7 @@ void MeshPass::Collect(const CameraFrame& f, Programs& programs) {
     const std::array<glm::vec4, 6> planes = FrustumPlanes(f.viewProj);
     for (MeshRenderer* r : MeshRenderer::All()) {
         Mesh* mesh = r->GetMesh().get();
-        if (!mesh || !(mask & (1u << unsigned(r->GetNode().Layer() & 31)))) continue;
+        if (!mesh || r->ShadowsOnly() || !(mask & (1u << unsigned(r->GetNode().Layer() & 31)))) continue;
         const glm::mat4 model = PoseInterpolation::DrawMatrix(r->GetNode());
         // What the camera cannot see costs no draw call (areas behind it, cars round the corner).
         if (OutsideView(planes, mesh->LocalBounds(), model)) {
@@ -114,6 +120,75 @@ void MeshPass::Collect(const CameraFrame& f, Programs& programs) {
     std::sort(transparent_.begin(), transparent_.end(), [](const Item& a, const Item& b) {
         return a.queue != b.queue ? a.queue < b.queue : a.dist > b.dist;
     });
+    Upload();
+}
+
+void MeshPass::CollectCasters(const glm::mat4& viewProj, unsigned mask) {
+    opaque_.clear();
+    transparent_.clear();
+    poses_.clear();
+    culled_ = 0;
+    const std::array<glm::vec4, 6> planes = FrustumPlanes(viewProj);
+    for (MeshRenderer* r : MeshRenderer::All()) {
+        Mesh* mesh = r->GetMesh().get();
+        if (!mesh || !r->CastShadows() || !(mask & (1u << unsigned(r->GetNode().Layer() & 31)))) continue;
+        const glm::mat4 model = PoseInterpolation::DrawMatrix(r->GetNode());
+        if (OutsideView(planes, mesh->LocalBounds(), model)) continue;
+        InstanceData pose;
+        std::memcpy(pose.model, glm::value_ptr(model), sizeof(pose.model));
+        std::memset(pose.normal, 0, sizeof(pose.normal));  // depth only: normals are not read
+        const auto poseIndex = std::uint32_t(poses_.size());
+        poses_.push_back(pose);
+        const auto& mats = r->Materials();
+        for (std::size_t s = 0; s < mesh->SubMeshCount(); ++s) {
+            const Material* m = mats.empty() ? nullptr : mats[std::min(s, mats.size() - 1)].get();
+            if (m && m->IsTransparent()) continue;  // glass and blobs let the light through
+            opaque_.push_back({0, nullptr, mesh, std::uint32_t(s), 0, 0.0f, poseIndex});
+        }
+    }
+    std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
+        return a.mesh != b.mesh ? a.mesh < b.mesh : a.sub < b.sub;
+    });
+    Upload();
+}
+
+void MeshPass::DrawDepth(FrameStats& stats) {
+    for (std::size_t i = 0; i < opaque_.size();) {
+        const Item& it = opaque_[i];
+        std::size_t end = i + 1;
+        while (end < opaque_.size() && opaque_[end].mesh == it.mesh && opaque_[end].sub == it.sub) ++end;
+        const GLuint vao = UploadMesh(*it.mesh, instanceBuffer_);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+        PointInstances(i);
+        const Mesh::SubMesh sm = it.mesh->GetSubMesh(it.sub);
+        const auto count = GLsizei(end - i);
+        glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(std::size_t(sm.indexStart) * 4), count);
+        ++stats.drawCalls;
+        stats.triangles += std::size_t(sm.indexCount / 3) * std::size_t(count);
+        i = end;
+    }
+    glBindVertexArray(0);
+}
+
+std::uint64_t MeshPass::Signature() const {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, std::size_t bytes) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (const Item& it : opaque_) {
+        const std::uint64_t version = it.mesh->Version();
+        mix(&it.mesh, sizeof(it.mesh));
+        mix(&it.sub, sizeof(it.sub));
+        mix(&version, sizeof(version));
+    }
+    if (!instances_.empty()) mix(instances_.data(), instances_.size() * sizeof(InstanceData));
+    return h;
+}
+
+void MeshPass::Upload() {
     instances_.clear();
     for (const Item& it : opaque_) instances_.push_back(poses_[it.pose]);
     for (const Item& it : transparent_) instances_.push_back(poses_[it.pose]);

@@ -29,6 +29,14 @@ class MeshPass {
                     FrameStats& stats);
     void DrawTransparent(const CameraFrame& frame, Programs& programs, std::vector<unsigned>& stamps,
                          FrameStats& stats);
+    // Shadow mode: collects the opaque submeshes of renderers that cast shadows inside the view volume
+    // `viewProj`, grouped by mesh so equal ones go out as one instanced draw, and uploads their poses.
+    void CollectCasters(const glm::mat4& viewProj, unsigned cullingMask);
+    // Draws what CollectCasters found with the program in use (depth only: no material is applied).
+    void DrawDepth(FrameStats& stats);
+    // A hash of what the last collection holds (meshes, their versions and poses): equal hashes draw
+    // equal pictures.
+    std::uint64_t Signature() const;
     // Renderers the last Collect left out because the camera could not see them.
     std::size_t Culled() const { return culled_; }
 
@@ -42,6 +50,7 @@ class MeshPass {
         float dist;
         std::uint32_t pose;  // index into poses_
     };
+    void Upload();
     void Draw(std::vector<Item>& items, std::size_t instanceBase, bool transparent, const CameraFrame& frame,
               Programs& programs, std::vector<unsigned>& stamps, FrameStats& stats);
 

@@ -24,10 +24,17 @@ void Locate(Program& p, const ShaderSource& src) {
     p.fogColor = U("uFogColor");
     p.fogDensity = U("uFogDensity");
     p.time = U("uTime");
+    p.exposure = U("uExposure");
+    p.skyZenith = U("uSkyZenith");
+    p.skyHorizon = U("uSkyHorizon");
+    p.skyGround = U("uSkyGround");
+    p.shadowMatrix = U("uShadowMatrix");
+    p.shadowTexel = U("uShadowTexel");
     p.cullBack = src.cullBack;
     p.slots.clear();
     int unit = 0;
     glUseProgram(p.id);
+    if (const GLint shadowMap = U("uShadowMap"); shadowMap >= 0) glUniform1i(shadowMap, kShadowMapUnit);
     for (const ShaderProperty& prop : src.properties) {
         PropertySlot s;
         s.kind = prop.kind;

@@ -12,6 +12,9 @@
 
 namespace engine::gl {
 
+// The texture unit every program's shadow map sampler reads; material textures use the units below.
+constexpr int kShadowMapUnit = 7;
+
 struct PropertySlot {
     ShaderProperty::Kind kind = ShaderProperty::Kind::Color;
     PropertyId id = -1;
@@ -26,7 +29,8 @@ struct Program {
     GLuint id = 0;
     bool cullBack = true;
     GLint viewProj = -1, eye = -1, lightDir = -1, lightColor = -1, ambient = -1, pointPos = -1,
-          pointColor = -1, pointCount = -1, fogColor = -1, fogDensity = -1, time = -1;
+          pointColor = -1, pointCount = -1, fogColor = -1, fogDensity = -1, time = -1, exposure = -1,
+          skyZenith = -1, skyHorizon = -1, skyGround = -1, shadowMatrix = -1, shadowTexel = -1;
     std::vector<PropertySlot> slots;
 };
 

@@ -13,16 +13,19 @@
 #include "engine/render/GlPrograms.h"
 #include "engine/render/GlResources.h"
 #include "engine/render/GlSceneTarget.h"
+#include "engine/render/GlShadowPass.h"
 #include "engine/render/GlUiPass.h"
 #include "engine/render/GraphicsSettings.h"
 #include "engine/render/Light.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
 
 struct GlRenderer::Impl {
     gl::Programs programs;
-    gl::MeshPass meshes;
+    gl::MeshPass meshes, casters;
+    gl::ShadowPass shadows;
     gl::EffectsPass effects;
     gl::UiPass ui;
     gl::SceneTarget target;
@@ -53,6 +56,10 @@ struct GlRenderer::Impl {
         f.fogColor = RenderSettings::FogColor();
         f.fogDensity = RenderSettings::FogDensity();
         f.time = float(Time::GameTime());
+        f.exposure = RenderSettings::Exposure();
+        f.skyZenith = RenderSettings::SkyZenith();
+        f.skyHorizon = RenderSettings::SkyHorizon();
+        f.skyGround = RenderSettings::SkyGround();
     }
 
     // Viewport, scissored clear and the camera's matrices.
@@ -109,11 +116,15 @@ void GlRenderer::ContextLost() {
 
 bool GlRenderer::Init(bool es) {
     gl::SetEsContext(es);
+    // Phones decode ETC2 in hardware: where a texture has a compressed copy, that is what is loaded.
+    Texture::SetPreferCompressed(es);
     gl::BeginContext();
     auto& I = *impl_;
     I.programs.Forget();
     I.programs.Sync();
     I.meshes.Init();
+    I.casters.Init();
+    I.shadows.Init();
     I.effects.Init();
     I.ui.Init();
     I.target.Init();
@@ -148,9 +159,14 @@ bool GlRenderer::RenderFrame(int width, int height, bool force) {
     }
     glm::ivec2 scene(width, height);
     if (!I.cameras.empty()) {
-        scene = I.target.Begin(width, height, scale);
         gl::CameraFrame frame;
         I.GatherLights(frame);
+        // One shadow map per frame, around the main camera's view; every camera's programs read it.
+        frame.camera = Camera::Main() ? Camera::Main() : I.cameras.back();
+        const auto map = GraphicsSettings::ShadowMapOf(GraphicsSettings::ShadowDetail());
+        I.shadows.Render(frame, map.size, map.radius, I.casters, I.stats);
+        I.shadows.Bind();
+        scene = I.target.Begin(width, height, scale);
         for (Camera* cam : I.cameras) {
             frame.stamp = ++I.stamp;
             Impl::BeginCamera(frame, *cam, scene.x, scene.y);
@@ -162,6 +178,7 @@ bool GlRenderer::RenderFrame(int width, int height, bool force) {
     glBindVertexArray(0);
     stats_.drawCalls = I.stats.drawCalls;
     stats_.uiDrawCalls = I.stats.uiDrawCalls;
+    stats_.shadowDrawCalls = I.stats.shadowDrawCalls;
     stats_.triangles = I.stats.triangles;
     stats_.meshInstances = I.stats.instances;
     stats_.culledMeshes = I.stats.culled;

@@ -20,6 +20,7 @@ class GlRenderer {
     struct Stats {
         std::size_t drawCalls = 0;
         std::size_t uiDrawCalls = 0;
+        std::size_t shadowDrawCalls = 0;  // of the shadow map (part of drawCalls)
         std::size_t triangles = 0;
         std::size_t meshInstances = 0;        // meshes drawn, several per instanced draw
         std::size_t culledMeshes = 0;         // renderers left out because no camera could see them

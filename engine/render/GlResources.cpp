@@ -16,6 +16,7 @@ bool g_es = false;
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
+    std::size_t vboBytes = 0, iboBytes = 0;  // what the buffers hold room for
     int generation = g_generation;
     ~GpuMesh() {
         if (!g_alive || generation != g_generation) return;
@@ -158,7 +159,10 @@ GLuint UploadMesh(Mesh& mesh, GLuint instanceBuffer) {
         mesh.gpu = std::move(made);
     }
     if (mesh.normals.size() != mesh.positions.size()) mesh.RecalculateNormals();
-    std::vector<MeshVertex> verts(mesh.positions.size());
+    // Meshes that change while the game runs (a car's lamps) are uploaded again: the staging list and
+    // the buffers are reused when they are big enough, so that costs no allocation.
+    static std::vector<MeshVertex> verts;
+    verts.resize(mesh.positions.size());
     for (std::size_t i = 0; i < verts.size(); ++i) {
         auto& v = verts[i];
         std::memcpy(v.pos, &mesh.positions[i], sizeof(v.pos));
@@ -169,12 +173,18 @@ GLuint UploadMesh(Mesh& mesh, GLuint instanceBuffer) {
         std::memcpy(v.col, &c, sizeof(v.col));
     }
     glBindVertexArray(gm->vao);
+    auto fill = [](GLenum target, std::size_t& room, std::size_t bytes, const void* data) {
+        if (bytes > room || bytes == 0) {
+            glBufferData(target, GLsizeiptr(bytes), data, GL_STATIC_DRAW);
+            room = bytes;
+        } else {
+            glBufferSubData(target, 0, GLsizeiptr(bytes), data);
+        }
+    };
     glBindBuffer(GL_ARRAY_BUFFER, gm->vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(),
-                 GL_STATIC_DRAW);
+    fill(GL_ARRAY_BUFFER, gm->vboBytes, verts.size() * sizeof(MeshVertex), verts.data());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gm->ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * 4), mesh.indices.data(),
-                 GL_STATIC_DRAW);
+    fill(GL_ELEMENT_ARRAY_BUFFER, gm->iboBytes, mesh.indices.size() * 4, mesh.indices.data());
     mesh.gpuVersion = mesh.Version();
     return gm->vao;
 }
@@ -194,10 +204,20 @@ GLuint BindTexture(Texture* tex, int unit) {
         glGenTextures(1, &gt->id);
         glBindTexture(GL_TEXTURE_2D, gt->id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->Width(), tex->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     tex->Pixels().data());
+        const Texture::Compressed* packed = tex->CompressedData();
+        if (packed) {
+            // Uploaded as stored, each level as made by the content pipeline.
+            for (std::size_t l = 0; l < packed->levels.size(); ++l)
+                glCompressedTexImage2D(GL_TEXTURE_2D, GLint(l), GLenum(packed->format),
+                                       std::max(1, tex->Width() >> l), std::max(1, tex->Height() >> l), 0,
+                                       GLsizei(packed->levels[l].size()), packed->levels[l].data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(packed->levels.size()) - 1);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->Width(), tex->Height(), 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, tex->Pixels().data());
+        }
         const bool mip = tex->filter == Texture::Filter::Mipmapped;
-        if (mip) glGenerateMipmap(GL_TEXTURE_2D);
+        if (mip && !packed) glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                         mip ? GL_LINEAR_MIPMAP_LINEAR
                             : (tex->filter == Texture::Filter::Nearest ? GL_NEAREST : GL_LINEAR));
@@ -212,7 +232,7 @@ GLuint BindTexture(Texture* tex, int unit) {
         return gt->id;
     }
     glBindTexture(GL_TEXTURE_2D, gt->id);
-    if (tex->gpuVersion != tex->Version()) {
+    if (tex->gpuVersion != tex->Version() && !tex->CompressedData()) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (isAtlas) {
             UiAtlas& a = UiAtlas::Get();

@@ -21,12 +21,20 @@ void main() {
 }
 )";
 
+// The stretch sharpens what it enlarges (a light unsharp mask over the four neighbours), so a scene
+// drawn at a lower scale keeps crisp edges instead of looking soft.
 const char* kStretchFs = R"(
 precision mediump float;
 in vec2 vUv;
 uniform sampler2D uScene;
+uniform vec2 uTexel;
 out vec4 fragColor;
-void main() { fragColor = vec4(texture(uScene, vUv).rgb, 1.0); }
+void main() {
+    vec3 c = texture(uScene, vUv).rgb;
+    vec3 around = texture(uScene, vUv + vec2(uTexel.x, 0.0)).rgb + texture(uScene, vUv - vec2(uTexel.x, 0.0)).rgb +
+                  texture(uScene, vUv + vec2(0.0, uTexel.y)).rgb + texture(uScene, vUv - vec2(0.0, uTexel.y)).rgb;
+    fragColor = vec4(clamp(c + (c - around * 0.25) * 0.6, 0.0, 1.0), 1.0);
+}
 )";
 
 GLuint MakeRenderbuffer(GLenum format, int samples, glm::ivec2 size) {
@@ -78,6 +86,7 @@ bool SceneTarget::Resize(glm::ivec2 size) {
         program_ = BuildProgram("SceneStretch", kStretchVs, kStretchFs);
         if (!program_) return false;
         sceneUniform_ = glGetUniformLocation(program_, "uScene");
+        texelUniform_ = glGetUniformLocation(program_, "uTexel");
         glGenVertexArrays(1, &vao_);
     }
     glGenTextures(1, &colour_);
@@ -156,6 +165,7 @@ void SceneTarget::End(int width, int height, std::size_t& drawCalls) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, colour_);
     glUniform1i(sceneUniform_, 0);
+    glUniform2f(texelUniform_, 1.0f / float(size_.x), 1.0f / float(size_.y));
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);

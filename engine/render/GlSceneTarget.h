@@ -1,8 +1,8 @@
 #pragma once
 // The offscreen picture the 3D scene is drawn into when the render scale is below 1: a colour texture
 // and depth buffer of scale x the window's pixels (multisampled like the window, then resolved), then
-// stretched over the whole window with linear filtering before the UI draws at full size on top.
-// At scale 1 the scene draws straight into the window and this costs nothing. Internal to the GL
+// stretched (and sharpened) over the whole window with linear filtering before the UI draws at full size on
+// top. At scale 1 the scene draws straight into the window and this costs nothing. Internal to the GL
 // renderer.
 
 #include <epoxy/gl.h>
@@ -31,7 +31,7 @@ class SceneTarget {
     GLuint fbo_ = 0, colour_ = 0, depth_ = 0;        // resolved (or only) target, sampled by the stretch
     GLuint msFbo_ = 0, msColour_ = 0, msDepth_ = 0;  // multisampled target when the window is
     GLuint program_ = 0, vao_ = 0;
-    GLint sceneUniform_ = -1;
+    GLint sceneUniform_ = -1, texelUniform_ = -1;
     glm::ivec2 size_{0};
     int samples_ = 0;
     bool offscreen_ = false, failed_ = false;

@@ -10,6 +10,7 @@ namespace {
 constexpr const char* kGles = "graphics_gles";
 constexpr const char* kVsync = "graphics_vsync";
 constexpr const char* kFpsCap = "graphics_fps_cap";
+constexpr const char* kMenuFps = "graphics_menu_fps";
 constexpr const char* kRenderScale = "graphics_render_scale";
 constexpr const char* kShadows = "graphics_shadows";
 constexpr const char* kEffects = "graphics_effects";
@@ -18,7 +19,7 @@ constexpr int kMaxCap = 1000;
 // Read every frame: the store is asked again only after it changed.
 struct Cached {
     unsigned revision = 0;
-    int fpsCap = 0, shadows = 0, effects = 0;
+    int fpsCap = 0, menuFps = 0, shadows = 0, effects = 0;
     float renderScale = 1.0f;
 } g_cache;
 
@@ -32,6 +33,8 @@ const Cached& Current() {
         g_cache.revision = Settings::Revision();
         const int fps = Settings::GetInt(kFpsCap, GraphicsSettings::kDefaultFrameRateCap);
         g_cache.fpsCap = fps < 0 || fps > kMaxCap ? GraphicsSettings::kDefaultFrameRateCap : fps;
+        const int menu = Settings::GetInt(kMenuFps, GraphicsSettings::kDefaultMenuFrameRate);
+        g_cache.menuFps = menu < 1 || menu > kMaxCap ? GraphicsSettings::kDefaultMenuFrameRate : menu;
         const float scale = Settings::GetFloat(kRenderScale, 1.0f);
         g_cache.renderScale = scale >= GraphicsSettings::kMinRenderScale && scale <= 1.0f ? scale : 1.0f;
         g_cache.shadows = ReadDetail(kShadows);
@@ -59,6 +62,12 @@ int GraphicsSettings::FrameRateCap() {
 void GraphicsSettings::SetFrameRateCap(int fps) {
     Settings::SetInt(kFpsCap, fps);
 }
+int GraphicsSettings::MenuFrameRate() {
+    return Current().menuFps;
+}
+void GraphicsSettings::SetMenuFrameRate(int fps) {
+    Settings::SetInt(kMenuFps, fps);
+}
 float GraphicsSettings::RenderScale() {
     return Current().renderScale;
 }
@@ -70,6 +79,16 @@ GraphicsSettings::Detail GraphicsSettings::ShadowDetail() {
 }
 void GraphicsSettings::SetShadowDetail(Detail detail) {
     Settings::SetInt(kShadows, int(detail));
+}
+GraphicsSettings::ShadowMap GraphicsSettings::ShadowMapOf(Detail detail) {
+    switch (detail) {
+        case Detail::Low:
+            return {};
+        case Detail::Medium:
+            return {1024, 40.0f};
+        default:
+            return {2048, 60.0f};
+    }
 }
 GraphicsSettings::Detail GraphicsSettings::EffectDetail() {
     return Detail(Current().effects);

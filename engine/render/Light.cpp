@@ -48,5 +48,21 @@ float& RenderSettings::FogDensity() {
     static float d = 0.0f;
     return d;
 }
+glm::vec3& RenderSettings::SkyZenith() {
+    static glm::vec3 c{0.36f, 0.56f, 0.9f};
+    return c;
+}
+glm::vec3& RenderSettings::SkyHorizon() {
+    static glm::vec3 c{0.76f, 0.86f, 0.97f};
+    return c;
+}
+glm::vec3& RenderSettings::SkyGround() {
+    static glm::vec3 c{0.3f, 0.28f, 0.25f};
+    return c;
+}
+float& RenderSettings::Exposure() {
+    static float e = 1.0f;
+    return e;
+}
 
 }  // namespace engine

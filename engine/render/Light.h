@@ -1,6 +1,7 @@
 #pragma once
 // engine::Light: a directional or point light. The forward renderer uses the brightest directional
-// light and up to four point lights per frame; RenderSettings holds the ambient colour and the fog.
+// light and up to four point lights per frame; RenderSettings holds the ambient colour, the fog, the
+// sky's colours (also what glossy surfaces reflect) and the exposure of the filmic display mapping.
 
 #include <glm/glm.hpp>
 #include <vector>
@@ -28,6 +29,11 @@ struct RenderSettings {
     static glm::vec3& AmbientColor();
     static glm::vec3& FogColor();
     static float& FogDensity();  // 0: no fog
+    // The sky overhead, at the horizon and the ground below it (as authored, sRGB).
+    static glm::vec3& SkyZenith();
+    static glm::vec3& SkyHorizon();
+    static glm::vec3& SkyGround();
+    static float& Exposure();  // scales the linear light before the filmic curve; 1 by default
 };
 
 }  // namespace engine

@@ -19,14 +19,23 @@ class MeshRenderer : public Component {
 
     // The shared materials; changing one changes every renderer that shares it.
     const std::vector<std::shared_ptr<Material>>& Materials() const { return materials_; }
-    void SetMaterials(std::vector<std::shared_ptr<Material>> materials) { materials_ = std::move(materials); }
+    // Copies into the kept list (its memory is reused when the count does not grow).
+    void SetMaterials(const std::vector<std::shared_ptr<Material>>& materials) {
+        materials_.assign(materials.begin(), materials.end());
+    }
+    // Room for `count` materials, for a renderer whose list changes often (a car's lamps).
+    void ReserveMaterials(std::size_t count) { materials_.reserve(count); }
     std::shared_ptr<Material> GetMaterial(std::size_t index = 0) const;
     void SetMaterial(std::shared_ptr<Material> material, std::size_t index = 0);
     // Material `index` made private to this renderer (cloned once, on first call), for per-car colours.
     Material* OwnMaterial(std::size_t index = 0);
 
-    bool CastShadows() const { return castShadows_; }
+    bool CastShadows() const { return castShadows_ || shadowsOnly_; }
     void SetCastShadows(bool cast) { castShadows_ = cast; }
+    // Drawn only into the sun's shadow map, never seen: a cheap stand-in that casts for detailed meshes
+    // that do not (a car's body).
+    bool ShadowsOnly() const { return shadowsOnly_; }
+    void SetShadowsOnly(bool only) { shadowsOnly_ = only; }
     // World-space bounds of the mesh at the node's current pose.
     Bounds WorldBounds() const;
 
@@ -40,6 +49,7 @@ class MeshRenderer : public Component {
     std::vector<std::shared_ptr<Material>> materials_;
     std::vector<bool> owned_;
     bool castShadows_ = true;
+    bool shadowsOnly_ = false;
 };
 
 }  // namespace engine

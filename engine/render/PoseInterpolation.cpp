@@ -1,6 +1,7 @@
 #include "engine/render/PoseInterpolation.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <memory_resource>
 #include <unordered_map>
 
 #include "engine/core/Engine.h"
@@ -16,7 +17,10 @@ struct Entry {
 };
 
 struct State {
-    std::unordered_map<const Node*, Entry> entries;
+    // Bodies come and go (one that falls asleep is pruned, and returns when it wakes): the entries'
+    // nodes come from a pool that keeps what pruned ones gave back, so a steady step allocates nothing.
+    std::pmr::unsynchronized_pool_resource pool;
+    std::pmr::unordered_map<const Node*, Entry> entries{&pool};
     long long lastStep = -1;
     long long prunedAt = 0;
     bool enabled = true;

@@ -31,54 +31,143 @@ void main() {
 }
 )";
 
+// Shading happens in linear light: colours are authored as seen (sRGB) and made linear where they are
+// read, and Finish maps the lit result through the exposure and a filmic curve back to display values,
+// so bright paint rolls off towards white instead of clipping. The sky, the fog and what glossy
+// surfaces reflect are one function (SkyColor), so they always agree.
 const char* kCommon = R"(
 precision mediump float;
-in vec3 vWorld;
+precision highp sampler2DShadow;
+in highp vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
-uniform vec3 uEye;
+uniform highp vec3 uEye;
 uniform vec3 uLightDir;       // towards the light
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
-uniform vec4 uPointPos[4];    // xyz position, w range
+uniform highp vec4 uPointPos[4];    // xyz position, w range
 uniform vec4 uPointColor[4];
 uniform int uPointCount;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform float uTime;
+uniform float uExposure;
+uniform vec3 uSkyZenith;
+uniform vec3 uSkyHorizon;
+uniform vec3 uSkyGround;
+uniform highp mat4 uShadowMatrix;
+uniform highp float uShadowTexel;   // 0: no shadow map this frame
+uniform sampler2DShadow uShadowMap;
+vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+// Filmic curve (a fit of the usual film response) after the exposure, then the display's gamma.
+vec3 Finish(vec3 c) {
+    c *= uExposure;
+    c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
+    return pow(c, vec3(1.0 / 2.2));
+}
+// What is seen (or reflected) in direction d: ground below a soft horizon, haze near it, deep blue
+// overhead; linear light.
+vec3 SkyColor(vec3 d) {
+    float up = d.y;
+    vec3 zenith = ToLinear(uSkyZenith), horizon = ToLinear(uSkyHorizon);
+    vec3 sky = mix(horizon, zenith, pow(clamp(up, 0.0, 1.0), 0.55));
+    vec3 ground = ToLinear(uSkyGround) * (0.6 + 0.4 * clamp(uLightDir.y, 0.0, 1.0));
+    return mix(ground, sky, smoothstep(-0.05, 0.05, up));
+}
+// The share of sunlight that reaches this point: 1 outside the shadow map, softened over 4 taps.
+float Sunlit() {
+    if (uShadowTexel <= 0.0) return 1.0;
+    highp vec4 p = uShadowMatrix * vec4(vWorld, 1.0);
+    highp vec3 s = p.xyz / p.w;
+    if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+    highp float t = uShadowTexel * 0.75;
+    s.z -= 0.0008;
+    float lit = texture(uShadowMap, vec3(s.xy + vec2(-t, -t), s.z)) + texture(uShadowMap, vec3(s.xy + vec2(t, -t), s.z)) +
+                texture(uShadowMap, vec3(s.xy + vec2(-t, t), s.z)) + texture(uShadowMap, vec3(s.xy + vec2(t, t), s.z));
+    // Fades out towards the map's border, so its end is never a line on the ground.
+    vec2 edge = min(s.xy, 1.0 - s.xy);
+    float fade = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);
+    return mix(1.0, lit * 0.25, fade);
+}
+// Sky light from above, light bounced off the ground from below.
+vec3 Ambient(vec3 n) {
+    vec3 a = ToLinear(uAmbient);
+    return mix(a * vec3(0.5, 0.47, 0.42), a * vec3(1.05, 1.12, 1.3), n.y * 0.5 + 0.5);
+}
+// Lit colour of `albedo` (as authored) in linear light.
 vec3 ApplyLight(vec3 albedo, vec3 n, float gloss) {
+    vec3 a = ToLinear(albedo);
     vec3 v = normalize(uEye - vWorld);
-    float diff = max(dot(n, uLightDir), 0.0);
+    float sun = Sunlit();
+    float diff = max(dot(n, uLightDir), 0.0) * sun;
     vec3 h = normalize(uLightDir + v);
-    float spec = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, gloss)) * gloss;
-    vec3 light = uAmbient + uLightColor * diff;
+    float spec = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, gloss)) * gloss * sun;
+    vec3 light = Ambient(n) + uLightColor * diff;
     for (int i = 0; i < 4; ++i) {
         if (i >= uPointCount) break;
         vec3 d = uPointPos[i].xyz - vWorld;
         float dist = length(d);
         float att = clamp(1.0 - dist / uPointPos[i].w, 0.0, 1.0);
-        light += uPointColor[i].rgb * max(dot(n, d / max(dist, 0.001)), 0.0) * att * att;
+        light += ToLinear(uPointColor[i].rgb) * max(dot(n, d / max(dist, 0.001)), 0.0) * att * att;
     }
-    return albedo * light + uLightColor * spec;
+    return a * light + uLightColor * spec;
 }
+// Fog towards the horizon's haze, then the display mapping: the last step of every lit program.
 vec3 ApplyFog(vec3 c) {
-    if (uFogDensity <= 0.0) return c;
-    float f = exp(-uFogDensity * length(uEye - vWorld));
-    return mix(uFogColor, c, clamp(f, 0.0, 1.0));
+    if (uFogDensity > 0.0) {
+        float f = exp(-uFogDensity * length(uEye - vWorld));
+        c = mix(ToLinear(uFogColor), c, clamp(f, 0.0, 1.0));
+    }
+    return Finish(c);
 }
 )";
 
 const char* kStandardFs = R"(
 uniform vec4 uColor;
 uniform float uGlossiness;
+uniform float uMetallic;
 uniform sampler2D uMainTex;
 uniform vec4 uMainTexST;
 void main() {
     vec4 base = texture(uMainTex, vUv * uMainTexST.xy + uMainTexST.zw) * uColor * vColor;
-    vec3 c = ApplyLight(base.rgb, normalize(vNormal), uGlossiness);
+    vec3 n = normalize(vNormal);
+    vec3 c = ApplyLight(base.rgb, n, uGlossiness);
+    if (uMetallic > 0.0) {
+        // Metal shows the sky tinted by itself, brighter at grazing angles.
+        vec3 v = normalize(uEye - vWorld);
+        float fres = 0.5 + 0.5 * pow(1.0 - max(dot(n, v), 0.0), 3.0);
+        c = mix(c, SkyColor(reflect(-v, n)) * ToLinear(base.rgb) * 1.4, uMetallic * fres * 0.8);
+    }
     fragColor = vec4(ApplyFog(c), base.a);
+}
+)";
+
+// The sky dome: drawn from the view direction alone, so the dome's facets never show. A sun disc with
+// its glow and a band of soft clouds that drift with the game clock.
+const char* kSkyFs = R"(
+uniform vec4 uColor;
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float Noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
+void main() {
+    vec3 d = normalize(vWorld - uEye);
+    vec3 c = SkyColor(d);
+    float up = max(d.y, 0.0);
+    // Clouds on a flat layer above: looked at through the dome, thinned out near the horizon.
+    vec2 q = d.xz / (up + 0.12) * 1.6 + vec2(uTime * 0.01, 0.0);
+    float cloud = Noise(q) * 0.6 + Noise(q * 2.3) * 0.3 + Noise(q * 5.1) * 0.1;
+    cloud = smoothstep(0.5, 0.85, cloud) * smoothstep(0.02, 0.2, up);
+    float toSun = max(dot(d, uLightDir), 0.0);
+    vec3 cloudColor = mix(vec3(0.72, 0.75, 0.8), vec3(1.15), 0.5 + 0.5 * toSun);
+    c = mix(c, cloudColor, cloud * 0.85);
+    c += uLightColor * (pow(toSun, 600.0) * 12.0 + pow(toSun, 24.0) * 0.25) * (1.0 - cloud * 0.8);
+    if (uFogDensity > 0.0) c = mix(ToLinear(uFogColor), c, smoothstep(0.0, 0.18, d.y));
+    fragColor = vec4(Finish(c * ToLinear(uColor.rgb)), 1.0);
 }
 )";
 
@@ -130,7 +219,10 @@ using Kind = ShaderProperty::Kind;
 std::vector<ShaderProperty> MainTexProps(bool gloss) {
     std::vector<ShaderProperty> p{{"_Color", Kind::Color, glm::vec4(1.0f)},
                                   {"_MainTex", Kind::Texture, glm::vec4(1.0f)}};
-    if (gloss) p.push_back({"_Glossiness", Kind::Float, glm::vec4(0.2f)});
+    if (gloss) {
+        p.push_back({"_Glossiness", Kind::Float, glm::vec4(0.2f)});
+        p.push_back({"_Metallic", Kind::Float, glm::vec4(0.0f)});
+    }
     return p;
 }
 
@@ -146,6 +238,7 @@ struct Library {
         Add({"Unlit", "", kUnlitFs, MainTexProps(false), 2000, true});
         Add({"Transparent", "", kUnlitFs, MainTexProps(false), 3000, true});
         Add({"Particle", "", kUnlitFs, MainTexProps(false), 3000, false});
+        Add({"Sky", "", kSkyFs, {{"_Color", Kind::Color, glm::vec4(1.0f)}}, 2500, true});
         Add({"Shadow", "", kShadowFs, {{"_Color", Kind::Color, glm::vec4(0, 0, 0, 0.5f)}}, 3000, true});
         Add({"CarPaint",
              "",

@@ -90,6 +90,12 @@ class Node : public std::enable_shared_from_this<Node> {
         CollectInChildren<T>(out, includeInactive);
         return out;
     }
+    // The same into `out` (cleared first), so a caller that keeps the vector reuses its memory.
+    template <typename T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) {
+        out.clear();
+        CollectInChildren<T>(out, includeInactive);
+    }
     template <typename T>
     T* GetComponentInParent() {
         for (Node* n = this; n != nullptr; n = n->parent_)

@@ -76,14 +76,15 @@ glm::vec2 LayoutGroup::PreferredSize() {
 void LayoutGroup::Arrange(RectTransform& rect) {
     const bool v = Vertical();
     const Rect r = rect.LocalRect();
-    std::vector<Node*> kids;
+    std::vector<Node*>& kids = kids_;
+    kids.clear();
     for (auto& c : GetNode().Children())
         if (InLayout(*c)) kids.push_back(c.get());
     if (reverseArrangement) std::reverse(kids.begin(), kids.end());
     if (kids.empty()) return;
     const glm::vec2 inner(r.width - padding.left - padding.right, r.height - padding.top - padding.bottom);
-    std::vector<glm::vec2> sizes;
-    sizes.reserve(kids.size());
+    std::vector<glm::vec2>& sizes = sizes_;
+    sizes.clear();
     float total = spacing * float(kids.size() - 1);
     float flexTotal = 0.0f;
     for (Node* k : kids) {

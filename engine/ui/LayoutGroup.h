@@ -6,6 +6,7 @@
 // the preferred size of its layout group or graphic (scroll view content).
 
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "engine/scene/Component.h"
 #include "engine/ui/TextGenerator.h"
@@ -49,6 +50,11 @@ class LayoutGroup : public Component {
 
   protected:
     virtual bool Vertical() const = 0;
+
+  private:
+    // Arrange's working lists, kept so a layout pass every frame allocates nothing.
+    std::vector<Node*> kids_;
+    std::vector<glm::vec2> sizes_;
 };
 
 class HorizontalLayoutGroup : public LayoutGroup {

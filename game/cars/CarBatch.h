@@ -6,7 +6,9 @@
 // merged renderers keep their materials (painting still works through them) but hand their mesh to the
 // batch. Wheels stay separate (they spin and steer; the renderer instances equal wheels), and so do the
 // glass (see-through, drawn after the opaque parts) and the blob shadow. A panel that comes loose
-// leaves the batch and draws itself again.
+// leaves the batch and draws itself again. The sun's shadow map gets a coarse stand-in instead of the
+// detailed parts: the fixed parts and the wheels at rest, merged on a grid of kShadowCell metres (about
+// a sixth of the triangles), drawn only into the shadow map.
 
 #include <cstdint>
 #include <memory>
@@ -17,8 +19,9 @@
 #include "engine/scene/Handle.h"
 
 namespace engine {
+class Material;
 class MeshRenderer;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -29,6 +32,8 @@ class CarBatch : public engine::Component {
     // The merged renderers: fixed parts and lamps (nullptr before the first frame).
     engine::MeshRenderer* FixedRenderer() const;
     engine::MeshRenderer* LampRenderer() const;
+    engine::MeshRenderer* ShadowRenderer() const;
+    static constexpr float kShadowCell = 0.22f;
 
     // Gathers the parts again (done by itself when the car reports changed parts).
     void Rebuild();
@@ -51,11 +56,20 @@ class CarBatch : public engine::Component {
     void Release();
     void BuildVertices(Merged& merged, bool lamps);
     void BuildIndices(Merged& merged, bool lamps);
+    void BuildShadow();
     bool RefreshVisibility(bool lamps);
     engine::MeshRenderer* EnsureRenderer(Merged& merged, const char* name);
 
+    struct Part {
+        std::size_t group;  // index into materials_
+        const Source* source;
+        std::size_t sub;
+    };
     std::vector<Source> sources_;
-    Merged fixed_, lamps_;
+    std::vector<std::shared_ptr<engine::Material>> materials_;  // BuildIndices' working lists
+    std::vector<Part> parts_;
+    std::vector<engine::MeshRenderer*> found_;  // Rebuild's search, kept for the next one
+    Merged fixed_, lamps_, shadow_;
     std::uint64_t partsVersion_ = 0;
 };
 

@@ -87,9 +87,11 @@ void CarDetachable::BreakOff() {
         node.GetComponentInParent<Car>() ? &node.GetComponentInParent<Car>()->GetNode() : nullptr;
     node.SetParent(top == car ? nullptr : top, true);
     if (auto* body = rigid.Get()) body->SetMass(70.0f);
+    // A panel on the road casts no shadow worth its draw calls (it lies flat; the sun's shadow map would
+    // draw every fallen panel of a crowded crash again).
     auto* r = node.GetComponent<engine::MeshRenderer>();
     if (!r) r = node.GetComponentInChildren<engine::MeshRenderer>(true);
-    if (r) r->SetCastShadows(true);
+    if (r) r->SetCastShadows(false);
     engine::Destroy(this);
     engine::Destroy(&node, FallenLifetimeSeconds);
 }

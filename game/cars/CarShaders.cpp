@@ -5,17 +5,11 @@
 namespace game {
 namespace {
 
-// Shared by paint and glass: what a glossy surface reflects, a bright sky over a darker ground with a
-// soft horizon between them, which is what makes a car body read as curved and lacquered.
-#define DORVEK_CAR_ENV                                                                          \
-    "vec3 Environment(vec3 r) {\n"                                                              \
-    "    float up = r.y;\n"                                                                     \
-    "    vec3 sky = mix(vec3(0.78, 0.86, 0.98), vec3(0.45, 0.62, 0.9), clamp(up, 0.0, 1.0));\n" \
-    "    vec3 ground = vec3(0.2, 0.19, 0.18);\n"                                                \
-    "    return mix(ground, sky, smoothstep(-0.06, 0.06, up));\n"                               \
-    "}\n"
-
-const char* kPaint = DORVEK_CAR_ENV R"(
+// Paint, glass and lamps shade in linear light like every lit program (see the common block): the
+// reflection is the scene's own sky (SkyColor), the sun's share comes from the shadow map (Sunlit), and
+// the result goes through the filmic display mapping (ApplyFog), so a white car keeps its shape in
+// full sun instead of clipping.
+const char* kPaint = R"(
 uniform vec4 uColorA;
 uniform vec4 uColorB;
 uniform vec4 uVinylColor;
@@ -35,46 +29,54 @@ void main() {
         vec4 decal = texture(uVinylTex, vUv * uVinylTexST.xy + uVinylTexST.zw);
         base = mix(base, uVinylColor.rgb * decal.rgb, decal.a * uVinylColor.a);
     }
-    base *= vColor.rgb;
+    base = ToLinear(base * vColor.rgb);
+    float sun = Sunlit();
     vec3 h = normalize(uLightDir + v);
     float ndh = max(dot(n, h), 0.0);
-    float diff = max(dot(n, uLightDir), 0.0);
-    float spec = pow(ndh, mix(12.0, 220.0, uGlossiness)) * (0.15 + uGlossiness);
+    float diff = max(dot(n, uLightDir), 0.0) * sun;
+    // The base coat's broad sheen, then the clear coat's sharp highlight of the sun on top of it.
+    float spec = pow(ndh, mix(12.0, 120.0, uGlossiness)) * (0.05 + 0.35 * uGlossiness);
+    float coat = pow(ndh, 900.0) * 6.0 * uClearcoat;
     // Metallic flakes: tiny facets on a fixed grid that catch the light one by one.
     vec3 cell = floor(vWorld * 160.0);
     float r = fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
     float flake = uFlake * step(0.96, r) * pow(ndh, 12.0) * 0.6;
-    vec3 c = base * (uAmbient + uLightColor * diff) + uLightColor * (spec + flake) + base * uFlake * 0.25 * pow(ndh, 3.0);
-    float fres = uClearcoat * (0.06 + 0.94 * pow(1.0 - ndv, 4.0));
-    c = mix(c, Environment(reflect(-v, n)), clamp(fres, 0.0, 1.0) * 0.85);
+    vec3 c = base * (Ambient(n) + uLightColor * diff) + uLightColor * sun * (spec + coat + flake) +
+             base * uFlake * 0.25 * pow(ndh, 3.0) * sun;
+    // The clear coat mirrors the sky, weakly facing the eye and strongly at grazing angles.
+    float fres = uClearcoat * (0.04 + 0.96 * pow(1.0 - ndv, 5.0));
+    c = mix(c, SkyColor(reflect(-v, n)), clamp(fres, 0.0, 1.0) * 0.9);
+    // A rim of sky light along the silhouette, so dark paint still shows its outline.
+    c += ToLinear(uSkyHorizon) * pow(1.0 - ndv, 4.0) * 0.12;
     fragColor = vec4(ApplyFog(c), 1.0);
 }
 )";
 
-const char* kGlass = DORVEK_CAR_ENV R"(
+const char* kGlass = R"(
 uniform vec4 uColorA;
 uniform vec4 uColorB;
 void main() {
     vec3 n = normalize(vNormal);
     vec3 v = normalize(uEye - vWorld);
     float ndv = abs(dot(n, v));
-    float fres = 0.12 + 0.88 * pow(1.0 - ndv, 3.0);
-    vec3 tint = mix(uColorB.rgb, uColorA.rgb, ndv) * 0.45;
-    float spec = pow(max(dot(n, normalize(uLightDir + v)), 0.0), 160.0);
-    vec3 c = mix(tint, Environment(reflect(-v, n)), fres) + uLightColor * spec;
-    fragColor = vec4(ApplyFog(c), clamp(0.42 + 0.5 * fres + spec, 0.0, 0.95));
+    float fres = 0.1 + 0.9 * pow(1.0 - ndv, 4.0);
+    vec3 tint = ToLinear(mix(uColorB.rgb, uColorA.rgb, ndv)) * 0.3;
+    float spec = pow(max(dot(n, normalize(uLightDir + v)), 0.0), 400.0) * 4.0 * Sunlit();
+    vec3 c = mix(tint, SkyColor(reflect(-v, n)), fres) + uLightColor * spec;
+    fragColor = vec4(ApplyFog(c), clamp(0.45 + 0.5 * fres + spec, 0.0, 0.95));
 }
 )";
 
+// Lamps give light rather than take it: their colour is emitted, brighter than any lit surface, with a
+// white-hot core where the lens faces the eye.
 const char* kLamp = R"(
 uniform vec4 uColor;
 void main() {
     vec3 n = normalize(vNormal);
     float ndv = clamp(dot(n, normalize(uEye - vWorld)), 0.0, 1.0);
-    vec3 c = uColor.rgb * vColor.rgb;
-    // A white-hot core where the lens faces the eye.
-    c = mix(c * 0.85, vec3(1.0), pow(ndv, 3.0) * 0.55);
-    fragColor = vec4(c * 1.15, 1.0);
+    vec3 c = ToLinear(uColor.rgb * vColor.rgb) * 2.2;
+    c = mix(c, vec3(3.0), pow(ndv, 3.0) * 0.35);
+    fragColor = vec4(ApplyFog(c), 1.0);
 }
 )";
 

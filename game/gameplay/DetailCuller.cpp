@@ -34,7 +34,8 @@ void DetailCuller::CullFrom(const glm::vec3& eye) {
     // The quality level scales how far decoration still draws.
     const float reach = distance * QualityLevel::DetailDistance();
     // Disabled renderers are not found by an active-only search, so walk every one below.
-    for (engine::MeshRenderer* r : GetNode().GetComponentsInChildren<engine::MeshRenderer>(true)) {
+    GetNode().GetComponentsInChildren(renderers_, true);  // the kept list: no allocation once sized
+    for (engine::MeshRenderer* r : renderers_) {
         const engine::Bounds b = r->WorldBounds();
         const glm::vec3 nearest = glm::clamp(eye, b.min, b.max);
         r->SetEnabled(glm::distance(nearest, eye) <= reach);

@@ -4,8 +4,13 @@
 // camera comes near. Coins, pins and trees use it; the roads and areas themselves always draw.
 
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "engine/scene/Component.h"
+
+namespace engine {
+class MeshRenderer;
+}
 
 namespace game {
 
@@ -22,6 +27,7 @@ class DetailCuller : public engine::Component {
 
   private:
     engine::Task<> Loop();
+    std::vector<engine::MeshRenderer*> renderers_;
 };
 
 // Marks decoration along the roads (trees, cones); the culler under "Decor" handles them.

@@ -24,6 +24,7 @@
 #include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/SpawnPoint.h"
 #include "game/gameplay/SpawnPointGhost.h"
+#include "game/menus/QualityLevel.h"
 #include "game/profile/RewardLogic.h"
 
 namespace game {
@@ -78,6 +79,7 @@ void Playground::SetSwitchedOn(bool on) {
 }
 
 void Playground::OnDestroy() {
+    if (loaded_) QualityLevel::ApplyFrameRate(false);
     if (Instance().Get() == this) Instance() = {};
     if (PlaySession* session = PlaySession::Active())
         if (session->Playground() == this) session->SetPlayground(nullptr);
@@ -101,6 +103,7 @@ engine::CarController* Playground::LocalCar() {
 void Playground::Load() {
     loaded_ = true;
     SetSwitchedOn(true);
+    QualityLevel::ApplyFrameRate(true);
     // Daylight with a light haze that hides where the map ends.
     engine::RenderSettings::AmbientColor() = glm::vec3(0.42f, 0.46f, 0.52f);
     engine::RenderSettings::FogColor() = glm::vec3(0.74f, 0.85f, 0.96f);
@@ -123,6 +126,7 @@ void Playground::Load() {
 
 void Playground::Unload() {
     loaded_ = false;
+    QualityLevel::ApplyFrameRate(false);
     Clear();
     SetSwitchedOn(false);
     // The score of a competition left behind is not ours any more: nothing is paid for it, and the

@@ -36,14 +36,38 @@ std::string Format(std::string text, const std::vector<std::string>& args) {
 }
 }  // namespace
 
+void ShapedLabel::Set(engine::Text* text, std::string_view source) {
+    if (text == nullptr || (text == shown_ && source == source_)) return;
+    shown_ = text;
+    source_.assign(source);
+    // Scores and times tick all the time: a text of digits only becomes Persian digits in the kept
+    // buffer, which is what shaping makes of it, without shaping's temporary strings.
+    const bool digits = !source.empty() && std::all_of(source.begin(), source.end(),
+                                                       [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits) {
+        text->SetText(Extensions::Persian(source));
+        return;
+    }
+    shaped_.clear();
+    for (const char c : source) {
+        const unsigned digit = 0x6F0u + unsigned(c - '0');  // EXTENDED ARABIC-INDIC DIGIT
+        shaped_.push_back(char(0xC0u | (digit >> 6)));
+        shaped_.push_back(char(0x80u | (digit & 0x3Fu)));
+    }
+    text->SetText(shaped_);
+}
+
 void UiLeaderboardItem::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
     LinkRef(f, linker, "displayName", displayName);
     LinkRef(f, linker, "displayScore", displayScore);
 }
 
 void UiLeaderboardItem::UpdateVisual(const Player& player) {
-    if (auto* t = displayName.Get()) t->SetText(Extensions::Persian(player.meta.Name()));
-    if (auto* t = displayScore.Get()) t->SetText(Extensions::Persian(player.stats.Score));
+    if (player.meta.name.empty())
+        nameLabel.Set(displayName.Get(), player.meta.Name());
+    else
+        nameLabel.Set(displayName.Get(), player.meta.name);  // no copy of a name that is set
+    scoreLabel.Set(displayScore.Get(), player.stats.Score);
 }
 
 void UiLeaderboard::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
@@ -75,18 +99,22 @@ engine::Task<> UiLeaderboard::Loop() {
 void UiLeaderboard::Refresh() {
     const GameMission* m = GameMissionLogic::Current();
     const MissionType type = m ? m->Type : MissionType::WaitForPlayers;
-    const std::string key = "mission_" + std::string(MissionTypeName(type));
     const auto& players = PlayInfo::players;
+    // The title's text is looked up again only when what it says changes.
+    const bool titleChanged =
+        type != titleType_ || players.size() != titlePlayers_ || LocalKit::LanguageIndex() != titleLanguage_;
+    titleType_ = type;
+    titlePlayers_ = players.size();
+    titleLanguage_ = LocalKit::LanguageIndex();
+    const std::string key = titleChanged ? "mission_" + std::string(MissionTypeName(type)) : std::string();
     if (type != MissionType::WaitForPlayers) {
         if (auto* n = timeParent.Get()) n->SetActive(true);
-        if (auto* t = timeLabel.Get())
-            t->SetText(Extensions::Persian(std::to_string(GameMissionLogic::RemainedTime())));
-        if (auto* t = title.Get()) t->SetText(Extensions::Persian(LocalKit::Get(key)));
+        timeText.Set(timeLabel.Get(), std::to_string(GameMissionLogic::RemainedTime()));
+        if (titleChanged) titleText.Set(title.Get(), LocalKit::Get(key));
     } else {
         if (auto* n = timeParent.Get()) n->SetActive(false);
-        if (auto* t = title.Get())
-            t->SetText(
-                Extensions::Persian(Format(LocalKit::Get(key), {std::to_string(players.size()), "0"})));
+        if (titleChanged)
+            titleText.Set(title.Get(), Format(LocalKit::Get(key), {std::to_string(players.size()), "0"}));
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         UiLeaderboardItem* row = items[i].Get();
@@ -146,17 +174,18 @@ void UiLeaderboardReward::Refresh(bool firstCycle) {
     // The spacing nudge makes the layout rebuild on every cycle.
     if (layout && !firstCycle) layout->spacing = 1.5f;
     const Shown s = Compute();
-    auto show = [](engine::Handle<engine::Image>& image, engine::Handle<engine::Text>& label, int value) {
+    auto show = [](engine::Handle<engine::Image>& image, engine::Handle<engine::Text>& label,
+                   ShapedLabel& text, int value) {
         if (auto* i = image.Get()) i->GetNode().SetActive(value > 0);
         if (auto* t = label.Get()) {
             t->GetNode().SetActive(value > 0);
-            t->SetText(Extensions::Persian(std::to_string(value)));
+            text.Set(t, std::to_string(value));
         }
     };
-    show(coinsImage, coinsLabel, s.coins);
-    show(goldsImage, goldsLabel, s.golds);
-    show(keysImage, keysLabel, s.keys);
-    show(scoreImage, scoreLabel, s.score);
+    show(coinsImage, coinsLabel, coinsText, s.coins);
+    show(goldsImage, goldsLabel, goldsText, s.golds);
+    show(keysImage, keysLabel, keysText, s.keys);
+    show(scoreImage, scoreLabel, scoreText, s.score);
     if (layout) layout->spacing = 1.50001f;
 }
 

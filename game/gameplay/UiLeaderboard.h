@@ -4,10 +4,13 @@
 // refreshes itself on a timer; nothing calls them.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
+#include "game/gameplay/MissionType.h"
 
 namespace engine {
 class HorizontalLayoutGroup;
@@ -19,9 +22,21 @@ namespace game {
 
 class Player;
 
+// A label that is shaped for right-to-left display only when its text changed: the panels refresh twice
+// a second, and a refresh that changes nothing must not allocate (shaping builds new strings).
+class ShapedLabel {
+  public:
+    void Set(engine::Text* text, std::string_view source);
+
+  private:
+    std::string source_, shaped_;
+    const engine::Text* shown_ = nullptr;
+};
+
 class UiLeaderboardItem : public engine::Component {
   public:
     engine::Handle<engine::Text> displayName, displayScore;
+    ShapedLabel nameLabel, scoreLabel;
     void UpdateVisual(const Player& player);
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
 };
@@ -32,6 +47,7 @@ class UiLeaderboard : public engine::Component {
     static constexpr int MaxRows = 9;
 
     engine::Handle<engine::Text> title, timeLabel;
+    ShapedLabel titleText, timeText;
     engine::Handle<engine::Node> timeParent;
     std::vector<engine::Handle<UiLeaderboardItem>> items;
 
@@ -44,6 +60,9 @@ class UiLeaderboard : public engine::Component {
     void ReadFields(const engine::Json& fields, engine::TemplateLinker& linker) override;
 
   private:
+    MissionType titleType_ = MissionType::WaitForPlayers;
+    std::size_t titlePlayers_ = std::size_t(-1);  // none shown yet
+    int titleLanguage_ = -1;
     engine::Task<> Loop();
 };
 
@@ -52,6 +71,7 @@ class UiLeaderboardReward : public engine::Component {
     std::int32_t rank = 0;
     engine::Handle<engine::Image> coinsImage, goldsImage, keysImage, scoreImage;
     engine::Handle<engine::Text> coinsLabel, goldsLabel, keysLabel, scoreLabel;
+    ShapedLabel coinsText, goldsText, keysText, scoreText;
     engine::Handle<engine::HorizontalLayoutGroup> layoutGroup;
 
     // The amounts this row shows now: the rank's rewards when that player scored, else zeros.

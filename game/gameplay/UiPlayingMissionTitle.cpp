@@ -76,8 +76,13 @@ engine::Task<> UiPlayingMissionTitle::Loop() {
             first_ = false;
             remembered_ = current;
             co_await MissionChanged(*current);
-        } else if (current != nullptr) {
-            co_await Timer(*current);
+        } else if (current != nullptr && current->Type != MissionType::WaitForPlayers) {
+            // Only a countdown needs its own routine (whose frame is allocated); the usual quarter
+            // second without one just keeps the banner hidden.
+            if (CountdownChild(*current, GameMissionLogic::RemainedTime()) >= 0)
+                co_await Timer(*current);
+            else if (ShownChild() >= 0)
+                ShowOnly(-1);
         }
         co_await engine::WaitRealtime(0.25);
     }

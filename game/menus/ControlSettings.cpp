@@ -11,17 +11,19 @@
 namespace game {
 
 namespace {
-constexpr const char* kSteering = "Controls.Steering";
-constexpr const char* kAuto = "Controls.AutoAccelerate";
-constexpr const char* kLeft = "Controls.LeftHanded";
-constexpr const char* kScale = "Controls.Scale";
+// Kept as strings: the driving screen reads these every frame, and a key made from a literal each time
+// would allocate.
+const std::string kSteering = "Controls.Steering";
+const std::string kAuto = "Controls.AutoAccelerate";
+const std::string kLeft = "Controls.LeftHanded";
+const std::string kScale = "Controls.Scale";
 
 void Saved() {
     engine::Settings::Save();
     ControlSettings::Changed().Invoke("[ControlSettings]");
 }
 
-void Store(const char* key, int value) {
+void Store(const std::string& key, int value) {
     engine::Settings::SetInt(key, value);
     Saved();
 }
@@ -141,7 +143,7 @@ void ControlSettings::ResetLayout(bool portrait, SteeringMode mode) {
 }
 
 void ControlSettings::Reset() {
-    for (const char* key : {kSteering, kAuto, kLeft, kScale}) engine::Settings::DeleteKey(key);
+    for (const std::string* key : {&kSteering, &kAuto, &kLeft, &kScale}) engine::Settings::DeleteKey(*key);
     for (bool portrait : {false, true})
         for (SteeringMode m : kModes) engine::Settings::DeleteKey(LayoutKey(portrait, m));
     Saved();

@@ -4,21 +4,23 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
+#include "engine/core/Time.h"
 #include "framework/LoadPhases.h"
 
 namespace game {
 
 QualityLevel::Detail QualityLevel::DetailOf(int level) {
     using D = engine::GraphicsSettings::Detail;
-    // A phone's screen has pixels to spare: at 0.7 of its width the scene still looks clean, for half
-    // the fill work.
+    // Medium draws the scene at 0.8 of the window's width (two thirds of the fill work) and sharpens it
+    // as it is stretched; high and ultra draw every pixel, multisampled, and add the sun's shadow map.
+    // Each level costs no more than the one above it.
     switch (level) {
         case kMedium:
-            return {30, 0.6f, 0.7f, D::Low, D::Low};
+            return {30, 0.6f, 0.8f, D::Low, D::Low};
         case kUltra:
             return {0, 1.5f, 1.0f, D::High, D::High};  // no cap: the display's own rate
         default:
-            return {60, 1.0f, 0.85f, D::Medium, D::Medium};
+            return {60, 1.0f, 1.0f, D::Medium, D::Medium};
     }
 }
 
@@ -40,6 +42,10 @@ bool QualityLevel::Set(int level) {
     Apply();
     engine::Settings::Save();
     return true;
+}
+
+void QualityLevel::ApplyFrameRate(bool playing) {
+    engine::Time::SetTargetFrameRate(playing ? 60 : engine::GraphicsSettings::MenuFrameRate());
 }
 
 void QualityLevel::Apply() {

@@ -26,6 +26,9 @@ struct QualityLevel {
     // Applies the stored level (start-up).
     static void Apply();
     static Detail DetailOf(int level);
+    // The game's frame rate: 60 while playing (the level's cap may hold it lower), the menus' rate
+    // ("graphics_menu_fps", 30 by default) in the menus and the garage.
+    static void ApplyFrameRate(bool playing);
     // The detail distance factor of the current level.
     static float DetailDistance();
 };

@@ -10,18 +10,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace dorvek::test {
-inline thread_local long long allocationCount = 0;
-
-class AllocationScope {
-  public:
-    AllocationScope() : start_(allocationCount) {}
-    long long Count() const { return allocationCount - start_; }
-
-  private:
-    long long start_;
-};
-}  // namespace dorvek::test
+#include "tests/support/AllocationScope.h"
 
 void* operator new(std::size_t size) {
     ++dorvek::test::allocationCount;

@@ -34,8 +34,14 @@ def collider_template(chunk):
     return {"name": chunk.name + "Collider", "layer": "Road", "components": components}
 
 
+# Flat ground that nothing stands under: it takes the sun's shadows but need not cast any.
+FLAT = {"Ground", "Plaza", "DriftPad", "SpeedStraight"}
+
+
 def chunk_node(chunk, folder, decorative=False):
     comps = [{"type": "MeshRenderer", "mesh": "Scenes/Playground/Playground.glb#" + chunk.name, "materials": [MATERIAL]}]
+    if chunk.name in FLAT:
+        comps[0]["castShadows"] = False
     if decorative:
         comps.append({"type": "RoadDecoratives"})
     n = {"name": chunk.name, "components": comps}
@@ -104,7 +110,7 @@ def export(assets):
                {"shader": "Ground", "colors": {"_Color": [1, 1, 1, 1]}, "floats": {"_Glossiness": 0.1},
                 "textures": {"_DetailTex": "Scenes/Playground/GroundDetail.png"}})
     write_json(os.path.join(assets, "Scenes", "Playground", "Sky.json"),
-               {"shader": "Unlit", "colors": {"_Color": [1, 1, 1, 1]}})
+               {"shader": "Sky", "colors": {"_Color": [1, 1, 1, 1]}})
     return m
 
 

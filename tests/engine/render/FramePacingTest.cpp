@@ -10,6 +10,7 @@
 #include "engine/core/Settings.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DesktopPlatform.h"
+#include "engine/render/FramePacer.h"
 #include "engine/render/GraphicsSettings.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Node.h"
@@ -33,6 +34,35 @@ TEST(FramePacing, FrameRateCapSettingDefaultsAndRange) {
     EXPECT_EQ(engine::GraphicsSettings::FrameRateCap(), 60);
     EXPECT_TRUE(engine::GraphicsSettings::Vsync());
     EXPECT_FALSE(engine::GraphicsSettings::UseGles());
+}
+
+// A frame that ends on time waits for its slot; a late one never waits, however late it is.
+TEST(FramePacing, LateFramesStartTheNextAtOnce) {
+    using namespace std::chrono_literals;
+    using Clock = engine::FramePacer::Clock;
+    const auto period = std::chrono::duration_cast<Clock::duration>(1s) / 60;
+    engine::FramePacer pacer;
+    Clock::time_point now{};
+    now += 1000s;
+    EXPECT_EQ(pacer.Next(now, period), now) << "the first frame starts the count";
+    struct Case {
+        Clock::duration work;  // how long the frame took
+        Clock::duration wait;  // how long the pacer then waits
+    };
+    const Case cases[] = {
+        {5ms, period - 5ms},                        // on time: waits for the slot
+        {5ms, period - 5ms},  {period + 3ms, 0ms},  // late by less than a period: no wait
+        {5ms, period - 8ms},                        // the next slot keeps the rhythm
+        {3 * period, 0ms},    // late by several periods: no wait, and the debt is dropped
+        {5ms, period - 5ms},  // a whole period from the late frame's end
+        {period + 14ms, 0ms}, {period + 14ms, 0ms}, {period + 14ms, 0ms},  // steadily late: never waits
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        now += cases[i].work;
+        const auto next = pacer.Next(now, period);
+        EXPECT_EQ(next - now, cases[i].wait) << "frame " << i;
+        now = std::max(now, next);
+    }
 }
 
 TEST(FramePacing, UnchangedFramesAreKeptChangedOnesDrawn) {

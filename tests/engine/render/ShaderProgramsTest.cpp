@@ -141,7 +141,7 @@ TEST(ShaderLibrary, DrawsCustomProgramsSubmeshesGlassAndInstances) {
     ASSERT_TRUE(engine::SaveScreenshot(path));
     const engine::RenderStats stats = engine::LastRenderStats();
     EXPECT_EQ(stats.meshInstances, 19u);  // two submeshes, the pane, sixteen cubes
-    EXPECT_EQ(stats.drawCalls - stats.uiDrawCalls, 4u);
+    EXPECT_EQ(stats.drawCalls - stats.uiDrawCalls - stats.shadowDrawCalls, 4u);
     EXPECT_EQ(stats.culledMeshes, 1u);
 
     int w = 0, h = 0, n = 0;

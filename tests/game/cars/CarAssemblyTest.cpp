@@ -23,6 +23,7 @@
 #include "game/cars/CarWheel.h"
 #include "game/cars/CarWheelMount.h"
 #include "game/cars/Factory.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace game {
 namespace {
@@ -211,11 +212,17 @@ TEST_F(CarAssemblyTest, ACarIsDrawnInAtMostEightBatchesWithItsPilotAndLampsOn) {
     controller->SetMovingDirection(-1);
     engine::Engine::Advance(0.2);
     // What the renderer gets: each enabled renderer's submeshes, equal wheels counted once (they are
-    // drawn instanced).
+    // drawn instanced); the shadow map's stand-in is not seen.
     std::set<std::pair<const engine::Mesh*, const engine::Material*>> wheels;
     int draws = 0;
+    std::size_t triangles = 0, casting = 0;
     for (auto* r : car->GetNode().GetComponentsInChildren<engine::MeshRenderer>()) {
         if (!r->IsActiveAndEnabled() || !r->GetMesh()) continue;
+        // Glass and the blob let the light through: the shadow pass leaves see-through materials out.
+        const auto* m = r->GetMaterial(0).get();
+        if (r->CastShadows() && !(m && m->IsTransparent())) casting += r->GetMesh()->indices.size() / 3;
+        if (r->ShadowsOnly()) continue;
+        triangles += r->GetMesh()->indices.size() / 3;
         const bool wheel = r->GetNode().GetComponentInParent<CarWheel>() != nullptr;
         for (std::size_t s = 0; s < r->GetMesh()->SubMeshCount(); ++s) {
             if (wheel && !wheels.insert({r->GetMesh().get(), r->GetMaterial(s).get()}).second) continue;
@@ -226,6 +233,25 @@ TEST_F(CarAssemblyTest, ACarIsDrawnInAtMostEightBatchesWithItsPilotAndLampsOn) {
     auto* batch = car->GetNode().GetComponent<CarBatch>();
     ASSERT_NE(batch, nullptr);
     EXPECT_GT(batch->SourceCount(), 10u);
+    // The sun's shadow map draws the car's coarse stand-in (body and wheels) and nothing else of it.
+    ASSERT_NE(batch->ShadowRenderer(), nullptr);
+    EXPECT_EQ(casting, batch->ShadowRenderer()->GetMesh()->indices.size() / 3);
+    EXPECT_GT(casting, 200u);
+    EXPECT_LT(casting, triangles / 4) << "of " << triangles;
+    // Another car of the same model shares the stand-in (one instanced draw for both shadows); a
+    // different model has its own.
+    Car* twin = Build(4);
+    Car* other = Build(2);
+    ASSERT_NE(twin, nullptr);
+    ASSERT_NE(other, nullptr);
+    twin->Pilot()->SetVisible(true);
+    engine::Engine::Advance(0.2);
+    auto* twinBatch = twin->GetNode().GetComponent<CarBatch>();
+    auto* otherBatch = other->GetNode().GetComponent<CarBatch>();
+    ASSERT_NE(twinBatch, nullptr);
+    ASSERT_NE(otherBatch, nullptr);
+    EXPECT_EQ(twinBatch->ShadowRenderer()->GetMesh(), batch->ShadowRenderer()->GetMesh());
+    EXPECT_NE(otherBatch->ShadowRenderer()->GetMesh(), batch->ShadowRenderer()->GetMesh());
     EXPECT_EQ(batch->LampRenderer()->GetMesh()->SubMeshCount(), 2u)
         << "head lamps, and brake and reverse together";
     controller->SetHeadLight(false);
@@ -233,6 +259,20 @@ TEST_F(CarAssemblyTest, ACarIsDrawnInAtMostEightBatchesWithItsPilotAndLampsOn) {
     controller->SetMovingDirection(1);
     engine::Engine::Advance(0.2);
     EXPECT_FALSE(batch->LampRenderer()->IsActiveAndEnabled()) << "all lamps off: nothing to draw";
+    // Lamps go on and off all the time: once every set of lamps has been seen, regathering the lamp
+    // batch allocates nothing.
+    controller->SetBrake(1.0f);
+    for (int round = 0; round < 3; ++round) {
+        for (const bool head : {true, false}) {
+            controller->SetHeadLight(head);
+            // The lamps follow in the physics step, the batch in the late update of the same frame.
+            dorvek::test::AllocationScope scope;
+            engine::Engine::Step(engine::Time::FixedDeltaTime());
+            if (round > 0) EXPECT_EQ(scope.Count(), 0) << "head lamps " << head << ", round " << round;
+            EXPECT_EQ(batch->LampRenderer()->GetMesh()->SubMeshCount(), head ? 2u : 1u)
+                << "the head lamps come and go";
+        }
+    }
 }
 
 TEST(CarModels, EveryCommittedModelLoadsWithinItsTriangleBudget) {

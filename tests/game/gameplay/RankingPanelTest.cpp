@@ -6,7 +6,9 @@
 #include <string>
 
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "framework/GameManager.h"
+#include "framework/localization/Extensions.h"
 #include "framework/localization/LocalKit.h"
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/PlayInfo.h"
@@ -14,6 +16,7 @@
 #include "game/menus/ControlSettings.h"
 #include "tests/engine/ui/UiTestSupport.h"
 #include "tests/game/gameplay/PlayingScreenFixture.h"
+#include "tests/support/AllocationScope.h"
 
 namespace game {
 namespace {
@@ -90,6 +93,52 @@ TEST_F(RankingPanel, TheBackgroundFitsTheRowsShownAndStaysInItsPlace) {
             EXPECT_GE(r.y, panel.y - 0.01f) << "row " << i << ", " << where;
         }
     }
+}
+
+// The panel refreshes twice a second: a refresh that changes nothing shapes no text again (and so
+// allocates nothing), while a changed name or score is shown at once.
+TEST_F(RankingPanel, ARefreshReshapesOnlyWhatChanged) {
+    SetScreen({1280, 720});
+    SetPlayers(3);
+    Dorvek::GameManager::OpenState("State_Playing", true);
+    Frames(3);
+    auto* state = Dorvek::GameManager::CurrentState();
+    ASSERT_NE(state, nullptr);
+    auto* board = state->GetNode().GetComponentInChildren<UiLeaderboard>(true);
+    ASSERT_NE(board, nullptr);
+    board->Refresh();
+    {
+        dorvek::test::AllocationScope scope;
+        board->Refresh();
+        board->Refresh();
+        EXPECT_EQ(scope.Count(), 0) << "an unchanged panel allocates nothing";
+    }
+    auto* row = board->items.at(1).Get();
+    ASSERT_NE(row, nullptr);
+    auto* name = row->displayName.Get();
+    auto* score = row->displayScore.Get();
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(score, nullptr);
+    const std::string before = name->GetText();
+    PlayInfo::players[1]->meta.name = "Driver";
+    PlayInfo::players[1]->stats.Score = "250";
+    board->Refresh();
+    EXPECT_NE(name->GetText(), before);
+    EXPECT_EQ(name->GetText(), Dorvek::Localization::Extensions::Persian("Driver"));
+    EXPECT_EQ(score->GetText(), Dorvek::Localization::Extensions::Persian("250"));
+    // Numbers take a shorter way than shaping: it must come to the same text, and a score that keeps
+    // changing costs no allocation once its label has room.
+    for (const char* n : {"0", "7", "1234567890", "250", "99999"}) {
+        PlayInfo::players[1]->stats.Score = n;
+        board->Refresh();
+        EXPECT_EQ(score->GetText(), Dorvek::Localization::Extensions::Persian(n)) << n;
+    }
+    dorvek::test::AllocationScope scope;
+    for (const char* n : {"100", "101", "1002"}) {
+        PlayInfo::players[1]->stats.Score = n;
+        board->Refresh();
+    }
+    EXPECT_EQ(scope.Count(), 0) << "a ticking score allocates nothing";
 }
 
 }  // namespace

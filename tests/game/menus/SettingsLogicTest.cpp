@@ -80,8 +80,8 @@ TEST(QualityLevelTest, LevelsAppliedAndStored) {
         int level, cap;
         float reach, scale;
         D shadows, effects;
-    } cases[] = {{QualityLevel::kMedium, 30, 0.6f, 0.7f, D::Low, D::Low},
-                 {QualityLevel::kHigh, 60, 1.0f, 0.85f, D::Medium, D::Medium},
+    } cases[] = {{QualityLevel::kMedium, 30, 0.6f, 0.8f, D::Low, D::Low},
+                 {QualityLevel::kHigh, 60, 1.0f, 1.0f, D::Medium, D::Medium},
                  {QualityLevel::kUltra, 0, 1.5f, 1.0f, D::High, D::High}};
     auto expectApplied = [](const Case& c, const char* when) {
         EXPECT_EQ(G::FrameRateCap(), c.cap) << when << " " << c.level;
