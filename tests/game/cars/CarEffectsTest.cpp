@@ -6,7 +6,7 @@
 #include "engine/scene/Node.h"
 #include "game/cars/CarEffects.h"
 #include "game/cars/SkidMarks.h"
-#include "tests/support/AllocationCounter.h"
+#include "tests/support/AllocationScope.h"
 
 namespace game {
 namespace {
