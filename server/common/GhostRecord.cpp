@@ -154,11 +154,8 @@ std::optional<Record> Decode(std::string_view bytes, std::string* error) {
             s.rotation[k] = static_cast<float>(static_cast<std::int8_t>(bytes[p++])) / 127.0f;
             len2 += s.rotation[k] * s.rotation[k];
         }
-        if (len2 < 1e-6f) {
-            s.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
-        } else {
-            for (float& v : s.rotation) v /= std::sqrt(len2);
-        }
+        // Kept as stored (users normalise), so a decoded record encodes to the very same bytes.
+        if (len2 < 1e-6f) s.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
     }
     return r;
 }

@@ -10,7 +10,7 @@
 //     rotation x y z w, 4 x i8 in 1/127 | CRC-32 of everything before it, u32.
 // The encoder steps from where the decoder will be, not where the car was, so rounding never adds up
 // along a run; a step longer than 127/16 m (over 430 km/h) is cut and caught up by the next ones.
-// Text form: Base64 of the bytes.
+// A decoded record encodes to the same bytes again. Text form: Base64 of the bytes.
 
 #include <array>
 #include <cstdint>
@@ -34,7 +34,8 @@ inline constexpr float kCheckpointRadius = 14.0f;  // m
 
 struct Sample {
     std::array<float, 3> position{0.0f, 0.0f, 0.0f};
-    std::array<float, 4> rotation{0.0f, 0.0f, 0.0f, 1.0f};  // x y z w
+    // x y z w; decoded ones as stored, to within 1/127 of unit length.
+    std::array<float, 4> rotation{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 struct Record {

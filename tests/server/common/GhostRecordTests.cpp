@@ -45,12 +45,18 @@ TEST(GhostRecord, AMinutesRunIsAFewKibAndComesBackWithinACentimetreOfEveryPose) 
     for (std::size_t i = 0; i < run.samples.size(); ++i) {
         worst = std::max(worst, Distance(back->samples[i].position, run.samples[i].position));
         float dot = 0.0f;
-        for (int k = 0; k < 4; ++k) dot += back->samples[i].rotation[k] * run.samples[i].rotation[k];
+        float len2 = 0.0f;
+        for (int k = 0; k < 4; ++k) {
+            dot += back->samples[i].rotation[k] * run.samples[i].rotation[k];
+            len2 += back->samples[i].rotation[k] * back->samples[i].rotation[k];
+        }
+        dot /= std::sqrt(len2);
         worstAngle = std::max(worstAngle, 2.0f * std::acos(std::min(1.0f, std::abs(dot))));
     }
     EXPECT_LT(worst, 0.06f);
     EXPECT_LT(worstAngle, 0.03f);  // radians, under 2 degrees
     EXPECT_EQ(back->DurationMs(), run.DurationMs());
+    EXPECT_TRUE(ghost::Encode(*back) == bytes) << "a decoded record encodes to other bytes";
 }
 
 TEST(GhostRecord, AStepLongerThanTheFormHoldsIsCaughtUpByTheNextOnes) {
