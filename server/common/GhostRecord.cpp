@@ -220,7 +220,6 @@ std::string Implausibility(const Record& record, const std::vector<std::array<fl
         return "the run does not start at the road's first checkpoint";
     const float maxStep = kMaxSpeed / kSamplesPerSecond;
     std::uint32_t count = 0;
-    std::size_t lastCounted = 0;
     for (std::size_t i = 1; i < s.size(); ++i) {
         float d2 = 0.0f;
         for (int k = 0; k < 3; ++k) d2 += (s[i].position[k] - s[i - 1].position[k]) * (s[i].position[k] - s[i - 1].position[k]);
@@ -231,16 +230,21 @@ std::string Implausibility(const Record& record, const std::vector<std::array<fl
         for (std::uint32_t step = 1; step <= allowance && count + step < road.size(); ++step) {
             if (DistanceToSegment(road[count + step], s[i - 1].position, s[i].position) <= kCheckpointRadius) {
                 count += step;
-                lastCounted = i;
                 step = 0;
             }
         }
     }
-    if (count != record.checkpoints)
+    // Passing near a gate is looser than the game's gate itself (a car that skirts one counts here and
+    // not in the game), so the path may reach further than the claim, never less far.
+    if (count < record.checkpoints)
         return "the run passes checkpoint " + std::to_string(count) + " in order, not the " +
                std::to_string(record.checkpoints) + " it claims";
-    if (s.size() - 1 - lastCounted > static_cast<std::size_t>(kSamplesPerSecond))
-        return "the run goes on after its last checkpoint";
+    // The game ends a run where its last checkpoint counted.
+    bool endsThere = false;
+    const std::size_t tail = std::min<std::size_t>(s.size() - 1, kSamplesPerSecond);
+    for (std::size_t i = s.size() - tail; i < s.size() && !endsThere; ++i)
+        endsThere = DistanceToSegment(road[record.checkpoints], s[i - 1].position, s[i].position) <= kCheckpointRadius;
+    if (!endsThere) return "the run goes on after its last checkpoint";
     return {};
 }
 

@@ -62,10 +62,10 @@ std::string ToText(std::string_view bytes);
 std::optional<std::string> FromText(std::string_view text);
 
 // Whether `record` is a run a car could drive on the road whose checkpoints are `road` (in order):
-// it starts at the first checkpoint, no step between samples is faster than kMaxSpeed, and replaying
-// the game's counting rule (a checkpoint counts when it lies at most `allowance` ahead of the count)
-// along the path reaches exactly the record's checkpoints, the last one at the record's end. Empty
-// when it is, else what is wrong, for the refusal and the log.
+// it starts at the first checkpoint, no step between samples is faster than kMaxSpeed, replaying the
+// game's counting rule (a checkpoint counts when it lies at most `allowance` ahead of the count) along
+// the path gets at least as far as the record's checkpoints, and the record ends within its last
+// second at the checkpoint it claims. Empty when it is, else what is wrong, for the refusal and the log.
 std::string Implausibility(const Record& record, const std::vector<std::array<float, 3>>& road,
                            std::uint32_t allowance);
 

@@ -120,6 +120,12 @@ TEST(GhostRecord, OnlyARunACarCouldDriveThroughTheCheckpointsInOrderIsPlausible)
 
     ghost::Record part = dorvek::test::DriveThrough({road.begin(), road.begin() + 6}, 40.0f, 13);
     EXPECT_EQ(ghost::Implausibility(part, road, 5), "") << "a run that got as far as checkpoint 5";
+    // A car that skirts a gate the game did not count, then comes back through the one before it: the
+    // game claims less than the path shows, which is no cheat.
+    ghost::Record skirted = dorvek::test::DriveThrough({road[0], road[1], road[2], road[3], {8.0f, 0.0f, 175.0f}, road[3]},
+                                                       20.0f, 13);
+    skirted.checkpoints = 3;
+    EXPECT_EQ(ghost::Implausibility(skirted, road, 5), "");
 
     ghost::Record teleport = good;
     for (std::size_t i = teleport.samples.size() / 2; i < teleport.samples.size(); ++i)
@@ -132,8 +138,9 @@ TEST(GhostRecord, OnlyARunACarCouldDriveThroughTheCheckpointsInOrderIsPlausible)
     overclaim.checkpoints = 9;
     ghost::Record lateStart = dorvek::test::DriveThrough({road.begin() + 1, road.end()}, 40.0f, 13);
     lateStart.checkpoints = good.checkpoints;
-    ghost::Record goesOn = part;
-    for (int i = 0; i < 40; ++i) goesOn.samples.push_back(goesOn.samples.back());
+    // Claims checkpoint 5 but drives on for 3 s past it.
+    ghost::Record goesOn = dorvek::test::DriveThrough({road.begin(), road.begin() + 9}, 40.0f, 13);
+    goesOn.checkpoints = 5;
     ghost::Record backwards = good;
     std::reverse(backwards.samples.begin(), backwards.samples.end());
     ghost::Record none = good;
