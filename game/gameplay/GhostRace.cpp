@@ -117,6 +117,7 @@ void GhostRace::OnPassed(std::int32_t number) {
         if (PlayInfo::player && PlayInfo::player->carModel)
             run_.carId = static_cast<std::uint8_t>(std::max<int>(0, PlayInfo::player->carModel->id));
         Sample();
+        if (!running_) return;
         endSample_ = 1;
         for (GhostCar* g : Ghosts()) g->Play();
         return;
@@ -130,26 +131,38 @@ void GhostRace::OnPassed(std::int32_t number) {
         if (child->GetComponent<MissionCheckpoint>() != nullptr) ++last;
     if (number >= last) {
         Sample();
-        Finish();
+        if (running_) Finish();
     }
 }
 
 void GhostRace::Sample() {
     engine::CarController* car = Playground::LocalCar();
-    if (car == nullptr) return;
+    // A sample stands for its moment: without the car (the player left the playground) or after a jump
+    // (the reset button) the rest of the record would be a lie, so the run is given up.
+    if (car == nullptr) return Abandon("the car left the playground");
     const auto& t = car->GetTransform();
     const glm::vec3 p = t.Position();
     const glm::quat q = t.Rotation();
+    if (!run_.samples.empty()) {
+        const auto& last = run_.samples.back().position;
+        if (glm::distance(p, glm::vec3(last[0], last[1], last[2])) >
+            dorvek::ghost::kMaxSpeed / dorvek::ghost::kSamplesPerSecond)
+            return Abandon("the car was put somewhere else");
+    }
     run_.samples.push_back({{p.x, p.y, p.z}, {q.x, q.y, q.z, q.w}});
+}
+
+void GhostRace::Abandon(const char* why) {
+    if (!running_) return;
+    running_ = false;
+    engine::Log::Info("[Ghost] the run of " + std::string(MissionTypeName(road)) + " is not kept: " + why);
 }
 
 void GhostRace::OnUpdate() {
     if (!running_) return;
     clock_ += engine::Time::DeltaTime();
     while (running_ && clock_ * dorvek::ghost::kSamplesPerSecond >= static_cast<double>(run_.samples.size())) {
-        const std::size_t before = run_.samples.size();
         Sample();
-        if (run_.samples.size() == before) break;
         if (run_.samples.size() >= dorvek::ghost::kMaxSamples) Finish();
     }
 }

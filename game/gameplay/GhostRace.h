@@ -4,7 +4,8 @@
 // everyone (downloaded) as ghosts waiting at the start; when the player's car passes the first
 // checkpoint the run starts: the ghosts drive off and the car's pose is recorded 15 times a second.
 // Each checkpoint that counts moves the run's end; the last checkpoint, or the mission's end, finishes
-// it, and a run that beats the stored best replaces it and goes to dorvek-web.
+// it, and a run that beats the stored best replaces it and goes to dorvek-web. A run the car leaves
+// (the player left the playground) or jumps out of (the reset button) is not kept.
 
 #include <memory>
 #include <vector>
@@ -42,6 +43,8 @@ class GhostRace : public engine::Component {
     void OnPassed(std::int32_t number);
     void Sample();
     void Finish();
+    // Ends the run without keeping it (logged).
+    void Abandon(const char* why);
     void Show(const dorvek::ghost::Record& record);
     void ClearGhosts();
 

@@ -258,5 +258,22 @@ TEST_F(GhostPlaygroundTest, ARunIsRecordedPassesTheServersCheckAndRacesAsAGhostN
     EXPECT_TRUE(race->Ghosts().empty());
 }
 
+TEST_F(GhostPlaygroundTest, ARunTheCarJumpsOutOfIsNotKept) {
+    engine::CarController* car = StartSpeedroad(1000);
+    ASSERT_NE(car, nullptr);
+    GhostRace* race = GhostRace::Of(MissionType::Speedroad);
+    ASSERT_NE(race, nullptr);
+    ASSERT_TRUE(AutopilotPlans::Road(*car, "Speedroad"));
+    ASSERT_TRUE(RunUntil(20.0, [&] { return race->Running(); }));
+    RunUntil(8.0, [] { return false; });
+    ASSERT_GE(PlayInfo::player->stats.checkpoints, 1);
+    // The reset button's jump back to the start.
+    SpawnPoint* spawn = SpawnPoint::Find(MissionType::Speedroad);
+    car->Transport(spawn->GetTransform().Position(), spawn->GetTransform().Rotation());
+    engine::Engine::Advance(0.5, 0.02f);
+    EXPECT_FALSE(race->Running());
+    EXPECT_FALSE(GhostStore::Load(MissionType::Speedroad).has_value()) << "a run with a jump was kept";
+}
+
 }  // namespace
 }  // namespace game
