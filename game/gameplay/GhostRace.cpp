@@ -84,14 +84,15 @@ void GhostRace::Begin() {
     if (own) Show(*own);
     const std::string ownBytes = own ? dorvek::ghost::Encode(*own) : std::string();
     std::weak_ptr<bool> alive = alive_;
-    GhostStore::Download(road, [this, alive, ownBytes](std::optional<dorvek::ghost::Record> best, std::string nickname) {
-        if (alive.expired() || !shown_ || !best) return;
-        // The day's best may be the player's own run: one ghost of it is enough.
-        if (dorvek::ghost::Encode(*best) == ownBytes) return;
-        engine::Log::Info("[Ghost] racing the day's best run of " + std::string(MissionTypeName(road)) + " by " +
-                          nickname);
-        Show(*best);
-    });
+    GhostStore::Download(
+        road, [this, alive, ownBytes](std::optional<dorvek::ghost::Record> best, std::string nickname) {
+            if (alive.expired() || !shown_ || !best) return;
+            // The day's best may be the player's own run: one ghost of it is enough.
+            if (dorvek::ghost::Encode(*best) == ownBytes) return;
+            engine::Log::Info("[Ghost] racing the day's best run of " + std::string(MissionTypeName(road)) +
+                              " by " + nickname);
+            Show(*best);
+        });
 }
 
 void GhostRace::End() {
@@ -161,7 +162,8 @@ void GhostRace::Abandon(const char* why) {
 void GhostRace::OnUpdate() {
     if (!running_) return;
     clock_ += engine::Time::DeltaTime();
-    while (running_ && clock_ * dorvek::ghost::kSamplesPerSecond >= static_cast<double>(run_.samples.size())) {
+    while (running_ &&
+           clock_ * dorvek::ghost::kSamplesPerSecond >= static_cast<double>(run_.samples.size())) {
         Sample();
         if (run_.samples.size() >= dorvek::ghost::kMaxSamples) Finish();
     }

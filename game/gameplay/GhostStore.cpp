@@ -43,7 +43,8 @@ std::optional<dorvek::ghost::Record> GhostStore::Load(MissionType road) {
 bool GhostStore::Save(const dorvek::ghost::Record& record) {
     const auto road = static_cast<MissionType>(record.mission);
     if (!IsRoad(road)) {
-        engine::Log::Error("[Ghost] not saved: mission " + std::to_string(record.mission) + " is no checkpoint road");
+        engine::Log::Error("[Ghost] not saved: mission " + std::to_string(record.mission) +
+                           " is no checkpoint road");
         return false;
     }
     const std::filesystem::path path = PathOf(road);
@@ -61,9 +62,10 @@ bool GhostStore::Offer(const dorvek::ghost::Record& record) {
     const auto best = Load(static_cast<MissionType>(record.mission));
     if (best && !record.Beats(*best)) return false;
     if (!Save(record)) return false;
-    engine::Log::Info("[Ghost] a new best run of " + std::string(RoadName(static_cast<MissionType>(record.mission))) +
-                      ": checkpoint " + std::to_string(record.checkpoints) + " in " +
-                      std::to_string(record.DurationMs()) + " ms");
+    engine::Log::Info("[Ghost] a new best run of " +
+                      std::string(RoadName(static_cast<MissionType>(record.mission))) + ": checkpoint " +
+                      std::to_string(record.checkpoints) + " in " + std::to_string(record.DurationMs()) +
+                      " ms");
     return true;
 }
 
@@ -75,7 +77,8 @@ void GhostStore::Upload(const dorvek::ghost::Record& record, std::function<void(
         [road, done = std::move(done)](bool ok, engine::Json data) {
             const bool dayBest = ok && data.is_object() && data.value("day_best", false);
             if (!ok)
-                engine::Log::Error("[Ghost] the run of " + road + " was not taken: " + Dorvek::Online::Error() +
+                engine::Log::Error("[Ghost] the run of " + road +
+                                   " was not taken: " + Dorvek::Online::Error() +
                                    (data.is_string() ? " (" + data.get<std::string>() + ")" : std::string()));
             if (done) done(ok, dayBest);
         },
@@ -99,9 +102,11 @@ void GhostStore::Download(MissionType road,
                 error = "a run of another road";
                 record.reset();
             }
-            if (!record) engine::Log::Error("[Ghost] the day's best run of " + name + " is unusable: " + error);
-            const std::string nickname =
-                data.contains("nickname") && data["nickname"].is_string() ? data["nickname"].get<std::string>() : "";
+            if (!record)
+                engine::Log::Error("[Ghost] the day's best run of " + name + " is unusable: " + error);
+            const std::string nickname = data.contains("nickname") && data["nickname"].is_string()
+                                             ? data["nickname"].get<std::string>()
+                                             : "";
             if (done) done(std::move(record), nickname);
         },
         20, 1);

@@ -34,7 +34,8 @@ void PutF32(std::string& out, float f) {
 }
 std::uint32_t GetU32(std::string_view in, std::size_t at) {
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
     return v;
 }
 float GetF32(std::string_view in, std::size_t at) {
@@ -79,8 +80,7 @@ double Record::Duration() const {
 }
 
 std::int64_t Record::DurationMs() const {
-    return samples.size() < 2 ? 0
-                              : static_cast<std::int64_t>(samples.size() - 1) * 1000 / kSamplesPerSecond;
+    return samples.size() < 2 ? 0 : static_cast<std::int64_t>(samples.size() - 1) * 1000 / kSamplesPerSecond;
 }
 
 bool Record::Beats(const Record& other) const {
@@ -120,7 +120,8 @@ std::optional<Record> Decode(std::string_view bytes, std::string* error) {
         Fail(error, "not a ghost record of this version");
         return std::nullopt;
     }
-    const std::size_t count = static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
+    const std::size_t count =
+        static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
     if (count < 2 || count > kMaxSamples) {
         Fail(error, "the record's sample count is out of range");
         return std::nullopt;
@@ -169,8 +170,7 @@ std::string ToText(std::string_view bytes) {
         std::uint32_t v = 0;
         for (std::size_t k = 0; k < 3; ++k)
             v = (v << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-        for (std::size_t k = 0; k < 4; ++k)
-            out.push_back(k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=');
+        for (std::size_t k = 0; k < 4; ++k) out.push_back(k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=');
     }
     return out;
 }
@@ -222,13 +222,15 @@ std::string Implausibility(const Record& record, const std::vector<std::array<fl
     std::uint32_t count = 0;
     for (std::size_t i = 1; i < s.size(); ++i) {
         float d2 = 0.0f;
-        for (int k = 0; k < 3; ++k) d2 += (s[i].position[k] - s[i - 1].position[k]) * (s[i].position[k] - s[i - 1].position[k]);
+        for (int k = 0; k < 3; ++k)
+            d2 += (s[i].position[k] - s[i - 1].position[k]) * (s[i].position[k] - s[i - 1].position[k]);
         if (std::sqrt(d2) > maxStep)
             return "the car moves faster than any car between samples " + std::to_string(i - 1) + " and " +
                    std::to_string(i);
         // The game's rule: any checkpoint up to `allowance` ahead counts, and the count moves to it.
         for (std::uint32_t step = 1; step <= allowance && count + step < road.size(); ++step) {
-            if (DistanceToSegment(road[count + step], s[i - 1].position, s[i].position) <= kCheckpointRadius) {
+            if (DistanceToSegment(road[count + step], s[i - 1].position, s[i].position) <=
+                kCheckpointRadius) {
                 count += step;
                 step = 0;
             }
@@ -243,7 +245,8 @@ std::string Implausibility(const Record& record, const std::vector<std::array<fl
     bool endsThere = false;
     const std::size_t tail = std::min<std::size_t>(s.size() - 1, kSamplesPerSecond);
     for (std::size_t i = s.size() - tail; i < s.size() && !endsThere; ++i)
-        endsThere = DistanceToSegment(road[record.checkpoints], s[i - 1].position, s[i].position) <= kCheckpointRadius;
+        endsThere = DistanceToSegment(road[record.checkpoints], s[i - 1].position, s[i].position) <=
+                    kCheckpointRadius;
     if (!endsThere) return "the run goes on after its last checkpoint";
     return {};
 }

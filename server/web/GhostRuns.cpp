@@ -18,8 +18,8 @@ struct RoadRule {
 };
 // The game's MissionType bytes and MissionCheckpoint::Allowance of the checkpoint roads.
 constexpr RoadRule kRules[] = {
-    {"Offroad", 11, 3},          {"Skyroad", 12, 5},         {"Speedroad", 13, 5}, {"SpeedroadReverse", 14, 5},
-    {"SkyroadRevese", 15, 5},    {"OffroadCylinder", 16, 3}, {"Bigloop", 17, 3},
+    {"Offroad", 11, 3},       {"Skyroad", 12, 5},         {"Speedroad", 13, 5}, {"SpeedroadReverse", 14, 5},
+    {"SkyroadRevese", 15, 5}, {"OffroadCylinder", 16, 3}, {"Bigloop", 17, 3},
 };
 
 constexpr std::int64_t kDaySeconds = 86400;
@@ -35,7 +35,8 @@ const std::string* TextField(const Json& body, const char* key) {
 std::map<std::string, GhostRuns::Road> GhostRuns::ParseRoads(const std::string& routesJson) {
     std::map<std::string, Road> roads;
     const Json routes = Json::parse(routesJson, nullptr, false);
-    if (routes.is_discarded() || !routes.is_object() || !routes.contains("roads") || !routes["roads"].is_object()) {
+    if (routes.is_discarded() || !routes.is_object() || !routes.contains("roads") ||
+        !routes["roads"].is_object()) {
         ServerLog::Error("[Ghost] the built-in routes are unreadable: every ghost upload will be refused");
         return roads;
     }
@@ -68,8 +69,8 @@ ApiReply GhostRuns::Set(DbTransaction& tx, std::int64_t account, const Json& bod
         return reply;
     }
     auto refuse = [&](const std::string& why) {
-        ServerLog::Warning("[Ghost] refused a run of " + *name + " by account " + std::to_string(account) + ": " +
-                           why);
+        ServerLog::Warning("[Ghost] refused a run of " + *name + " by account " + std::to_string(account) +
+                           ": " + why);
         reply.msg = Msg::InvalidGhost;
         reply.data = why;
         return reply;
@@ -92,16 +93,19 @@ ApiReply GhostRuns::Set(DbTransaction& tx, std::int64_t account, const Json& bod
         " VALUES ($1, $2, $3, $4, $5, $6, $7)"
         " ON CONFLICT (road, day, account_id) DO UPDATE SET checkpoints = excluded.checkpoints,"
         " duration_ms = excluded.duration_ms, record = excluded.record, updated_at = excluded.updated_at"
-        " WHERE excluded.checkpoints > ghost_runs.checkpoints OR (excluded.checkpoints = ghost_runs.checkpoints"
+        " WHERE excluded.checkpoints > ghost_runs.checkpoints OR (excluded.checkpoints = "
+        "ghost_runs.checkpoints"
         " AND excluded.duration_ms < ghost_runs.duration_ms)",
-        {*name, day, account, static_cast<std::int64_t>(record->checkpoints), record->DurationMs(), *text, now});
+        {*name, day, account, static_cast<std::int64_t>(record->checkpoints), record->DurationMs(), *text,
+         now});
     const auto best = tx.Query(
         "SELECT account_id FROM ghost_runs WHERE road = $1 AND day = $2"
         " ORDER BY checkpoints DESC, duration_ms, updated_at, account_id LIMIT 1",
         {*name, day});
     reply.data = Json{{"day_best", !best.empty() && best[0].Int(0) == account}};
     ServerLog::Info("[Ghost] account " + std::to_string(account) + " ran " + *name + " to checkpoint " +
-                    std::to_string(record->checkpoints) + " in " + std::to_string(record->DurationMs()) + " ms");
+                    std::to_string(record->checkpoints) + " in " + std::to_string(record->DurationMs()) +
+                    " ms");
     return reply;
 }
 

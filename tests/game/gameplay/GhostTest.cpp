@@ -46,7 +46,8 @@ std::vector<std::array<float, 3>> RoadPoints(const char* name) {
 }
 
 ghost::Record SpeedroadRun(float speed) {
-    return dorvek::test::DriveThrough(RoadPoints("Speedroad"), speed, static_cast<std::uint8_t>(MissionType::Speedroad));
+    return dorvek::test::DriveThrough(RoadPoints("Speedroad"), speed,
+                                      static_cast<std::uint8_t>(MissionType::Speedroad));
 }
 
 bool SameBytes(const std::optional<ghost::Record>& a, const ghost::Record& b) {
@@ -55,7 +56,9 @@ bool SameBytes(const std::optional<ghost::Record>& a, const ghost::Record& b) {
 
 class GhostStoreTest : public ::testing::Test {
   protected:
-    void SetUp() override { std::filesystem::remove_all(GhostStore::PathOf(MissionType::Speedroad).parent_path()); }
+    void SetUp() override {
+        std::filesystem::remove_all(GhostStore::PathOf(MissionType::Speedroad).parent_path());
+    }
 };
 
 TEST_F(GhostStoreTest, TheBestRunSurvivesARestartAndOnlyABetterOneReplacesIt) {
@@ -104,7 +107,8 @@ TEST(GhostCarTest, AGhostCollidesWithNothingIsSeeThroughAndFollowsItsRecord) {
     ASSERT_NE(g, nullptr);
     engine::Node& car = g->GetNode();
     for (auto* c : car.GetComponentsInChildren<engine::Collider>(true)) EXPECT_FALSE(c->IsActiveAndEnabled());
-    for (auto* b : car.GetComponentsInChildren<engine::RigidBody>(true)) EXPECT_FALSE(b->IsActiveAndEnabled());
+    for (auto* b : car.GetComponentsInChildren<engine::RigidBody>(true))
+        EXPECT_FALSE(b->IsActiveAndEnabled());
     EXPECT_EQ(car.GetComponent<CarOwner>(), nullptr) << "a ghost is nobody's car: it counts no checkpoint";
     std::size_t drawn = 0;
     for (auto* r : car.GetComponentsInChildren<engine::MeshRenderer>(true))
@@ -246,10 +250,12 @@ TEST_F(GhostPlaygroundTest, ARunIsRecordedPassesTheServersCheckAndRacesAsAGhostN
     ASSERT_TRUE(RunUntil(20.0, [&] { return race->Running(); }));
     EXPECT_TRUE(g->Playing());
     engine::Engine::Advance(3.0, 0.02f);
-    EXPECT_LT(glm::distance(g->GetTransform().Position(), GhostCar::PoseAt(*stored, g->Seconds()).position), 0.01f);
+    EXPECT_LT(glm::distance(g->GetTransform().Position(), GhostCar::PoseAt(*stored, g->Seconds()).position),
+              0.01f);
     EXPECT_GT(glm::distance(g->GetTransform().Position(), start), 20.0f);
     // Collides with nothing: the car drove through where the ghost was, and the ghost is on no body.
-    for (auto* c : g->GetNode().GetComponentsInChildren<engine::Collider>(true)) EXPECT_FALSE(c->IsActiveAndEnabled());
+    for (auto* c : g->GetNode().GetComponentsInChildren<engine::Collider>(true))
+        EXPECT_FALSE(c->IsActiveAndEnabled());
 
     // The mission's end takes the ghost away.
     for (const auto& m : GameMissionLogic::Missions())

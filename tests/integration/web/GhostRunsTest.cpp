@@ -26,7 +26,8 @@ class GhostRuns : public webtest::WebFixture {
     void LogIn(const std::string& device) {
         UseDevice(device);
         bool done = false;
-        Online::Login("dorvek", device, 1, [&](std::optional<std::string> token) { done = token.has_value(); });
+        Online::Login("dorvek", device, 1,
+                      [&](std::optional<std::string> token) { done = token.has_value(); });
         ASSERT_TRUE(StepUntil([&] { return done; })) << Online::Error();
     }
     struct Upload {
@@ -35,7 +36,9 @@ class GhostRuns : public webtest::WebFixture {
     };
     Upload Send(const ghost::Record& run) {
         std::optional<Upload> result;
-        GhostStore::Upload(run, [&](bool taken, bool dayBest) { result = Upload{taken, dayBest, Online::Error()}; });
+        GhostStore::Upload(run, [&](bool taken, bool dayBest) {
+            result = Upload{taken, dayBest, Online::Error()};
+        });
         EXPECT_TRUE(StepUntil([&] { return result.has_value(); }));
         return result.value_or(Upload{});
     }
@@ -132,14 +135,17 @@ TEST_P(GhostRuns, MalformedAndHugeUploadsAreRefusedAndChangeNothing) {
         {"a record that is not text", {{"road", "Speedroad"}, {"record", 12}}, "bad_request"},
         {"not Base64", {{"road", "Speedroad"}, {"record", "!!!!"}}, "invalid_ghost"},
         {"a torn record", {{"road", "Speedroad"}, {"record", torn}}, "invalid_ghost"},
-        {"a record larger than any run", {{"road", "Speedroad"}, {"record", std::string(200000, 'A')}}, "invalid_ghost"},
+        {"a record larger than any run",
+         {{"road", "Speedroad"}, {"record", std::string(200000, 'A')}},
+         "invalid_ghost"},
         // Over the server's body limit: answered 413, a transport failure to the game.
         {"a huge body", {{"road", "Speedroad"}, {"record", std::string(2 << 20, 'A')}}, "server_maintenance"},
     };
     for (const auto& c : cases) {
         const auto [msg, data] = Post(c.body);
         EXPECT_EQ(msg, c.msg) << c.name;
-        if (msg == "invalid_ghost") EXPECT_TRUE(data.is_string() && !data.get<std::string>().empty()) << c.name;
+        if (msg == "invalid_ghost")
+            EXPECT_TRUE(data.is_string() && !data.get<std::string>().empty()) << c.name;
     }
     EXPECT_FALSE(DayBest().record.has_value());
 }

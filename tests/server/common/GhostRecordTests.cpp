@@ -21,7 +21,8 @@ std::vector<std::array<float, 3>> Road() {
 }
 
 float Distance(const std::array<float, 3>& a, const std::array<float, 3>& b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 }  // namespace
@@ -106,11 +107,12 @@ TEST(GhostRecord, TornForeignAndHostileBytesAreRefusedWithAReason) {
 
 TEST(GhostRecord, TheTextFormIsBase64AndAnythingElseIsRefused) {
     for (const std::string& bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"),
-                                    std::string("\x00\xff\x10\x80", 4)}) {
+                                     std::string("\x00\xff\x10\x80", 4)}) {
         EXPECT_EQ(ghost::FromText(ghost::ToText(bytes)), bytes);
     }
     EXPECT_EQ(ghost::ToText("Ma"), "TWE=");
-    for (const char* bad : {"TWE", "TW=E", "T=WE", "TWE!", "====", "TWE=TWE="}) EXPECT_FALSE(ghost::FromText(bad)) << bad;
+    for (const char* bad : {"TWE", "TW=E", "T=WE", "TWE!", "====", "TWE=TWE="})
+        EXPECT_FALSE(ghost::FromText(bad)) << bad;
 }
 
 TEST(GhostRecord, OnlyARunACarCouldDriveThroughTheCheckpointsInOrderIsPlausible) {
@@ -122,8 +124,8 @@ TEST(GhostRecord, OnlyARunACarCouldDriveThroughTheCheckpointsInOrderIsPlausible)
     EXPECT_EQ(ghost::Implausibility(part, road, 5), "") << "a run that got as far as checkpoint 5";
     // A car that skirts a gate the game did not count, then comes back through the one before it: the
     // game claims less than the path shows, which is no cheat.
-    ghost::Record skirted = dorvek::test::DriveThrough({road[0], road[1], road[2], road[3], {8.0f, 0.0f, 175.0f}, road[3]},
-                                                       20.0f, 13);
+    ghost::Record skirted = dorvek::test::DriveThrough(
+        {road[0], road[1], road[2], road[3], {8.0f, 0.0f, 175.0f}, road[3]}, 20.0f, 13);
     skirted.checkpoints = 3;
     EXPECT_EQ(ghost::Implausibility(skirted, road, 5), "");
 
@@ -159,7 +161,9 @@ TEST(GhostRecord, OnlyARunACarCouldDriveThroughTheCheckpointsInOrderIsPlausible)
         {"the road driven backwards", backwards, "does not start"},
         {"no checkpoint at all", none, "not one of the road's"},
     };
-    for (const auto& c : cases) EXPECT_NE(ghost::Implausibility(c.run, road, 5).find(c.says), std::string::npos) << c.name << ": " << ghost::Implausibility(c.run, road, 5);
+    for (const auto& c : cases)
+        EXPECT_NE(ghost::Implausibility(c.run, road, 5).find(c.says), std::string::npos)
+            << c.name << ": " << ghost::Implausibility(c.run, road, 5);
     EXPECT_NE(ghost::Implausibility(good, {}, 5), "") << "no road to check against";
 }
 
