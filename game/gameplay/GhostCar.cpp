@@ -64,15 +64,15 @@ void GhostCar::MakeGhost(engine::Node& car) {
     for (auto* r : car.GetComponentsInChildren<engine::MeshRenderer>(true)) {
         std::vector<std::shared_ptr<engine::Material>> seeThrough;
         for (const auto& m : r->Materials()) {
-            if (m == nullptr) {
+            // Glass and the blob shadow are see-through already, with shaders of their own.
+            if (m == nullptr || m->IsTransparent()) {
                 seeThrough.push_back(m);
                 continue;
             }
             auto g = std::make_shared<engine::Material>("Transparent");
             g->CopyPropertiesFrom(*m);
             glm::vec4 colour = m->HasColor("_Color") ? m->Color() : m->GetColor("_ColorA", glm::vec4(1.0f));
-            // Already see-through parts (glass, the shadow) get fainter still, the rest the ghost's alpha.
-            colour.a = m->IsTransparent() ? std::min(colour.a, kAlpha) * kAlpha : kAlpha;
+            colour.a = kAlpha;
             g->SetColor(colour);
             g->SetFloat("_BlendDest", engine::Material::kBlendOneMinusSrcAlpha);
             seeThrough.push_back(std::move(g));

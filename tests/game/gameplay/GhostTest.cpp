@@ -110,15 +110,14 @@ TEST(GhostCarTest, AGhostCollidesWithNothingIsSeeThroughAndFollowsItsRecord) {
     for (auto* b : car.GetComponentsInChildren<engine::RigidBody>(true))
         EXPECT_FALSE(b->IsActiveAndEnabled());
     EXPECT_EQ(car.GetComponent<CarOwner>(), nullptr) << "a ghost is nobody's car: it counts no checkpoint";
-    std::size_t drawn = 0;
+    std::size_t faded = 0;
     for (auto* r : car.GetComponentsInChildren<engine::MeshRenderer>(true))
         for (const auto& m : r->Materials()) {
             if (m == nullptr) continue;
-            ++drawn;
             EXPECT_TRUE(m->IsTransparent());
-            EXPECT_LE(m->Color().a, GhostCar::kAlpha);
+            if (m->Color().a == GhostCar::kAlpha) ++faded;
         }
-    EXPECT_GT(drawn, 5u);
+    EXPECT_GT(faded, 5u) << "the body, trim and wheels are not faded";
 
     // Waits at the start: a box dropped on it and a ray cast down on it go through.
     const glm::vec3 start = car.GetTransform().Position();
