@@ -31,10 +31,11 @@ class GhostCar : public engine::Component {
     // Switches off everything of `car` that collides or drives and draws it see-through.
     static void MakeGhost(engine::Node& car);
 
-    // From the record's start (again, when it was playing).
-    void Play() {
+    // From `seconds` into the record (its start, again when it was playing).
+    void Play(double seconds = 0.0) {
         playing_ = true;
-        seconds_ = 0.0;
+        seconds_ = seconds;
+        Place();
     }
     bool Playing() const { return playing_; }
     double Seconds() const { return seconds_; }

@@ -72,7 +72,7 @@ void GhostRace::Show(const dorvek::ghost::Record& record) {
     if (GhostCar* g = GhostCar::Create(record, nullptr)) {
         ghosts_.push_back(engine::HandleOf(g));
         // A ghost that turns up after the start still races from where the run stands.
-        if (running_) g->Play();
+        if (running_) g->Play(clock_);
     }
 }
 
