@@ -1,18 +1,21 @@
 // The day's best ghost through the real web server and the game's own client (GhostStore): a run no
 // car could drive, a torn record or a huge body is refused with a reason and stored nowhere; a
 // plausible run becomes the day's best, a faster one by another player takes its place, a slower one
-// changes nothing, and the next day starts without a ghost.
+// changes nothing, and the next day starts without a ghost. The same against the built dorvek-web as
+// its own process.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
+#include "engine/core/Files.h"
 #include "game/gameplay/GhostStore.h"
 #include "game/gameplay/MissionType.h"
 #include "game/gameplay/PlaygroundRoutes.h"
 #include "server/common/GhostRecord.h"
 #include "tests/integration/web/WebFixture.h"
 #include "tests/support/GhostDrive.h"
+#include "tests/support/LocalWebServer.h"
 
 namespace {
 
@@ -151,6 +154,54 @@ TEST_P(GhostRuns, MalformedAndHugeUploadsAreRefusedAndChangeNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, GhostRuns, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+// The game's client pointed at the built dorvek-web, started on 127.0.0.1 for the test.
+class GhostRunsOnDaemon : public GhostRuns {
+  protected:
+    void SetUp() override {
+        GhostRuns::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        daemon.emplace(root / "daemon");
+        ASSERT_TRUE(daemon->Running()) << "dorvek-web did not start";
+        Dorvek::Http::ResetForTests();
+        ::setenv("DORVEK_ONLINE_DOMAIN", daemon->BaseUrl().c_str(), 1);
+        Dorvek::Core::ResetForTests();
+        Dorvek::Core::SetCheckInternetConnection(false);
+    }
+    void TearDown() override {
+        GhostRuns::TearDown();
+        daemon.reset();
+    }
+    std::optional<dorvek::test::LocalWebServer> daemon;
+};
+
+TEST_P(GhostRunsOnDaemon, AnImpossibleRunIsRefusedAndAPlausibleOneBecomesTheDaysBest) {
+    ASSERT_NO_FATAL_FAILURE(LogIn("device-A"));
+    ghost::Record teleport = Speedroad(30.0f);
+    for (std::size_t i = teleport.samples.size() / 2; i < teleport.samples.size(); ++i)
+        teleport.samples[i].position[0] += 40.0f;
+    const Upload refused = Send(teleport);
+    EXPECT_FALSE(refused.taken);
+    EXPECT_EQ(refused.error, "invalid_ghost");
+    // The daemon logs why, for its operator.
+    const auto logged = [this] {
+        const auto text = engine::Files::Read(root / "daemon" / "server.log");
+        return text && text->find("[Ghost] refused a run of Speedroad") != std::string::npos;
+    };
+    EXPECT_TRUE(StepUntil(logged, 1.0f / 60.0f, 5.0)) << "no refusal in dorvek-web's log";
+    EXPECT_FALSE(DayBest().record.has_value()) << "a refused run became the ghost";
+
+    const ghost::Record run = Speedroad(30.0f);
+    const Upload taken = Send(run);
+    EXPECT_TRUE(taken.taken) << taken.error;
+    EXPECT_TRUE(taken.dayBest);
+    const Best best = DayBest();
+    ASSERT_TRUE(best.record.has_value());
+    EXPECT_TRUE(ghost::Encode(*best.record) == ghost::Encode(run)) << "the day's best is not the run sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Daemon, GhostRunsOnDaemon, ::testing::Values("sqlite"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
