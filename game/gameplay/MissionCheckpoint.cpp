@@ -4,6 +4,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "game/gameplay/CarOwner.h"
+#include "game/gameplay/GhostRace.h"
 #include "game/gameplay/MissionSounds.h"
 #include "game/gameplay/PhysicsLayer.h"
 #include "game/gameplay/PlayInfo.h"
@@ -50,6 +51,8 @@ void MissionCheckpoint::OnStart() {
         const auto& siblings = parent->Children();
         for (std::size_t i = 0; i < siblings.size(); ++i)
             if (siblings[i].get() == &GetNode()) number = static_cast<std::int32_t>(i);
+        // The road's ghosts go with its first checkpoint.
+        if (number == 0) GhostRace::Attach(*parent, missionType);
     }
 }
 
@@ -57,7 +60,10 @@ void MissionCheckpoint::OnTriggerEnter(engine::Collider& other) {
     if (!other.IsTrigger() || other.ReportNode().Layer() != PhysicsLayer::Vehicles()) return;
     Player* owner = CarOwner::OwnerOf(other);
     if (!CarOwner::IsLocal(owner)) return;
-    if (Count(owner->stats, missionType, number)) MissionSounds::CheckpointPassed();
+    if (Count(owner->stats, missionType, number)) {
+        MissionSounds::CheckpointPassed();
+        GhostRace::Passed(missionType, number);
+    }
 }
 
 void CheckpointTools::ReverseChilderen(engine::Node& sender) {

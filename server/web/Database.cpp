@@ -77,6 +77,18 @@ std::vector<std::string> SchemaStatements(const std::string& idColumn, bool keep
         " challenge TEXT NOT NULL,"
         " claimed_at BIGINT NOT NULL,"
         " PRIMARY KEY (account_id, challenge))",
+        // Each account's best ghost run of the day per checkpoint road (GhostRuns), in its text form.
+        "CREATE TABLE IF NOT EXISTS ghost_runs ("
+        " road TEXT NOT NULL,"
+        " day BIGINT NOT NULL,"
+        " account_id BIGINT NOT NULL REFERENCES accounts(id),"
+        " checkpoints BIGINT NOT NULL,"
+        " duration_ms BIGINT NOT NULL,"
+        " record TEXT NOT NULL,"
+        " updated_at BIGINT NOT NULL,"
+        " PRIMARY KEY (road, day, account_id))",
+        "CREATE INDEX IF NOT EXISTS ghost_runs_ranked ON ghost_runs"
+        " (road, day, checkpoints DESC, duration_ms, updated_at, account_id)",
     };
     if (keepsScoreCounts) {
         // A database from before the counts (or from a store that left them empty) gets them once.

@@ -9,6 +9,7 @@
 
 #include "server/common/Protocol.h"
 #include "server/web/Crypto.h"
+#include "server/web/GhostRuns.h"
 #include "server/web/ScoreHash.h"
 #include "server/web/Secrets.h"
 #include "server/web/ServerLog.h"
@@ -211,7 +212,9 @@ const std::vector<std::string>& WebService::Endpoints() {
                                                    "league-get-leaderboard.php",
                                                    "league-set-score.php",
                                                    "league-set-rewarded.php",
-                                                   "challenge-set-rewarded.php"};
+                                                   "challenge-set-rewarded.php",
+                                                   "ghost-set.php",
+                                                   "ghost-get.php"};
     return names;
 }
 
@@ -243,7 +246,8 @@ ApiReply WebService::Handle(const std::string& endpoint, const std::string& toke
     }
     // Calls that only read run beside the writers on a reading connection.
     const bool reads = endpoint == "profile-get.php" || endpoint == "data-get-private.php" ||
-                       endpoint == "league-get-info.php" || endpoint == "league-get-leaderboard.php";
+                       endpoint == "league-get-info.php" || endpoint == "league-get-leaderboard.php" ||
+                       endpoint == "ghost-get.php";
     try {
         // What needs no storage is done before the transaction: the token's signature, a score post's
         // checks. Their refusals still come after the authentication, as they always did.
@@ -282,6 +286,10 @@ ApiReply WebService::Handle(const std::string& endpoint, const std::string& toke
                         reply = LeagueSetScore(c, post);
                     else if (endpoint == "challenge-set-rewarded.php")
                         reply = ChallengeSetRewarded(c, challengeClaim);
+                    else if (endpoint == "ghost-set.php")
+                        reply = GhostRuns::Set(tx, *account, request, Now());
+                    else if (endpoint == "ghost-get.php")
+                        reply = GhostRuns::Get(tx, request, Now());
                     else
                         reply = LeagueSetRewarded(c);
                 }
