@@ -20,6 +20,7 @@
 #include "game/cars/CarMissions.h"
 #include "game/cars/Factory.h"
 #include "game/cars/LocalCarDuties.h"
+#include "game/gameplay/SeeThrough.h"
 
 namespace game {
 
@@ -61,24 +62,8 @@ void GhostCar::MakeGhost(engine::Node& car) {
     SwitchOff<engine::ConfigurableJoint>(car);
     SwitchOff<engine::Collider>(car);
     SwitchOff<engine::RigidBody>(car);
-    for (auto* r : car.GetComponentsInChildren<engine::MeshRenderer>(true)) {
-        std::vector<std::shared_ptr<engine::Material>> seeThrough;
-        for (const auto& m : r->Materials()) {
-            // Glass and the blob shadow are see-through already, with shaders of their own.
-            if (m == nullptr || m->IsTransparent()) {
-                seeThrough.push_back(m);
-                continue;
-            }
-            auto g = std::make_shared<engine::Material>("Transparent");
-            g->CopyPropertiesFrom(*m);
-            glm::vec4 colour = m->HasColor("_Color") ? m->Color() : m->GetColor("_ColorA", glm::vec4(1.0f));
-            colour.a = kAlpha;
-            g->SetColor(colour);
-            g->SetFloat("_BlendDest", engine::Material::kBlendOneMinusSrcAlpha);
-            seeThrough.push_back(std::move(g));
-        }
-        r->SetMaterials(std::move(seeThrough));
-    }
+    for (auto* r : car.GetComponentsInChildren<engine::MeshRenderer>(true))
+        r->SetMaterials(SeeThroughMaterials(r->Materials(), kAlpha));
 }
 
 GhostCar* GhostCar::Create(const dorvek::ghost::Record& record, engine::Node* parent) {

@@ -13,6 +13,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
 #include "game/gameplay/PhysicsLayer.h"
+#include "game/gameplay/SeeThrough.h"
 
 namespace game {
 
@@ -45,26 +46,10 @@ void SpawnPointGhost::Begin() {
     car.SetLayer(Layer());
     on_ = true;
     for (auto* r : car.GetComponentsInChildren<engine::MeshRenderer>(true)) {
-        const auto& materials = r->Materials();
-        std::vector<std::shared_ptr<engine::Material>> seeThrough;
         bool changed = false;
-        for (const auto& m : materials) {
-            // Shadows and glass are see-through already.
-            if (m == nullptr || m->IsTransparent()) {
-                seeThrough.push_back(m);
-                continue;
-            }
-            auto g = std::make_shared<engine::Material>("Transparent");
-            g->CopyPropertiesFrom(*m);
-            glm::vec4 colour = m->HasColor("_Color") ? m->Color() : m->GetColor("_ColorA", glm::vec4(1.0f));
-            colour.a = kAlpha;
-            g->SetColor(colour);
-            g->SetFloat("_BlendDest", engine::Material::kBlendOneMinusSrcAlpha);
-            seeThrough.push_back(std::move(g));
-            changed = true;
-        }
+        auto seeThrough = SeeThroughMaterials(r->Materials(), kAlpha, &changed);
         if (!changed) continue;
-        drawn_.push_back({r, materials});
+        drawn_.push_back({r, r->Materials()});
         r->SetMaterials(std::move(seeThrough));
     }
 }
