@@ -31,7 +31,7 @@
 #include "game/gameplay/PlaygroundRoutes.h"
 #include "game/gameplay/SpawnPoint.h"
 #include "game/profile/Profile.h"
-#include "tests/game/gameplay/PlaySessionFakes.h"
+#include "tests/game/gameplay/PlaygroundRig.h"
 #include "tests/support/GhostDrive.h"
 
 namespace game {
@@ -158,28 +158,11 @@ TEST(GhostCarTest, AGhostCollidesWithNothingIsSeeThroughAndFollowsItsRecord) {
 }
 
 // The real playground, headless, as PlayabilityTest drives it.
-class GhostPlaygroundTest : public ::testing::Test {
+class GhostPlaygroundTest : public test::PlaygroundRig {
   protected:
     void SetUp() override {
         std::filesystem::remove_all(GhostStore::PathOf(MissionType::Speedroad).parent_path());
-        engine::Engine::Init();
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
-        TimeManager::ResetForTests();
-        TimeManager::SetDeviceClockForTests([this] { return clock; });
-        Profile::ResetForTests();
-        session = std::make_unique<PlaySession>();
-        session->SetRoomChannel(std::make_unique<test::FakeRoom>());
-        scene = engine::Instantiate("Scenes/Playground");
-        ASSERT_TRUE(scene);
-    }
-    void TearDown() override {
-        engine::Engine::Reset();
-        session.reset();
-        GameMissionLogic::ResetForTests();
-        PlayInfo::ResetForTests();
-        TimeManager::ResetForTests();
-        Profile::ResetForTests();
+        PlaygroundRig::SetUp();
     }
     // The Speedroad's competition of cycle `cycle`, a second in, with the local car at its start.
     engine::CarController* StartSpeedroad(std::int64_t cycle) {
@@ -200,16 +183,8 @@ class GhostPlaygroundTest : public ::testing::Test {
     }
     template <typename F>
     bool RunUntil(double seconds, F done) {
-        for (double t = 0; t < seconds; t += 0.1) {
-            engine::Engine::Advance(0.1, 0.02f);
-            if (done()) return true;
-        }
-        return false;
+        return PlaygroundRig::RunUntil(seconds, done, 0.1);
     }
-
-    std::int64_t clock = 1950LL * 1000;
-    std::shared_ptr<engine::Node> scene;
-    std::unique_ptr<PlaySession> session;
 };
 
 TEST_F(GhostPlaygroundTest, ARunIsRecordedPassesTheServersCheckAndRacesAsAGhostNextTime) {

@@ -26,37 +26,13 @@
 #include "game/profile/EconomyPopups.h"
 #include "game/profile/Profile.h"
 #include "game/profile/RewardLogic.h"
-#include "tests/game/gameplay/PlaySessionFakes.h"
+#include "tests/game/gameplay/PlaygroundRig.h"
 
 namespace game {
 namespace {
 
-class PlayabilityTest : public ::testing::Test {
+class PlayabilityTest : public test::PlaygroundRig {
   protected:
-    void SetUp() override {
-        engine::Engine::Init();
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
-        TimeManager::ResetForTests();
-        TimeManager::SetDeviceClockForTests([this] { return clock; });
-        Profile::ResetForTests();
-        session = std::make_unique<PlaySession>();
-        auto room = std::make_unique<test::FakeRoom>();
-        session->SetRoomChannel(std::move(room));
-        scene = engine::Instantiate("Scenes/Playground");
-        ASSERT_TRUE(scene);
-        ASSERT_NE(Playground::instance(), nullptr);
-        ASSERT_EQ(session->Playground(), Playground::instance());
-    }
-    void TearDown() override {
-        engine::Engine::Reset();
-        session.reset();
-        GameMissionLogic::ResetForTests();
-        PlayInfo::ResetForTests();
-        TimeManager::ResetForTests();
-        Profile::ResetForTests();
-    }
-
     // Moves the clock to the start of `type`'s competition (plus `into` seconds) and lets it begin.
     void StartMission(MissionType type, int into = 1) {
         for (const auto& m : GameMissionLogic::Missions())
@@ -71,19 +47,6 @@ class PlayabilityTest : public ::testing::Test {
         engine::Engine::Advance(1.0, 0.02f);
         return car;
     }
-    // Steps until `done` or `seconds` of game time pass; the clock follows.
-    template <typename F>
-    bool RunUntil(double seconds, F done) {
-        for (double t = 0; t < seconds; t += 0.5) {
-            engine::Engine::Advance(0.5, 0.02f);
-            if (done()) return true;
-        }
-        return false;
-    }
-
-    std::int64_t clock = 1950LL * 1000;
-    std::shared_ptr<engine::Node> scene;
-    std::unique_ptr<PlaySession> session;
 };
 
 TEST_F(PlayabilityTest, EveryRoadIsDrivenToItsLastCheckpoint) {
