@@ -290,27 +290,33 @@ void AudioSource::SetTime(float seconds) {
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale, bool announcement) {
     if (!clip) return;
-    auto v = std::make_shared<Voice>();
-    v->clip = clip;
-    v->volume = std::clamp(volume_ * volumeScale, 0.0f, 1.0f);
-    v->pitch = pitch_;
-    v->ignoreListener = ignoreListenerVolume_;
-    v->mute = mute_;
-    v->spatial = spatial_;
-    v->minDistance = minDistance_;
-    v->maxDistance = maxDistance_;
-    v->announcement = announcement;
-    if (spatial_) v->at = GetTransform().Position();
-    v->playing = true;
     {
         auto& m = Mixer::Get();
         std::lock_guard lock(m.mutex);
-        std::erase_if(oneShots_, [&m](const std::shared_ptr<Voice>& o) {
-            if (o->playing) return false;
-            std::erase(m.voices, o);
-            return true;
-        });
-        oneShots_.push_back(v);
+        // A finished one-shot of this source plays the next one: a source that plays often (a car's
+        // shifts and knocks) allocates nothing once it holds as many as it ever plays at once.
+        std::shared_ptr<Voice> v;
+        for (const auto& o : oneShots_)
+            if (!o->playing) {
+                v = o;
+                break;
+            }
+        if (v == nullptr) {
+            v = std::make_shared<Voice>();
+            oneShots_.push_back(v);
+        }
+        *v = Voice{};
+        v->clip = clip;
+        v->volume = std::clamp(volume_ * volumeScale, 0.0f, 1.0f);
+        v->pitch = pitch_;
+        v->ignoreListener = ignoreListenerVolume_;
+        v->mute = mute_;
+        v->spatial = spatial_;
+        v->minDistance = minDistance_;
+        v->maxDistance = maxDistance_;
+        v->announcement = announcement;
+        if (spatial_) v->at = GetTransform().Position();
+        v->playing = true;
         m.AddLocked(v);
     }
     ++playCount_;

@@ -102,17 +102,22 @@ void EffectsPass::BuildLines(const CameraFrame& f) {
 
 void EffectsPass::BuildParticles(const CameraFrame& f) {
     const glm::vec3 right = f.camera->GetTransform().Right(), up = f.camera->GetTransform().Up();
-    for (ParticleSystem* ps : ParticleSystem::All()) {
+    // Every system's particles go into two draws, the blended ones and then the additive ones: they
+    // share one soft spot, and a full room of cars smoking and sparking would otherwise cost a draw each.
+    for (const bool additive : {false, true}) {
         const std::size_t start = indices_.size();
-        for (const auto& p : ps->Particles()) {
-            if (!p.alive) continue;
-            const float s = ps->SizeOf(p) * 0.5f;
-            const glm::vec3 q[4] = {p.position + (-right - up) * s, p.position + (right - up) * s,
-                                    p.position + (right + up) * s, p.position + (-right + up) * s};
-            PushQuad(q, {0, 0}, {1, 1}, ps->ColorOf(p));
+        for (ParticleSystem* ps : ParticleSystem::All()) {
+            if (ps->additive != additive) continue;
+            for (const auto& p : ps->Particles()) {
+                if (!p.alive) continue;
+                const float s = ps->SizeOf(p) * 0.5f;
+                const glm::vec3 q[4] = {p.position + (-right - up) * s, p.position + (right - up) * s,
+                                        p.position + (right + up) * s, p.position + (-right + up) * s};
+                PushQuad(q, {0, 0}, {1, 1}, ps->ColorOf(p));
+            }
         }
         if (indices_.size() > start)
-            ranges_.push_back({start, indices_.size() - start, ps->additive, false, true});
+            ranges_.push_back({start, indices_.size() - start, additive, false, true});
     }
 }
 

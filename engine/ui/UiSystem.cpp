@@ -166,6 +166,19 @@ std::pair<Node*, std::vector<I*>> FindHandlers(Node* node) {
     return {nullptr, {}};
 }
 
+// The node FindHandlers would answer with, without collecting its handlers: the hover check asks it
+// every frame, and must not allocate to do so.
+template <typename I>
+Node* FindHandlerNode(Node* node) {
+    for (Node* n = node; n != nullptr; n = n->Parent()) {
+        for (auto& c : n->Components())
+            if (!c->IsDestroyed() && c->IsActiveAndEnabled() && dynamic_cast<I*>(c.get()) != nullptr)
+                return n;
+        if (n->GetComponent<Canvas>() && n->GetComponent<Canvas>()->IsRootCanvas()) break;
+    }
+    return nullptr;
+}
+
 template <typename I>
 std::vector<I*> HandlersOn(Node* n) {
     std::vector<I*> found;
@@ -205,7 +218,7 @@ void PressPointer(Pointer& p, glm::vec2 pos) {
         UiSystem::SetFocus(nullptr);
     p.press = HandleOf(pressNode);
     p.eligibleForClick = pressNode != nullptr;
-    p.drag = HandleOf(FindHandlers<IDragHandler>(hit).first);
+    p.drag = HandleOf(FindHandlerNode<IDragHandler>(hit));
     PointerEventData d = MakeData(p, glm::vec2(0.0f));
     d.hoveredNode = hit;
     for (auto* h : HandlersOn<IPointerDownHandler>(pressNode)) h->OnPointerDown(d);
@@ -268,7 +281,7 @@ Pointer& PointerFor(int id) {
 
 void UpdateHover(Pointer& p) {
     Node* hit = HitNode(p.position);
-    Node* target = FindHandlers<IPointerEnterHandler>(hit).first;
+    Node* target = FindHandlerNode<IPointerEnterHandler>(hit);
     Node* old = p.hover.Get();
     if (target == old) return;
     PointerEventData d = MakeData(p, glm::vec2(0.0f));

@@ -73,6 +73,7 @@ bool UiMapGround::InsideRim(glm::vec2 at, float diameter) {
 void UiMapGround::OnStart() {
     const Drawing& map = Map();
     dots_.reserve(map.dots.size());
+    images_.reserve(map.dots.size());
     for (const Dot& d : map.dots) {
         auto node = engine::Node::Create("Dot", &GetNode());
         node->SetLayer(GetNode().Layer());
@@ -82,8 +83,11 @@ void UiMapGround::OnStart() {
         image->SetColor(map.colours[static_cast<std::size_t>(d.colour)]);
         image->SetRaycastTarget(false);
         image->SetCornerRadius(d.diameter * 0.5f);
-        node->SetActive(false);
+        // Hidden by its image, not its node: a node turned on or off walks its components, which
+        // would allocate every time the map moves.
+        image->SetEnabled(false);
         dots_.push_back(engine::HandleOf(rect));
+        images_.push_back(engine::HandleOf(image));
     }
 }
 
@@ -105,12 +109,12 @@ void UiMapGround::Place(glm::vec2 origin, float heading) {
     shown_ = 0;
     for (std::size_t i = 0; i < dots_.size() && i < map.dots.size(); ++i) {
         engine::RectTransform* rect = dots_[i].Get();
-        if (rect == nullptr) continue;
+        engine::Image* image = images_[i].Get();
+        if (rect == nullptr || image == nullptr) continue;
         const Dot& d = map.dots[i];
         const glm::vec2 at = UiMap::Turn(d.at - origin, heading);
-        engine::Node& node = rect->GetNode();
         const bool inside = InsideRim(at, d.diameter);
-        if (node.ActiveSelf() != inside) node.SetActive(inside);
+        if (image->Enabled() != inside) image->SetEnabled(inside);
         if (!inside) continue;
         rect->SetAnchoredPosition(at);
         ++shown_;

@@ -14,8 +14,9 @@
 #include "engine/scene/Handle.h"
 
 namespace engine {
+class Image;
 class RectTransform;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -43,6 +44,7 @@ class UiMapGround : public engine::Component {
   private:
     void Place(glm::vec2 origin, float heading);
     std::vector<engine::Handle<engine::RectTransform>> dots_;
+    std::vector<engine::Handle<engine::Image>> images_;
     std::optional<glm::vec3> placedAt_;  // x, z and heading of the last placement
     int shown_ = 0;
 };

@@ -44,7 +44,7 @@ def stand(chunk, crowd, centre, length, yaw, rng, rows=5, colour=None):
         chunk.box(at(0, h + 0.2, -tread * r - 0.25), (length - 0.4, 0.4, 0.35), shade(seat, 0.9 + 0.03 * r), yaw)
         x = -length / 2 + 0.6
         while x < length / 2 - 0.6:
-            if rng.random() < 0.82:
+            if rng.random() < 0.7:
                 shirt = rng.choice(SHIRTS)
                 body_h = rng.uniform(0.55, 0.75)
                 px = x + rng.uniform(-0.1, 0.1)
@@ -95,18 +95,21 @@ def tree(chunk, at, h, rng):
 
 
 def woods(m, spots, open_ground, rng):
-    """Clumps of trees in the open grass, each one chunk so the culler drops a whole wood at once. A tree
-    that would stand on an area, a road or a ramp is left out."""
-    for k, (cx, cz, radius, count) in enumerate(spots):
-        c = Chunk("Wood%02d" % k, solid=True)
+    """Clumps of trees in the open grass, added to the quarter of the map's trees they stand in, so a
+    wood costs no draw call of its own. A tree that would stand on an area, a road or a ramp is left out."""
+    quarters = {c.name: c for c in m.decor}
+    for cx, cz, radius, count in spots:
         for _ in range(count):
             a = rng.uniform(0, 2 * math.pi)
             d = radius * math.sqrt(rng.random())
             x, z = cx + d * math.cos(a), cz + d * math.sin(a)
-            if open_ground(x, z):
-                tree(c, (x, 0, z), rng.uniform(0.8, 1.5), rng)
-        if c.tris:
-            m.decor.append(c)
+            if not open_ground(x, z):
+                continue
+            name = "Trees" + ("W" if x < 0 else "E") + ("S" if z < 0 else "N")
+            if name not in quarters:
+                quarters[name] = Chunk(name, solid=True)
+                m.decor.append(quarters[name])
+            tree(quarters[name], (x, 0, z), rng.uniform(0.8, 1.5), rng)
 
 
 def building(chunk, base, w, d, h, yaw, rng):
