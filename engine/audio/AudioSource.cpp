@@ -177,25 +177,22 @@ void AudioSource::StopAllLocked() {
     oneShots_.clear();
 }
 
+void AudioSource::ShareSettings(Voice& v) const {
+    v.pitch = pitch_;
+    v.ignoreListener = ignoreListenerVolume_;
+    v.mute = mute_;
+    v.spatial = spatial_;
+    v.minDistance = minDistance_;
+    v.maxDistance = maxDistance_;
+}
+
 void AudioSource::Sync() {
     std::lock_guard lock(Mixer::Get().mutex);
     main_->volume = volume_;
-    main_->pitch = pitch_;
     main_->loop = loop_;
-    main_->ignoreListener = ignoreListenerVolume_;
-    main_->mute = mute_;
-    main_->spatial = spatial_;
-    main_->minDistance = minDistance_;
-    main_->maxDistance = maxDistance_;
     main_->music = music_;
-    for (auto& v : oneShots_) {
-        v->pitch = pitch_;
-        v->ignoreListener = ignoreListenerVolume_;
-        v->mute = mute_;
-        v->spatial = spatial_;
-        v->minDistance = minDistance_;
-        v->maxDistance = maxDistance_;
-    }
+    ShareSettings(*main_);
+    for (auto& v : oneShots_) ShareSettings(*v);
 }
 
 void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
@@ -308,12 +305,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale
         *v = Voice{};
         v->clip = clip;
         v->volume = std::clamp(volume_ * volumeScale, 0.0f, 1.0f);
-        v->pitch = pitch_;
-        v->ignoreListener = ignoreListenerVolume_;
-        v->mute = mute_;
-        v->spatial = spatial_;
-        v->minDistance = minDistance_;
-        v->maxDistance = maxDistance_;
+        ShareSettings(*v);
         v->announcement = announcement;
         if (spatial_) v->at = GetTransform().Position();
         v->playing = true;

@@ -96,6 +96,8 @@ class AudioSource : public Component {
     std::shared_ptr<audio::Voice> main_;
     std::vector<std::shared_ptr<audio::Voice>> oneShots_;
     void Sync();
+    // What a one-shot shares with the source's own voice (pitch, mute, position and distances).
+    void ShareSettings(audio::Voice& v) const;
     void StopAllLocked();
 };
 

@@ -102,6 +102,18 @@ void CarEffects::OnStart() {
     Subscribe(car->OnCrash, [this](const engine::Collision& c) { OnCrash(c); });
 }
 
+SkidMarks* CarEffects::Marks() {
+    // Looked up again only when the car has moved under another parent (garage to playground).
+    engine::Node* parent = GetNode().Parent();
+    if (parent == nullptr) return nullptr;
+    SkidMarks* marks = marks_.Get();
+    if (marks == nullptr || marks->GetNode().Parent() != parent) {
+        marks = &SkidMarks::Under(*parent);
+        marks_ = engine::HandleOf(marks);
+    }
+    return marks;
+}
+
 void CarEffects::UpdateWheel(std::size_t i, engine::VehicleWheel& wheel, float speedKmh) {
     auto* ps = smoke_[i].Get();
     if (ps == nullptr) return;
@@ -115,9 +127,8 @@ void CarEffects::UpdateWheel(std::size_t i, engine::VehicleWheel& wheel, float s
     const float slide = std::abs(speedKmh) > 8.0f ? wheel.SlideAmount() : 0.0f;
     // Rubber only marks a hard surface.
     if (!loose && slide > 0.25f)
-        if (engine::Node* parent = GetNode().Parent())
-            SkidMarks::Under(*parent).Slide(reinterpret_cast<std::uintptr_t>(&wheel), hit.point, hit.normal,
-                                            slide);
+        if (SkidMarks* marks = Marks())
+            marks->Slide(reinterpret_cast<std::uintptr_t>(&wheel), hit.point, hit.normal, slide);
     const float rate = SmokeRate(slide, speedKmh, loose);
     if (rate <= 0.0f) {
         ps->Stop();

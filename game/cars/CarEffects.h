@@ -21,6 +21,8 @@ class VehicleWheel;
 
 namespace game {
 
+class SkidMarks;
+
 class CarEffects : public engine::Component {
   public:
     // Particles a second from one wheel sliding this hard (0-1) at this speed; dust comes off loose
@@ -46,11 +48,14 @@ class CarEffects : public engine::Component {
     // Sparks at a hit the controller counted as a crash (it leaves out the ball and light touches).
     void OnCrash(const engine::Collision& collision);
     void UpdateWheel(std::size_t i, engine::VehicleWheel& wheel, float speedKmh);
+    // The skid marks of the cars beside this one.
+    SkidMarks* Marks();
     engine::Handle<engine::CarController> car_;
     engine::Handle<engine::RigidBody> body_;
     std::array<engine::Handle<engine::ParticleSystem>, 4> smoke_;
     engine::Handle<engine::ParticleSystem> sparks_;
     engine::Handle<engine::ParticleSystem> flame_;
+    engine::Handle<SkidMarks> marks_;
     float rearZ_ = -2.0f;
     float exhaustY_ = 0.35f;
 };
