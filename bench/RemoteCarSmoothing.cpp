@@ -37,6 +37,7 @@
 #include "game/gameplay/PlayInfo.h"
 #include "game/online/RadioCar_Mine.h"
 #include "game/online/RadioCar_Other.h"
+#include "game/online/RoomPayloadRouter.h"
 #include "game/online/RoomPayloads.h"
 #include "server/common/Protocol.h"
 #include "server/realtime/Server.h"
@@ -217,6 +218,8 @@ Figures Run(double pathLoss, std::uint64_t seed) {
     engine::CarController* copy = engine::CarBuilder::Build("Copy", nullptr, start, heading);
     copy->SetCanControl(true);
     copy->GetNode().AddComponent<game::RadioCar_Other>()->SetOwner(remote);
+    game::RoomPayloadRouter router("[Bench]", nullptr);
+    router.Open(remote);
 
     std::vector<double> errors;
     double speedSum = 0;

@@ -20,6 +20,7 @@
 #include "game/gameplay/SpawnPoint.h"
 #include "game/online/RadioCar_Mine.h"
 #include "game/online/RadioCar_Other.h"
+#include "game/online/RoomPayloadRouter.h"
 #include "game/online/RoomPayloads.h"
 #include "tests/framework/network/FakeSocket.h"
 #include "tests/framework/network/NetTestSupport.h"
@@ -88,6 +89,7 @@ class RadioCarTest : public ::testing::Test {
         car->SetCanControl(drivable);
         auto* sync = car->GetNode().AddComponent<RadioCar_Other>();
         sync->SetOwner(remote);
+        router.Open(remote);  // as the room logic does when the player appears
         Steps(2);
         return sync;
     }
@@ -99,6 +101,8 @@ class RadioCarTest : public ::testing::Test {
     test::FakeScene garage{"garage", calls};
     test::FakeScene playground{"playground", calls};
     PlayerPtr remote;
+    // The one subscriber of remote payloads, without the room logic's own handling.
+    RoomPayloadRouter router{"[RadioCarTest]", nullptr};
 };
 
 TEST_F(RadioCarTest, TheLocalCarSendsMotionFifteenTimesASecondAndItsModelEveryTwo) {
