@@ -101,8 +101,15 @@ class RadioCarTest : public ::testing::Test {
     test::FakeScene garage{"garage", calls};
     test::FakeScene playground{"playground", calls};
     PlayerPtr remote;
-    // The one subscriber of remote payloads, without the room logic's own handling.
-    RoomPayloadRouter router{"[RadioCarTest]", nullptr};
+    void Receive(const std::vector<std::uint8_t>& payload) {
+        remote->net->OnReceived().Invoke(payload.data(), static_cast<std::uint8_t>(payload.size()));
+    }
+    // The one subscriber of remote payloads; `roomLogic` stands in for the room logic's handling.
+    RoomPayloadRouter::Handler roomLogic;
+    RoomPayloadRouter router{"[RadioCarTest]",
+                             [this](const PlayerPtr& p, RadioMessageType t, Dorvek::Network::BufferReader& b) {
+                                 if (roomLogic) roomLogic(p, t, b);
+                             }};
 };
 
 TEST_F(RadioCarTest, TheLocalCarSendsMotionFifteenTimesASecondAndItsModelEveryTwo) {
@@ -269,6 +276,59 @@ TEST_F(RadioCarTest, AParkedCopyWhoseOwnerDrivesOffMovesToThePlaygroundAsTheSame
         Steps(1);
         PlayInfo::players.pop_back();
     }
+}
+
+TEST_F(RadioCarTest, EachPayloadIsJudgedOnceAndReachesTheRoomLogicBeforeTheCar) {
+    RadioCar_Other* sync = RemoteCar(true);
+    std::vector<std::string> heard;
+    roomLogic = [&](const PlayerPtr& p, RadioMessageType type, Dorvek::Network::BufferReader&) {
+        EXPECT_EQ(p, remote);
+        heard.push_back(RadioMessageTypeName(static_cast<std::uint8_t>(type)) +
+                        std::string(sync->Throttle().input != 0.0f ? " after the car" : ""));
+    };
+    const auto motion = Motion({0, 0.4f, 0}, {1, 0, 0}, P::Throttle);
+    auto wrapped = motion;
+    wrapped[3] = 0x00;
+    wrapped[4] = 0x80;  // -32768
+    nettest::LogRecorder log;
+    Receive(wrapped);
+    Receive({12, 0, 0});
+    EXPECT_EQ(log.CountContaining("Dropped a payload"), 2) << "one line for each, from one judge";
+    EXPECT_EQ(log.CountContaining("[RadioCarTest] Dropped a payload from player 5: "), 2);
+    EXPECT_EQ(router.Dropped(), 2);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(sync->Throttle().input, 0.0f);
+
+    Receive(motion);
+    EXPECT_EQ(heard, std::vector<std::string>{"InPlaying"});
+    EXPECT_EQ(sync->Throttle().input, 1.0f);
+    EXPECT_EQ(log.CountContaining("Dropped a payload"), 2);
+}
+
+TEST_F(RadioCarTest, ACarBuiltWhileAPayloadIsHandledHearsFromTheNextOne) {
+    remote = std::make_shared<Player>();
+    remote->net = std::make_shared<NetPlayer>();
+    remote->net->SetId(5);
+    remote->carModel->id = 1;
+    PlayInfo::players.push_back(remote);
+    router.Open(remote);
+    RadioCar_Other* built = nullptr;
+    roomLogic = [&](const PlayerPtr& p, RadioMessageType, Dorvek::Network::BufferReader&) {
+        if (built != nullptr) return;
+        engine::CarController* car = engine::CarBuilder::Build("Car", nullptr, {0, 0.4f, 0});
+        car->SetCanControl(true);
+        built = car->GetNode().AddComponent<RadioCar_Other>();
+        built->SetOwner(p);
+    };
+    const auto motion = Motion({0, 0.4f, 0}, {10, 0, 0}, P::Throttle);
+    Receive(motion);
+    ASSERT_NE(built, nullptr);
+    // Its start would set aside a sample taken before it: it waits for the next payload.
+    EXPECT_EQ(built->Throttle().input, 0.0f);
+    Steps(2);
+    Receive(motion);
+    EXPECT_EQ(built->Throttle().input, 1.0f);
+    EXPECT_TRUE(built->Smoother().Fresh(engine::Time::GameTime()));
 }
 
 }  // namespace
