@@ -225,7 +225,8 @@ const PlayerStats& BotClient::OurStats() const {
 }
 
 bool BotClient::Welcomed(int seat) const {
-    return seat >= 0 && seat < static_cast<int>(seats_.size()) && seats_[static_cast<std::size_t>(seat)].welcomed;
+    return seat >= 0 && seat < static_cast<int>(seats_.size()) &&
+           seats_[static_cast<std::size_t>(seat)].welcomed;
 }
 
 bool BotClient::SeesHuman(int seat) const {

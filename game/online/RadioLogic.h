@@ -73,7 +73,8 @@ class RadioLogic : public Dorvek::Base, private RoomHandshake::Side {
     void RadioOnPlayerConnected(const std::shared_ptr<Dorvek::Network::NetPlayer>& netPlayer);
     void RadioOnPlayerDestroyed(const std::shared_ptr<Dorvek::Network::NetPlayer>& netPlayer);
     // A payload the router has checked; `body` stands after the type byte.
-    void OnPlayerReceived(const PlayerPtr& player, RadioMessageType type, Dorvek::Network::BufferReader& body);
+    void OnPlayerReceived(const PlayerPtr& player, RadioMessageType type,
+                          Dorvek::Network::BufferReader& body);
     void Connect();
     engine::Task<> StayInRoom();
     engine::Task<> RoomCheck();

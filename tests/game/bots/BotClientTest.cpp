@@ -94,7 +94,8 @@ class BotClientTest : public ::testing::Test {
         Dorvek::Localization::LocalKit::OnRuntimeInitialize();
         std::mt19937 random(5);
         identity = MakeBotIdentity(random);
-        bot = std::make_unique<BotClient>(identity, BotSkill::Normal, engine::UdpAddress::Loopback(server.socket.Port()),
+        bot = std::make_unique<BotClient>(identity, BotSkill::Normal,
+                                          engine::UdpAddress::Loopback(server.socket.Port()),
                                           proto::kDevelopmentChecksumKey, 0, 9u, *world);
     }
     void TearDown() override {
@@ -105,7 +106,7 @@ class BotClientTest : public ::testing::Test {
         TimeManager::ResetForTests();
     }
     // Runs the bot and the server until `done` holds or `seconds` of real time pass.
-    bool Run(double seconds, const std::function<bool()>& done = [] { return false; }) {
+    bool Run(double seconds, const std::function<bool()>& done) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < until) {
             now += 0.005;
@@ -115,6 +116,9 @@ class BotClientTest : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return done();
+    }
+    void Wait(double seconds) {
+        Run(seconds, [] { return false; });
     }
     std::size_t ReliableTo(int seat) { return server.reliableTo[seat].size(); }
 
@@ -140,7 +144,7 @@ TEST_F(BotClientTest, IntroducesItselfAsTheGameDoesAndDropsWhatNoOtherSeatCouldS
     ASSERT_TRUE(Run(3.0, [&] { return ReliableTo(4) == 1; }));
     server.RelayReliable(4, Named(1, "Ava"));
     ASSERT_TRUE(Run(5.0, [&] { return ReliableTo(4) == 4; }));
-    Run(0.6);
+    Wait(0.6);
     const auto& sent = server.reliableTo[4];
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0], Named(1, identity.name));
@@ -158,7 +162,7 @@ TEST_F(BotClientTest, IntroducesItselfAsTheGameDoesAndDropsWhatNoOtherSeatCouldS
     server.Relay(kBotSeat, parked);
     server.Relay(20, parked);
     ASSERT_TRUE(Run(2.0, [&] { return bot->Dropped() == 3; }));
-    Run(0.2);
+    Wait(0.2);
     EXPECT_EQ(bot->Dropped(), 3);
     const std::string from = "[Bots] " + identity.name + " Dropped a payload from player ";
     EXPECT_EQ(log.CountContaining("Dropped a payload"), 3);
@@ -170,7 +174,7 @@ TEST_F(BotClientTest, IntroducesItselfAsTheGameDoesAndDropsWhatNoOtherSeatCouldS
     // Ava's game restarted on her seat: introduced again, answered again, and not welcomed twice.
     server.RelayReliable(4, Named(1, "Ava"));
     ASSERT_TRUE(Run(5.0, [&] { return ReliableTo(4) == 7; }));
-    Run(0.6);
+    Wait(0.6);
     ASSERT_EQ(sent.size(), 7u);
     EXPECT_EQ(std::vector(sent.begin() + 4, sent.end()), std::vector(sent.begin() + 1, sent.begin() + 4));
 }

@@ -106,10 +106,10 @@ class RadioCarTest : public ::testing::Test {
     }
     // The one subscriber of remote payloads; `roomLogic` stands in for the room logic's handling.
     RoomPayloadRouter::Handler roomLogic;
-    RoomPayloadRouter router{"[RadioCarTest]",
-                             [this](const PlayerPtr& p, RadioMessageType t, Dorvek::Network::BufferReader& b) {
-                                 if (roomLogic) roomLogic(p, t, b);
-                             }};
+    RoomPayloadRouter router{
+        "[RadioCarTest]", [this](const PlayerPtr& p, RadioMessageType t, Dorvek::Network::BufferReader& b) {
+            if (roomLogic) roomLogic(p, t, b);
+        }};
 };
 
 TEST_F(RadioCarTest, TheLocalCarSendsMotionFifteenTimesASecondAndItsModelEveryTwo) {

@@ -108,7 +108,8 @@ TEST_F(GameMeetsBot, EachKnowsTheOtherAndAnOlderPeersBadPayloadIsOneLineInEach) 
         const PlayerPtr seen = RadioLogic::FindPlayer(botSeat);
         return seen && seen->meta.name == shownBot && bot->SeesHuman(gameSeat) && !chatLog->lines.empty();
     };
-    ASSERT_TRUE(Run(15.0, met)) << "the game sees " << (RadioLogic::FindPlayer(botSeat) ? "the bot" : "nobody")
+    ASSERT_TRUE(Run(15.0, met)) << "the game sees "
+                                << (RadioLogic::FindPlayer(botSeat) ? "the bot" : "nobody")
                                 << ", the bot was welcomed: " << bot->Welcomed(gameSeat);
     EXPECT_EQ(chatLog->lines, std::vector<std::string>{greeting});
 
