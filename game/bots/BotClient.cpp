@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
-#include "game/gameplay/Player.h"
 #include "game/online/RoomPayloads.h"
+#include "game/session/Player.h"
 
 namespace game::bots {
 

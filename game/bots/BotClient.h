@@ -22,10 +22,10 @@
 #include "game/bots/BotBrain.h"
 #include "game/bots/BotIdentity.h"
 #include "game/bots/BotWorld.h"
-#include "game/gameplay/PlayerMeta.h"
-#include "game/gameplay/PlayerStats.h"
 #include "game/online/RoomHandshake.h"
 #include "game/online/RoomInbox.h"
+#include "game/records/PlayerMeta.h"
+#include "game/records/PlayerStats.h"
 
 namespace game::bots {
 

@@ -1,8 +1,8 @@
 #include "game/online/RoomHandshake.h"
 
-#include "game/gameplay/PlayerMeta.h"
-#include "game/gameplay/PlayerStats.h"
 #include "game/online/RoomPayloads.h"
+#include "game/records/PlayerMeta.h"
+#include "game/records/PlayerStats.h"
 
 namespace game {
 

@@ -11,8 +11,8 @@
 #include <unordered_map>
 
 #include "engine/core/Event.h"
-#include "game/gameplay/Player.h"
 #include "game/online/RoomInbox.h"
+#include "game/session/Player.h"
 
 namespace Dorvek::Network {
 class NetPlayer;

@@ -7,11 +7,11 @@
 
 #include "framework/localization/LocalKit.h"
 #include "framework/network/BufferWriter.h"
-#include "game/gameplay/PlayerMeta.h"
-#include "game/gameplay/PlayerStats.h"
 #include "game/online/RoomHandshake.h"
 #include "game/online/RoomInbox.h"
 #include "game/online/RoomPayloads.h"
+#include "game/records/PlayerMeta.h"
+#include "game/records/PlayerStats.h"
 #include "tests/framework/network/NetTestSupport.h"
 
 namespace game {
