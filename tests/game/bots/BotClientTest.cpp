@@ -7,23 +7,18 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "framework/localization/LocalKit.h"
 #include "framework/network/BufferWriter.h"
-#include "game/account/TimeManager.h"
 #include "game/bots/BotClient.h"
-#include "game/bots/BotWorld.h"
-#include "game/gameplay/GameMissionLogic.h"
 #include "game/online/RoomPayloads.h"
 #include "game/records/CarModel.h"
-#include "game/session/PlayInfo.h"
 #include "server/common/Messages.h"
 #include "tests/framework/network/NetTestSupport.h"
+#include "tests/support/LoneBot.h"
 #include "tests/support/RawPlayer.h"
 
 namespace game::bots {
@@ -86,25 +81,11 @@ Bytes Named(std::uint8_t type, const std::string& name) {
 class BotClientTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
-        TimeManager::ResetForTests();
-        world = std::make_unique<BotWorld>(0);
-        // The chat table the payload check reads, as the host loads it.
-        Dorvek::Localization::LocalKit::OnRuntimeInitialize();
-        std::mt19937 random(5);
-        identity = MakeBotIdentity(random);
-        bot = std::make_unique<BotClient>(identity, BotSkill::Normal,
-                                          engine::UdpAddress::Loopback(server.socket.Port()),
-                                          proto::kDevelopmentChecksumKey, 0, 9u, *world);
+        lone = std::make_unique<dorvek::test::LoneBot>(server.socket.Port(), 5u);
+        bot = lone->client.get();
+        name = lone->identity.name;
     }
-    void TearDown() override {
-        bot.reset();
-        world.reset();
-        GameMissionLogic::ResetForTests();
-        PlayInfo::ResetForTests();
-        TimeManager::ResetForTests();
-    }
+    void TearDown() override { lone.reset(); }
     // Runs the bot and the server until `done` holds or `seconds` of real time pass.
     bool Run(double seconds, const std::function<bool()>& done) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -123,9 +104,9 @@ class BotClientTest : public ::testing::Test {
     std::size_t ReliableTo(int seat) { return server.reliableTo[seat].size(); }
 
     StandInServer server;
-    std::unique_ptr<BotWorld> world;
-    BotIdentity identity;
-    std::unique_ptr<BotClient> bot;
+    std::unique_ptr<dorvek::test::LoneBot> lone;
+    BotClient* bot = nullptr;
+    std::string name;
     double now = 0;
 };
 
@@ -147,8 +128,8 @@ TEST_F(BotClientTest, IntroducesItselfAsTheGameDoesAndDropsWhatNoOtherSeatCouldS
     Wait(0.6);
     const auto& sent = server.reliableTo[4];
     ASSERT_EQ(sent.size(), 4u);
-    EXPECT_EQ(sent[0], Named(1, identity.name));
-    EXPECT_EQ(sent[1], Named(2, identity.name));
+    EXPECT_EQ(sent[0], Named(1, name));
+    EXPECT_EQ(sent[1], Named(2, name));
     ASSERT_EQ(sent[2].size(), 6u);
     EXPECT_EQ(sent[2][0], 3);
     EXPECT_EQ(sent[3], (Bytes{20, 0, 0}));
@@ -164,7 +145,7 @@ TEST_F(BotClientTest, IntroducesItselfAsTheGameDoesAndDropsWhatNoOtherSeatCouldS
     ASSERT_TRUE(Run(2.0, [&] { return bot->Dropped() == 3; }));
     Wait(0.2);
     EXPECT_EQ(bot->Dropped(), 3);
-    const std::string from = "[Bots] " + identity.name + " Dropped a payload from player ";
+    const std::string from = "[Bots] " + name + " Dropped a payload from player ";
     EXPECT_EQ(log.CountContaining("Dropped a payload"), 3);
     EXPECT_EQ(log.CountContaining(from + "4: InPlaying of 3 bytes instead of 23"), 1);
     EXPECT_EQ(log.CountContaining(from + "2: our own seat"), 1);

@@ -7,23 +7,19 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/scene/Node.h"
-#include "framework/localization/LocalKit.h"
 #include "framework/network/Radio.h"
-#include "game/account/TimeManager.h"
 #include "game/bots/BotClient.h"
-#include "game/bots/BotWorld.h"
-#include "game/gameplay/GameMissionLogic.h"
 #include "game/online/RadioChatLogic.h"
 #include "game/online/RadioLogic.h"
 #include "game/online/UiChatLog.h"
 #include "game/session/PlayInfo.h"
 #include "tests/framework/network/NetTestSupport.h"
+#include "tests/support/LoneBot.h"
 #include "tests/support/RawPlayer.h"
 #include "tests/support/RealtimeDaemon.h"
 
@@ -44,17 +40,10 @@ class GameMeetsBot : public ::testing::Test {
     void SetUp() override {
         port = daemon.Port();
         ASSERT_NE(port, 0);
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
-        TimeManager::ResetForTests();
         // The bot's playground shares this process's engine with the game's room logic.
-        world = std::make_unique<BotWorld>(0);
-        Dorvek::Localization::LocalKit::OnRuntimeInitialize();
+        lone = std::make_unique<dorvek::test::LoneBot>(port, 3u);
+        bot = lone->client.get();
         PlayInfo::player->meta.name = "Ava";
-        std::mt19937 random(3);
-        identity = MakeBotIdentity(random);
-        bot = std::make_unique<BotClient>(identity, BotSkill::Normal, engine::UdpAddress::Loopback(port),
-                                          dorvek::protocol::kDevelopmentChecksumKey, 0, 4u, *world);
         Radio::ResetForTests();
         game = engine::Node::Create("RadioLogic");
         game->AddComponent<RadioLogic>();
@@ -65,18 +54,14 @@ class GameMeetsBot : public ::testing::Test {
         chat.reset();
         game.reset();
         Radio::ResetForTests();
-        bot.reset();
-        world.reset();
-        GameMissionLogic::ResetForTests();
-        PlayInfo::ResetForTests();
-        TimeManager::ResetForTests();
+        lone.reset();
     }
     // Steps the shared engine (the game's frame) and the bot until `done` or `seconds` of real time.
     bool Run(double seconds, const std::function<bool()>& done) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < until) {
             now += 0.01;
-            world->Step(now, 0.01f);
+            lone->world->Step(now, 0.01f);
             bot->Update(now, 0.01f);
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -86,9 +71,8 @@ class GameMeetsBot : public ::testing::Test {
 
     dorvek::test::RealtimeDaemon daemon{{"--listen", "127.0.0.1:0", "--rooms", "4"}};
     std::uint16_t port = 0;
-    std::unique_ptr<BotWorld> world;
-    BotIdentity identity;
-    std::unique_ptr<BotClient> bot;
+    std::unique_ptr<dorvek::test::LoneBot> lone;
+    BotClient* bot = nullptr;
     std::shared_ptr<engine::Node> game, chat;
     RecordingChatLog* chatLog = nullptr;
     double now = 0;
@@ -102,7 +86,7 @@ TEST_F(GameMeetsBot, EachKnowsTheOtherAndAnOlderPeersBadPayloadIsOneLineInEach) 
     ASSERT_TRUE(Run(10.0, [&] { return Radio::RoomId() == 0; })) << "room " << Radio::RoomId();
     const int gameSeat = Radio::PlayerId();
     const int botSeat = bot->Seat();
-    const std::string shownBot = RadioLogic::ShownName(identity.name);
+    const std::string shownBot = RadioLogic::ShownName(lone->identity.name);
     const std::string greeting = shownBot + ": " + RadioChatLogic::GetMessage(0, 0);
     auto met = [&] {
         const PlayerPtr seen = RadioLogic::FindPlayer(botSeat);
@@ -126,7 +110,7 @@ TEST_F(GameMeetsBot, EachKnowsTheOtherAndAnOlderPeersBadPayloadIsOneLineInEach) 
                             ": InPlaying of 3 bytes instead of 23";
     EXPECT_EQ(log.CountContaining("Dropped a payload"), 2);
     EXPECT_EQ(log.CountContaining("[RadioLogic]" + why), 1);
-    EXPECT_EQ(log.CountContaining("[Bots] " + identity.name + why), 1);
+    EXPECT_EQ(log.CountContaining("[Bots] " + lone->identity.name + why), 1);
     EXPECT_EQ(chatLog->lines.size(), 1u);
 }
 
