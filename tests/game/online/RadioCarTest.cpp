@@ -25,6 +25,7 @@
 #include "tests/framework/network/FakeSocket.h"
 #include "tests/framework/network/NetTestSupport.h"
 #include "tests/game/gameplay/PlaySessionFakes.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace game {
 namespace {
@@ -303,6 +304,13 @@ TEST_F(RadioCarTest, EachPayloadIsJudgedOnceAndReachesTheRoomLogicBeforeTheCar) 
     EXPECT_EQ(heard, std::vector<std::string>{"InPlaying"});
     EXPECT_EQ(sync->Throttle().input, 1.0f);
     EXPECT_EQ(log.CountContaining("Dropped a payload"), 2);
+
+    // The steady stream of a driving car's motion allocates nothing on its way to the car.
+    roomLogic = nullptr;
+    Receive(motion);
+    dorvek::test::AllocationScope scope;
+    for (int i = 0; i < 30; ++i) Receive(motion);
+    EXPECT_EQ(scope.Count(), 0);
 }
 
 TEST_F(RadioCarTest, ACarBuiltWhileAPayloadIsHandledHearsFromTheNextOne) {
