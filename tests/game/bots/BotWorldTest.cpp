@@ -64,6 +64,8 @@ class BotWorldTest : public ::testing::Test {
         }
     }
 
+    struct MatchResult PlayMatch(unsigned seed, BotSkill side0, BotSkill side1);
+
     std::int64_t clock = 1950LL * 1000;
     double now = 0.0, elapsed = 0.0;
     std::mt19937 random{11};
@@ -304,32 +306,72 @@ TEST_F(BotWorldTest, TheSkillLevelsDriveTheSpeedroadInMeasurablyDifferentTimes) 
     EXPECT_LT(split[BotSkill::Normal] * 1.1, split[BotSkill::Easy]);
 }
 
-TEST_F(BotWorldTest, InEightBotMatchesGoalsAreScored) {
-    // Four a side for most of a competition, several draws of the seats' cars and starts. Every touch
-    // sends the ball back to its spot 5 s later, so only a quick, clean strike scores.
-    const int matches = 4;
-    int goals[2] = {0, 0}, matchesWithGoals = 0;
+// Goals per side of one 90 s match of four a side, the sides' skills as given, the seats' cars and
+// starts drawn from `seed`; the cars put back in it too.
+struct MatchResult {
+    int goals[2] = {0, 0};
+    int respawns = 0;
+};
+
+MatchResult BotWorldTest::PlayMatch(unsigned seed, BotSkill side0, BotSkill side1) {
+    random.seed(seed);
+    world.reset();
+    world = std::make_unique<BotWorld>(0);
+    world->SetAlwaysPlaying(true);
+    MatchResult r;
+    StartMission(MissionType::Soccer);
+    std::vector<BotBrain*> bots;
+    // Odd seats play on side 1.
+    for (int seat = 1; seat <= 8; ++seat) bots.push_back(Add(seat % 2 == 0 ? side0 : side1, seat));
+    Run(90.0);
+    for (BotBrain* b : bots) r.goals[b->Side()] += b->GetPlayer()->stats.soccer, r.respawns += b->Respawns();
+    return r;
+}
+
+TEST_F(BotWorldTest, InEightBotMatchesBothSidesScore) {
+    // Every touch sends the ball back to its spot 5 s later, so goals come from quick, clean strikes:
+    // the bots take turns at the kick-off and leave a ball alone that cannot score before its reset.
+    const int matches = 8;
+    int both = 0, any = 0, respawns = 0, goals[2] = {0, 0};
     for (int match = 0; match < matches; ++match) {
-        random.seed(100 + static_cast<unsigned>(match));
-        world.reset();
-        world = std::make_unique<BotWorld>(0);
-        world->SetAlwaysPlaying(true);
-        StartMission(MissionType::Soccer);
-        std::vector<BotBrain*> bots;
-        for (int seat = 1; seat <= 8; ++seat) bots.push_back(Add(BotSkill::Normal, seat));
-        Run(90.0);
-        int scored[2] = {0, 0}, respawns = 0;
-        for (BotBrain* b : bots) scored[b->Side()] += b->GetPlayer()->stats.soccer, respawns += b->Respawns();
-        std::printf("match %d: side 0 scored %d, side 1 scored %d; cars put back %d times\n", match,
-                    scored[0], scored[1], respawns);
-        goals[0] += scored[0], goals[1] += scored[1];
-        matchesWithGoals += scored[0] + scored[1] > 0 ? 1 : 0;
+        const MatchResult r =
+            PlayMatch(100 + static_cast<unsigned>(match), BotSkill::Normal, BotSkill::Normal);
         ASSERT_NO_FATAL_FAILURE();
+        std::printf("match %d: side 0 scored %d, side 1 scored %d; cars put back %d times\n", match,
+                    r.goals[0], r.goals[1], r.respawns);
+        both += r.goals[0] > 0 && r.goals[1] > 0 ? 1 : 0;
+        any += r.goals[0] + r.goals[1] > 0 ? 1 : 0;
+        respawns += r.respawns;
+        goals[0] += r.goals[0], goals[1] += r.goals[1];
     }
-    // Before the bots struck the ball square and past the keeper nobody scored at all.
-    std::printf("goals: side 0 %d, side 1 %d, in %d of %d matches\n", goals[0], goals[1], matchesWithGoals,
-                matches);
-    EXPECT_GE(matchesWithGoals, 1);
+    std::printf(
+        "goals: side 0 %d, side 1 %d; both sides scored in %d of %d matches, somebody in %d; %.1f "
+        "cars put back a match\n",
+        goals[0], goals[1], both, matches, any, static_cast<double>(respawns) / matches);
+    // Before the sides started fair, took turns at the kick-off and played off the walls: one side
+    // scored three times the other's goals, both sides in one match in four, 25-35 cars put back a match.
+    EXPECT_GE(any, matches * 3 / 4);
+    EXPECT_GE(both, matches / 4);
+    EXPECT_GT(goals[0], 0);
+    EXPECT_GT(goals[1], 0);
+    EXPECT_LT(respawns, matches * 8);
+}
+
+TEST_F(BotWorldTest, HardBotsOutscoreEasyOnesInFootball) {
+    // Hard against easy, each skill on each side in turn (the pitch has a keeper at one end only).
+    std::map<BotSkill, int> goals;
+    const int matches = 4;
+    for (int match = 0; match < matches; ++match) {
+        const BotSkill side0 = match % 2 == 0 ? BotSkill::Hard : BotSkill::Easy;
+        const BotSkill side1 = match % 2 == 0 ? BotSkill::Easy : BotSkill::Hard;
+        const MatchResult r = PlayMatch(200 + static_cast<unsigned>(match), side0, side1);
+        ASSERT_NO_FATAL_FAILURE();
+        goals[side0] += r.goals[0], goals[side1] += r.goals[1];
+    }
+    std::printf("goals a match: hard %.2f, easy %.2f (%d matches of hard against easy)\n",
+                static_cast<double>(goals[BotSkill::Hard]) / matches,
+                static_cast<double>(goals[BotSkill::Easy]) / matches, matches);
+    EXPECT_GT(goals[BotSkill::Hard], goals[BotSkill::Easy]);
 }
 
 }  // namespace
