@@ -55,6 +55,9 @@ constexpr float kShotMps = 13.0f;
 // A chaser starts its kick-off run this long before the ball's last pending reset: from its spot
 // behind the ball it reaches the ball after the reset.
 constexpr double kKickOffLead = 2.0;
+// A chaser that has to come round a ball on its spot lines up this far behind it, to reach it at
+// striking speed.
+constexpr float kKickOffLineUp = 16.0f;
 // A kick-off the other side has not taken in this long is anybody's.
 constexpr double kKickOffWait = 2.5;
 
@@ -243,7 +246,14 @@ void BotBrain::PlayFootball(const BotSituation& situation) {
         o.finalSpeedKmh = 60.0f;
         o.arriveRadius = 3.0f;
         // Past the keeper where its round will not be when the ball gets there.
-        const glm::vec3 target = AutopilotPlans::ShotTarget(situation.ball, goal, toBall);
+        if (ballWatch_.Resets() != aimedAt_) {
+            aimedAt_ = ballWatch_.Resets();
+            std::uniform_real_distribution<float> off(-traits_.aimMetres, traits_.aimMetres);
+            aimOff_ = off(random_);
+        }
+        const glm::vec3 aimed = AutopilotPlans::ShotTarget(situation.ball, goal, toBall);
+        const glm::vec3 shot = FlatDirection(situation.ball, aimed);
+        const glm::vec3 target = aimed + glm::vec3(-shot.z, 0.0f, shot.x) * aimOff_;
         // Lined up behind the ball: flat out, for a ball struck slowly dies long before the goal.
         const glm::vec3 d = FlatDirection(situation.ball, target);
         const glm::vec3 rel = Flat(at - situation.ball);
@@ -252,7 +262,8 @@ void BotBrain::PlayFootball(const BotSituation& situation) {
             o.maxSpeedKmh = 100.0f;
             o.fullThrottle = o.boost = true;
         }
-        Pilot().Follow(ChaserPath(at, situation.ball, target, pitch), o);
+        Pilot().Follow(
+            ChaserPath(at, situation.ball, target, pitch, kickOff ? kKickOffLineUp : kChaserLineUp), o);
         return;
     }
     // Waiting for the ball: supporters where they play the ball's next place, the chaser behind the

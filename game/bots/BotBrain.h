@@ -107,6 +107,8 @@ class BotBrain {
     FootballRole role_ = FootballRole::Wing;
     int rank_ = 0;
     BallWatch ballWatch_;
+    int aimedAt_ = -1;                 // the play (the ball's resets so far) aimOff_ was drawn for
+    float aimOff_ = 0.0f;              // metres across the goal the shots of this play miss their mark by
     std::vector<glm::vec3> carsNear_;  // where every car is, for the ball watch (kept to reuse)
     MissionType mission_ = MissionType::WaitForPlayers;
     bool playing_ = false;

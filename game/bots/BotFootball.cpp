@@ -13,8 +13,6 @@ namespace {
 
 // The direction taken between two points on one spot.
 constexpr glm::vec3 kAcross(1.0f, 0.0f, 0.0f);
-// Where a chaser lines up: this far behind the ball, on the line from the attacked goal through it.
-constexpr float kLineUp = 9.0f;
 // Within this far behind the ball and this far off its line, the car closes on the line; it aims this
 // far ahead of itself along it.
 constexpr float kLineUpReach = 25.0f;
@@ -62,7 +60,8 @@ std::vector<FootballRole> AssignRoles(const std::vector<FootballPlayer>& players
                                       const Pitch& pitch) {
     std::vector<FootballRole> roles(players.size(), FootballRole::Wing);
     for (int side = 0; side < 2; ++side) {
-        const glm::vec3 lineUp = ball - FlatDirection(ball, pitch.AttackedGoal(side), kAcross) * kLineUp;
+        const glm::vec3 lineUp =
+            ball - FlatDirection(ball, pitch.AttackedGoal(side), kAcross) * kChaserLineUp;
         const glm::vec3 own = pitch.OwnGoal(side);
         int chaser = -1, back = -1;
         float best = std::numeric_limits<float>::max(), bestBack = best;
@@ -87,7 +86,7 @@ std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, i
 }
 
 std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, const glm::vec3& target,
-                                  const Pitch& pitch) {
+                                  const Pitch& pitch, float lineUp) {
     const glm::vec3 b = Flat(ball);
     const glm::vec3 d = FlatDirection(b, Flat(target), kAcross);
     const glm::vec3 across(-d.z, 0.0f, d.x);
@@ -118,9 +117,9 @@ std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, c
             path.push_back(pitch.Inside(b + across * onSide * wide + d * std::max(0.0f, behind)));
             path.push_back(pitch.Inside(b + across * onSide * wide - d * 6.0f));
         }
-        path.push_back(pitch.Inside(b - d * (kLineUp + 8.0f) + across * onSide * 3.0f, 3.0f));
+        path.push_back(pitch.Inside(b - d * (lineUp + 8.0f) + across * onSide * 3.0f, 3.0f));
     }
-    path.push_back(pitch.Inside(b - d * kLineUp, 3.0f));
+    path.push_back(pitch.Inside(b - d * lineUp, 3.0f));
     path.push_back(b + d * kPastBall);
     path.push_back(through);
     return path;

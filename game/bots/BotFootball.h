@@ -46,8 +46,11 @@ std::vector<FootballRole> AssignRoles(const std::vector<FootballPlayer>& players
 // up behind it and run through it towards the attacked goal.
 std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, int side, const Pitch& pitch);
 // The same, shooting at `target` (a point in the attacked goal, such as the part its keeper leaves).
+// `lineUp`: how far behind the ball the car lines up when it has to come round (a still ball on its
+// spot is best run at from further back, at striking speed).
+inline constexpr float kChaserLineUp = 9.0f;
 std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, const glm::vec3& target,
-                                  const Pitch& pitch);
+                                  const Pitch& pitch, float lineUp = kChaserLineUp);
 
 // Where a supporting player waits; `rank` spreads the wings apart.
 glm::vec3 SupportSpot(FootballRole role, int rank, const glm::vec3& ball, int side, const Pitch& pitch);
@@ -82,8 +85,11 @@ class BallWatch {
     double SettledAt(double now) const;
     // Since when the ball has lain on its spot with no reset pending.
     double QuietSince() const { return std::max(atSpotSince_, lastRan_); }
-    // Whose kick-off it is: the sides take turns, each time the ball is put back.
-    int KickOffSide() const { return kickOffs_ % 2; }
+    // Whose kick-off it is (while the ball is away from its spot: the next one). The sides take
+    // turns, each time the ball is put back.
+    int KickOffSide() const { return (atSpot_ ? kickOffs_ : kickOffs_ + 1) % 2; }
+    // How often the ball has been put back.
+    int Resets() const { return kickOffs_; }
 
   private:
     std::vector<double> resets_;  // when each pending reset runs

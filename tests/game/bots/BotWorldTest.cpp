@@ -364,16 +364,16 @@ TEST_F(BotWorldTest, InEightBotMatchesBothSidesScore) {
 }
 
 TEST_F(BotWorldTest, TheSkillLevelsScoreMeasurablyDifferentlyInFootball) {
-    // Each pair of skills plays twice, each skill once on each side (the pitch has a keeper at one end
-    // only), so every skill plays four matches.
+    // Each pair of skills plays four times, each skill twice on each side (the pitch has a keeper at
+    // one end only), so every skill plays eight matches.
     const std::pair<BotSkill, BotSkill> pairs[] = {{BotSkill::Hard, BotSkill::Easy},
                                                    {BotSkill::Hard, BotSkill::Normal},
                                                    {BotSkill::Normal, BotSkill::Easy}};
     std::map<BotSkill, int> goals, played;
     unsigned seed = 200;
     for (const auto& [a, b] : pairs)
-        for (int swap = 0; swap < 2; ++swap) {
-            const BotSkill side0 = swap == 0 ? a : b, side1 = swap == 0 ? b : a;
+        for (int play = 0; play < 4; ++play) {
+            const BotSkill side0 = play % 2 == 0 ? a : b, side1 = play % 2 == 0 ? b : a;
             const MatchResult r = PlayMatch(seed++, side0, side1);
             ASSERT_NO_FATAL_FAILURE();
             goals[side0] += r.goals[0], goals[side1] += r.goals[1];
