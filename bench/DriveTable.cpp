@@ -60,19 +60,28 @@ void PrintTable(const std::vector<Row>& rows) {
     std::fflush(stdout);
 }
 
+// Every car of the line-up with all five upgrades at level 0, then at the top level.
+template <typename Each>
+void ForEveryCarAndLevel(Each&& each) {
+    const int cars = static_cast<int>(game::Factory::Cars::GetAll().size());
+    const auto top = static_cast<std::uint8_t>(game::CarsConfig::MaxLevel());
+    for (int id = 0; id < cars; ++id)
+        for (std::uint8_t level : {std::uint8_t(0), top}) {
+            game::CarUpgrades u;
+            u.acceleration = u.speed = u.handling = u.brake = u.nitros = level;
+            each(id, static_cast<int>(level), u);
+        }
+}
+
 void BM_DriveTable(benchmark::State& state) {
     engine::Engine::Reset();
     const int cars = static_cast<int>(game::Factory::Cars::GetAll().size());
-    const auto top = static_cast<std::uint8_t>(game::CarsConfig::MaxLevel());
     std::vector<Row> rows;
     for (auto _ : state) {
         rows.clear();
-        for (int id = 0; id < cars; ++id)
-            for (std::uint8_t level : {std::uint8_t(0), top}) {
-                game::CarUpgrades u;
-                u.acceleration = u.speed = u.handling = u.brake = u.nitros = level;
-                rows.push_back({game::Factory::Cars::GetName(id), level, game::DriveTest::Run(id, u)});
-            }
+        ForEveryCarAndLevel([&](int id, int level, const game::CarUpgrades& u) {
+            rows.push_back({game::Factory::Cars::GetName(id), level, game::DriveTest::Run(id, u)});
+        });
     }
     state.counters["cars"] = static_cast<double>(cars);
     PrintTable(rows);
@@ -175,7 +184,6 @@ DriftFigures HoldDrift(int carId, const game::CarUpgrades& upgrades, int preset)
 void BM_DriftTable(benchmark::State& state) {
     engine::Engine::Reset();
     const int cars = static_cast<int>(game::Factory::Cars::GetAll().size());
-    const auto top = static_cast<std::uint8_t>(game::CarsConfig::MaxLevel());
     struct DriftRow {
         std::string car;
         int level;
@@ -187,14 +195,11 @@ void BM_DriftTable(benchmark::State& state) {
     std::vector<DriftRow> rows;
     for (auto _ : state) {
         rows.clear();
-        for (int id = 0; id < cars; ++id)
-            for (std::uint8_t level : {std::uint8_t(0), top}) {
-                game::CarUpgrades u;
-                u.acceleration = u.speed = u.handling = u.brake = u.nitros = level;
-                for (int mode : modes)
-                    rows.push_back({game::Factory::Cars::GetName(id), level,
-                                    engine::BehaviourPresets::Get(mode).name, HoldDrift(id, u, mode)});
-            }
+        ForEveryCarAndLevel([&](int id, int level, const game::CarUpgrades& u) {
+            for (int mode : modes)
+                rows.push_back({game::Factory::Cars::GetName(id), level,
+                                engine::BehaviourPresets::Get(mode).name, HoldDrift(id, u, mode)});
+        });
     }
     std::printf(
         "\n| Car | Level | Drive mode | Drift held s (of %.0f) | Mean slip deg | Speed held km/h | Caught in "
