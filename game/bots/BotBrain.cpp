@@ -245,12 +245,13 @@ void BotBrain::PlayFootball(const BotSituation& situation) {
         o.cornerSpeedKmh = 40.0f;
         o.finalSpeedKmh = 60.0f;
         o.arriveRadius = 3.0f;
-        // Past the keeper where its round will not be when the ball gets there.
+        // A bot's shots miss their mark by as much as its skill allows, drawn afresh for each play.
         if (ballWatch_.Resets() != aimedAt_) {
             aimedAt_ = ballWatch_.Resets();
             std::uniform_real_distribution<float> off(-traits_.aimMetres, traits_.aimMetres);
             aimOff_ = off(random_);
         }
+        // Past the keeper where its round will not be when the ball gets there.
         const glm::vec3 aimed = AutopilotPlans::ShotTarget(situation.ball, goal, toBall);
         const glm::vec3 shot = FlatDirection(situation.ball, aimed);
         const glm::vec3 target = aimed + glm::vec3(-shot.z, 0.0f, shot.x) * aimOff_;
