@@ -8,6 +8,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Space.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ConfigurableJoint.h"
@@ -162,9 +163,22 @@ struct WorldState {
     }
 };
 
+// A space's Bullet world. The space destroys its nodes before its state, so no component is left in
+// here then; one that is (held outside the space's nodes) keeps the world, which stays allocated
+// rather than leave that component pointing into a freed one.
+struct SpaceWorld {
+    WorldState* world = new WorldState();
+    ~SpaceWorld() {
+        if (!world->bodies.empty() || !world->colliders.empty() || !world->joints.empty()) {
+            Log::Warning("[Physics] A space ends with physics components still alive: its world is kept");
+            return;
+        }
+        delete world;
+    }
+};
+
 WorldState& W() {
-    static WorldState* w = new WorldState();  // lives for the process: components may outlive statics
-    return *w;
+    return *Space::Current().Local<SpaceWorld>().world;
 }
 
 int ClampLayer(int layer) {
