@@ -8,6 +8,11 @@
 namespace engine {
 namespace {
 Space* current = nullptr;
+
+std::vector<Space::PerSpaceStatic>& Kept() {
+    static std::vector<Space::PerSpaceStatic> kept;
+    return kept;
+}
 }  // namespace
 
 Space::Space() = default;
@@ -27,7 +32,12 @@ Space::~Space() {
         }
     }
     // Ended inside its own Enter: the default space stands in until that Enter ends.
-    if (current == this) current = nullptr;
+    if (current == this) {
+        Switch(*this, Default());
+        current = nullptr;
+    }
+    for (std::size_t i = 0; i < asides_.size(); ++i)
+        if (asides_[i] != nullptr) Kept()[i].destroy(asides_[i]);
 }
 
 Space& Space::Default() {
@@ -40,10 +50,32 @@ Space& Space::Current() {
 }
 
 Space::Enter::Enter(Space& space) : previous_(current) {
+    Switch(Current(), space);
     current = &space;
 }
 Space::Enter::~Enter() {
+    Space& back = previous_ != nullptr ? *previous_ : Default();
+    Switch(Current(), back);
     current = previous_;
+}
+
+void Space::KeepPerSpace(const PerSpaceStatic& kept) {
+    Kept().push_back(kept);
+}
+
+void* Space::Aside(std::size_t index) {
+    if (asides_.size() <= index) asides_.resize(index + 1, nullptr);
+    if (asides_[index] == nullptr) asides_[index] = Kept()[index].make();
+    return asides_[index];
+}
+
+void Space::Switch(Space& from, Space& to) {
+    if (&from == &to) return;
+    const auto& kept = Kept();
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        kept[i].swap(from.Aside(i));  // the static's value goes aside in `from`...
+        kept[i].swap(to.Aside(i));    // ...and `to`'s comes in, leaving a spare aside
+    }
 }
 
 std::size_t Space::NewSlot() {

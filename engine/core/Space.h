@@ -52,8 +52,22 @@ class Space {
         return *made;
     }
 
+    // A static of the process whose value belongs to a space (a game's global that is really one
+    // room's): the current space's value stands in the static itself, every other space keeps its own
+    // aside, and entering a space swaps them. `make` gives a new space's value, `swap` exchanges the
+    // static's contents with an aside value. Register at static initialisation, before any Enter.
+    struct PerSpaceStatic {
+        void* (*make)();
+        void (*swap)(void* aside);
+        void (*destroy)(void* aside);
+    };
+    static void KeepPerSpace(const PerSpaceStatic& kept);
+
   private:
     using Destroy = void (*)(void*);
+    // Swaps every per-space static from `from`'s values to `to`'s.
+    static void Switch(Space& from, Space& to);
+    void* Aside(std::size_t index);
     template <typename T>
     static std::size_t SlotOf() {
         static const std::size_t id = NewSlot();
@@ -67,8 +81,9 @@ class Space {
         void* object;
         Destroy destroy;
     };
-    std::vector<void*> slots_;  // by slot id
-    std::vector<Made> made_;    // in the order they were made
+    std::vector<void*> slots_;   // by slot id
+    std::vector<Made> made_;     // in the order they were made
+    std::vector<void*> asides_;  // by per-space static, made when first needed
 };
 
 }  // namespace engine
