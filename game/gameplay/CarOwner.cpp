@@ -4,6 +4,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/vehicle/CarController.h"
+#include "game/cars/Car.h"
 #include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/SpawnPointGhost.h"
 
@@ -27,7 +28,12 @@ Player* CarOwner::OwnerOf(const engine::Collider& collider) {
 }
 
 bool CarOwner::IsLocal(const Player* player) {
-    return player != nullptr && (player == PlayInfo::player.get() || player->drivenHere);
+    if (player == nullptr) return false;
+    if (player == PlayInfo::player.get()) return true;
+    Car* car = player->car.Get();
+    const auto* controller =
+        car != nullptr ? static_cast<engine::CarController*>(car->Controller()) : nullptr;
+    return controller != nullptr && controller->IsLocallyDriven();
 }
 
 engine::CarController* CarOwner::Controller() const {

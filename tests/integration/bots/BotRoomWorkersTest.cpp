@@ -1,4 +1,4 @@
-// dorvek-bots as an operator runs it, against the real dorvek-realtime on 127.0.0.1: the supervisor
+// dorvek-bots --workers as an operator runs it, against the real dorvek-realtime on 127.0.0.1: the supervisor
 // gives the room a human joins a worker process, whose bots sit down, drive their room's playground
 // and send their scores; once the human has gone the worker ends by itself, and SIGTERM stops the
 // supervisor cleanly. No process logs an error.
@@ -41,8 +41,9 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     std::filesystem::create_directories(dir / "data");
     const auto log = dir / "bots.log";
     std::string binary = DORVEK_BINARY_DIR "/dorvek-bots";
-    std::vector<std::string> args{binary,    "--server",   "127.0.0.1:" + std::to_string(port), "--fill", "3",
-                                  "--admin", "127.0.0.1:0"};
+    std::vector<std::string> args{binary,        "--server", "127.0.0.1:" + std::to_string(port),
+                                  "--fill",      "3",        "--admin",
+                                  "127.0.0.1:0", "--workers"};
     const pid_t pid = dorvek::test::SpawnLogged(args, log, {{"DORVEK_DATA_DIR", (dir / "data").string()}});
     ASSERT_GT(pid, 0);
 
@@ -143,8 +144,12 @@ TEST(BotRoomWorkers, NoRoomIsLeftWithDeadBotsOrTwoHostsWhenProcessesAreKilled) {
     const auto dir = std::filesystem::temp_directory_path() / ("bot-kills-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "data");
     const std::vector<std::pair<std::string, std::string>> env{{"DORVEK_DATA_DIR", (dir / "data").string()}};
-    const std::vector<std::string> args{DORVEK_BINARY_DIR "/dorvek-bots", "--server",
-                                        "127.0.0.1:" + std::to_string(port), "--fill", "3"};
+    const std::vector<std::string> args{DORVEK_BINARY_DIR "/dorvek-bots",
+                                        "--server",
+                                        "127.0.0.1:" + std::to_string(port),
+                                        "--fill",
+                                        "3",
+                                        "--workers"};
     const auto logA = dir / "a.log", logB = dir / "b.log";
     const pid_t supervisor = dorvek::test::SpawnLogged(args, logA, env);
     ASSERT_GT(supervisor, 0);
