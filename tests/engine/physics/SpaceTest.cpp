@@ -47,9 +47,12 @@ struct Room {
 };
 
 Room Populate(const std::string& name, float height) {
+    // The same triangles in every space: the spaces share one Bullet mesh, which must outlive any one.
     auto ground = Node::Create(name + " ground");
-    ground->GetTransform().SetPosition({0, -0.5f, 0});
-    ground->AddComponent<engine::BoxCollider>()->size = {50, 1, 50};
+    auto* mesh = ground->AddComponent<engine::MeshCollider>();
+    const float l = 25.0f;
+    mesh->vertices = {{-l, 0, -l}, {l, 0, -l}, {l, 0, l}, {-l, 0, l}};
+    mesh->indices = {0, 2, 1, 0, 3, 2};
     auto ball = Node::Create(name + " ball");
     ball->GetTransform().SetPosition({0, height, 0});
     ball->AddComponent<engine::SphereCollider>()->radius = 0.5f;
