@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "game/bots/BotHost.h"
-#include "game/gameplay/PlayerStats.h"
 #include "game/online/RoomPayloads.h"
+#include "game/records/PlayerStats.h"
 #include "tests/support/RealtimeDaemon.h"
 #include "tests/support/RoomHuman.h"
 

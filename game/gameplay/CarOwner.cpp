@@ -5,8 +5,8 @@
 #include "engine/scene/Node.h"
 #include "engine/vehicle/CarController.h"
 #include "game/cars/Car.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/SpawnPointGhost.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 

@@ -1,10 +1,9 @@
-#include "game/gameplay/PlayInfo.h"
+#include "game/session/PlayInfo.h"
 
 #include <cmath>
 
 #include "engine/core/Space.h"
-
-#include "game/cars/CarsConfig.h"
+#include "game/records/CarsConfig.h"
 
 namespace game {
 
