@@ -33,6 +33,22 @@ double ThreadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The human reports a checkpoint road as its mission, which the bots follow: every car drives for the
+// whole measurement, whatever the server's clock has running.
+void ReportSpeedroad(dorvek::test::RoomHuman& human, Dorvek::Network::BufferWriter& report) {
+    game::PlayerStats stats;
+    stats.mission = game::MissionType::Speedroad;
+    game::RoomPayloads::WriteStats(report, stats);
+    human.messenger.SendUnreliable(Dorvek::Network::Target::Other, report, -1);
+}
+
+// The whole process at its peak: the playgrounds, the cars and every bot's socket.
+double PeakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 void BM_BotHostFillAndDrive(benchmark::State& state) {
     const int fill = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -61,14 +77,9 @@ void BM_BotHostFillAndDrive(benchmark::State& state) {
             host.Update(t, 1.0f / 60.0f);
             hostCpu += ThreadCpuSeconds() - before;
             human.Update(t, 1.0f / 60.0f);
-            // The human reports a checkpoint road as its mission, which the bots follow: every car
-            // drives for the whole measurement, whatever the server's clock has running.
             if (human.room >= 0 && t >= nextReport) {
                 nextReport = t + 0.5;
-                game::PlayerStats stats;
-                stats.mission = game::MissionType::Speedroad;
-                game::RoomPayloads::WriteStats(report, stats);
-                human.messenger.SendUnreliable(Dorvek::Network::Target::Other, report, -1);
+                ReportSpeedroad(human, report);
             }
             if (seatedAt < 0 && human.room >= 0) seatedAt = t;
             if (seatedAt >= 0 && fullAt < 0 && host.SeatedBots(human.room) == fill - 1) {
@@ -92,10 +103,7 @@ void BM_BotHostFillAndDrive(benchmark::State& state) {
         state.counters["target_15_bots_cpu_percent"] = 100.0;
         state.counters["human_saw_motions"] = human.motions;
         state.counters["fastest_bot_kmh"] = human.fastestBot;
-        // The whole process at its peak: the playground, the cars and every bot's socket.
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        state.counters["peak_rss_mb"] = PeakRssMb();
         host.Shutdown(2.0);
     }
 }
@@ -142,12 +150,7 @@ void BM_BotHostManyRooms(benchmark::State& state) {
             for (int r = 0; r < rooms; ++r) {
                 auto& human = *humans[static_cast<std::size_t>(r)];
                 human.Update(t, 1.0f / 60.0f);
-                if (human.room >= 0 && reportNow) {
-                    game::PlayerStats stats;
-                    stats.mission = game::MissionType::Speedroad;
-                    game::RoomPayloads::WriteStats(report, stats);
-                    human.messenger.SendUnreliable(Dorvek::Network::Target::Other, report, -1);
-                }
+                if (human.room >= 0 && reportNow) ReportSpeedroad(human, report);
                 const std::size_t i = static_cast<std::size_t>(r);
                 if (seatedAt[i] < 0 && human.room >= 0) seatedAt[i] = t;
                 if (seatedAt[i] >= 0 && fullAt[i] < 0 && host.SeatedBots(human.room) == kFill - 1)
@@ -181,9 +184,7 @@ void BM_BotHostManyRooms(benchmark::State& state) {
         double motions = 0;
         for (const auto& h : humans) motions += h->motions;
         state.counters["humans_saw_motions"] = motions;
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        state.counters["peak_rss_mb"] = PeakRssMb();
         state.counters["target_peak_rss_mb"] = 200.0;
         state.counters["target_fill_seconds"] = 2.0;
         host.Shutdown(2.0);

@@ -18,38 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "server/common/Messages.h"
+#include "tests/integration/bots/BotHostRun.h"
 #include "tests/support/AdminScrape.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/RawPlayer.h"
 #include "tests/support/RealtimeDaemon.h"
 #include "tests/support/RoomHuman.h"
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Reads the rooms' player counts as an unseated session (an operator's view of the server).
-class RoomCount {
-  public:
-    explicit RoomCount(std::uint16_t port) : player_(port, testsupport::LoginOf('c'), -2) {}
-    int Of(int room) {
-        dorvek::protocol::RoomsReply reply;
-        const auto& s = player_.session;
-        if (!player_.Ask(testsupport::Encoded(dorvek::protocol::RoomsRequest{s.token, s.id, false, 0, 4}),
-                         reply))
-            return -1;
-        return reply.count > room ? reply.players[static_cast<std::size_t>(room)] : -1;
-    }
-
-  private:
-    testsupport::RawPlayer player_;  // room -2 asks for no seat
-};
+using dorvek::test::ReadFile;
+using dorvek::test::RoomCount;
 
 struct HostRig {
     explicit HostRig(const char* name, std::vector<std::string> daemonArgs)

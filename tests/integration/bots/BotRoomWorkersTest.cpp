@@ -15,21 +15,16 @@
 #include <sstream>
 #include <thread>
 
-#include "server/common/Messages.h"
+#include "tests/integration/bots/BotHostRun.h"
 #include "tests/support/AdminScrape.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/RawPlayer.h"
 #include "tests/support/RealtimeDaemon.h"
 #include "tests/support/RoomHuman.h"
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using dorvek::test::ReadFile;
+using dorvek::test::RoomCount;
 
 TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     // A human who quits without logging out is dropped after the session timeout: keep it short.
@@ -99,23 +94,6 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     EXPECT_EQ(text.find("error:"), std::string::npos) << text;
     std::filesystem::remove_all(dir);
 }
-
-// Reads a room's player count as an unseated session (an operator's view of the server).
-class RoomCount {
-  public:
-    explicit RoomCount(std::uint16_t port) : player_(port, testsupport::LoginOf('c'), -2) {}
-    int Of(int room) {
-        dorvek::protocol::RoomsReply reply;
-        const auto& s = player_.session;
-        if (!player_.Ask(testsupport::Encoded(dorvek::protocol::RoomsRequest{s.token, s.id, false, 0, 4}),
-                         reply))
-            return -1;
-        return reply.count > room ? reply.players[static_cast<std::size_t>(room)] : -1;
-    }
-
-  private:
-    testsupport::RawPlayer player_;  // room -2 asks for no seat: the Join is refused as Invalid
-};
 
 pid_t WorkerIn(const std::string& log, pid_t other = -1) {
     const std::string mark = "its worker is process ";
