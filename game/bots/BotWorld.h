@@ -47,6 +47,8 @@ class BotWorld {
     BotWorld& operator=(const BotWorld&) = delete;
 
     int Room() const { return room_; }
+    // The room's engine space: enter it to look into the room's playground from outside (tests).
+    engine::Space& RoomSpace() const { return space_; }
     // The bot on `seat` gets a car and a brain (valid until RemoveBot); nullptr when no car could be built.
     BotBrain* AddBot(const BotIdentity& identity, BotSkill skill, int seat, std::uint32_t seed);
     void RemoveBot(BotBrain* brain);

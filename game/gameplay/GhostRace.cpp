@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/core/Space.h"
 #include "engine/core/Time.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
@@ -20,9 +21,10 @@ DORVEK_COMPONENT(GhostRace);
 
 namespace {
 
+// The races of the current space's playground.
 std::vector<GhostRace*>& Races() {
-    static std::vector<GhostRace*> races;
-    return races;
+    struct Attached : std::vector<GhostRace*> {};
+    return engine::Space::Current().Local<Attached>();
 }
 
 }  // namespace
