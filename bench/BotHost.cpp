@@ -113,11 +113,11 @@ void BM_BotHostManyRooms(benchmark::State& state) {
     const int rooms = static_cast<int>(state.range(0));
     constexpr int kFill = 4;  // one human and three bots a room
     for (auto _ : state) {
-        // Every human here logs in from 127.0.0.1 like the host: the server's budget of new sessions per
-        // address is raised to what humans from their own addresses would have.
+        // Every human here logs in from 127.0.0.1 like the host: the server's budgets of logins and new
+        // sessions per address are raised to what humans from their own addresses would leave the host.
         dorvek::test::RealtimeDaemon daemon({"--listen", "127.0.0.1:0", "--rooms", std::to_string(rooms),
                                              "--new-sessions-host-burst", "100", "--new-sessions-block-burst",
-                                             "100"});
+                                             "100", "--unauthenticated-host-burst", "200"});
         const std::uint16_t port = daemon.Port();
         if (port == 0) {
             state.SkipWithError("the realtime server did not start");
