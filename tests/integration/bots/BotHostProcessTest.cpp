@@ -106,10 +106,8 @@ TEST(BotHostProcess, OneProcessServesTwoRoomsAndTearsDownTheOneItsHumanLeft) {
         EXPECT_EQ(h->dropped, 0);
     }
 
-    const std::string started = rig.Log("host.log");
-    const auto at = started.find("Admin endpoint on 127.0.0.1:");
-    ASSERT_NE(at, std::string::npos) << started;
-    const auto admin = static_cast<std::uint16_t>(std::stoi(started.substr(at + 28)));
+    const std::uint16_t admin = dorvek::test::AdminPortIn(rig.Log("host.log"));
+    ASSERT_NE(admin, 0) << rig.Log("host.log");
     testsupport::HttpAnswer metrics;
     EXPECT_TRUE(runUntil(
         [&] {

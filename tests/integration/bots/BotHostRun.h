@@ -1,6 +1,6 @@
 #pragma once
-// What the tests of dorvek-bots as a process read: its log file whole, and the rooms' player counts
-// as the server reports them.
+// What the tests of dorvek-bots as a process read: its log file whole, its admin port, and the rooms'
+// player counts as the server reports them.
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +17,13 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The port of the admin endpoint a host's log announces; 0 before it does.
+inline std::uint16_t AdminPortIn(const std::string& log) {
+    const std::string mark = "Admin endpoint on 127.0.0.1:";
+    const auto at = log.find(mark);
+    return at == std::string::npos ? 0 : static_cast<std::uint16_t>(std::stoi(log.substr(at + mark.size())));
 }
 
 // Reads the rooms' player counts as an unseated session (an operator's view of the server).

@@ -62,10 +62,8 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     EXPECT_EQ(human.dropped, 0);
 
     // The operator's view: the supervisor's admin endpoint counts the worker and its seated bots.
-    const std::string started = ReadFile(log);
-    const auto at = started.find("Admin endpoint on 127.0.0.1:");
-    ASSERT_NE(at, std::string::npos) << started;
-    const auto admin = static_cast<std::uint16_t>(std::stoi(started.substr(at + 28)));
+    const std::uint16_t admin = dorvek::test::AdminPortIn(ReadFile(log));
+    ASSERT_NE(admin, 0) << ReadFile(log);
     testsupport::HttpAnswer metrics;
     EXPECT_TRUE(runUntil(
         [&] {
