@@ -4,7 +4,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/vehicle/CarController.h"
-#include "game/cars/Car.h"
+#include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/SpawnPointGhost.h"
 #include "game/session/PlayInfo.h"
 
@@ -30,10 +30,8 @@ Player* CarOwner::OwnerOf(const engine::Collider& collider) {
 bool CarOwner::IsLocal(const Player* player) {
     if (player == nullptr) return false;
     if (player == PlayInfo::player.get()) return true;
-    Car* car = player->car.Get();
-    const auto* controller =
-        car != nullptr ? static_cast<engine::CarController*>(car->Controller()) : nullptr;
-    return controller != nullptr && controller->IsLocallyDriven();
+    const engine::CarController* car = PlaygroundCars::Of(*player);
+    return car != nullptr && car->IsLocallyDriven();
 }
 
 engine::CarController* CarOwner::Controller() const {

@@ -109,6 +109,8 @@ void GhostRace::ClearGhosts() {
 }
 
 void GhostRace::OnPassed(std::int32_t number) {
+    // A run is the local player's record: a room without one (the bot host's) keeps none.
+    if (!PlayInfo::player) return;
     if (number == 0) {
         // The start gate again before the next one only restarts the clock.
         if (running_ && lastNumber_ > 0) return;
