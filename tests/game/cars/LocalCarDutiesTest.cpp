@@ -12,7 +12,6 @@
 #include "engine/vehicle/CarBuilder.h"
 #include "engine/vehicle/CarController.h"
 #include "game/account/Config.h"
-#include "game/cars/Car.h"
 #include "game/cars/CarUpgradeMapping.h"
 #include "game/cars/DriveTest.h"
 #include "game/cars/LocalCarDuties.h"
@@ -178,7 +177,6 @@ TEST_F(LocalCarDutiesTest, ACarDrivenHereBesidesTheLocalOneScoresForItsPlayerAnd
     auto bot = std::make_shared<Player>();
     auto* owner = car->GetNode().AddComponent<CarOwner>();
     owner->owner = bot;
-    bot->car = engine::HandleOf(car->GetNode().AddComponent<game::Car>());
     ASSERT_TRUE(local->LastResetPoint().has_value());
     const glm::vec3 localPoint = local->LastResetPoint()->position;
     Stats().Reset();
@@ -191,10 +189,6 @@ TEST_F(LocalCarDutiesTest, ACarDrivenHereBesidesTheLocalOneScoresForItsPlayerAnd
     EXPECT_EQ(local->LastResetPoint()->position, localPoint) << "the local car's point is left";
     EXPECT_GT(bot->stats.distance, 0.0f);
     EXPECT_EQ(Stats().distance, 0.0f) << "the local player's statistics are left";
-    EXPECT_TRUE(CarOwner::IsLocal(bot.get())) << "steered here, not from the network";
-    car->SetExternalController(true);
-    EXPECT_FALSE(CarOwner::IsLocal(bot.get()));
-    car->SetExternalController(false);
     // On its roof beside the road, as a teleport zone finds it.
     car->Transport(own + glm::vec3(6, 2, 0), glm::angleAxis(glm::pi<float>(), glm::vec3(0, 0, 1)));
     Steps(60);

@@ -268,6 +268,8 @@ TEST_F(GhostPlaygroundTest, ARoomWithoutALocalPlayerKeepsNoRun) {
     EXPECT_FALSE(RunUntil(20.0, [&] { return race->Running(); })) << "a run began";
     EXPECT_GE(driver->stats.checkpoints, 1) << "the car did drive the road";
     EXPECT_FALSE(GhostStore::Load(MissionType::Speedroad).has_value());
+    car->SetExternalController(true);
+    EXPECT_FALSE(CarOwner::IsLocal(driver.get())) << "a car steered from the network is not local";
 }
 
 }  // namespace
