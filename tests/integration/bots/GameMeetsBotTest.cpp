@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/scene/Node.h"
 #include "framework/network/Radio.h"
 #include "game/bots/BotClient.h"
@@ -40,7 +41,7 @@ class GameMeetsBot : public ::testing::Test {
     void SetUp() override {
         port = daemon.Port();
         ASSERT_NE(port, 0);
-        // The bot's playground shares this process's engine with the game's room logic.
+        // The bot's room runs in an engine space of its own; the game's room logic in this test's.
         lone = std::make_unique<dorvek::test::LoneBot>(port, 3u);
         bot = lone->client.get();
         PlayInfo::player->meta.name = "Ava";
@@ -56,12 +57,13 @@ class GameMeetsBot : public ::testing::Test {
         Radio::ResetForTests();
         lone.reset();
     }
-    // Steps the shared engine (the game's frame) and the bot until `done` or `seconds` of real time.
+    // Steps the bot's room, the game's frame and the bot until `done` or `seconds` of real time.
     bool Run(double seconds, const std::function<bool()>& done) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < until) {
             now += 0.01;
             lone->world->Step(now, 0.01f);
+            engine::Engine::Step(0.01f);  // the game's own space
             bot->Update(now, 0.01f);
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
