@@ -44,9 +44,12 @@ void main() {
     float flake = uFlake * step(0.96, r) * pow(ndh, 12.0) * 0.6;
     vec3 c = base * (Ambient(n) + uLightColor * diff) + uLightColor * sun * (spec + coat + flake) +
              base * uFlake * 0.25 * pow(ndh, 3.0) * sun;
-    // The clear coat mirrors the sky, weakly facing the eye and strongly at grazing angles.
+    // The clear coat mirrors its surroundings, weakly facing the eye and strongly at grazing angles.
+    // The baked occlusion (vertex colour) hides them where the car itself is in the way: under the
+    // sills and in the arches the map would show the floor as if the car were not standing on it.
     float fres = uClearcoat * (0.04 + 0.96 * pow(1.0 - ndv, 5.0));
-    c = mix(c, Reflected(reflect(-v, n), 0.08 * (1.0 - uGlossiness)), clamp(fres, 0.0, 1.0) * 0.9);
+    float occlusion = vColor.g * vColor.g;
+    c = mix(c, Reflected(reflect(-v, n), 0.08 * (1.0 - uGlossiness)) * occlusion, clamp(fres, 0.0, 1.0) * 0.9);
     // A rim of sky light along the silhouette, so dark paint still shows its outline.
     c += ToLinear(uSkyHorizon) * pow(1.0 - ndv, 4.0) * 0.12;
     fragColor = vec4(ApplyFog(c), 1.0);
