@@ -5,7 +5,8 @@
 // number (an optional "-" then digits) becomes a number in `ids`, every other part a text in `tags`,
 // both in order. "Game/Cars/M_Pars_0_1200.json" gives tags ["M", "Pars"] and ids [0, 1200].
 // Files whose name has no number are indexed too (their Id reads -1) unless --just-files-with-id.
-// Hidden files, compressed texture copies (".ktx") and the index itself are skipped. The output is sorted by path, so it is reproducible.
+// Hidden files, compressed texture copies (".ktx") and the index itself are skipped. The output is sorted by
+// path, so it is reproducible.
 
 #include <algorithm>
 #include <cstdio>
