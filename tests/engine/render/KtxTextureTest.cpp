@@ -133,10 +133,7 @@ dorvek::test::Screenshot Drawn(const std::shared_ptr<engine::Texture>& texture, 
     m->SetTexture("_MainTex", texture);
     r->SetMaterial(m);
     engine::Engine::Step(1.0f / 60.0f);
-    const std::string path = std::string(DORVEK_BINARY_DIR) + "/ktx_" + name + ".png";
-    dorvek::test::Screenshot shot;
-    EXPECT_TRUE(engine::SaveScreenshot(path));
-    EXPECT_TRUE(shot.Load(path));
+    const auto shot = dorvek::test::TakeScreenshot("ktx_" + name);
     engine::Destroy(camNode.get());
     engine::Destroy(quad.get());
     engine::Engine::Step(1.0f / 60.0f);

@@ -22,22 +22,10 @@
 
 namespace {
 
-dorvek::test::Screenshot Take(const std::string& name) {
-    const std::string path = std::string(DORVEK_BINARY_DIR) + "/" + name + ".png";
-    dorvek::test::Screenshot shot;
-    EXPECT_TRUE(engine::SaveScreenshot(path));
-    EXPECT_TRUE(shot.Load(path));
-    return shot;
-}
-
 // Draws one frame; returns the draw calls it spent on the environment cube maps.
 std::size_t Frame() {
     engine::Engine::Step(1.0f / 60.0f);
     return engine::LastRenderStats().environmentDrawCalls;
-}
-
-int Luma(const dorvek::test::Screenshot& s, std::size_t i) {
-    return (s.px[i] * 3 + s.px[i + 1] * 6 + s.px[i + 2]) / 10;
 }
 
 // How much redder than blue the car's pixels are on average (the car: where `withCar` differs from
@@ -47,7 +35,7 @@ double Redness(const dorvek::test::Screenshot& shot, const dorvek::test::Screens
     double sum = 0.0;
     long long n = 0;
     for (std::size_t i = 0; i + 2 < shot.px.size(); i += 3)
-        if (std::abs(Luma(withCar, i) - Luma(empty, i)) > 24) {
+        if (std::abs(withCar.Luma(i) - empty.Luma(i)) > 24) {
             sum += double(shot.px[i]) - double(shot.px[i + 2]);
             ++n;
         }
@@ -101,25 +89,25 @@ void Reflections(bool gles) {
         engine::Engine::Advance(0.2);
         Frame();
         EXPECT_EQ(Frame(), 0u) << "a steady frame draws no cube map";
-        const auto sky = Take("paint_sky_" + tag);
+        const auto sky = dorvek::test::TakeScreenshot("paint_sky_" + tag);
 
         engine::RenderSettings::SkyZenith() = glm::vec3(0.9f, 0.1f, 0.1f);
         EXPECT_EQ(Frame(), 6u) << "the sky's map is drawn again, one draw a face";
         EXPECT_EQ(Frame(), 0u);
-        const auto redSky = Take("paint_redsky_" + tag);
+        const auto redSky = dorvek::test::TakeScreenshot("paint_redsky_" + tag);
         engine::RenderSettings::SkyZenith() = zenith;
 
         room->SetActive(true);
         EXPECT_GT(Frame(), 6u) << "the sky's map again, then the room's";
         EXPECT_EQ(Frame(), 0u) << "the room is drawn once";
-        const auto inRoom = Take("paint_room_" + tag);
+        const auto inRoom = dorvek::test::TakeScreenshot("paint_room_" + tag);
 
         room->SetActive(false);
         EXPECT_EQ(Frame(), 0u) << "the sky's map is still up to date";
-        const auto back = Take("paint_back_" + tag);
+        const auto back = dorvek::test::TakeScreenshot("paint_back_" + tag);
         car->GetNode().SetActive(false);
         Frame();
-        const auto empty = Take("paint_empty_" + tag);
+        const auto empty = dorvek::test::TakeScreenshot("paint_empty_" + tag);
 
         const double base = Redness(sky, sky, empty);
         EXPECT_GT(Redness(redSky, sky, empty), base + 4.0) << "a red sky shows in the paint";
