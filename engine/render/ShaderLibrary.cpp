@@ -275,6 +275,7 @@ struct Library {
         Add({"Particle", "", kUnlitFs, MainTexProps(false), 3000, false});
         const std::string sky = kSkyFunctions;
         Add({"Sky", "", sky + kSkyMain, {{"_Color", Kind::Color, glm::vec4(1.0f)}}, 2500, true});
+        // Not for materials: GlEnvironment draws the sky's cube map with it.
         Add({"SkyCapture", kSkyCaptureVertex, sky + kSkyCaptureMain, {}, 2500, false});
         Add({"Shadow", "", kShadowFs, {{"_Color", Kind::Color, glm::vec4(0, 0, 0, 0.5f)}}, 3000, true});
     }
