@@ -1,7 +1,7 @@
 // What car paint mirrors comes from the environment cube maps, in the real window (under Xvfb) on
 // desktop GL and on OpenGL ES 3.0: a change of the sky shows in the paint after the sky's map is drawn
-// again (once, not every frame), a reflection probe's room replaces the sky in the paint while the
-// probe is enabled, and with the probe gone the paint mirrors the sky as before.
+// again (once, not every frame), a reflection probe's room (a red ceiling) replaces the sky in the paint
+// while the probe is enabled, and with the probe gone the paint mirrors the sky as before.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -65,15 +65,19 @@ void Reflections(bool gles) {
         gr->SetMesh(engine::Mesh::Plane({60, 60}));
         gr->SetMaterial(std::make_shared<engine::Material>("Standard"));
 
-        // A red room around the car, both faces shown, with a probe at the car.
+        // A red ceiling over the car, one-sided and facing down, with a probe at the car: the paint
+        // mirrors it only if the probe's picture winds its triangles the right way.
         auto room = engine::Node::Create("Room");
-        room->SetLayer(engine::Layers::Props);
-        auto* rr = room->AddComponent<engine::MeshRenderer>();
-        rr->SetMesh(engine::Mesh::Cube({14, 8, 14}));
-        auto red = std::make_shared<engine::Material>("Particle");
+        auto ceiling = engine::Node::Create("Ceiling", room.get());
+        ceiling->SetLayer(engine::Layers::Props);
+        auto* cr = ceiling->AddComponent<engine::MeshRenderer>();
+        cr->SetMesh(engine::Mesh::Plane({14, 14}));
+        auto red = std::make_shared<engine::Material>("Unlit");
         red->SetColor({0.95f, 0.05f, 0.05f, 1});
-        rr->SetMaterial(red);
-        rr->SetCastShadows(false);
+        cr->SetMaterial(red);
+        cr->SetCastShadows(false);
+        ceiling->GetTransform().SetLocalPosition({0, 3.0f, 0});
+        ceiling->GetTransform().SetLocalEulerDegrees({180, 0, 0});
         auto* probe = room->AddComponent<engine::ReflectionProbe>();
         probe->ignoredLayers = engine::Layers::Mask(engine::Layers::Vehicles);
         room->GetTransform().SetPosition({0, 1.0f, 0});
@@ -111,7 +115,7 @@ void Reflections(bool gles) {
 
         const double base = Redness(sky, sky, empty);
         EXPECT_GT(Redness(redSky, sky, empty), base + 4.0) << "a red sky shows in the paint";
-        EXPECT_GT(Redness(inRoom, sky, empty), base + 4.0) << "the red room shows in the paint";
+        EXPECT_GT(Redness(inRoom, sky, empty), base + 4.0) << "the red ceiling shows in the paint";
         EXPECT_NEAR(Redness(back, sky, empty), base, 1.0) << "without the probe the sky is back";
     }
     engine::RenderSettings::SkyZenith() = zenith;
