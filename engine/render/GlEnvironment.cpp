@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "engine/render/GlResources.h"
@@ -65,6 +66,7 @@ void Environment::Init() {
     skyDrawn_ = 0;
     probeDrawn_ = nullptr;
     probeRevision_ = 0;
+    probeValid_ = false;
     failed_ = false;
     glGenFramebuffers(1, &fbo_);
     glGenVertexArrays(1, &emptyVao_);
@@ -75,6 +77,8 @@ void Environment::Init() {
 
 bool Environment::Allocate(Cube& cube, int size) {
     if (cube.texture && cube.size == size) return true;
+    while (glGetError() != GL_NO_ERROR) {
+    }  // only this storage's own errors count below
     if (!cube.texture) glGenTextures(1, &cube.texture);
     cube.size = size;
     glActiveTexture(GL_TEXTURE0 + kEnvMapUnit);
@@ -90,7 +94,9 @@ bool Environment::Allocate(Cube& cube, int size) {
     glGenerateMipmap(GL_TEXTURE_CUBE_MAP);  // complete before its first picture
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     glActiveTexture(GL_TEXTURE0);
-    return glGetError() == GL_NO_ERROR;
+    if (glGetError() == GL_NO_ERROR) return true;
+    Log::Error("[Render] No storage for a " + std::to_string(size) + " texel environment cube map");
+    return false;
 }
 
 bool Environment::Target(const Cube& cube, int face) {
@@ -120,7 +126,7 @@ void Environment::Update(const CameraFrame& frame, Programs& programs, MeshPass&
         if (probe && !failed_) {
             const glm::vec3 at = probe->GetTransform().Position();
             if (probe != probeDrawn_ || probe->Revision() != probeRevision_ || at != probePosition_) {
-                DrawProbe(*probe, frame, programs, meshes, stamps, stamp, stats);
+                probeValid_ = DrawProbe(*probe, frame, programs, meshes, stamps, stamp, stats);
                 probeDrawn_ = probe;
                 probeRevision_ = probe->Revision();
                 probePosition_ = at;
@@ -128,7 +134,7 @@ void Environment::Update(const CameraFrame& frame, Programs& programs, MeshPass&
         }
     }
     stats.environmentDrawCalls += stats.drawCalls - before;
-    const bool room = ReflectionProbe::Active() && probeDrawn_ && probe_.texture;
+    const bool room = ReflectionProbe::Active() && probeDrawn_ && probeValid_;
     glActiveTexture(GL_TEXTURE0 + kEnvMapUnit);
     glBindTexture(GL_TEXTURE_CUBE_MAP, room ? probe_.texture : sky_.texture);
     glActiveTexture(GL_TEXTURE0);
@@ -165,13 +171,12 @@ void Environment::DrawSky(const CameraFrame& frame, Programs& programs, std::vec
     glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_CULL_FACE);
-    ++skyDraws_;
 }
 
-void Environment::DrawProbe(const ReflectionProbe& probe, const CameraFrame& frame, Programs& programs,
+bool Environment::DrawProbe(const ReflectionProbe& probe, const CameraFrame& frame, Programs& programs,
                             MeshPass& meshes, std::vector<unsigned>& stamps, unsigned& stamp,
                             FrameStats& stats) {
-    if (!frame.camera || !Allocate(probe_, probe.size)) return;
+    if (!frame.camera || !Allocate(probe_, probe.size)) return false;
     if (depthSize_ != probe.size) {
         if (!depth_) glGenRenderbuffers(1, &depth_);
         glBindRenderbuffer(GL_RENDERBUFFER, depth_);
@@ -192,8 +197,10 @@ void Environment::DrawProbe(const ReflectionProbe& probe, const CameraFrame& fra
     // What nothing covers shows the room's haze.
     const glm::vec3 haze = glm::sqrt(glm::sqrt(
         glm::clamp(glm::pow(frame.fogColor, glm::vec3(2.2f)) * 0.25f, glm::vec3(0.0f), glm::vec3(1.0f))));
-    for (int face = 0; face < 6; ++face) {
-        if (!Target(probe_, face)) break;
+    bool drawn = true;
+    for (int face = 0; face < 6 && drawn; ++face) {
+        drawn = Target(probe_, face);
+        if (!drawn) break;
         glClearColor(haze.r, haze.g, haze.b, 1.0f);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -219,7 +226,7 @@ void Environment::DrawProbe(const ReflectionProbe& probe, const CameraFrame& fra
     glBindTexture(GL_TEXTURE_CUBE_MAP, probe_.texture);
     glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
     glActiveTexture(GL_TEXTURE0);
-    ++probeDraws_;
+    return drawn;
 }
 
 }  // namespace engine::gl

@@ -30,9 +30,6 @@ class Environment {
     // Leaves the default framebuffer bound; the caller sets its viewport again.
     void Update(const CameraFrame& frame, Programs& programs, MeshPass& meshes, std::vector<unsigned>& stamps,
                 unsigned& stamp, FrameStats& stats);
-    // Times each map was drawn since Init (a steady frame draws none).
-    std::size_t SkyDraws() const { return skyDraws_; }
-    std::size_t ProbeDraws() const { return probeDraws_; }
 
   private:
     struct Cube {
@@ -43,7 +40,8 @@ class Environment {
     bool Target(const Cube& cube, int face);
     void DrawSky(const CameraFrame& frame, Programs& programs, std::vector<unsigned>& stamps, unsigned& stamp,
                  FrameStats& stats);
-    void DrawProbe(const ReflectionProbe& probe, const CameraFrame& frame, Programs& programs,
+    // False when the room's map could not be drawn (reflections then keep the sky's).
+    bool DrawProbe(const ReflectionProbe& probe, const CameraFrame& frame, Programs& programs,
                    MeshPass& meshes, std::vector<unsigned>& stamps, unsigned& stamp, FrameStats& stats);
 
     Cube sky_, probe_;
@@ -52,8 +50,8 @@ class Environment {
     std::uint64_t skyDrawn_ = 0;  // a hash of the sky it shows, 0 for nothing yet
     const ReflectionProbe* probeDrawn_ = nullptr;
     std::uint64_t probeRevision_ = 0;
+    bool probeValid_ = false;
     glm::vec3 probePosition_{0.0f};
-    std::size_t skyDraws_ = 0, probeDraws_ = 0;
     bool failed_ = false;
 };
 
