@@ -104,7 +104,9 @@ bool Environment::Target(const Cube& cube, int face) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
                            GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), cube.texture, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        Log::Error("[Render] An environment cube map cannot be drawn into; reflections are no longer brought up to date");
+        Log::Error(
+            "[Render] An environment cube map cannot be drawn into; reflections are no longer brought up to "
+            "date");
         failed_ = true;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return false;
