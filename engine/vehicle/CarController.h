@@ -104,7 +104,6 @@ class CarController : public Component, public ICarController {
     bool NitroActive() const { return nitroActive_; }
     // Exhaust flames burn for this step (only with the flame option).
     bool ExhaustFlameActive() const { return flameActive_; }
-    bool TurboSpooled() const { return turboSpool_ > 0.6f; }
     float ForwardSpeedKmh() const { return forwardSpeedMps_ * 3.6f; }
     RigidBody* Body() const;
     const std::vector<VehicleWheel*>& Wheels() const { return wheels_; }
