@@ -10,8 +10,8 @@
 #include "engine/vehicle/CarBuilder.h"
 #include "engine/vehicle/CarController.h"
 #include "game/cars/CarEffects.h"
-#include "tests/engine/ui/UiTestSupport.h"
 #include "game/cars/SkidMarks.h"
+#include "tests/engine/ui/UiTestSupport.h"
 #include "tests/support/AllocationScope.h"
 
 namespace game {
