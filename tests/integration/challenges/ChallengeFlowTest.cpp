@@ -21,11 +21,11 @@
 #include "framework/localization/Extensions.h"
 #include "framework/online/Online.h"
 #include "game/account/Account.h"
-#include "game/gameplay/PlayerStats.h"
 #include "game/menus/State_Challenges.h"
 #include "game/profile/Challenges.h"
 #include "game/profile/EconomyPopups.h"
 #include "game/profile/Profile.h"
+#include "game/records/PlayerStats.h"
 #include "tests/support/LocalWebServer.h"
 #include "tests/support/OnlineGame.h"
 

@@ -23,10 +23,10 @@
 #include "framework/online/Online.h"
 #include "game/account/Account.h"
 #include "game/gameplay/GameLogic_League.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/menus/State_Leagues.h"
 #include "game/profile/LeagueRewardLogic.h"
 #include "game/profile/Profile.h"
+#include "game/session/PlaySession.h"
 #include "tests/support/LocalWebServer.h"
 #include "tests/support/OnlineGame.h"
 
