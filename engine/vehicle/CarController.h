@@ -93,7 +93,7 @@ class CarController : public Component, public ICarController {
     float EngineRpm() const { return drivetrain_.Rpm(); }
     // Signed angle from the car's heading to its horizontal velocity, radians (right is positive);
     // 0 when nearly still.
-    float DriftAngle() const { return driftAngleRad_; }
+    float DriftAngleRadians() const { return driftAngleRad_; }
     bool IsDrifting() const { return drifting_; }
     // Half or more of the wheels touch the ground; airborne: none does.
     bool IsGrounded() const {
