@@ -131,7 +131,7 @@ TEST(CarEffectsFlame, TheExhaustFlameOptionFlamesOnUpshiftsWithoutNitro) {
     for (const bool option : {true, false}) {
         SCOPED_TRACE(option ? "with the option" : "without it");
         engine::Engine::Reset();
-        engine::Engine::SetPlatform(std::make_unique<uitest::ScriptedInput>());
+        engine::Engine::SetPlatform(std::make_unique<dorvek::test::ScriptedInput>());
         auto ground = engine::Node::Create("ground");
         ground->SetLayer(engine::Layers::Road);
         auto* road = ground->AddComponent<engine::MeshCollider>();

@@ -70,20 +70,20 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     const auto at = started.find("Admin endpoint on 127.0.0.1:");
     ASSERT_NE(at, std::string::npos) << started;
     const auto admin = static_cast<std::uint16_t>(std::stoi(started.substr(at + 28)));
-    testsupport::HttpAnswer metrics;
+    dorvek::test::HttpAnswer metrics;
     EXPECT_TRUE(runUntil(
         [&] {
-            metrics = testsupport::HttpGet(admin, "/metrics");
-            return testsupport::MetricValue(metrics.body, "dorvek_bots_bots") == 2.0;
+            metrics = dorvek::test::HttpGet(admin, "/metrics");
+            return dorvek::test::MetricValue(metrics.body, "dorvek_bots_bots") == 2.0;
         },
         20.0, 200))
         << metrics.body;
-    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_workers"), 1.0);
-    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_room_bots{room=\"0\"}"), 2.0);
-    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_worker_starts_total"), 1.0);
-    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_rooms_with_players"), 1.0);
+    EXPECT_EQ(dorvek::test::MetricValue(metrics.body, "dorvek_bots_workers"), 1.0);
+    EXPECT_EQ(dorvek::test::MetricValue(metrics.body, "dorvek_bots_room_bots{room=\"0\"}"), 2.0);
+    EXPECT_EQ(dorvek::test::MetricValue(metrics.body, "dorvek_bots_worker_starts_total"), 1.0);
+    EXPECT_EQ(dorvek::test::MetricValue(metrics.body, "dorvek_bots_rooms_with_players"), 1.0);
     EXPECT_NE(metrics.body.find("# TYPE dorvek_bots_worker_starts_total counter"), std::string::npos);
-    EXPECT_EQ(testsupport::HttpGet(admin, "/health").body, "ok\n");
+    EXPECT_EQ(dorvek::test::HttpGet(admin, "/health").body, "ok\n");
 
     human.Quit();
     // The log is read whole each time: every 200 ms is soon enough.
@@ -102,18 +102,18 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
 // Reads a room's player count as an unseated session (an operator's view of the server).
 class RoomCount {
   public:
-    explicit RoomCount(std::uint16_t port) : player_(port, testsupport::LoginOf('c'), -2) {}
+    explicit RoomCount(std::uint16_t port) : player_(port, dorvek::test::LoginOf('c'), -2) {}
     int Of(int room) {
         dorvek::protocol::RoomsReply reply;
         const auto& s = player_.session;
-        if (!player_.Ask(testsupport::Encoded(dorvek::protocol::RoomsRequest{s.token, s.id, false, 0, 4}),
+        if (!player_.Ask(dorvek::test::Encoded(dorvek::protocol::RoomsRequest{s.token, s.id, false, 0, 4}),
                          reply))
             return -1;
         return reply.count > room ? reply.players[static_cast<std::size_t>(room)] : -1;
     }
 
   private:
-    testsupport::RawPlayer player_;  // room -2 asks for no seat: the Join is refused as Invalid
+    dorvek::test::RawPlayer player_;  // room -2 asks for no seat: the Join is refused as Invalid
 };
 
 pid_t WorkerIn(const std::string& log, pid_t other = -1) {
