@@ -71,7 +71,6 @@ class BotClient {
     void Handle(std::int8_t sender, std::span<const std::uint8_t> payload);
     void Introduce(std::int8_t sender);
     void SendReliableTo(std::int8_t sender);
-    void Broadcast();
     void ForgetSilentSeats();
     void TakeCar();
     void ReturnCar();
