@@ -48,7 +48,6 @@ struct Balance {
 class OnlineGame {
   public:
     explicit OnlineGame(const std::string& webBaseUrl) {
-        engine::Engine::Reset();
         engine::Engine::Init();
         Dorvek::Http::ResetForTests();
         Dorvek::Online::ResetForTests();
