@@ -65,6 +65,9 @@ foreach(dir IN LISTS dorvek_test_dirs)
   set_tests_properties(${key} PROPERTIES ENVIRONMENT "DORVEK_ASSETS_DIR=${PROJECT_SOURCE_DIR}/assets")
 endforeach()
 
+# The committed screen layouts are what their generators write (plain Python, no build needed).
+add_test(NAME layout_generators COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-layouts)
+
 # Benchmarks: each bench/*.cpp is its own Google Benchmark binary, built with the rest, run by hand
 # (scripts/bench) because figures on a shared CI machine are not a pass/fail signal.
 file(GLOB dorvek_bench_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)

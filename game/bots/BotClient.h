@@ -82,7 +82,6 @@ class BotClient final : private RoomHandshake::Side {
     void ForgetSender(int seat) override;
     const PlayerMeta* OurMeta() const override { return &meta_; }
     const PlayerStats& OurStats() const override;
-    void Broadcast();
     void ForgetSilentSeats();
     void TakeCar();
     void ReturnCar();

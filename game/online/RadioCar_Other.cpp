@@ -93,7 +93,7 @@ void RadioCar_Other::HoldOn() {
         if (engine::RigidBody* body = Body()) {
             body->Teleport(t.Position(), t.Rotation());
             body->SetVelocity(glm::vec3(0.0f));
-            body->SetAngularVelocity(glm::vec3(0.0f));
+            body->SetAngularVelocityRadians(glm::vec3(0.0f));
         }
     }
     smoother_.Hold(engine::Time::GameTime());

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace testsupport {
+namespace dorvek::test {
 
 class RawUdp {
   public:
@@ -79,4 +79,4 @@ class RawUdp {
     std::uint16_t port_ = 0;
 };
 
-}  // namespace testsupport
+}  // namespace dorvek::test

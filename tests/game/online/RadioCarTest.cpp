@@ -39,7 +39,7 @@ namespace P = RoomPayloads;
 class RadioCarTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto s = std::make_unique<nettest::FakeSocket>();
+        auto s = std::make_unique<dorvek::test::FakeSocket>();
         socket = s.get();
         Radio::ResetForTests(std::move(s));
         PlayInfo::ResetForTests();
@@ -59,7 +59,7 @@ class RadioCarTest : public ::testing::Test {
         const std::vector<std::uint8_t> device(32, 'C');
         Radio::Connect("127.0.0.1:36000", device);
         engine::Engine::Step(0.05f);
-        socket->Push(nettest::LoginReply(9, 1, 2, index));
+        socket->Push(dorvek::test::LoginReply(9, 1, 2, index));
         engine::Engine::Step(0.05f);
         ASSERT_TRUE(Radio::IsConnected());
     }
@@ -92,7 +92,7 @@ class RadioCarTest : public ::testing::Test {
         return sync;
     }
 
-    nettest::FakeSocket* socket = nullptr;
+    dorvek::test::FakeSocket* socket = nullptr;
     std::unique_ptr<PlaySession> session;
     test::FakeCarAssembly* cars = nullptr;
     std::vector<std::string> calls;
@@ -134,7 +134,7 @@ TEST_F(RadioCarTest, TheLocalCarSendsMotionFifteenTimesASecondAndItsModelEveryTw
         engine::Engine::Step(0.02f);
         countTypes(types);
         if (i % 40 == 0) {
-            socket->Push(nettest::ServerDatagram(
+            socket->Push(dorvek::test::ServerDatagram(
                 MessageType::Ping, 0, [](BufferWriter& w) { w.AppendLong(0).AppendLong(1).AppendByte(0); }));
         }
     }
@@ -150,7 +150,7 @@ TEST_F(RadioCarTest, TheLocalCarSendsMotionFifteenTimesASecondAndItsModelEveryTw
         engine::Engine::Step(0.02f);
         countTypes(types);
         if (i % 40 == 0) {
-            socket->Push(nettest::ServerDatagram(
+            socket->Push(dorvek::test::ServerDatagram(
                 MessageType::Ping, 0, [](BufferWriter& w) { w.AppendLong(0).AppendLong(1).AppendByte(0); }));
         }
     }

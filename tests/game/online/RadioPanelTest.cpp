@@ -12,8 +12,10 @@
 #include "framework/localization/PersianTextUI.h"
 #include "framework/storage/Utf8.h"
 #include "game/online/RadioChatLogic.h"
+#include "game/online/RadioStatus.h"
 #include "game/online/UiChatBox.h"
 #include "game/online/UiChatButton.h"
+#include "game/online/UiChatLog.h"
 #include "game/online/UiRadioPanel.h"
 
 namespace game {
@@ -84,18 +86,55 @@ TEST_F(RadioPanelTest, AChatLineReadsRightToLeftWithTheNameFirst) {
     }
 }
 
-TEST(RadioPanelRoomTest, TheRoomLabelIsPersianWithPersianDigits) {
+// Fifteen players arriving at once greet us in the same frame: the overlay over the menus keeps only
+// its newest few lines on screen, then and in the frames after.
+TEST_F(RadioPanelTest, ABurstOfGreetingsLeavesOnlyTheNewestLinesOnTheOverlay) {
+    UiChatLog* overlay = nullptr;
+    for (UiChatLog* log : UiChatLog::All())
+        if (dynamic_cast<UiChatBox*>(log) == nullptr) overlay = log;
+    ASSERT_NE(overlay, nullptr);
+    const std::size_t limit = static_cast<std::size_t>(overlay->maxCount);
+    ASSERT_LT(limit, 15u);
+    std::vector<std::string> names;
+    for (int i = 1; i <= 15; ++i) {
+        names.push_back(std::string("Racer") + static_cast<char>('A' + i));  // digits would be shaped
+        UiChatLog::ReceivedChat(names.back(), "hi");
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const std::vector<std::string> shown = overlay->Entries();
+        ASSERT_EQ(shown.size(), limit);
+        EXPECT_NE(shown.back().find(names.back()), std::string::npos);
+        EXPECT_NE(shown.front().find(names[15 - limit]), std::string::npos);
+        std::size_t active = 0;
+        for (const auto& child : overlay->GetNode().Children()) active += child->ActiveSelf() ? 1 : 0;
+        EXPECT_EQ(active, limit) << "lines on their way out are still drawn";
+        engine::Engine::Step(0.1f);
+    }
+}
+
+// The room and ping labels of the Persian UI: no Latin letters or digits, the number in Persian digits.
+TEST(RadioPanelRoomTest, TheRoomAndPingLabelsArePersianWithPersianDigits) {
     Dorvek::Localization::LocalKit::OnRuntimeInitialize();
     Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
-    for (int room : {0, 7, 12}) {
-        SCOPED_TRACE(room);
-        const std::u32string text = Dorvek::Utf8::Decode(UiRadioPanel::RoomText(room));
+    struct Case {
+        std::string what;
+        int number;
+        std::string text;
+    } cases[] = {{"room", 0, UiRadioPanel::RoomText(0)},
+                 {"room", 7, UiRadioPanel::RoomText(7)},
+                 {"room", 12, UiRadioPanel::RoomText(12)},
+                 {"ping", 48, RadioStatus::PingText(48)},
+                 {"ping", 210, RadioStatus::PingText(210)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what + " " + std::to_string(c.number));
+        const std::u32string text = Dorvek::Utf8::Decode(c.text);
         for (char32_t ch : text) {
             EXPECT_FALSE((ch >= U'a' && ch <= U'z') || (ch >= U'A' && ch <= U'Z')) << "a Latin letter";
             EXPECT_FALSE(ch >= U'0' && ch <= U'9') << "a Latin digit";
         }
         std::u32string digits;
-        for (char ch : std::to_string(room)) digits += static_cast<char32_t>(0x06F0 + (ch - '0'));
+        for (char ch : std::to_string(c.number)) digits += static_cast<char32_t>(0x06F0 + (ch - '0'));
         EXPECT_NE(text.find(digits), std::u32string::npos);
     }
 }
