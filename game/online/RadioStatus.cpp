@@ -4,10 +4,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Text.h"
-#include "framework/localization/Extensions.h"
-#include "framework/localization/LocalKit.h"
 #include "framework/network/Radio.h"
-#include "framework/ui/LocalText.h"
 
 namespace game {
 
@@ -17,11 +14,6 @@ glm::vec4 RadioStatus::PingColor(long long pingMs) {
     if (pingMs > 150) return {1.0f, 0.0f, 0.0f, 1.0f};
     if (pingMs <= 70) return {0.0f, 1.0f, 0.0f, 1.0f};
     return {1.0f, 0.92156863f, 0.015686275f, 1.0f};
-}
-
-std::string RadioStatus::PingText(long long pingMs) {
-    return Dorvek::Localization::Extensions::Persian(Dorvek::Localization::FormatText(
-        Dorvek::Localization::LocalKit::Get("radio_ping"), {std::to_string(pingMs)}));
 }
 
 void RadioStatus::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
@@ -46,7 +38,7 @@ void RadioStatus::Refresh() {
     if (engine::Text* ping = networkPing_.Get()) {
         if (connected) {
             const long long ms = Dorvek::Network::Radio::Ping();
-            ping->SetText(PingText(ms));
+            ping->SetText("Ping " + std::to_string(ms));
             ping->SetColor(PingColor(ms));
         }
         ping->GetNode().SetActive(connected);

@@ -1,10 +1,8 @@
 #pragma once
 // RadioStatus: whether the realtime link is connected (the first child of `networkStatus` while it
 // is, the second while not) and the ping, red above 150 ms, green at 70 ms or below, else yellow.
-// The ping reads in the UI's language (key "radio_ping", shaped, Persian digits).
 
 #include <glm/glm.hpp>
-#include <string>
 
 #include "engine/core/Task.h"
 #include "engine/scene/Handle.h"
@@ -20,7 +18,6 @@ namespace game {
 class RadioStatus : public Dorvek::Base {
   public:
     static glm::vec4 PingColor(long long pingMs);
-    static std::string PingText(long long pingMs);
     // One refresh, as the routine does every second.
     void Refresh();
 

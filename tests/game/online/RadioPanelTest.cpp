@@ -12,7 +12,6 @@
 #include "framework/localization/PersianTextUI.h"
 #include "framework/storage/Utf8.h"
 #include "game/online/RadioChatLogic.h"
-#include "game/online/RadioStatus.h"
 #include "game/online/UiChatBox.h"
 #include "game/online/UiChatButton.h"
 #include "game/online/UiChatLog.h"
@@ -113,28 +112,18 @@ TEST_F(RadioPanelTest, ABurstOfGreetingsLeavesOnlyTheNewestLinesOnTheOverlay) {
     }
 }
 
-// The room and ping labels of the Persian UI: no Latin letters or digits, the number in Persian digits.
-TEST(RadioPanelRoomTest, TheRoomAndPingLabelsArePersianWithPersianDigits) {
+TEST(RadioPanelRoomTest, TheRoomLabelIsPersianWithPersianDigits) {
     Dorvek::Localization::LocalKit::OnRuntimeInitialize();
     Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
-    struct Case {
-        std::string what;
-        int number;
-        std::string text;
-    } cases[] = {{"room", 0, UiRadioPanel::RoomText(0)},
-                 {"room", 7, UiRadioPanel::RoomText(7)},
-                 {"room", 12, UiRadioPanel::RoomText(12)},
-                 {"ping", 48, RadioStatus::PingText(48)},
-                 {"ping", 210, RadioStatus::PingText(210)}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what + " " + std::to_string(c.number));
-        const std::u32string text = Dorvek::Utf8::Decode(c.text);
+    for (int room : {0, 7, 12}) {
+        SCOPED_TRACE(room);
+        const std::u32string text = Dorvek::Utf8::Decode(UiRadioPanel::RoomText(room));
         for (char32_t ch : text) {
             EXPECT_FALSE((ch >= U'a' && ch <= U'z') || (ch >= U'A' && ch <= U'Z')) << "a Latin letter";
             EXPECT_FALSE(ch >= U'0' && ch <= U'9') << "a Latin digit";
         }
         std::u32string digits;
-        for (char ch : std::to_string(c.number)) digits += static_cast<char32_t>(0x06F0 + (ch - '0'));
+        for (char ch : std::to_string(room)) digits += static_cast<char32_t>(0x06F0 + (ch - '0'));
         EXPECT_NE(text.find(digits), std::u32string::npos);
     }
 }
