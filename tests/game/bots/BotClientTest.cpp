@@ -46,26 +46,26 @@ struct StandInServer {
         proto::ReliableRequest reliable;
         if (proto::Decode(d, login)) {
             proto::LoginReply reply{77, 3, -1, -1, 0};
-            Send(testsupport::Encoded(proto::Seal(reply, proto::kDevelopmentChecksumKey)));
+            Send(dorvek::test::Encoded(proto::Seal(reply, proto::kDevelopmentChecksumKey)));
         } else if (proto::Decode(d, join)) {
-            Send(testsupport::Encoded(proto::JoinReply{0, kBotSeat, 0}));
+            Send(dorvek::test::Encoded(proto::JoinReply{0, kBotSeat, 0}));
         } else if (proto::Decode(d, ping)) {
-            Send(testsupport::Encoded(proto::PingReply{ping.clientTime, 1767225600, 0}));
+            Send(dorvek::test::Encoded(proto::PingReply{ping.clientTime, 1767225600, 0}));
         } else if (proto::Decode(d, reliable)) {
             if (acked.insert({reliable.target, reliable.ack}).second)
                 reliableTo[reliable.target].emplace_back(reliable.payload.begin(), reliable.payload.end());
-            Send(testsupport::Encoded(proto::ReliedRelay{reliable.target, reliable.ack}));
+            Send(dorvek::test::Encoded(proto::ReliedRelay{reliable.target, reliable.ack}));
         }
     }
     void Send(const Bytes& datagram) const { socket.SendTo(client, datagram); }
     void Relay(std::int8_t sender, const Bytes& payload) const {
-        Send(testsupport::Encoded(proto::UnreliableRelay{sender, payload}));
+        Send(dorvek::test::Encoded(proto::UnreliableRelay{sender, payload}));
     }
     void RelayReliable(std::int8_t sender, const Bytes& payload) {
-        Send(testsupport::Encoded(proto::ReliableRelay{sender, ++ack, payload}));
+        Send(dorvek::test::Encoded(proto::ReliableRelay{sender, ++ack, payload}));
     }
 
-    testsupport::RawUdp socket;
+    dorvek::test::RawUdp socket;
     std::uint16_t client = 0;
     std::uint8_t ack = 0;
     std::set<std::pair<int, int>> acked;
@@ -138,7 +138,7 @@ TEST_F(BotClientTest, IntroducesItselfAsTheGameDoesAndDropsWhatNoOtherSeatCouldS
     EXPECT_FALSE(bot->Welcomed(5));
 
     // Malformed, from our own seat, from no seat of a room: each dropped with one line.
-    nettest::LogRecorder log;
+    dorvek::test::LogRecorder log;
     server.Relay(4, {12, 0, 0});
     server.Relay(kBotSeat, parked);
     server.Relay(20, parked);

@@ -288,7 +288,7 @@ TEST_F(RadioCarTest, EachPayloadIsJudgedOnceAndReachesTheRoomLogicBeforeTheCar) 
     auto wrapped = motion;
     wrapped[3] = 0x00;
     wrapped[4] = 0x80;  // -32768
-    nettest::LogRecorder log;
+    dorvek::test::LogRecorder log;
     Receive(wrapped);
     Receive({12, 0, 0});
     EXPECT_EQ(log.CountContaining("Dropped a payload"), 2) << "one line for each, from one judge";

@@ -121,7 +121,7 @@ TEST(RoomInboxTest, EachBadOrForeignPayloadIsDroppedWithOneLineAndAGoodOneIsRead
     };
     for (const auto& c : drops) {
         SCOPED_TRACE(c.why);
-        nettest::LogRecorder log;
+        dorvek::test::LogRecorder log;
         const int before = inbox.Dropped();
         EXPECT_FALSE(inbox.Accept(c.sender, 2, c.payload));
         EXPECT_EQ(inbox.Dropped(), before + 1);
@@ -130,7 +130,7 @@ TEST(RoomInboxTest, EachBadOrForeignPayloadIsDroppedWithOneLineAndAGoodOneIsRead
                   "[Inbox] Dropped a payload from player " + std::to_string(c.sender) + ": " + c.why);
     }
 
-    nettest::LogRecorder log;
+    dorvek::test::LogRecorder log;
     const Bytes welcome = Named(1, "Bob");
     EXPECT_EQ(inbox.Accept(4, 2, welcome), RadioMessageType::Welcome);
     EXPECT_EQ(RoomPayloads::ReadName(inbox.Body()), "Bob");

@@ -100,8 +100,8 @@ TEST_F(GameMeetsBot, EachKnowsTheOtherAndAnOlderPeersBadPayloadIsOneLineInEach) 
     EXPECT_EQ(chatLog->lines, std::vector<std::string>{greeting});
 
     // An older peer speaks bare datagrams into the room: a motion cut short.
-    nettest::LogRecorder log;
-    testsupport::RawPlayer older(port, testsupport::LoginOf('o'), 0);
+    dorvek::test::LogRecorder log;
+    dorvek::test::RawPlayer older(port, dorvek::test::LoginOf('o'), 0);
     ASSERT_EQ(older.header.room, 0);
     const int olderSeat = older.header.index;
     const int gameDropped = RadioLogic::DroppedPayloads();
