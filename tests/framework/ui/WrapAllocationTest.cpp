@@ -1,4 +1,5 @@
-// Re-wrapping a text the component has wrapped before reuses its measuring object and line buffers.
+// Re-wrapping a text the component has wrapped before reuses its measuring object and line buffers, and
+// a label that counts in play (the distance guide, a countdown) changes without allocating.
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
@@ -7,6 +8,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiBatch.h"
+#include "engine/ui/UiSystem.h"
 #include "framework/localization/LocalKit.h"
 #include "framework/localization/PersianTextUI.h"
 #include "framework/ui/LocalText.h"
@@ -38,6 +41,53 @@ TEST(LocalTextUiWrap, RewrappingAKnownLineDoesNotAllocate) {
         EXPECT_EQ(again, first);
     }
     EXPECT_EQ(allocations, 0);
+    engine::Engine::Reset();
+    Dorvek::Localization::LocalKit::ResetForTests();
+}
+
+TEST(LocalTextUiWrap, ACountingPersianLabelShownAndHiddenDoesNotAllocate) {
+    engine::Engine::Reset();
+    engine::Input::SetScreenSize({1280, 720});
+    Dorvek::Localization::LocalKit::ResetForTests();
+    Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
+    auto canvas = engine::Node::Create("Canvas");
+    canvas->AddComponent<engine::Canvas>();
+    auto panel = engine::Node::Create("Panel", canvas.get());
+    panel->AddComponent<engine::RectTransform>()->SetSizeDelta({400, 100});
+    auto node = engine::Node::Create("Distance", panel.get());
+    node->AddComponent<engine::RectTransform>()->SetSizeDelta({400, 100});
+    node->AddComponent<engine::Text>()->SetFontSize(30);
+    auto* label = node->AddComponent<Dorvek::Localization::LocalTextUi>();
+    // "{0} metres", as the guide's label reads.
+    label->textbase = "{0} \xD9\x85\xD8\xAA\xD8\xB1";
+    engine::UiBatch batch;
+    auto frame = [&batch] {
+        engine::Engine::Step(1.0f / 60.0f);
+        engine::UiSystem::Build(batch);
+    };
+    // Every digit seen once (its glyph made) and the buffers grown to the longest number.
+    for (long long n : {1234567890LL, 9876543210LL}) {
+        label->SetFormatedNumber(n);
+        for (int f = 0; f < 3; ++f) frame();
+    }
+    panel->SetActive(false);
+    frame();
+    panel->SetActive(true);
+    for (int f = 0; f < 3; ++f) frame();
+    dorvek::test::AllocationScope scope;
+    for (int metres = 10; metres <= 500; metres += 10) {
+        label->SetFormatedNumber(metres);
+        frame();
+        if (metres % 100 == 0) panel->SetActive(false);  // hidden under a banner, then back
+        frame();
+        panel->SetActive(true);
+        frame();
+    }
+    EXPECT_EQ(scope.Count(), 0);
+    // The last number shown, in Persian digits.
+    EXPECT_NE(node->GetComponent<engine::Text>()->GetText().find("\xDB\xB5\xDB\xB0\xDB\xB0"),
+              std::string::npos)
+        << node->GetComponent<engine::Text>()->GetText();
     engine::Engine::Reset();
     Dorvek::Localization::LocalKit::ResetForTests();
 }
