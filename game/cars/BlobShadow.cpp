@@ -93,8 +93,13 @@ void AmbientPlane::OnLateUpdate() {
     if (renderer) {
         if (auto* m = renderer->OwnMaterial(0)) {
             glm::vec4 colour = m->GetColor("_Color");
-            colour.a = std::clamp(alpha_, 0.0f, 1.0f);
-            m->SetColor("_Color", colour);
+            const float a = std::clamp(alpha_, 0.0f, 1.0f);
+            // Steps finer than a screen's shade of alpha are not written: a parked car settling on its
+            // springs would otherwise change the picture every frame.
+            if (std::abs(a - colour.a) >= kAlphaStep || (a != colour.a && (a == 0.0f || a == 1.0f))) {
+                colour.a = a;
+                m->SetColor("_Color", colour);
+            }
         }
     }
 }
