@@ -6,7 +6,9 @@
 //   the local car at each quality level (1 medium, 2 high, 3 ultra); the time is the whole frame's,
 //   drawing included. Reports the draw calls and triangles of the frame, the pixels the scene was drawn
 //   at, and the worst of a tour of every mission area with all 16 cars in view. Budgets in any view, the
-//   shadow pass included: 150 draw calls and 300 000 triangles at every level. Both runs also count the
+//   shadow pass included: 150 draw calls and 300 000 triangles at every level; the main thread's CPU
+//   time per drawn frame (the game plus the driver's submission, without a software rasteriser's
+//   worker threads) within 4 ms. Both runs also count the
 //   main thread's heap allocations per frame and the share of frames that allocate at all, over a fixed
 //   run of frames after the warm-up (so the figure does not depend on how many iterations the timing
 //   takes): a steady frame allocates nothing, only events do (a panel torn off in a crash gets its own
@@ -16,6 +18,8 @@
 //   misses a budget (4 ms, the draw calls, the triangles, the allocating frames) fails.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -150,10 +154,20 @@ AllocationTally Steady(const Session& s, int frames) {
     return allocs;
 }
 
+// CPU time of the calling thread: the game's and the driver's work on the main thread, without the
+// software rasteriser's own threads.
+double MainThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Fails the run with every budget it missed.
 void Check(benchmark::State& state, std::size_t calls, std::size_t triangles, const AllocationTally& allocs,
-           const std::string& detail = {}) {
+           const std::string& detail = {}, double mainThreadMs = 0.0) {
     std::string missed;
+    if (mainThreadMs > kMaxFrameMs)
+        missed += " " + std::to_string(mainThreadMs) + " ms of main-thread CPU a frame;";
     if (calls > kMaxDrawCalls) missed += " " + std::to_string(calls) + " draw calls;";
     if (triangles > kMaxTriangles) missed += " " + std::to_string(triangles) + " triangles;";
     if (allocs.AllocatingShare() > kMaxAllocatingFrames)
@@ -225,6 +239,7 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
         std::size_t calls = 0, triangles = 0;
         const AllocationTally allocs = Steady(*s, 180);
         const auto start = std::chrono::steady_clock::now();
+        const double cpu0 = MainThreadSeconds();
         long long frames = 0;
         for (auto _ : state) {
             ++frames;
@@ -242,10 +257,13 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
             double(std::max(1LL, frames));
         state.counters["ms_per_frame"] = ms;
+        const double mainMs = (MainThreadSeconds() - cpu0) * 1000.0 / double(std::max(1LL, frames));
+        state.counters["main_thread_ms"] = mainMs;
         Check(state, std::max(calls, tourCalls), std::max(triangles, tourTriangles), allocs,
-              " (worst at " + worst + "; at " + worstTriangles + "; " + std::to_string(ms) +
-                  " ms a frame at " + std::to_string(last.sceneWidth) + "x" +
-                  std::to_string(last.sceneHeight) + ")");
+              " (worst at " + worst + "; at " + worstTriangles + "; " + std::to_string(ms) + " ms a frame, " +
+                  std::to_string(mainMs) + " ms of it on the main thread, at " +
+                  std::to_string(last.sceneWidth) + "x" + std::to_string(last.sceneHeight) + ")",
+              mainMs);
     }
     engine::SetRedrawEveryFrame(false);
     engine::Engine::Reset();
