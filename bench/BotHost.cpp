@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "game/bots/BotHost.h"
-#include "game/gameplay/PlayerStats.h"
 #include "game/online/RoomPayloads.h"
+#include "game/records/PlayerStats.h"
 #include "tests/support/RealtimeDaemon.h"
 #include "tests/support/RoomHuman.h"
 

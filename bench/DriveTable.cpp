@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "game/cars/CarsConfig.h"
 #include "game/cars/DriveTest.h"
 #include "game/cars/Factory.h"
+#include "game/records/CarsConfig.h"
 
 namespace {
 

@@ -34,11 +34,11 @@
 #include "framework/localization/LocalKit.h"
 #include "game/cars/CarAssembly.h"
 #include "game/cars/Factory.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/garage/Garage.h"
 #include "game/profile/Profile.h"
 #include "game/profile/PurchaseLogic.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
 
 namespace {
 

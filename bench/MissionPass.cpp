@@ -6,9 +6,9 @@
 
 #include "engine/core/Log.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/IRoomChannel.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
+#include "game/session/IRoomChannel.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "framework/network/BufferError.h"
 #include "framework/network/BufferReader.h"
 #include "framework/storage/Utf8.h"
-#include "game/cars/CarModel.h"
-#include "game/gameplay/PlayerStats.h"
 #include "game/online/RoomPayloadCheck.h"
+#include "game/records/CarModel.h"
+#include "game/records/PlayerStats.h"
 
 namespace P = game::RoomPayloads;
 using game::RadioMessageType;

@@ -16,11 +16,11 @@
 #include "game/account/TimeManager.h"
 #include "game/cars/CarAssembly.h"
 #include "game/cars/Factory.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
-#include "game/menus/QualityLevel.h"
 #include "game/profile/Profile.h"
 #include "game/profile/PurchaseLogic.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
+#include "game/settings/QualityLevel.h"
 
 namespace game {
 

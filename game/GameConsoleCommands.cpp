@@ -4,8 +4,8 @@
 #include "engine/core/Log.h"
 #include "framework/GameManager.h"
 #include "framework/console/ConsoleCommands.h"
-#include "game/menus/Popup_Confirm.h"
 #include "game/profile/Profile.h"
+#include "game/ui/Popup_Confirm.h"
 
 namespace game {
 namespace {

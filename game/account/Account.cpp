@@ -14,9 +14,9 @@
 #include "framework/localization/LocalKit.h"
 #include "framework/storage/SecurePrefs.h"
 #include "framework/storage/Utils.h"
-#include "game/cars/CarModel.h"
-#include "game/menus/Popup_Confirm.h"
 #include "game/profile/Profile.h"
+#include "game/records/CarModel.h"
+#include "game/ui/Popup_Confirm.h"
 
 namespace game {
 

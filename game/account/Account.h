@@ -18,7 +18,7 @@
 #include "engine/core/Task.h"
 #include "engine/scene/Component.h"
 #include "framework/online/Online.h"
-#include "game/profile/ChallengeProgress.h"
+#include "game/records/ChallengeProgress.h"
 
 namespace game {
 

@@ -11,7 +11,7 @@
 #include "framework/Loading.h"
 #include "framework/localization/LocalKit.h"
 #include "framework/online/Http.h"
-#include "game/cars/CarsConfig.h"
+#include "game/records/CarsConfig.h"
 
 namespace game {
 

@@ -12,13 +12,13 @@
 #include "game/gameplay/Autopilot.h"
 #include "game/gameplay/AutopilotPlans.h"
 #include "game/gameplay/FlatGeometry.h"
-#include "game/gameplay/Player.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/PlaygroundRoutes.h"
 #include "game/gameplay/SceneCollectible.h"
 #include "game/gameplay/SpawnPoint.h"
 #include "game/gameplay/SpawnPointGhost.h"
 #include "game/online/RoomPayloads.h"
+#include "game/session/Player.h"
 
 namespace game::bots {
 

@@ -22,8 +22,8 @@
 #include "engine/scene/Handle.h"
 #include "game/bots/BotFootball.h"
 #include "game/bots/BotSkill.h"
-#include "game/gameplay/MissionType.h"
 #include "game/online/RoomPayloadCheck.h"
+#include "game/records/MissionType.h"
 
 namespace engine {
 class CarController;

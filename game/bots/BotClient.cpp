@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
-#include "game/gameplay/Player.h"
-#include "game/gameplay/PlayerMeta.h"
-#include "game/gameplay/PlayerStats.h"
 #include "game/online/RoomPayloads.h"
+#include "game/records/PlayerMeta.h"
+#include "game/records/PlayerStats.h"
+#include "game/session/Player.h"
 
 namespace game::bots {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/cars/CarModel.h"
+#include "game/records/CarModel.h"
 #include "server/common/Protocol.h"
 
 namespace game::bots {

@@ -4,7 +4,7 @@
 // room, so what the mission clock would send for it has nobody to speak for; every bot sends its own
 // scores through its own session (BotClient).
 
-#include "game/gameplay/IRoomChannel.h"
+#include "game/session/IRoomChannel.h"
 
 namespace game::bots {
 

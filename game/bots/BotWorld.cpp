@@ -16,10 +16,10 @@
 #include "game/cars/Car.h"
 #include "game/cars/Factory.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/PlaygroundCars.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
 
 namespace game::bots {
 

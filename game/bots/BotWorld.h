@@ -20,7 +20,7 @@
 #include "game/bots/BotFootball.h"
 #include "game/bots/BotHumanCars.h"
 #include "game/bots/BotIdentity.h"
-#include "game/gameplay/MissionType.h"
+#include "game/records/MissionType.h"
 
 namespace engine {
 class Node;

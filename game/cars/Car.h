@@ -13,9 +13,9 @@
 #include "engine/render/Material.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
-#include "game/cars/CarCustomization.h"
-#include "game/cars/CarUpgrades.h"
 #include "game/cars/ICarCustomization.h"
+#include "game/records/CarCustomization.h"
+#include "game/records/CarUpgrades.h"
 
 namespace engine {
 class ICarController;

@@ -3,8 +3,8 @@
 #include "engine/scene/Node.h"
 #include "game/cars/Car.h"
 #include "game/cars/Factory.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/Player.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/Player.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The play session's car assembly: players' cars come from the Factory and follow their models.
 
-#include "game/gameplay/ICarAssembly.h"
+#include "game/session/ICarAssembly.h"
 
 namespace game {
 

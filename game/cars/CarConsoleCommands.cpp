@@ -12,8 +12,8 @@
 #include "game/cars/CarCrash.h"
 #include "game/cars/CarShowroom.h"
 #include "game/cars/Factory.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/Player.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/Player.h"
 
 namespace game {
 namespace {

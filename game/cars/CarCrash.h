@@ -8,7 +8,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
-#include "game/cars/CarModel.h"
+#include "game/records/CarModel.h"
 
 namespace engine {
 class Camera;

@@ -13,8 +13,8 @@
 #include "framework/localization/Extensions.h"
 #include "game/cars/Car.h"
 #include "game/cars/Factory.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/Player.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/Player.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 #include <glm/glm.hpp>
 #include <memory>
 
-#include "game/cars/CarModel.h"
+#include "game/records/CarModel.h"
 
 namespace engine {
 class Camera;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/vehicle/CarController.h"
-#include "game/cars/CarsConfig.h"
+#include "game/records/CarsConfig.h"
 
 namespace game {
 

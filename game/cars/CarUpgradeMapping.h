@@ -6,7 +6,7 @@
 
 #include "engine/vehicle/ICarController.h"
 #include "engine/vehicle/VehicleTuning.h"
-#include "game/cars/CarUpgrades.h"
+#include "game/records/CarUpgrades.h"
 
 namespace game {
 

@@ -16,10 +16,10 @@
 #include "engine/vehicle/VehicleWheel.h"
 #include "game/cars/Car.h"
 #include "game/cars/CarUpgradeMapping.h"
-#include "game/cars/CarsConfig.h"
 #include "game/cars/Factory.h"
 #include "game/cars/LocalCarDuties.h"
-#include "game/gameplay/PlayerStats.h"
+#include "game/records/CarsConfig.h"
+#include "game/records/PlayerStats.h"
 
 namespace game {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/cars/CarUpgrades.h"
+#include "game/records/CarUpgrades.h"
 
 namespace engine {
 class Node;

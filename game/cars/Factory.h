@@ -18,9 +18,9 @@
 #include "engine/core/Json.h"
 #include "framework/ResourceFiles.h"
 #include "framework/StaticConfig.h"
-#include "game/cars/CarModel.h"
-#include "game/cars/ResponseCurve.h"
-#include "game/profile/Price.h"
+#include "game/records/CarModel.h"
+#include "game/records/Price.h"
+#include "game/records/ResponseCurve.h"
 
 namespace engine {
 class Material;

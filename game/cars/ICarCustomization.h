@@ -2,8 +2,8 @@
 // The seams of a built car: every part that takes paint or fittings from a customization record, and
 // the wheel that spins a wheel model's tyre.
 
-#include "game/cars/CarCustomization.h"
-#include "game/gameplay/ITeleporter.h"
+#include "game/records/CarCustomization.h"
+#include "game/session/ITeleporter.h"
 
 namespace engine {
 class Node;

@@ -12,8 +12,8 @@
 #include "engine/vehicle/CarController.h"
 #include "game/account/Config.h"
 #include "game/gameplay/CarOwner.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/menus/VibrationSetting.h"
+#include "game/session/PlayInfo.h"
+#include "game/settings/VibrationSetting.h"
 
 namespace game {
 

@@ -14,10 +14,10 @@
 #include "game/gameplay/FlatGeometry.h"
 #include "game/gameplay/MissionCheckpoint.h"
 #include "game/gameplay/MovingObstacles.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/PlaygroundRoutes.h"
 #include "game/gameplay/SoccerBall.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 

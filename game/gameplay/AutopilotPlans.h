@@ -10,7 +10,7 @@
 
 #include "engine/scene/Component.h"
 #include "game/gameplay/Autopilot.h"
-#include "game/gameplay/MissionType.h"
+#include "game/records/MissionType.h"
 
 namespace engine {
 class CarController;

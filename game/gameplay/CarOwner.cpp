@@ -4,8 +4,8 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/vehicle/CarController.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/SpawnPointGhost.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/scene/Component.h"
-#include "game/gameplay/ITeleporter.h"
+#include "game/session/ITeleporter.h"
 
 namespace engine {
 class CarController;

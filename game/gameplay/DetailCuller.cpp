@@ -7,7 +7,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
-#include "game/menus/QualityLevel.h"
+#include "game/settings/QualityLevel.h"
 
 namespace game {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/ui/RectTransform.h"
-#include "game/menus/ControlSettings.h"
+#include "game/settings/ControlSettings.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "game/gameplay/IGameLogic.h"
+#include "game/session/IGameLogic.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/Event.h"
 #include "game/gameplay/GameLogic_FreeDrive.h"
-#include "game/gameplay/ILeagueService.h"
+#include "game/session/ILeagueService.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "game/gameplay/MissionType.h"
+#include "game/records/MissionType.h"
 
 namespace game {
 

@@ -11,8 +11,8 @@
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/GhostStore.h"
 #include "game/gameplay/MissionCheckpoint.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/Playground.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "game/gameplay/MissionType.h"
+#include "game/records/MissionType.h"
 #include "server/common/GhostRecord.h"
 
 namespace game {

@@ -7,7 +7,7 @@
 #include "game/gameplay/CarOwner.h"
 #include "game/gameplay/MissionAudio.h"
 #include "game/gameplay/PhysicsLayer.h"
-#include "game/gameplay/Player.h"
+#include "game/session/Player.h"
 
 namespace game {
 

@@ -7,8 +7,8 @@
 #include "game/gameplay/GhostRace.h"
 #include "game/gameplay/MissionSounds.h"
 #include "game/gameplay/PhysicsLayer.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/SpawnPoint.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 

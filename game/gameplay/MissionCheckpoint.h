@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/scene/Component.h"
-#include "game/gameplay/MissionType.h"
+#include "game/records/MissionType.h"
 
 namespace game {
 

@@ -9,8 +9,8 @@
 #include "game/gameplay/CarOwner.h"
 #include "game/gameplay/MissionAudio.h"
 #include "game/gameplay/PhysicsLayer.h"
-#include "game/gameplay/Player.h"
 #include "game/gameplay/SoccerBall.h"
+#include "game/session/Player.h"
 
 namespace game {
 

@@ -7,7 +7,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
-#include "game/gameplay/MissionType.h"
+#include "game/records/MissionType.h"
 
 namespace game {
 

@@ -5,6 +5,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
@@ -12,11 +13,10 @@
 #include "engine/vehicle/CarController.h"
 #include "framework/ui/LocalText.h"
 #include "game/gameplay/MissionIndicator.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/SpawnPoint.h"
 #include "game/gameplay/UiPlayingMissionTitle.h"
-#include "game/menus/TemplateRefs.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 #include "game/cars/Factory.h"
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/MissionAudio.h"
-#include "game/gameplay/PlayInfo.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 

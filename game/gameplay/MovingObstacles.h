@@ -6,7 +6,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
-#include "game/cars/ResponseCurve.h"
+#include "game/records/ResponseCurve.h"
 
 namespace engine {
 class RigidBody;

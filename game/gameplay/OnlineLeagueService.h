@@ -1,7 +1,7 @@
 #pragma once
 // The league records of a running game: the web API client, with the league salt setting.
 
-#include "game/gameplay/ILeagueService.h"
+#include "game/session/ILeagueService.h"
 
 namespace game {
 

@@ -19,13 +19,13 @@
 #include "game/gameplay/FlatGeometry.h"
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/MissionSounds.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/SpawnPoint.h"
 #include "game/gameplay/SpawnPointGhost.h"
-#include "game/menus/QualityLevel.h"
 #include "game/profile/RewardLogic.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
+#include "game/settings/QualityLevel.h"
 
 namespace game {
 

@@ -12,8 +12,8 @@
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
-#include "game/gameplay/IPlayground.h"
-#include "game/gameplay/MissionType.h"
+#include "game/records/MissionType.h"
+#include "game/session/IPlayground.h"
 
 namespace engine {
 class CarController;

@@ -6,8 +6,8 @@
 #include "engine/vehicle/CarController.h"
 #include "game/cars/LocalCarDuties.h"
 #include "game/gameplay/CarOwner.h"
-#include "game/gameplay/Player.h"
 #include "game/gameplay/Playground.h"
+#include "game/session/Player.h"
 
 namespace game {
 

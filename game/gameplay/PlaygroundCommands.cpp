@@ -27,10 +27,10 @@
 #include "game/gameplay/GameLogic_FreeDrive.h"
 #include "game/gameplay/GameLogic_League.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/PlaygroundRoutes.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
 
 namespace game {
 

@@ -4,8 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/gameplay/Playground.h"
+#include "game/session/PlaySession.h"
 
 namespace game {
 

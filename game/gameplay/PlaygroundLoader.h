@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/scene/Component.h"
-#include "game/gameplay/IPlayground.h"
+#include "game/session/IPlayground.h"
 
 namespace game {
 

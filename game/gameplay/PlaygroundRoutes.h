@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/gameplay/MissionType.h"
+#include "game/records/MissionType.h"
 
 namespace game {
 

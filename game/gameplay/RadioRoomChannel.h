@@ -2,7 +2,7 @@
 // The room channel of a running game: the realtime facade's ids and its unreliable send to the
 // other players. Outside a room the ids read -1 and the facade drops the send.
 
-#include "game/gameplay/IRoomChannel.h"
+#include "game/session/IRoomChannel.h"
 
 namespace game {
 

@@ -10,9 +10,9 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "game/gameplay/CarOwner.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/Player.h"
 #include "game/profile/Profile.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/Player.h"
 
 namespace game {
 

@@ -12,7 +12,7 @@
 #include "game/gameplay/CarOwner.h"
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/PhysicsLayer.h"
-#include "game/gameplay/PlayInfo.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 

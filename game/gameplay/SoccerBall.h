@@ -8,7 +8,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
-#include "game/gameplay/ITeleporter.h"
+#include "game/session/ITeleporter.h"
 
 namespace engine {
 class AudioSource;

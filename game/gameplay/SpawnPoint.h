@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/scene/Component.h"
-#include "game/gameplay/MissionType.h"
+#include "game/records/MissionType.h"
 
 namespace game {
 

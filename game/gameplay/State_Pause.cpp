@@ -1,5 +1,6 @@
 #include "game/gameplay/State_Pause.h"
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
@@ -8,10 +9,9 @@
 #include "framework/ui/LocalText.h"
 #include "framework/ui/UiShowHide.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/UiPlayingMissionTitle.h"
-#include "game/menus/TemplateRefs.h"
+#include "game/session/PlaySession.h"
 
 namespace game {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
@@ -14,13 +15,12 @@
 #include "game/gameplay/Autopilot.h"
 #include "game/gameplay/DesktopDriving.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/SpawnPoint.h"
 #include "game/gameplay/SpawnPointGhost.h"
 #include "game/gameplay/UiPlayingInput.h"
-#include "game/menus/ControlSettings.h"
-#include "game/menus/TemplateRefs.h"
+#include "game/session/PlayInfo.h"
+#include "game/settings/ControlSettings.h"
 
 namespace game {
 

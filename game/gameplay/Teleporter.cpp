@@ -3,7 +3,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
-#include "game/gameplay/ITeleporter.h"
+#include "game/session/ITeleporter.h"
 
 namespace game {
 

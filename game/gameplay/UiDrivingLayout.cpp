@@ -1,5 +1,6 @@
 #include "game/gameplay/UiDrivingLayout.h"
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/input/Input.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
@@ -10,7 +11,6 @@
 #include "game/gameplay/UiPlayingInput.h"
 #include "game/gameplay/UiPlayingTilt.h"
 #include "game/gameplay/UiPlayingWheel.h"
-#include "game/menus/TemplateRefs.h"
 #include "game/profile/Profile.h"
 
 namespace game {

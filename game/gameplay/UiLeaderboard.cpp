@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
@@ -12,9 +13,8 @@
 #include "framework/localization/Extensions.h"
 #include "framework/localization/LocalKit.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/menus/TemplateRefs.h"
 #include "game/profile/RewardLogic.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 

@@ -1,5 +1,6 @@
 #include "game/gameplay/UiNitrosPresenter.h"
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Image.h"
@@ -8,7 +9,6 @@
 #include "framework/Core.h"
 #include "game/account/Account.h"
 #include "game/gameplay/Playground.h"
-#include "game/menus/TemplateRefs.h"
 
 namespace game {
 

@@ -1,10 +1,10 @@
 #include "game/gameplay/UiPlayingControlsHint.h"
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/core/Settings.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
-#include "game/menus/TemplateRefs.h"
 
 namespace game {
 

@@ -1,5 +1,6 @@
 #include "game/gameplay/UiPlayingMissionTitle.h"
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
@@ -9,10 +10,9 @@
 #include "framework/localization/LocalKit.h"
 #include "framework/ui/LocalText.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/SpawnPoint.h"
-#include "game/menus/TemplateRefs.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 

@@ -1,12 +1,12 @@
 #include "game/gameplay/UiPlayingTilt.h"
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/core/Time.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/input/TiltInput.h"
 #include "game/gameplay/UiPlayingInput.h"
-#include "game/menus/TemplateRefs.h"
 
 namespace game {
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <glm/glm.hpp>
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/input/InputScreenSteering.h"
 #include "game/gameplay/UiPlayingInput.h"
-#include "game/menus/TemplateRefs.h"
 
 namespace game {
 

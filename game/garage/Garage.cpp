@@ -18,10 +18,10 @@
 #include "framework/audio/AudioManager.h"
 #include "game/cars/Car.h"
 #include "game/cars/CarPilot.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/garage/GarageCamera.h"
 #include "game/profile/Profile.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
 
 namespace game {
 

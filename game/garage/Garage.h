@@ -13,8 +13,8 @@
 #include "engine/core/Event.h"
 #include "engine/scene/Handle.h"
 #include "framework/Base.h"
-#include "game/cars/CarModel.h"
-#include "game/gameplay/IGarage.h"
+#include "game/records/CarModel.h"
+#include "game/session/IGarage.h"
 
 namespace engine {
 class Camera;

@@ -5,11 +5,11 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/Text.h"
 #include "framework/localization/Extensions.h"
-#include "game/cars/CarsConfig.h"
 #include "game/cars/Factory.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/garage/Garage.h"
 #include "game/garage/GarageProgressBar.h"
+#include "game/records/CarsConfig.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 

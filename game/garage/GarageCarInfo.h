@@ -6,7 +6,7 @@
 #include "engine/core/Task.h"
 #include "engine/scene/Handle.h"
 #include "framework/Base.h"
-#include "game/cars/CarModel.h"
+#include "game/records/CarModel.h"
 
 namespace engine {
 class Text;

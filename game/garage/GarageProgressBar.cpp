@@ -9,7 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "framework/localization/Extensions.h"
-#include "game/cars/CarsConfig.h"
+#include "game/records/CarsConfig.h"
 
 namespace game {
 

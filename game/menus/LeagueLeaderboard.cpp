@@ -1,16 +1,16 @@
 #include "game/menus/LeagueLeaderboard.h"
 
 #include "engine/assets/Template.h"
+#include "engine/assets/TemplateRefs.h"
 #include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "framework/GameManager.h"
 #include "framework/Loading.h"
 #include "framework/ui/LocalText.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/menus/MenuPanels.h"
-#include "game/menus/Popup_Confirm.h"
-#include "game/menus/TemplateRefs.h"
+#include "game/session/PlaySession.h"
+#include "game/ui/Popup_Confirm.h"
 
 namespace game::Leagues {
 

@@ -1,5 +1,6 @@
 #include "game/menus/Popup_ControlsLayout.h"
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "framework/GameManager.h"
@@ -7,8 +8,7 @@
 #include "framework/ui/LocalText.h"
 #include "framework/ui/UiShowHide.h"
 #include "game/gameplay/UiDrivingLayout.h"
-#include "game/menus/ControlSettings.h"
-#include "game/menus/TemplateRefs.h"
+#include "game/settings/ControlSettings.h"
 
 namespace game {
 

@@ -1,5 +1,6 @@
 #include "game/menus/Popup_InputName.h"
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/Button.h"
@@ -8,12 +9,11 @@
 #include "framework/Loading.h"
 #include "framework/ui/UiShowHide.h"
 #include "game/account/Account.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/Player.h"
 #include "game/menus/NameEntry.h"
-#include "game/menus/Popup_Confirm.h"
-#include "game/menus/TemplateRefs.h"
 #include "game/online/RadioLogic.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/Player.h"
+#include "game/ui/Popup_Confirm.h"
 
 namespace game {
 

@@ -1,5 +1,6 @@
 #include "game/menus/SettingsControlsTab.h"
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
@@ -7,9 +8,8 @@
 #include "framework/GameManager.h"
 #include "framework/input/TiltInput.h"
 #include "framework/ui/LocalText.h"
-#include "game/menus/ControlSettings.h"
 #include "game/menus/Popup_ControlsLayout.h"
-#include "game/menus/TemplateRefs.h"
+#include "game/settings/ControlSettings.h"
 
 namespace game {
 

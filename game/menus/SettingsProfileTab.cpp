@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/core/Time.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/Button.h"
@@ -13,13 +14,12 @@
 #include "framework/Loading.h"
 #include "framework/ui/LocalText.h"
 #include "game/account/Account.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/Player.h"
 #include "game/menus/NameEntry.h"
-#include "game/menus/Popup_Confirm.h"
 #include "game/menus/Popup_InputName.h"
-#include "game/menus/TemplateRefs.h"
 #include "game/menus/UiUnlockButton.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/Player.h"
+#include "game/ui/Popup_Confirm.h"
 
 namespace game {
 

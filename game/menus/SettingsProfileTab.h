@@ -6,7 +6,7 @@
 #include "engine/core/Task.h"
 #include "engine/scene/Handle.h"
 #include "framework/Base.h"
-#include "game/profile/Price.h"
+#include "game/records/Price.h"
 
 namespace engine {
 class Button;

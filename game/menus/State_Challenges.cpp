@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
@@ -14,7 +15,6 @@
 #include "framework/ui/LocalText.h"
 #include "framework/ui/UiShowHide.h"
 #include "game/garage/Garage.h"
-#include "game/menus/TemplateRefs.h"
 #include "game/profile/Challenges.h"
 #include "game/profile/EconomyPopups.h"
 #include "game/profile/Profile.h"

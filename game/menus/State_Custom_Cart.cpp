@@ -1,12 +1,12 @@
 #include "game/menus/State_Custom_Cart.h"
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "framework/GameManager.h"
 #include "framework/ui/LocalText.h"
 #include "framework/ui/UiShowHide.h"
 #include "game/garage/Garage.h"
-#include "game/menus/TemplateRefs.h"
 #include "game/menus/UiMaterialList.h"
 #include "game/menus/UiUnlockButton.h"
 #include "game/profile/Profile.h"

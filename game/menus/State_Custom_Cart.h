@@ -13,9 +13,9 @@
 
 #include "engine/scene/Handle.h"
 #include "framework/GameState.h"
-#include "game/cars/CarCustomization.h"
 #include "game/cars/Factory.h"
-#include "game/profile/Price.h"
+#include "game/records/CarCustomization.h"
+#include "game/records/Price.h"
 
 namespace engine {
 class Button;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Toggle.h"
 #include "framework/GameManager.h"
 #include "framework/ui/UiShowHide.h"
 #include "game/garage/Garage.h"
-#include "game/menus/TemplateRefs.h"
 #include "game/menus/UiMaterialList.h"
 #include "game/menus/UiUnlockButton.h"
 #include "game/profile/Profile.h"

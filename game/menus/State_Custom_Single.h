@@ -15,8 +15,8 @@
 
 #include "engine/scene/Handle.h"
 #include "framework/GameState.h"
-#include "game/cars/CarCustomization.h"
 #include "game/cars/Factory.h"
+#include "game/records/CarCustomization.h"
 
 namespace engine {
 class Button;

@@ -1,11 +1,11 @@
 #include "game/menus/State_Customization.h"
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "framework/GameManager.h"
 #include "framework/ui/UiShowHide.h"
 #include "game/garage/Garage.h"
-#include "game/menus/TemplateRefs.h"
 
 namespace game {
 

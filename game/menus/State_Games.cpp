@@ -2,17 +2,17 @@
 
 #include <memory>
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "framework/GameManager.h"
 #include "framework/ui/UiShowHide.h"
 #include "game/gameplay/GameLogic_FreeDrive.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/garage/Garage.h"
-#include "game/menus/TemplateRefs.h"
 #include "game/online/Popup_PrivateRoom.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
 
 namespace game {
 

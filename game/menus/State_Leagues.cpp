@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/core/Log.h"
 #include "engine/core/Task.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -15,13 +16,12 @@
 #include "framework/ui/UiShowHide.h"
 #include "game/account/TimeManager.h"
 #include "game/gameplay/GameLogic_League.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/garage/Garage.h"
 #include "game/menus/LeagueLeaderboard.h"
 #include "game/menus/MenuPanels.h"
-#include "game/menus/TemplateRefs.h"
 #include "game/profile/LeagueRewardLogic.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
 
 namespace game {
 

@@ -9,7 +9,7 @@
 #include "engine/core/Task.h"
 #include "engine/scene/Handle.h"
 #include "framework/GameState.h"
-#include "game/gameplay/ILeagueService.h"
+#include "game/session/ILeagueService.h"
 
 namespace engine {
 class Button;

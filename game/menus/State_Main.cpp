@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/core/Device.h"
 #include "engine/core/Time.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -15,18 +16,17 @@
 #include "framework/ui/LocalText.h"
 #include "framework/ui/UiShowHide.h"
 #include "game/account/Account.h"
-#include "game/cars/CarsConfig.h"
 #include "game/cars/Factory.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/garage/Garage.h"
 #include "game/menus/MenuPanels.h"
 #include "game/menus/NameEntry.h"
-#include "game/menus/Popup_Confirm.h"
-#include "game/menus/TemplateRefs.h"
 #include "game/menus/UiConditionalButton.h"
 #include "game/menus/UiUnlockButton.h"
 #include "game/profile/Profile.h"
 #include "game/profile/PurchaseLogic.h"
+#include "game/records/CarsConfig.h"
+#include "game/session/PlayInfo.h"
+#include "game/ui/Popup_Confirm.h"
 
 namespace game {
 

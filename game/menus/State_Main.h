@@ -6,7 +6,7 @@
 #include "engine/scene/Handle.h"
 #include "framework/GameState.h"
 #include "framework/storage/Result.h"
-#include "game/cars/CarModel.h"
+#include "game/records/CarModel.h"
 
 namespace engine {
 class Button;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/core/Device.h"
 #include "engine/core/Settings.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -20,9 +21,8 @@
 #include "game/garage/Garage.h"
 #include "game/menus/DeveloperAccess.h"
 #include "game/menus/MenuPanels.h"
-#include "game/menus/QualityLevel.h"
-#include "game/menus/TemplateRefs.h"
-#include "game/menus/VibrationSetting.h"
+#include "game/settings/QualityLevel.h"
+#include "game/settings/VibrationSetting.h"
 
 #ifndef DORVEK_APP_VERSION
 #define DORVEK_APP_VERSION "0"

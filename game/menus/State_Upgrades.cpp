@@ -1,14 +1,14 @@
 #include "game/menus/State_Upgrades.h"
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
 #include "framework/ui/UiShowHide.h"
-#include "game/cars/CarsConfig.h"
 #include "game/garage/Garage.h"
-#include "game/menus/TemplateRefs.h"
 #include "game/menus/UiUnlockButton.h"
 #include "game/menus/UiUpgradeWidgets.h"
+#include "game/records/CarsConfig.h"
 
 namespace game {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "game/menus/TemplateRefs.h"
 
 namespace game {
 

@@ -9,7 +9,7 @@
 #include "engine/core/Event.h"
 #include "engine/scene/Handle.h"
 #include "framework/Base.h"
-#include "game/profile/Price.h"
+#include "game/records/Price.h"
 
 namespace engine {
 class Button;

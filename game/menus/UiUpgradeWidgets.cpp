@@ -1,5 +1,6 @@
 #include "game/menus/UiUpgradeWidgets.h"
 
+#include "engine/assets/TemplateRefs.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
@@ -7,13 +8,12 @@
 #include "framework/audio/AudioManager.h"
 #include "framework/localization/LocalKit.h"
 #include "framework/ui/LocalText.h"
-#include "game/cars/CarsConfig.h"
 #include "game/cars/Factory.h"
 #include "game/garage/Garage.h"
-#include "game/menus/TemplateRefs.h"
 #include "game/menus/UiParticleBurst.h"
 #include "game/menus/UiUnlockButton.h"
 #include "game/profile/Profile.h"
+#include "game/records/CarsConfig.h"
 
 namespace game {
 

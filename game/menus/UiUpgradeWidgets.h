@@ -11,7 +11,7 @@
 #include "engine/core/Event.h"
 #include "engine/scene/Handle.h"
 #include "framework/Base.h"
-#include "game/cars/CarModel.h"
+#include "game/records/CarModel.h"
 
 namespace engine {
 class Button;

@@ -10,7 +10,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
 #include "engine/vehicle/CarController.h"
-#include "game/gameplay/Player.h"
+#include "game/session/Player.h"
 
 namespace game {
 

@@ -5,9 +5,9 @@
 #include "framework/network/NetPlayer.h"
 #include "game/cars/Car.h"
 #include "game/cars/Factory.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/online/RadioCar_Mine.h"
 #include "game/online/RadioCar_Other.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 

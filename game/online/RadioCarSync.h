@@ -3,7 +3,7 @@
 // its realtime behaviour here: RadioCar_Mine on the local player's car, RadioCar_Other and a name
 // plate on each remote player's. The room logic plugs it into the session while it lives.
 
-#include "game/gameplay/ICarSync.h"
+#include "game/session/ICarSync.h"
 
 namespace game {
 

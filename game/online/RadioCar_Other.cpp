@@ -8,9 +8,9 @@
 #include "engine/scene/Node.h"
 #include "framework/network/NetPlayer.h"
 #include "framework/network/Radio.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/gameplay/SpawnPointGhost.h"
 #include "game/online/RoomPayloads.h"
+#include "game/session/PlaySession.h"
 
 namespace game {
 

@@ -5,9 +5,9 @@
 #include "framework/network/BufferWriter.h"
 #include "framework/network/NetPlayer.h"
 #include "framework/network/Radio.h"
-#include "game/gameplay/Player.h"
 #include "game/online/RoomPayloads.h"
 #include "game/online/UiChatLog.h"
+#include "game/session/Player.h"
 
 namespace game {
 

@@ -17,11 +17,11 @@
 #include "framework/network/Radio.h"
 #include "framework/storage/Utf8.h"
 #include "game/account/Config.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/online/RadioCar.h"
 #include "game/online/RadioChatLogic.h"
 #include "game/online/RoomPayloads.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
 
 namespace game {
 

@@ -19,10 +19,10 @@
 #include "engine/core/Task.h"
 #include "framework/Base.h"
 #include "framework/network/NetworkTypes.h"
-#include "game/gameplay/Player.h"
 #include "game/online/RadioCarSync.h"
 #include "game/online/RadioMessageType.h"
 #include "game/online/SenderPace.h"
+#include "game/session/Player.h"
 
 namespace Dorvek::Network {
 class NetPlayer;

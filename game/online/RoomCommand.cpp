@@ -21,8 +21,8 @@
 #include "framework/console/ScriptCommands.h"
 #include "framework/network/NetPlayer.h"
 #include "framework/network/Radio.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/online/RadioCar.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 

@@ -5,8 +5,8 @@
 #include "framework/network/BufferError.h"
 #include "framework/network/BufferReader.h"
 #include "framework/storage/Utf8.h"
-#include "game/cars/CarModel.h"
-#include "game/gameplay/MissionType.h"
+#include "game/records/CarModel.h"
+#include "game/records/MissionType.h"
 
 namespace game::RoomPayloads {
 

@@ -4,12 +4,12 @@
 
 #include "framework/localization/BadWordsFinder.h"
 #include "framework/network/BufferWriter.h"
-#include "game/cars/CarModel.h"
-#include "game/cars/CarsConfig.h"
 #include "game/cars/Factory.h"
-#include "game/gameplay/PlayerMeta.h"
-#include "game/gameplay/PlayerStats.h"
 #include "game/online/RadioChatLogic.h"
+#include "game/records/CarModel.h"
+#include "game/records/CarsConfig.h"
+#include "game/records/PlayerMeta.h"
+#include "game/records/PlayerStats.h"
 
 namespace game::RoomPayloads {
 

@@ -6,9 +6,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "framework/localization/Extensions.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/online/RadioChatLogic.h"
 #include "game/online/UiChatLog.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 

@@ -16,10 +16,10 @@
 #include "game/account/Account.h"
 #include "game/account/Config.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlayerStats.h"
 #include "game/gameplay/PlaygroundRoutes.h"
 #include "game/profile/Profile.h"
+#include "game/records/PlayerStats.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 

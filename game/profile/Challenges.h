@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/core/Json.h"
-#include "game/gameplay/MissionType.h"
-#include "game/profile/ChallengeProgress.h"
+#include "game/records/ChallengeProgress.h"
+#include "game/records/MissionType.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 #include "engine/core/Log.h"
 #include "framework/GameManager.h"
 #include "framework/localization/LocalKit.h"
-#include "game/menus/Popup_Confirm.h"
-#include "game/menus/Popup_Reward.h"
+#include "game/ui/Popup_Confirm.h"
+#include "game/ui/Popup_Reward.h"
 
 namespace game {
 

@@ -16,8 +16,8 @@
 #include "engine/core/Task.h"
 #include "framework/storage/CryptoInt.h"
 #include "framework/storage/Result.h"
-#include "game/cars/CarModel.h"
-#include "game/profile/ChallengeProgress.h"
+#include "game/records/CarModel.h"
+#include "game/records/ChallengeProgress.h"
 
 namespace game {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "framework/storage/Result.h"
-#include "game/cars/CarModel.h"
-#include "game/profile/Price.h"
+#include "game/records/CarModel.h"
+#include "game/records/Price.h"
 
 namespace game {
 

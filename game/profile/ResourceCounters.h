@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "game/profile/PriceCurrency.h"
+#include "game/records/PriceCurrency.h"
 
 namespace game {
 

@@ -6,9 +6,9 @@
 
 #include "engine/scene/ComponentRegistry.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/profile/EconomyPopups.h"
 #include "game/profile/Profile.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 

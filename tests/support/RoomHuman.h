@@ -10,9 +10,9 @@
 #include "framework/network/BufferReader.h"
 #include "framework/network/BufferWriter.h"
 #include "framework/network/Messenger.h"
-#include "game/cars/CarModel.h"
-#include "game/gameplay/PlayerMeta.h"
 #include "game/online/RoomPayloads.h"
+#include "game/records/CarModel.h"
+#include "game/records/PlayerMeta.h"
 
 namespace dorvek::test {
 

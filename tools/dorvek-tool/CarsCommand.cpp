@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "game/cars/CarsConfig.h"
 #include "game/cars/Factory.h"
-#include "game/profile/PriceCurrency.h"
+#include "game/records/CarsConfig.h"
+#include "game/records/PriceCurrency.h"
 #include "tools/dorvek-tool/ToolCommand.h"
 
 namespace dorvek::tool {

@@ -5,8 +5,8 @@
 #include "engine/core/Device.h"
 #include "engine/core/Engine.h"
 #include "framework/storage/SecurePrefs.h"
-#include "game/cars/CarModel.h"
 #include "game/profile/Profile.h"
+#include "game/records/CarModel.h"
 
 namespace game {
 namespace {

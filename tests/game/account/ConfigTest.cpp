@@ -6,7 +6,7 @@
 #include "framework/Loader.h"
 #include "framework/Loading.h"
 #include "framework/storage/SecurePrefs.h"
-#include "game/cars/CarsConfig.h"
+#include "game/records/CarsConfig.h"
 
 namespace game {
 namespace {

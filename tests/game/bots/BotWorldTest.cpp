@@ -15,10 +15,10 @@
 #include "game/account/TimeManager.h"
 #include "game/bots/BotWorld.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/Player.h"
 #include "game/gameplay/PlaygroundRoutes.h"
 #include "game/gameplay/SpawnPoint.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/Player.h"
 
 namespace game::bots {
 namespace {

@@ -17,8 +17,8 @@
 #include "game/cars/CarDetachable.h"
 #include "game/cars/CarHud.h"
 #include "game/cars/Factory.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/Player.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/Player.h"
 
 namespace game {
 namespace {

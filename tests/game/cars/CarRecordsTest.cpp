@@ -5,7 +5,7 @@
 
 #include "framework/network/BufferReader.h"
 #include "framework/network/BufferWriter.h"
-#include "game/cars/CarModel.h"
+#include "game/records/CarModel.h"
 
 namespace game {
 namespace {

@@ -7,8 +7,8 @@
 #include "engine/vehicle/CarBuilder.h"
 #include "engine/vehicle/CarController.h"
 #include "game/cars/CarUpgradeMapping.h"
-#include "game/cars/CarsConfig.h"
 #include "game/cars/DriveTest.h"
+#include "game/records/CarsConfig.h"
 
 namespace game {
 namespace {

@@ -3,7 +3,7 @@
 #include <limits>
 #include <memory>
 
-#include "game/cars/CarsConfig.h"
+#include "game/records/CarsConfig.h"
 
 namespace game {
 namespace {

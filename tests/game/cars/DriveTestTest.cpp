@@ -3,8 +3,8 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/Node.h"
-#include "game/cars/CarsConfig.h"
 #include "game/cars/DriveTest.h"
+#include "game/records/CarsConfig.h"
 
 namespace {
 

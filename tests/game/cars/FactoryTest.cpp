@@ -3,8 +3,8 @@
 #include <map>
 #include <set>
 
-#include "game/cars/CarsConfig.h"
 #include "game/cars/Factory.h"
+#include "game/records/CarsConfig.h"
 
 namespace game {
 namespace {

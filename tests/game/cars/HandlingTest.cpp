@@ -13,9 +13,9 @@
 #include "engine/scene/Transform.h"
 #include "engine/vehicle/CarController.h"
 #include "game/cars/Car.h"
-#include "game/cars/CarsConfig.h"
 #include "game/cars/DriveTest.h"
 #include "game/cars/Factory.h"
+#include "game/records/CarsConfig.h"
 
 namespace game {
 namespace {

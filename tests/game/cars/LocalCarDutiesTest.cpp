@@ -16,8 +16,8 @@
 #include "game/cars/DriveTest.h"
 #include "game/cars/LocalCarDuties.h"
 #include "game/gameplay/CarOwner.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/Player.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/Player.h"
 
 namespace game {
 namespace {

@@ -15,7 +15,7 @@
 #include "framework/input/TiltInput.h"
 #include "framework/localization/LocalKit.h"
 #include "game/gameplay/UiPlayingInput.h"
-#include "game/menus/ControlSettings.h"
+#include "game/settings/ControlSettings.h"
 #include "tests/engine/ui/UiTestSupport.h"
 #include "tests/game/gameplay/PlayingScreenFixture.h"
 

@@ -27,14 +27,14 @@
 #include "game/cars/CarAssembly.h"
 #include "game/cars/Factory.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/SoccerBall.h"
 #include "game/gameplay/SpawnPoint.h"
 #include "game/garage/Garage.h"
 #include "game/profile/Profile.h"
 #include "game/profile/PurchaseLogic.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
 #include "tests/game/gameplay/PlaySessionFakes.h"
 
 namespace game {

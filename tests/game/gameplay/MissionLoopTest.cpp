@@ -5,8 +5,8 @@
 #include "engine/scene/Node.h"
 #include "game/account/TimeManager.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
 #include "tests/game/gameplay/PlaySessionFakes.h"
 #include "tests/support/AllocationCounter.h"
 

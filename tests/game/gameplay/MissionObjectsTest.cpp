@@ -16,11 +16,11 @@
 #include "game/gameplay/MissionCheckpoint.h"
 #include "game/gameplay/MissionGoal.h"
 #include "game/gameplay/MissionIndicator.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/SceneCollectible.h"
 #include "game/gameplay/SoccerBall.h"
 #include "game/gameplay/SpawnPoint.h"
 #include "game/profile/Profile.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "framework/network/BufferReader.h"
 #include "framework/network/BufferWriter.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
 #include "tests/game/gameplay/PlaySessionFakes.h"
 
 namespace game {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "framework/network/BufferWriter.h"
-#include "game/gameplay/ICarAssembly.h"
-#include "game/gameplay/IGarage.h"
-#include "game/gameplay/ILeagueService.h"
-#include "game/gameplay/IPlayground.h"
-#include "game/gameplay/IRoomChannel.h"
-#include "game/gameplay/Player.h"
+#include "game/session/ICarAssembly.h"
+#include "game/session/IGarage.h"
+#include "game/session/ILeagueService.h"
+#include "game/session/IPlayground.h"
+#include "game/session/IRoomChannel.h"
+#include "game/session/Player.h"
 
 namespace game::test {
 

@@ -14,9 +14,9 @@
 #include "framework/ui/LocalText.h"
 #include "game/gameplay/GameLogic_FreeDrive.h"
 #include "game/gameplay/GameLogic_League.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
-#include "game/menus/Popup_Confirm.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
+#include "game/ui/Popup_Confirm.h"
 #include "tests/game/gameplay/PlaySessionFakes.h"
 
 namespace game {

@@ -16,8 +16,6 @@
 #include "game/gameplay/Autopilot.h"
 #include "game/gameplay/AutopilotPlans.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/PlaygroundRoutes.h"
@@ -26,6 +24,8 @@
 #include "game/profile/EconomyPopups.h"
 #include "game/profile/Profile.h"
 #include "game/profile/RewardLogic.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
 #include "tests/game/gameplay/PlaygroundRig.h"
 
 namespace game {

@@ -12,10 +12,10 @@
 #include "engine/scene/Node.h"
 #include "game/account/TimeManager.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/gameplay/Playground.h"
 #include "game/profile/Profile.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
 #include "tests/game/gameplay/PlaySessionFakes.h"
 
 namespace game::test {

@@ -6,7 +6,6 @@
 #include "engine/scene/Node.h"
 #include "game/gameplay/GameMission.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/State_Playing.h"
 #include "game/gameplay/UiLeaderboard.h"
 #include "game/gameplay/UiMap.h"
@@ -14,6 +13,7 @@
 #include "game/gameplay/UiPlayingControl.h"
 #include "game/gameplay/UiPlayingInput.h"
 #include "game/gameplay/UiPlayingMissionTitle.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 namespace {

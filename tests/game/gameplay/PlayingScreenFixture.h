@@ -4,7 +4,7 @@
 
 #include "framework/GameManager.h"
 #include "framework/localization/LocalKit.h"
-#include "game/menus/ControlSettings.h"
+#include "game/settings/ControlSettings.h"
 #include "tests/engine/ui/UiTestSupport.h"
 
 namespace game {

@@ -17,13 +17,13 @@
 #include "game/cars/CarBatch.h"
 #include "game/cars/Factory.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
-#include "game/gameplay/Player.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/SpawnPoint.h"
 #include "game/gameplay/SpawnPointGhost.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
+#include "game/session/Player.h"
 #include "tests/game/gameplay/PlaySessionFakes.h"
 
 namespace game {

@@ -27,8 +27,6 @@
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/MissionAudio.h"
 #include "game/gameplay/MissionIndicator.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/PlaygroundLoader.h"
 #include "game/garage/Garage.h"
@@ -38,6 +36,8 @@
 #include "game/profile/Profile.h"
 #include "game/profile/PurchaseLogic.h"
 #include "game/profile/RewardLogic.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
 #include "tests/game/gameplay/PlaySessionFakes.h"
 
 namespace game {

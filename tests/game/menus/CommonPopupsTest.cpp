@@ -13,11 +13,11 @@
 #include "framework/localization/LocalKit.h"
 #include "framework/ui/LocalText.h"
 #include "framework/ui/Popup_Loading.h"
-#include "game/menus/Popup_Confirm.h"
-#include "game/menus/Popup_Reward.h"
 #include "game/profile/EconomyPopups.h"
 #include "game/profile/LeagueRewardLogic.h"
 #include "game/profile/Profile.h"
+#include "game/ui/Popup_Confirm.h"
+#include "game/ui/Popup_Reward.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Settings.h"
-#include "game/menus/ControlSettings.h"
+#include "game/settings/ControlSettings.h"
 
 namespace game {
 namespace {

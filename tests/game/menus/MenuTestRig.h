@@ -23,15 +23,15 @@
 #include "game/cars/Car.h"
 #include "game/cars/Factory.h"
 #include "game/cars/ICarCustomization.h"
-#include "game/gameplay/ICarAssembly.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/garage/Garage.h"
 #include "game/profile/Analytics.h"
 #include "game/profile/EconomyPopups.h"
 #include "game/profile/Profile.h"
 #include "game/profile/PurchaseLogic.h"
 #include "game/profile/ResourceCounters.h"
+#include "game/session/ICarAssembly.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
 
 namespace game::test {
 

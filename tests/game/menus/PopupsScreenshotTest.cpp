@@ -13,8 +13,8 @@
 #include "engine/ui/Text.h"
 #include "framework/GameManager.h"
 #include "framework/localization/LocalKit.h"
-#include "game/menus/Popup_Confirm.h"
-#include "game/menus/Popup_Reward.h"
+#include "game/ui/Popup_Confirm.h"
+#include "game/ui/Popup_Reward.h"
 
 #include "tests/support/LocalizedWindow.h"
 #include "tests/support/Screenshot.h"

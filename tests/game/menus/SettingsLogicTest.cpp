@@ -16,8 +16,8 @@
 #include "game/menus/DeveloperAccess.h"
 #include "game/menus/LeagueLeaderboard.h"
 #include "game/menus/NameEntry.h"
-#include "game/menus/QualityLevel.h"
 #include "game/menus/State_Leagues.h"
+#include "game/settings/QualityLevel.h"
 
 namespace game {
 namespace {

@@ -14,15 +14,15 @@
 #include "framework/ui/LocalText.h"
 #include "framework/ui/UIPersianInputField.h"
 #include "game/account/Account.h"
-#include "game/menus/ControlSettings.h"
 #include "game/menus/LeagueLeaderboard.h"
 #include "game/menus/NameEntry.h"
-#include "game/menus/Popup_Confirm.h"
 #include "game/menus/Popup_ControlsLayout.h"
 #include "game/menus/Popup_InputName.h"
 #include "game/menus/SettingsControlsTab.h"
 #include "game/menus/State_Settings.h"
 #include "game/menus/UiButtonSound.h"
+#include "game/settings/ControlSettings.h"
+#include "game/ui/Popup_Confirm.h"
 #include "tests/game/menus/MenuTestRig.h"
 
 namespace game::test {

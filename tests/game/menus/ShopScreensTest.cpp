@@ -8,8 +8,6 @@
 #include "framework/localization/Extensions.h"
 #include "framework/localization/LocalKit.h"
 #include "framework/ui/LocalText.h"
-#include "game/cars/CarsConfig.h"
-#include "game/menus/Popup_Confirm.h"
 #include "game/menus/State_Custom_Cart.h"
 #include "game/menus/State_Custom_Single.h"
 #include "game/menus/State_Main.h"
@@ -19,6 +17,8 @@
 #include "game/menus/UiParticleBurst.h"
 #include "game/menus/UiUnlockButton.h"
 #include "game/menus/UiUpgradeWidgets.h"
+#include "game/records/CarsConfig.h"
+#include "game/ui/Popup_Confirm.h"
 
 namespace game::test {
 namespace {

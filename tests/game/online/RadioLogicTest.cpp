@@ -12,10 +12,10 @@
 #include "framework/localization/LocalKit.h"
 #include "framework/network/NetPlayer.h"
 #include "framework/network/Radio.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/online/PrivateRoom.h"
 #include "game/online/RadioLogic.h"
 #include "game/online/UiChatLog.h"
+#include "game/session/PlayInfo.h"
 #include "tests/framework/network/FakeSocket.h"
 #include "tests/framework/network/NetTestSupport.h"
 

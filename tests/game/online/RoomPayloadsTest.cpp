@@ -9,10 +9,10 @@
 #include "framework/localization/BadWordsFinder.h"
 #include "framework/network/BufferReader.h"
 #include "framework/network/BufferWriter.h"
-#include "game/cars/CarModel.h"
-#include "game/gameplay/PlayerMeta.h"
-#include "game/gameplay/PlayerStats.h"
 #include "game/online/RoomPayloads.h"
+#include "game/records/CarModel.h"
+#include "game/records/PlayerMeta.h"
+#include "game/records/PlayerStats.h"
 
 namespace game {
 namespace {

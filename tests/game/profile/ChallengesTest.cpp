@@ -11,9 +11,9 @@
 #include "framework/storage/SecurePrefs.h"
 #include "game/account/Account.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/gameplay/PlayInfo.h"
 #include "game/gameplay/PlaygroundRoutes.h"
 #include "game/profile/Profile.h"
+#include "game/session/PlayInfo.h"
 
 namespace game {
 namespace {

@@ -33,12 +33,12 @@
 #include "framework/online/Online.h"
 #include "framework/storage/SecurePrefs.h"
 #include "game/account/Account.h"
-#include "game/gameplay/PlayerStats.h"
 #include "game/menus/State_Challenges.h"
 #include "game/profile/Challenges.h"
 #include "game/profile/EconomyPopups.h"
 #include "game/profile/Profile.h"
 #include "game/profile/ResourceCounters.h"
+#include "game/records/PlayerStats.h"
 #include "tests/support/LocalWebServer.h"
 
 namespace {

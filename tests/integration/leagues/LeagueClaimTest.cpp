@@ -33,12 +33,12 @@
 #include "framework/storage/SecurePrefs.h"
 #include "game/account/Account.h"
 #include "game/gameplay/GameLogic_League.h"
-#include "game/gameplay/PlaySession.h"
 #include "game/menus/State_Leagues.h"
 #include "game/profile/EconomyPopups.h"
 #include "game/profile/LeagueRewardLogic.h"
 #include "game/profile/Profile.h"
 #include "game/profile/ResourceCounters.h"
+#include "game/session/PlaySession.h"
 #include "tests/support/LocalWebServer.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "framework/localization/LocalKit.h"
 #include "framework/storage/Utils.h"
 #include "game/account/Account.h"
-#include "game/cars/CarModel.h"
 #include "game/profile/Profile.h"
+#include "game/records/CarModel.h"
 #include "server/web/ScoreHash.h"
 #include "tests/integration/web/WebFixture.h"
 

@@ -10,8 +10,8 @@
 
 #include "engine/core/Files.h"
 #include "game/gameplay/GhostStore.h"
-#include "game/gameplay/MissionType.h"
 #include "game/gameplay/PlaygroundRoutes.h"
+#include "game/records/MissionType.h"
 #include "server/common/GhostRecord.h"
 #include "tests/integration/web/WebFixture.h"
 #include "tests/support/GhostDrive.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/cars/CarsConfig.h"
 #include "game/cars/Factory.h"
+#include "game/records/CarsConfig.h"
 #include "tests/support/ToolRun.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/gameplay/MissionType.h"
+#include "game/records/MissionType.h"
 
 namespace Dorvek::Network {
 class BufferWriter;

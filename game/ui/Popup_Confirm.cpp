@@ -1,4 +1,4 @@
-#include "game/menus/Popup_Confirm.h"
+#include "game/ui/Popup_Confirm.h"
 
 #include <algorithm>
 

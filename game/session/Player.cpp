@@ -1,8 +1,8 @@
-#include "game/gameplay/Player.h"
+#include "game/session/Player.h"
 
 #include "engine/core/Log.h"
-#include "game/gameplay/PlayInfo.h"
-#include "game/gameplay/PlaySession.h"
+#include "game/session/PlayInfo.h"
+#include "game/session/PlaySession.h"
 
 namespace game {
 

@@ -8,8 +8,8 @@
 #include <span>
 
 #include "engine/core/Json.h"
-#include "game/cars/CarCustomization.h"
-#include "game/cars/CarUpgrades.h"
+#include "game/records/CarCustomization.h"
+#include "game/records/CarUpgrades.h"
 
 namespace game {
 

@@ -1,12 +1,12 @@
-#include "game/gameplay/PlaySession.h"
+#include "game/session/PlaySession.h"
 
 #include "engine/core/Log.h"
 #include "framework/GameManager.h"
 #include "framework/Loading.h"
 #include "game/gameplay/OnlineLeagueService.h"
-#include "game/gameplay/Player.h"
 #include "game/gameplay/RadioRoomChannel.h"
-#include "game/menus/Popup_Confirm.h"
+#include "game/session/Player.h"
+#include "game/ui/Popup_Confirm.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "game/cars/CarModel.h"
+#include "game/records/CarModel.h"
 
 #include "framework/network/BufferReader.h"
 #include "framework/network/BufferWriter.h"

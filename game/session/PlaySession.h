@@ -14,12 +14,12 @@
 #include <set>
 #include <string>
 
-#include "game/gameplay/ICarAssembly.h"
-#include "game/gameplay/ICarSync.h"
-#include "game/gameplay/IGarage.h"
-#include "game/gameplay/ILeagueService.h"
-#include "game/gameplay/IPlayground.h"
-#include "game/gameplay/IRoomChannel.h"
+#include "game/session/ICarAssembly.h"
+#include "game/session/ICarSync.h"
+#include "game/session/IGarage.h"
+#include "game/session/ILeagueService.h"
+#include "game/session/IPlayground.h"
+#include "game/session/IRoomChannel.h"
 
 namespace engine {
 class Node;

@@ -1,8 +1,8 @@
-#include "game/gameplay/PlayInfo.h"
+#include "game/session/PlayInfo.h"
 
 #include <cmath>
 
-#include "game/cars/CarsConfig.h"
+#include "game/records/CarsConfig.h"
 
 namespace game {
 

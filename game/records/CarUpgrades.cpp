@@ -1,4 +1,4 @@
-#include "game/cars/CarUpgrades.h"
+#include "game/records/CarUpgrades.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,4 +1,4 @@
-#include "game/gameplay/PlayerStats.h"
+#include "game/records/PlayerStats.h"
 
 #include <charconv>
 #include <cmath>

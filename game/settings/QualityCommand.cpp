@@ -1,7 +1,7 @@
 // The console's way to the quality tab's levels, for scripted sessions that picture each level:
 //   quality set LEVEL     1 medium, 2 high, 3 ultra (stored and applied at once, as the tab does)
 #include "framework/console/ConsoleCommands.h"
-#include "game/menus/QualityLevel.h"
+#include "game/settings/QualityLevel.h"
 
 namespace game {
 namespace {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "game/gameplay/IGameLogic.h"
-#include "game/gameplay/Player.h"
 #include "game/profile/LeagueRewardLogic.h"
+#include "game/session/IGameLogic.h"
+#include "game/session/Player.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "engine/core/Json.h"
-#include "game/cars/CarOptions.h"
+#include "game/records/CarOptions.h"
 
 namespace Dorvek::Network {
 class BufferWriter;

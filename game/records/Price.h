@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "game/profile/PriceCurrency.h"
+#include "game/records/PriceCurrency.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "game/cars/ResponseCurve.h"
+#include "game/records/ResponseCurve.h"
 
 #include <algorithm>
 #include <cmath>

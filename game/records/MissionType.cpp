@@ -1,4 +1,4 @@
-#include "game/gameplay/MissionType.h"
+#include "game/records/MissionType.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "game/menus/QualityLevel.h"
+#include "game/settings/QualityLevel.h"
 
 #include <string>
 

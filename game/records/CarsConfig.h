@@ -11,7 +11,7 @@
 
 #include "engine/core/Json.h"
 #include "framework/StaticConfig.h"
-#include "game/cars/ResponseCurve.h"
+#include "game/records/ResponseCurve.h"
 
 namespace game {
 

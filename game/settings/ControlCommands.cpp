@@ -4,7 +4,7 @@
 
 #include "framework/console/ScriptCommands.h"
 #include "framework/input/TiltInput.h"
-#include "game/menus/ControlSettings.h"
+#include "game/settings/ControlSettings.h"
 
 namespace game {
 namespace {

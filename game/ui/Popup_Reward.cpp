@@ -1,4 +1,4 @@
-#include "game/menus/Popup_Reward.h"
+#include "game/ui/Popup_Reward.h"
 
 #include <algorithm>
 #include <cmath>

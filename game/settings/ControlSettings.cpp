@@ -1,4 +1,4 @@
-#include "game/menus/ControlSettings.h"
+#include "game/settings/ControlSettings.h"
 
 #include <algorithm>
 #include <cmath>

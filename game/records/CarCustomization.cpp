@@ -1,8 +1,8 @@
-#include "game/cars/CarCustomization.h"
+#include "game/records/CarCustomization.h"
 
 #include "framework/network/BufferReader.h"
 #include "framework/network/BufferWriter.h"
-#include "game/cars/CarUpgrades.h"
+#include "game/records/CarUpgrades.h"
 
 namespace game {
 

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "engine/scene/Handle.h"
-#include "game/cars/CarModel.h"
-#include "game/gameplay/PlayerMeta.h"
-#include "game/gameplay/PlayerStats.h"
+#include "game/records/CarModel.h"
+#include "game/records/PlayerMeta.h"
+#include "game/records/PlayerStats.h"
 
 namespace Dorvek::Network {
 class NetPlayer;

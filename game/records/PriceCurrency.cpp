@@ -1,4 +1,4 @@
-#include "game/profile/PriceCurrency.h"
+#include "game/records/PriceCurrency.h"
 
 namespace game {
 

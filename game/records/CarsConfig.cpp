@@ -1,4 +1,4 @@
-#include "game/cars/CarsConfig.h"
+#include "game/records/CarsConfig.h"
 
 #include <algorithm>
 #include <cmath>

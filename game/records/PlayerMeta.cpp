@@ -1,8 +1,8 @@
-#include "game/gameplay/PlayerMeta.h"
+#include "game/records/PlayerMeta.h"
 
 #include "framework/network/BufferReader.h"
 #include "framework/network/BufferWriter.h"
-#include "game/gameplay/PlaySession.h"
+#include "game/session/PlaySession.h"
 
 namespace game {
 
