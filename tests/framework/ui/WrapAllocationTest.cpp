@@ -15,17 +15,32 @@
 #include "framework/ui/LocalText.h"
 #include "tests/support/AllocationCounter.h"
 
-TEST(LocalTextUiWrap, RewrappingAKnownLineDoesNotAllocate) {
-    engine::Engine::Reset();
-    engine::Input::SetScreenSize({1280, 720});
-    Dorvek::Localization::LocalKit::ResetForTests();
-    Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
-    auto canvas = engine::Node::Create("Canvas");
-    canvas->AddComponent<engine::Canvas>();
-    auto node = engine::Node::Create("Label", canvas.get());
-    node->AddComponent<engine::RectTransform>()->SetSizeDelta({120, 300});
-    node->AddComponent<engine::Text>()->SetFontSize(30);
-    auto* lt = node->AddComponent<Dorvek::Localization::LocalTextUi>();
+// A canvas in Persian (right to left) for labels of 30-unit text.
+class LocalTextUiWrap : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::Engine::Reset();
+        engine::Input::SetScreenSize({1280, 720});
+        Dorvek::Localization::LocalKit::ResetForTests();
+        Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
+        canvas = engine::Node::Create("Canvas");
+        canvas->AddComponent<engine::Canvas>();
+    }
+    void TearDown() override {
+        engine::Engine::Reset();
+        Dorvek::Localization::LocalKit::ResetForTests();
+    }
+    static Dorvek::Localization::LocalTextUi* Label(engine::Node* parent, glm::vec2 size) {
+        auto node = engine::Node::Create("Label", parent);
+        node->AddComponent<engine::RectTransform>()->SetSizeDelta(size);
+        node->AddComponent<engine::Text>()->SetFontSize(30);
+        return node->AddComponent<Dorvek::Localization::LocalTextUi>();
+    }
+    std::shared_ptr<engine::Node> canvas;
+};
+
+TEST_F(LocalTextUiWrap, RewrappingAKnownLineDoesNotAllocate) {
+    auto* lt = Label(canvas.get(), {120, 300});
     const std::string line = Dorvek::Localization::PersianTextUI::ShapeText(
         "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xAF\xD9\x88\xD8\xB3\xD8\xAA \xD9\x85\xD9\x86 "
         "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85",
@@ -41,23 +56,13 @@ TEST(LocalTextUiWrap, RewrappingAKnownLineDoesNotAllocate) {
         EXPECT_EQ(again, first);
     }
     EXPECT_EQ(allocations, 0);
-    engine::Engine::Reset();
-    Dorvek::Localization::LocalKit::ResetForTests();
 }
 
-TEST(LocalTextUiWrap, ACountingPersianLabelShownAndHiddenDoesNotAllocate) {
-    engine::Engine::Reset();
-    engine::Input::SetScreenSize({1280, 720});
-    Dorvek::Localization::LocalKit::ResetForTests();
-    Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
-    auto canvas = engine::Node::Create("Canvas");
-    canvas->AddComponent<engine::Canvas>();
+TEST_F(LocalTextUiWrap, ACountingPersianLabelShownAndHiddenDoesNotAllocate) {
     auto panel = engine::Node::Create("Panel", canvas.get());
     panel->AddComponent<engine::RectTransform>()->SetSizeDelta({400, 100});
-    auto node = engine::Node::Create("Distance", panel.get());
-    node->AddComponent<engine::RectTransform>()->SetSizeDelta({400, 100});
-    node->AddComponent<engine::Text>()->SetFontSize(30);
-    auto* label = node->AddComponent<Dorvek::Localization::LocalTextUi>();
+    auto* label = Label(panel.get(), {400, 100});
+    engine::Node* node = &label->GetNode();
     // "{0} metres", as the guide's label reads.
     label->textbase = "{0} \xD9\x85\xD8\xAA\xD8\xB1";
     engine::UiBatch batch;
@@ -88,6 +93,4 @@ TEST(LocalTextUiWrap, ACountingPersianLabelShownAndHiddenDoesNotAllocate) {
     EXPECT_NE(node->GetComponent<engine::Text>()->GetText().find("\xDB\xB5\xDB\xB0\xDB\xB0"),
               std::string::npos)
         << node->GetComponent<engine::Text>()->GetText();
-    engine::Engine::Reset();
-    Dorvek::Localization::LocalKit::ResetForTests();
 }
