@@ -25,6 +25,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/core/RoutineFrames.h"
+
 namespace engine {
 
 class Component;
@@ -44,6 +46,10 @@ struct PromiseBase {
     std::coroutine_handle<> continuation;
     std::exception_ptr exception;
     std::shared_ptr<RoutineState> state;
+
+    // Frames are recycled (see RoutineFrames.h): an event's routine does not allocate.
+    static void* operator new(std::size_t bytes) { return AllocateRoutineFrame(bytes); }
+    static void operator delete(void* frame, std::size_t bytes) noexcept { FreeRoutineFrame(frame, bytes); }
 
     std::suspend_always initial_suspend() noexcept { return {}; }
     void unhandled_exception() noexcept { exception = std::current_exception(); }

@@ -91,6 +91,9 @@ struct PairState {
     PhysicsObject* objectB = nullptr;
 };
 
+// Manifolds one touching pair is expected to have at most in a step (each holds up to 4 contacts).
+constexpr std::size_t kManifoldsPerPair = 64;
+
 // Per-step collision record for one pair, oriented from side A.
 struct StepCollision {
     PairKey key;
@@ -853,6 +856,7 @@ void SendCollision(int kind, PhysicsObject* self, const Collision& c) {
 
 void ProcessContacts() {
     auto& w = W();
+    if (w.scratch.contacts.capacity() < kManifoldsPerPair) w.scratch.contacts.reserve(kManifoldsPerPair);
     const long long step = w.stepCount;
     w.stepCollisionCount = 0;
     w.triggerEvents.clear();
@@ -898,7 +902,10 @@ void ProcessContacts() {
             std::size_t index = 0;
             while (index < w.stepCollisionCount && !(w.stepCollisions[index].key == key)) ++index;
             if (index == w.stepCollisionCount) {
-                if (w.stepCollisions.size() <= w.stepCollisionCount) w.stepCollisions.emplace_back();
+                // A car's compound against a compound touches in a manifold per pair of parts: room for
+                // a good many from the start, so a new kind of crash does not grow the list mid-play.
+                if (w.stepCollisions.size() <= w.stepCollisionCount)
+                    w.stepCollisions.emplace_back().manifolds.reserve(kManifoldsPerPair);
                 StepCollision& rec = w.stepCollisions[w.stepCollisionCount++];
                 rec.key = key;
                 rec.a = a;

@@ -23,6 +23,11 @@
 
 namespace engine {
 
+namespace {
+// Below this many pixels of movement a camera is taken to show the same picture.
+constexpr float kVisibleDrift = 0.5f;
+}  // namespace
+
 struct GlRenderer::Impl {
     gl::Programs programs;
     gl::MeshPass meshes, casters;
@@ -33,6 +38,13 @@ struct GlRenderer::Impl {
     gl::SceneTarget target;
     std::vector<Camera*> cameras;
     std::vector<unsigned> programStamps;
+    // Each camera's matrix and view size this frame, and as last drawn.
+    struct View {
+        glm::mat4 viewProj{1.0f};
+        int width = 0, height = 0;
+    };
+    std::vector<View> views, drawnViews;
+    DrawnPoses drawnPoses;  // every mesh as last drawn
     unsigned stamp = 0;
     gl::FrameStats stats;
 
@@ -133,6 +145,8 @@ bool GlRenderer::Init(bool es) {
     I.ui.Init();
     I.target.Init();
     I.cameras.reserve(8);
+    I.views.reserve(8);
+    I.drawnViews.reserve(8);
     glBindVertexArray(0);
     return glGetError() == GL_NO_ERROR;
 }
@@ -145,10 +159,31 @@ bool GlRenderer::RenderFrame(int width, int height, bool force) {
     const std::uint64_t signature =
         FrameSignature(I.cameras, I.ui.Batch(), width, height) * 31u + std::uint64_t(scale * 4096.0f);
     const double now = Time::RealtimeSinceStartup();
-    if (!force && signature == lastSignature_ && now - lastDrawTime_ < 1.0 && now >= lastDrawTime_) {
+    // Where each camera looks from now; a picture in which nothing moved by half a pixel since the last
+    // drawn frame (the garage's floating viewpoint, a few pixels a second; a parked car settling on its
+    // springs) is the same picture.
+    I.views.resize(I.cameras.size());
+    for (std::size_t i = 0; i < I.cameras.size(); ++i) {
+        const Camera& c = *I.cameras[i];
+        const glm::vec4 vp = c.Viewport();
+        const float w = std::max(1.0f, vp.z * float(width)), h = std::max(1.0f, vp.w * float(height));
+        I.views[i] = {c.ProjectionMatrix(w / h) * c.ViewMatrix(), int(w), int(h)};
+    }
+    const auto nothingMoved = [&I] {
+        if (I.views.size() != I.drawnViews.size()) return false;
+        for (std::size_t i = 0; i < I.views.size(); ++i)
+            if (ScreenDrift(I.drawnPoses, I.drawnViews[i].viewProj, I.views[i].viewProj, I.views[i].width,
+                            I.views[i].height, kVisibleDrift) >= kVisibleDrift)
+                return false;
+        return true;
+    };
+    if (!force && signature == lastSignature_ && now - lastDrawTime_ < 1.0 && now >= lastDrawTime_ &&
+        nothingMoved()) {
         ++framesKept_;
         return false;
     }
+    I.drawnViews.assign(I.views.begin(), I.views.end());
+    I.drawnPoses.Remember();
     lastSignature_ = signature;
     lastDrawTime_ = now;
     ++framesDrawn_;

@@ -94,8 +94,13 @@ void AmbientPlane::OnLateUpdate() {
         // Runs for every car every frame: "_Color" goes by its kept id, not through a name lookup.
         if (auto* m = renderer->OwnMaterial(0)) {
             glm::vec4 colour = m->Color();
-            colour.a = std::clamp(alpha_, 0.0f, 1.0f);
-            m->SetColor(colour);
+            const float a = std::clamp(alpha_, 0.0f, 1.0f);
+            // Steps finer than a screen's shade of alpha are not written: a parked car settling on its
+            // springs would otherwise change the picture every frame.
+            if (std::abs(a - colour.a) >= kAlphaStep || (a != colour.a && (a == 0.0f || a == 1.0f))) {
+                colour.a = a;
+                m->SetColor(colour);
+            }
         }
     }
 }

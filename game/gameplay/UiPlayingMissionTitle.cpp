@@ -121,7 +121,7 @@ engine::Task<> UiPlayingMissionTitle::CountDown(engine::Handle<Dorvek::Localizat
                                                 std::int32_t from) {
     for (std::int32_t n = from; n >= 1; --n) {
         if (auto* l = label.Get()) {
-            l->SetFormatedText({std::to_string(n)});
+            l->SetFormatedNumber(n);
             l->GetTransform().SetLocalScale(glm::vec3(1.1f));
         }
         co_await engine::WaitRealtime(0.1);
