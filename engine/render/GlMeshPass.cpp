@@ -13,6 +13,13 @@
 
 namespace engine::gl {
 
+namespace {
+// Colours the programs light with are sent in linear light: converted once here instead of for every pixel.
+glm::vec3 Linear(glm::vec3 c) {
+    return glm::pow(glm::max(c, glm::vec3(0.0f)), glm::vec3(2.2f));
+}
+}  // namespace
+
 void UseProgram(const Program& p, const CameraFrame& f, std::vector<unsigned>& stamps, std::size_t index) {
     glUseProgram(p.id);
     if (stamps.size() <= index) stamps.resize(index + 1, 0);  // grows only when programs are added
@@ -22,11 +29,14 @@ void UseProgram(const Program& p, const CameraFrame& f, std::vector<unsigned>& s
     glUniform3fv(p.eye, 1, glm::value_ptr(f.eye));
     glUniform3fv(p.lightDir, 1, glm::value_ptr(f.lightDir));
     glUniform3fv(p.lightColor, 1, glm::value_ptr(f.lightColor));
-    glUniform3fv(p.ambient, 1, glm::value_ptr(f.ambient));
+    const glm::vec3 ambient = Linear(f.ambient), fog = Linear(f.fogColor);
+    glm::vec4 points[4];
+    for (int i = 0; i < 4; ++i) points[i] = glm::vec4(Linear(glm::vec3(f.pointColor[i])), f.pointColor[i].w);
+    glUniform3fv(p.ambient, 1, glm::value_ptr(ambient));
     glUniform4fv(p.pointPos, 4, glm::value_ptr(f.pointPos[0]));
-    glUniform4fv(p.pointColor, 4, glm::value_ptr(f.pointColor[0]));
+    glUniform4fv(p.pointColor, 4, glm::value_ptr(points[0]));
     glUniform1i(p.pointCount, f.pointCount);
-    glUniform3fv(p.fogColor, 1, glm::value_ptr(f.fogColor));
+    glUniform3fv(p.fogColor, 1, glm::value_ptr(fog));
     glUniform1f(p.fogDensity, f.fogDensity);
     glUniform1f(p.time, f.time);
     glUniform1f(p.exposure, f.exposure);

@@ -47,7 +47,7 @@ out vec4 fragColor;
 uniform highp vec3 uEye;
 uniform vec3 uLightDir;       // towards the light
 uniform vec3 uLightColor;
-uniform vec3 uAmbient;
+uniform vec3 uAmbient;       // this and the point and fog colours: linear light
 uniform highp vec4 uPointPos[4];    // xyz position, w range
 uniform vec4 uPointColor[4];
 uniform int uPointCount;
@@ -101,7 +101,7 @@ float Sunlit() {
 }
 // Sky light from above, light bounced off the ground from below.
 vec3 Ambient(vec3 n) {
-    vec3 a = ToLinear(uAmbient);
+    vec3 a = uAmbient;
     return mix(a * vec3(0.5, 0.47, 0.42), a * vec3(1.05, 1.12, 1.3), n.y * 0.5 + 0.5);
 }
 // Lit colour of `albedo` (as authored) in linear light.
@@ -118,7 +118,7 @@ vec3 ApplyLight(vec3 albedo, vec3 n, float gloss) {
         vec3 d = uPointPos[i].xyz - vWorld;
         float dist = length(d);
         float att = clamp(1.0 - dist / uPointPos[i].w, 0.0, 1.0);
-        light += ToLinear(uPointColor[i].rgb) * max(dot(n, d / max(dist, 0.001)), 0.0) * att * att;
+        light += uPointColor[i].rgb * max(dot(n, d / max(dist, 0.001)), 0.0) * att * att;
     }
     return a * light + uLightColor * spec;
 }
@@ -126,7 +126,7 @@ vec3 ApplyLight(vec3 albedo, vec3 n, float gloss) {
 vec3 ApplyFog(vec3 c) {
     if (uFogDensity > 0.0) {
         float f = exp(-uFogDensity * length(uEye - vWorld));
-        c = mix(ToLinear(uFogColor), c, clamp(f, 0.0, 1.0));
+        c = mix(uFogColor, c, clamp(f, 0.0, 1.0));
     }
     return Finish(c);
 }
@@ -190,7 +190,7 @@ vec3 SkyRadiance(vec3 d) {
     c = mix(c, mix(vec3(0.62, 0.66, 0.74), lit, 0.4 + 0.6 * (1.0 - low)), low * 0.85);
     float cover = max(low, high * 0.5);
     c += uLightColor * (pow(toSun, 600.0) * 12.0 + pow(toSun, 24.0) * 0.25) * (1.0 - cover * 0.8);
-    if (uFogDensity > 0.0) c = mix(ToLinear(uFogColor), c, smoothstep(0.0, 0.18, d.y));
+    if (uFogDensity > 0.0) c = mix(uFogColor, c, smoothstep(0.0, 0.18, d.y));
     return c;
 }
 )";
