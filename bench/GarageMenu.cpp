@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include "bench/BenchWindow.h"
 #include "engine/assets/Template.h"
@@ -150,7 +151,11 @@ void BM_IdleMainMenuOverGarage(benchmark::State& state) {
             state.counters["fps"] = double(frames) / wall;
             state.counters["frames_drawn"] = double(engine::LastRenderStats().framesDrawn - drawn0);
             if (state.range(0) == 1 && cores > 1.5)
-                state.SkipWithError("the idle menu keeps over 1.5 cores busy");
+                state.SkipWithError(("the idle menu keeps over 1.5 cores busy: " + std::to_string(cores) +
+                                     " cores, " +
+                                     std::to_string(engine::LastRenderStats().framesDrawn - drawn0) + " of " +
+                                     std::to_string(frames) + " frames drawn")
+                                        .c_str());
         }
         engine::SetRedrawEveryFrame(false);
     }

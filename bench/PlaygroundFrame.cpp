@@ -6,15 +6,20 @@
 //   the local car at each quality level (1 medium, 2 high, 3 ultra); the time is the whole frame's,
 //   drawing included. Reports the draw calls and triangles of the frame, the pixels the scene was drawn
 //   at, and the worst of a tour of every mission area with all 16 cars in view. Budgets in any view, the
-//   shadow pass included: 150 draw calls and 300 000 triangles at every level. Both runs also count the
+//   shadow pass included: 150 draw calls and 300 000 triangles at every level; the main thread's CPU
+//   time per drawn frame (the game plus the driver's submission, without a software rasteriser's
+//   worker threads) within 4 ms. Both runs also count the
 //   main thread's heap allocations per frame and the share of frames that allocate at all, over a fixed
 //   run of frames after the warm-up (so the figure does not depend on how many iterations the timing
 //   takes): a steady frame allocates nothing, only events do (a panel torn off in a crash gets its own
-//   body and joint, a collected coin its rebirth routine): frames in which a car lost a panel are counted
-//   apart, and of the others at most 1 % may allocate. A run that
+//   body and joint; the connectivity probe's request, sent every second while offline, is network
+//   work): frames in which a car lost a panel or an HTTP request started or ended are counted apart,
+//   and of the others at most 1 % may allocate. A run that
 //   misses a budget (4 ms, the draw calls, the triangles, the allocating frames) fails.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +31,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Settings.h"
+#include "engine/net/HttpTransfer.h"
 #include "engine/render/DesktopPlatform.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
@@ -106,7 +112,8 @@ constexpr std::size_t kMaxDrawCalls = 150, kMaxTriangles = 300000;
 constexpr double kMaxFrameMs = 4.0, kMaxAllocatingFrames = 0.01;
 
 // Heap allocations per frame. A frame in which a crash tore a panel off a car (its parts changed) is
-// an event: the panel becomes a body of its own, which allocates. Such frames are counted apart.
+// an event: the panel becomes a body of its own, which allocates. So is one in which an HTTP request
+// starts or ends (the request and its reply are the network's). Such frames are counted apart.
 struct AllocationTally {
     long long last = dorvek::test::allocationCount, total = 0, frames = 0, allocating = 0, events = 0;
     void Frame(bool event) {
@@ -125,7 +132,7 @@ struct AllocationTally {
     void Report(benchmark::State& state) const {
         state.counters["allocs_per_frame"] = PerFrame();
         state.counters["allocating_frames"] = AllocatingShare();
-        state.counters["crash_frames"] = double(events);
+        state.counters["event_frames"] = double(events);
     }
 };
 
@@ -140,16 +147,27 @@ AllocationTally Steady(const Session& s, int frames) {
     AllocationTally allocs;
     for (int i = 0; i < frames; ++i) {
         const std::uint64_t before = parts();
+        const int requests = engine::HttpTransfer::ActiveCount();
         engine::Engine::Step(1.0f / 60.0f);
-        allocs.Frame(parts() != before);
+        allocs.Frame(parts() != before || engine::HttpTransfer::ActiveCount() != requests);
     }
     return allocs;
 }
 
+// CPU time of the calling thread: the game's and the driver's work on the main thread, without the
+// software rasteriser's own threads.
+double MainThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Fails the run with every budget it missed.
 void Check(benchmark::State& state, std::size_t calls, std::size_t triangles, const AllocationTally& allocs,
-           const std::string& detail = {}) {
+           const std::string& detail = {}, double mainThreadMs = 0.0) {
     std::string missed;
+    if (mainThreadMs > kMaxFrameMs)
+        missed += " " + std::to_string(mainThreadMs) + " ms of main-thread CPU a frame;";
     if (calls > kMaxDrawCalls) missed += " " + std::to_string(calls) + " draw calls;";
     if (triangles > kMaxTriangles) missed += " " + std::to_string(triangles) + " triangles;";
     if (allocs.AllocatingShare() > kMaxAllocatingFrames)
@@ -192,7 +210,7 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
         // local car (and the chase camera behind it) at every spawn point, where the other 15 cars are
         // brought too, so each area is seen with all 16 cars in view.
         std::size_t tourCalls = 0, tourTriangles = 0;
-        std::string worst;
+        std::string worst, worstTriangles;
         for (game::SpawnPoint* spawn : game::SpawnPoint::all()) {
             const glm::vec3 p = spawn->GetTransform().Position();
             const glm::quat r = spawn->GetTransform().Rotation();
@@ -207,6 +225,9 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
                         " draw calls, " + std::to_string(engine::LastRenderStats().shadowDrawCalls) +
                         " of the shadow map, " + std::to_string(engine::LastRenderStats().uiDrawCalls) +
                         " of the UI";
+            if (engine::LastRenderStats().triangles > tourTriangles)
+                worstTriangles = spawn->GetNode().Name() + ": " +
+                                 std::to_string(engine::LastRenderStats().triangles) + " triangles";
             tourCalls = std::max(tourCalls, engine::LastRenderStats().drawCalls);
             tourTriangles = std::max(tourTriangles, engine::LastRenderStats().triangles);
         }
@@ -218,6 +239,7 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
         std::size_t calls = 0, triangles = 0;
         const AllocationTally allocs = Steady(*s, 180);
         const auto start = std::chrono::steady_clock::now();
+        const double cpu0 = MainThreadSeconds();
         long long frames = 0;
         for (auto _ : state) {
             ++frames;
@@ -235,9 +257,13 @@ void BM_PlaygroundFrame16Cars(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
             double(std::max(1LL, frames));
         state.counters["ms_per_frame"] = ms;
+        const double mainMs = (MainThreadSeconds() - cpu0) * 1000.0 / double(std::max(1LL, frames));
+        state.counters["main_thread_ms"] = mainMs;
         Check(state, std::max(calls, tourCalls), std::max(triangles, tourTriangles), allocs,
-              " (worst at " + worst + "; " + std::to_string(ms) + " ms a frame at " +
-                  std::to_string(last.sceneWidth) + "x" + std::to_string(last.sceneHeight) + ")");
+              " (worst at " + worst + "; at " + worstTriangles + "; " + std::to_string(ms) + " ms a frame, " +
+                  std::to_string(mainMs) + " ms of it on the main thread, at " +
+                  std::to_string(last.sceneWidth) + "x" + std::to_string(last.sceneHeight) + ")",
+              mainMs);
     }
     engine::SetRedrawEveryFrame(false);
     engine::Engine::Reset();

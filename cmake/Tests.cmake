@@ -40,7 +40,12 @@ foreach(dir IN LISTS dorvek_test_dirs)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   set(target test_${key})
-  add_executable(${target} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  set(support ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  if(NOT key MATCHES "^server")
+    # Every test program with the engine gives each test a fresh engine space.
+    list(APPEND support ${PROJECT_SOURCE_DIR}/tests/support/TestSpace.cpp)
+  endif()
+  add_executable(${target} ${sources} ${support})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${DORVEK_WARNINGS})
   if(DEFINED DORVEK_TEST_LIBRARY_${key})
@@ -59,6 +64,9 @@ foreach(dir IN LISTS dorvek_test_dirs)
   add_test(NAME ${key} COMMAND ${target} --gtest_brief=1)
   set_tests_properties(${key} PROPERTIES ENVIRONMENT "DORVEK_ASSETS_DIR=${PROJECT_SOURCE_DIR}/assets")
 endforeach()
+
+# The committed screen layouts are what their generators write (plain Python, no build needed).
+add_test(NAME layout_generators COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-layouts)
 
 # Benchmarks: each bench/*.cpp is its own Google Benchmark binary, built with the rest, run by hand
 # (scripts/bench) because figures on a shared CI machine are not a pass/fail signal.

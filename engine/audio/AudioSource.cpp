@@ -315,6 +315,12 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale
     lastPlayed_ = std::move(clip);
 }
 
+void AudioSource::ReserveOneShots(std::size_t voices) {
+    std::lock_guard lock(Mixer::Get().mutex);
+    oneShots_.reserve(voices);
+    while (oneShots_.size() < voices) oneShots_.push_back(std::make_shared<Voice>());
+}
+
 std::size_t AudioSource::ActiveOneShots() const {
     std::lock_guard lock(Mixer::Get().mutex);
     return std::size_t(

@@ -14,11 +14,11 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/scene/Component.h"
 
-namespace engine {
-
-namespace audio {
+namespace engine::audio {
 struct Voice;
-}
+}  // namespace engine::audio
+
+namespace engine {
 
 class AudioSource : public Component {
   public:
@@ -62,6 +62,9 @@ class AudioSource : public Component {
     // Plays `clip` once over whatever plays, at volume × volumeScale and the source's current pitch. An
     // announcement ducks the music while it sounds.
     void PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale = 1.0f, bool announcement = false);
+    // Makes room for `voices` one-shots sounding at once, so a source that will play them in the middle
+    // of play (a car's shifts, knocks and crashes) allocates nothing for them then.
+    void ReserveOneShots(std::size_t voices);
     // One-shots still sounding.
     std::size_t ActiveOneShots() const;
     // The number of clips started on this source since it was created (Play and PlayOneShot), and the

@@ -25,6 +25,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/core/RoutineFrames.h"
+
 namespace engine {
 
 class Component;
@@ -36,12 +38,18 @@ struct RoutineState {
     std::string owner;  // for the log when the root fails
 };
 
-namespace detail {
+}  // namespace engine
+
+namespace engine::detail {
 
 struct PromiseBase {
     std::coroutine_handle<> continuation;
     std::exception_ptr exception;
     std::shared_ptr<RoutineState> state;
+
+    // Frames are recycled (see RoutineFrames.h): an event's routine does not allocate.
+    static void* operator new(std::size_t bytes) { return AllocateRoutineFrame(bytes); }
+    static void operator delete(void* frame, std::size_t bytes) noexcept { FreeRoutineFrame(frame, bytes); }
 
     std::suspend_always initial_suspend() noexcept { return {}; }
     void unhandled_exception() noexcept { exception = std::current_exception(); }
@@ -82,12 +90,14 @@ struct TaskAwaiter {
     }
 };
 
-}  // namespace detail
+}  // namespace engine::detail
 
-namespace detail {
+namespace engine::detail {
 template <typename T>
 struct TaskPromise;
-}  // namespace detail
+}  // namespace engine::detail
+
+namespace engine {
 
 template <typename T = void>
 class [[nodiscard]] Task {
@@ -126,7 +136,9 @@ class [[nodiscard]] Task {
     Handle handle_;
 };
 
-namespace detail {
+}  // namespace engine
+
+namespace engine::detail {
 template <typename T>
 struct TaskPromise : PromiseBase {
     std::optional<T> value;
@@ -143,7 +155,9 @@ struct TaskPromise<void> : PromiseBase {
     }
     void return_void() {}
 };
-}  // namespace detail
+}  // namespace engine::detail
+
+namespace engine {
 
 // The scheduler behind the awaitables. Owned by the frame loop; one per process.
 class Scheduler {
@@ -161,12 +175,16 @@ class Scheduler {
     static void Clear();
 };
 
-namespace detail {
+}  // namespace engine
+
+namespace engine::detail {
 template <typename P>
 inline std::shared_ptr<RoutineState> StateOf(std::coroutine_handle<P> h) {
     return h.promise().state;
 }
-}  // namespace detail
+}  // namespace engine::detail
+
+namespace engine {
 
 struct WaitSeconds {
     double seconds;

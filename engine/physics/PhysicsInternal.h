@@ -32,8 +32,8 @@ struct ColliderInternal {
     RigidBody* owner = nullptr;
     int childIndex = -1;  // position in the owner's compound shape
     bool dirty = true;
-    std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btTriangleMesh> mesh;
+    // A static triangle mesh's shape is shared by every collider (in any space) with the same triangles.
+    std::shared_ptr<btCollisionShape> shape;
     // Standalone object for scenery and triggers.
     std::unique_ptr<btCollisionObject> object;
     PhysicsObject proxy;
@@ -77,7 +77,9 @@ struct JointInternal {
     RigidBody* builtB = nullptr;
 };
 
-namespace physics_detail {
+}  // namespace engine
+
+namespace engine::physics_detail {
 void Register(Collider* c);
 void Unregister(Collider* c);
 void Register(RigidBody* b);
@@ -104,6 +106,4 @@ inline btQuaternion ToBt(const glm::quat& q) {
 inline glm::quat ToGlm(const btQuaternion& q) {
     return glm::quat(q.w(), q.x(), q.y(), q.z());
 }
-}  // namespace physics_detail
-
-}  // namespace engine
+}  // namespace engine::physics_detail

@@ -1,5 +1,7 @@
 #include "engine/render/FrameSignature.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -46,7 +48,7 @@ std::uint64_t FrameSignature(const std::vector<Camera*>& cameras, const UiBatch&
     h.Add(height);
     h.Add(ShaderLibrary::Revision());  // a program registered or replaced
     for (const Camera* c : cameras) {
-        h.Add(c->GetTransform().LocalToWorld());
+        h.Add(c);
         h.Add(c->Viewport());
         h.Add(c->BackgroundColor());
         h.Add(c->Clear());
@@ -66,11 +68,11 @@ std::uint64_t FrameSignature(const std::vector<Camera*>& cameras, const UiBatch&
         h.Add(RenderSettings::FogDensity());
         for (const MeshRenderer* r : MeshRenderer::All()) {
             const Mesh* mesh = r->GetMesh().get();
+            h.Add(r);
             h.Add(mesh);
             if (!mesh) continue;
             h.Add(mesh->Version());
             h.Add(r->GetNode().Layer());
-            h.Add(PoseInterpolation::DrawMatrix(r->GetNode()));
             for (const auto& m : r->Materials()) AddMaterial(h, m.get());
         }
         for (const LineRenderer* l : LineRenderer::All()) {
@@ -105,6 +107,47 @@ std::uint64_t FrameSignature(const std::vector<Camera*>& cameras, const UiBatch&
         if (c.texture) h.Add(c.texture->Version());
     }
     return h.h;
+}
+
+void DrawnPoses::Remember() {
+    renderers.clear();
+    models.clear();
+    for (const MeshRenderer* r : MeshRenderer::All()) {
+        renderers.push_back(r);
+        models.push_back(PoseInterpolation::DrawMatrix(r->GetNode()));
+    }
+}
+
+float ScreenDrift(const DrawnPoses& before, const glm::mat4& viewBefore, const glm::mat4& viewNow, int width,
+                  int height, float enough) {
+    const auto& all = MeshRenderer::All();
+    if (all.size() != before.renderers.size()) return enough;
+    const glm::vec2 half(float(width) * 0.5f, float(height) * 0.5f);
+    const auto onScreen = [](glm::vec2 q) { return std::abs(q.x) <= 1.05f && std::abs(q.y) <= 1.05f; };
+    float most = 0.0f;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const MeshRenderer* r = all[i];
+        if (r != before.renderers[i]) return enough;
+        const Mesh* mesh = r->GetMesh().get();
+        if (!mesh) continue;
+        const glm::mat4 from = viewBefore * before.models[i];
+        const glm::mat4 to = viewNow * PoseInterpolation::DrawMatrix(r->GetNode());
+        const Bounds b = mesh->LocalBounds();
+        for (int corner = 0; corner < 8; ++corner) {
+            const glm::vec4 p((corner & 1) ? b.max.x : b.min.x, (corner & 2) ? b.max.y : b.min.y,
+                              (corner & 4) ? b.max.z : b.min.z, 1.0f);
+            const glm::vec4 a = from * p, c = to * p;
+            if (a.w <= 1e-4f && c.w <= 1e-4f) continue;  // behind the camera both times
+            if (a.w <= 1e-4f || c.w <= 1e-4f) return enough;
+            const glm::vec2 qa = glm::vec2(a) / a.w, qc = glm::vec2(c) / c.w;
+            // A corner off the screen both times moves nothing that is seen (a floor reaching far behind).
+            if (!onScreen(qa) && !onScreen(qc)) continue;
+            const glm::vec2 shift = (qc - qa) * half;
+            most = std::max(most, std::max(std::abs(shift.x), std::abs(shift.y)));
+            if (most >= enough) return most;
+        }
+    }
+    return most;
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/FrameSignature.h"
 #include "engine/render/GlEffectsPass.h"
+#include "engine/render/GlEnvironment.h"
 #include "engine/render/GlMeshPass.h"
 #include "engine/render/GlPrograms.h"
 #include "engine/render/GlResources.h"
@@ -22,15 +23,28 @@
 
 namespace engine {
 
+namespace {
+// Below this many pixels of movement a camera is taken to show the same picture.
+constexpr float kVisibleDrift = 0.5f;
+}  // namespace
+
 struct GlRenderer::Impl {
     gl::Programs programs;
     gl::MeshPass meshes, casters;
     gl::ShadowPass shadows;
     gl::EffectsPass effects;
+    gl::Environment environment;
     gl::UiPass ui;
     gl::SceneTarget target;
     std::vector<Camera*> cameras;
     std::vector<unsigned> programStamps;
+    // Each camera's matrix and view size this frame, and as last drawn.
+    struct View {
+        glm::mat4 viewProj{1.0f};
+        int width = 0, height = 0;
+    };
+    std::vector<View> views, drawnViews;
+    DrawnPoses drawnPoses;  // every mesh as last drawn
     unsigned stamp = 0;
     gl::FrameStats stats;
 
@@ -82,6 +96,7 @@ struct GlRenderer::Impl {
         if (clear) glClear(clear);
         glDisable(GL_SCISSOR_TEST);
         f.camera = &cam;
+        f.cullingMask = cam.CullingMask();
         f.viewProj = cam.ProjectionMatrix(float(vw) / float(vh)) * cam.ViewMatrix();
         f.eye = cam.GetTransform().Position();
     }
@@ -126,9 +141,12 @@ bool GlRenderer::Init(bool es) {
     I.casters.Init();
     I.shadows.Init();
     I.effects.Init();
+    I.environment.Init();
     I.ui.Init();
     I.target.Init();
     I.cameras.reserve(8);
+    I.views.reserve(8);
+    I.drawnViews.reserve(8);
     glBindVertexArray(0);
     return glGetError() == GL_NO_ERROR;
 }
@@ -141,10 +159,31 @@ bool GlRenderer::RenderFrame(int width, int height, bool force) {
     const std::uint64_t signature =
         FrameSignature(I.cameras, I.ui.Batch(), width, height) * 31u + std::uint64_t(scale * 4096.0f);
     const double now = Time::RealtimeSinceStartup();
-    if (!force && signature == lastSignature_ && now - lastDrawTime_ < 1.0 && now >= lastDrawTime_) {
+    // Where each camera looks from now; a picture in which nothing moved by half a pixel since the last
+    // drawn frame (the garage's floating viewpoint, a few pixels a second; a parked car settling on its
+    // springs) is the same picture.
+    I.views.resize(I.cameras.size());
+    for (std::size_t i = 0; i < I.cameras.size(); ++i) {
+        const Camera& c = *I.cameras[i];
+        const glm::vec4 vp = c.Viewport();
+        const float w = std::max(1.0f, vp.z * float(width)), h = std::max(1.0f, vp.w * float(height));
+        I.views[i] = {c.ProjectionMatrix(w / h) * c.ViewMatrix(), int(w), int(h)};
+    }
+    const auto nothingMoved = [&I] {
+        if (I.views.size() != I.drawnViews.size()) return false;
+        for (std::size_t i = 0; i < I.views.size(); ++i)
+            if (ScreenDrift(I.drawnPoses, I.drawnViews[i].viewProj, I.views[i].viewProj, I.views[i].width,
+                            I.views[i].height, kVisibleDrift) >= kVisibleDrift)
+                return false;
+        return true;
+    };
+    if (!force && signature == lastSignature_ && now - lastDrawTime_ < 1.0 && now >= lastDrawTime_ &&
+        nothingMoved()) {
         ++framesKept_;
         return false;
     }
+    I.drawnViews.assign(I.views.begin(), I.views.end());
+    I.drawnPoses.Remember();
     lastSignature_ = signature;
     lastDrawTime_ = now;
     ++framesDrawn_;
@@ -166,6 +205,7 @@ bool GlRenderer::RenderFrame(int width, int height, bool force) {
         const auto map = GraphicsSettings::ShadowMapOf(GraphicsSettings::ShadowDetail());
         I.shadows.Render(frame, map.size, map.radius, I.casters, I.stats);
         I.shadows.Bind();
+        I.environment.Update(frame, I.programs, I.meshes, I.programStamps, I.stamp, I.stats);
         scene = I.target.Begin(width, height, scale);
         for (Camera* cam : I.cameras) {
             frame.stamp = ++I.stamp;
@@ -182,6 +222,7 @@ bool GlRenderer::RenderFrame(int width, int height, bool force) {
     stats_.triangles = I.stats.triangles;
     stats_.meshInstances = I.stats.instances;
     stats_.culledMeshes = I.stats.culled;
+    stats_.environmentDrawCalls = I.stats.environmentDrawCalls;
     stats_.sceneWidth = scene.x;
     stats_.sceneHeight = scene.y;
     return true;

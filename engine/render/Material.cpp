@@ -44,13 +44,17 @@ int Material::ShaderId() const {
     return shaderId_;
 }
 
+// A value written again unchanged leaves the version alone: what is drawn did not change, so a still
+// frame stays still and the renderer keeps its resolved values.
 void Material::SetColor(PropertyId id, const glm::vec4& color) {
-    ++version_;
     for (auto& e : colors_)
         if (e.id == id) {
+            if (e.value == color) return;
+            ++version_;
             e.value = color;
             return;
         }
+    ++version_;
     colors_.push_back({id, color});
 }
 glm::vec4 Material::GetColor(PropertyId id, glm::vec4 fallback) const {
@@ -58,12 +62,14 @@ glm::vec4 Material::GetColor(PropertyId id, glm::vec4 fallback) const {
     return v ? *v : fallback;
 }
 void Material::SetFloat(PropertyId id, float value) {
-    ++version_;
     for (auto& e : floats_)
         if (e.id == id) {
+            if (e.value == value) return;
+            ++version_;
             e.value = value;
             return;
         }
+    ++version_;
     floats_.push_back({id, value});
 }
 float Material::GetFloat(PropertyId id, float fallback) const {

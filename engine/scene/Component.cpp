@@ -44,9 +44,24 @@ void Component::SetEnabled(bool enabled) {
 
 RoutineId Component::StartRoutine(Task<> routine) {
     if (destroyed_ || !routine.Valid()) return 0;
-    std::erase_if(routines_, [](const Routine& r) { return r.state->done; });
-    auto state = std::make_shared<RoutineState>();
-    state->owner = TypeName().empty() ? Name() : TypeName();
+    // A finished routine that nothing refers to any more lends its state to this one: a component that
+    // keeps starting short routines (a text fitted after each change) allocates no state for them.
+    std::shared_ptr<RoutineState> state;
+    for (Routine& r : routines_) {
+        if (!r.state->done) continue;
+        r.task = Task<>();  // the finished frame goes, and with it its promise's share of the state
+        if (!state && r.state.use_count() == 1) state = std::move(r.state);
+    }
+    std::erase_if(routines_, [](const Routine& r) { return !r.state || r.state->done; });
+    const std::string& owner = TypeName().empty() ? Name() : TypeName();
+    if (state) {
+        state->alive = true;
+        state->done = false;
+        if (state->owner != owner) state->owner = owner;
+    } else {
+        state = std::make_shared<RoutineState>();
+        state->owner = owner;
+    }
     RoutineId id = nextRoutineId_++;
     auto handle = routine.RawHandle();
     handle.promise().state = state;

@@ -41,26 +41,52 @@ void Node::SetActive(bool active) {
     if (was != now) PropagateActive(now);
 }
 
+namespace {
+
+// Snapshots of the lists PropagateActive walks, one pair per depth of the walk (a callback may switch
+// another node, which walks again one level deeper). They keep their memory between walks, so showing
+// and hiding a panel allocates nothing once each depth has been used. Read by index: a deeper walk may
+// add a level and move the others.
+struct ActiveWalk {
+    std::vector<std::vector<std::shared_ptr<Component>>> components;
+    std::vector<std::vector<std::shared_ptr<Node>>> children;
+    std::size_t depth = 0;
+};
+thread_local ActiveWalk walk;
+
+}  // namespace
+
 void Node::PropagateActive(bool becameActive) {
     // Work on copies: a callback may add components or children while we walk.
-    auto components = components_;
-    for (auto& c : components) {
+    const std::size_t d = walk.depth++;
+    if (walk.components.size() <= d) {
+        walk.components.resize(d + 1);
+        walk.children.resize(d + 1);
+    }
+    walk.components[d].assign(components_.begin(), components_.end());
+    for (std::size_t i = 0; i < walk.components[d].size(); ++i) {
+        Component* c = walk.components[d][i].get();
         if (c->destroyed_ || !c->created_ || !c->enabled_) continue;
         if (becameActive && !c->live_) {
             c->live_ = true;
-            World::CallSafely(c.get(), "OnEnable", &Component::OnEnable);
+            World::CallSafely(c, "OnEnable", &Component::OnEnable);
             if (!c->started_)
-                World::ComponentNeedsStart(c.get());
+                World::ComponentNeedsStart(c);
             else
-                World::ComponentBecameLive(c.get());
+                World::ComponentBecameLive(c);
         } else if (!becameActive && c->live_) {
             c->live_ = false;
-            World::CallSafely(c.get(), "OnDisable", &Component::OnDisable);
+            World::CallSafely(c, "OnDisable", &Component::OnDisable);
         }
     }
-    auto children = children_;
-    for (auto& child : children)
+    walk.components[d].clear();
+    walk.children[d].assign(children_.begin(), children_.end());
+    for (std::size_t i = 0; i < walk.children[d].size(); ++i) {
+        Node* child = walk.children[d][i].get();
         if (child->active_ && !child->destroyed_) child->PropagateActive(becameActive);
+    }
+    walk.children[d].clear();
+    --walk.depth;
 }
 
 void Node::SetParent(Node* parent, bool worldPositionStays) {

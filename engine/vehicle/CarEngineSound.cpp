@@ -98,7 +98,10 @@ void CarEngineSound::OnStart() {
     add(dirt_, dirtClip, 5.0f);
     add(nitro_, nitroClip, 6.0f);
     add(effects_, nullptr, 8.0f);
-    if (auto* fx = EffectsSource()) fx->SetVolume(1.0f);  // one-shots carry their own level
+    if (auto* fx = EffectsSource()) {
+        fx->SetVolume(1.0f);  // one-shots carry their own level
+        fx->ReserveOneShots(kOneShotsAtOnce);
+    }
     if (car && !subscribed_) {
         subscribed_ = true;
         Subscribe(car->OnCrash, [this](const Collision& c) { OnCrash(c); });

@@ -68,6 +68,8 @@ class CarEngineSound : public Component {
     void ReadFields(const Json& fields, TemplateLinker& linker) override;
 
   private:
+    // A shift, a landing, a knock and a torn panel can overlap.
+    static constexpr std::size_t kOneShotsAtOnce = 6;
     void OnCrash(const Collision& collision);
     void FollowLevel(AudioSource* source, float target, float attack, float release, float dt);
 

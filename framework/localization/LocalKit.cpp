@@ -50,12 +50,19 @@ bool LocalKit::Exist(std::string_view key) {
 }
 
 std::string LocalKit::Get(std::string_view key) {
+    std::string out;
+    GetInto(key, out);
+    return out;
+}
+
+void LocalKit::GetInto(std::string_view key, std::string& out) {
     const State& state = S();
     auto it = state.strings.find(key);
-    if (it == state.strings.end()) return std::string(key);
     const int index = state.languageIndex;
-    if (index < 0 || static_cast<std::size_t>(index) >= it->second.size()) return std::string(key);
-    return it->second[static_cast<std::size_t>(index)];
+    if (it == state.strings.end() || index < 0 || static_cast<std::size_t>(index) >= it->second.size())
+        out.assign(key);
+    else
+        out.assign(it->second[static_cast<std::size_t>(index)]);
 }
 
 void LocalKit::SetLanguageIndex(int languageIndex, bool rtl) {

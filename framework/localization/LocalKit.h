@@ -27,6 +27,8 @@ class LocalKit {
     // The key's text in the current language; the key itself when it is unknown or has no text for
     // the current language.
     static std::string Get(std::string_view key);
+    // The same into `out`, reusing its memory (a label refreshed in play).
+    static void GetInto(std::string_view key, std::string& out);
     // Sets the language and direction, stores both settings and raises LanguageChanged (every
     // LocalText refreshes from it).
     static void SetLanguageIndex(int languageIndex, bool rtl);

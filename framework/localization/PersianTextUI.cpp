@@ -289,31 +289,54 @@ PersianTextUI::CharType PersianTextUI::GetCharType(char32_t c, bool textRightToL
     return IsRightToLeftOrdered(c, textRightToLeft) ? CharType::RTL : CharType::LTR;
 }
 
-std::u32string PersianTextUI::ShapeText(std::u32string_view input, bool rightToLeft) {
-    std::u32string text(input);
-    for (char32_t& c : text) {
+namespace {
+
+struct ShapeBuffers {
+    std::u32string text, out, scratch;
+    std::vector<Range> runs;
+};
+
+// Shapes b.text into b.out.
+void Shape(ShapeBuffers& b, bool rightToLeft) {
+    for (char32_t& c : b.text) {
         if (c == kArabicYeh) c = kFarsiYeh;
     }
-    std::u32string out;
-    out.reserve(text.size());
-    std::u32string scratch;
-    std::vector<Range> runs;
+    b.out.clear();
+    b.out.reserve(b.text.size());
     std::size_t lineStart = 0;
     for (;;) {
-        const std::size_t lineEnd = text.find(U'\n', lineStart);
-        const std::size_t stop = lineEnd == std::u32string::npos ? text.size() : lineEnd;
-        ShapeLine(std::u32string_view(text).substr(lineStart, stop - lineStart), rightToLeft, runs, scratch,
-                  out);
+        const std::size_t lineEnd = b.text.find(U'\n', lineStart);
+        const std::size_t stop = lineEnd == std::u32string::npos ? b.text.size() : lineEnd;
+        ShapeLine(std::u32string_view(b.text).substr(lineStart, stop - lineStart), rightToLeft, b.runs,
+                  b.scratch, b.out);
         if (lineEnd == std::u32string::npos) break;
-        out.push_back(U'\n');
+        b.out.push_back(U'\n');
         lineStart = lineEnd + 1;
     }
-    std::erase(out, kZeroWidthNonJoiner);
-    return out;
+    std::erase(b.out, kZeroWidthNonJoiner);
+}
+
+}  // namespace
+
+std::u32string PersianTextUI::ShapeText(std::u32string_view input, bool rightToLeft) {
+    ShapeBuffers b;
+    b.text.assign(input);
+    Shape(b, rightToLeft);
+    return std::move(b.out);
 }
 
 std::string PersianTextUI::ShapeText(std::string_view text, bool rightToLeft) {
-    return Utf8::Encode(ShapeText(std::u32string_view(Utf8::Decode(text)), rightToLeft));
+    std::string out;
+    ShapeTextInto(text, rightToLeft, out);
+    return out;
+}
+
+void PersianTextUI::ShapeTextInto(std::string_view text, bool rightToLeft, std::string& out) {
+    thread_local ShapeBuffers b;
+    Utf8::DecodeInto(text, b.text);
+    Shape(b, rightToLeft);
+    out.clear();
+    for (char32_t cp : b.out) Utf8::Append(out, cp);
 }
 
 }  // namespace Dorvek::Localization

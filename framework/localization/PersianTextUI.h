@@ -28,6 +28,9 @@ class PersianTextUI {
 
     // The display-order string of `text` (UTF-8 in, UTF-8 out). Every caller passes rightToLeft true.
     static std::string ShapeText(std::string_view text, bool rightToLeft);
+    // The same into `out` (replaced). The working buffers are the thread's own and kept, so shaping a
+    // changing label (a distance, a countdown) allocates nothing once they and `out` are big enough.
+    static void ShapeTextInto(std::string_view text, bool rightToLeft, std::string& out);
     // The same on code points.
     static std::u32string ShapeText(std::u32string_view text, bool rightToLeft);
 

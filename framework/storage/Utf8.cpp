@@ -57,8 +57,13 @@ char32_t Next(std::string_view text, std::size_t& i) {
 std::u32string Decode(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) out.push_back(Next(text, i));
+    DecodeInto(text, out);
     return out;
+}
+
+void DecodeInto(std::string_view text, std::u32string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size();) out.push_back(Next(text, i));
 }
 
 void Append(std::string& out, char32_t cp) {

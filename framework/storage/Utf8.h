@@ -14,6 +14,8 @@ inline constexpr char32_t kReplacement = 0xFFFD;
 // Code points of `text`; malformed sequences, overlong forms, surrogates and values above U+10FFFF
 // each decode as U+FFFD.
 std::u32string Decode(std::string_view text);
+// The same into `out` (replaced), whose memory is reused.
+void DecodeInto(std::string_view text, std::u32string& out);
 // UTF-8 of `codePoints`; invalid code points are written as U+FFFD.
 std::string Encode(std::u32string_view codePoints);
 void Append(std::string& out, char32_t codePoint);

@@ -1,6 +1,7 @@
 #include "framework/ui/LocalText.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
@@ -21,6 +22,12 @@ DORVEK_COMPONENT(LocalTextMesh);
 std::string FormatText(const std::string& format, const std::vector<std::string>& args) {
     std::string out;
     out.reserve(format.size() + 16);
+    FormatTextInto(format, args, out);
+    return out;
+}
+
+void FormatTextInto(const std::string& format, const std::vector<std::string>& args, std::string& out) {
+    out.clear();
     for (std::size_t i = 0; i < format.size(); ++i) {
         const char c = format[i];
         if (c == '{') {
@@ -31,7 +38,7 @@ std::string FormatText(const std::string& format, const std::vector<std::string>
             }
             const std::size_t close = format.find('}', i);
             if (close == std::string::npos) break;
-            std::string inner = format.substr(i + 1, close - i - 1);
+            std::string_view inner = std::string_view(format).substr(i + 1, close - i - 1);
             if (auto colon = inner.find_first_of(":,"); colon != std::string::npos)
                 inner = inner.substr(0, colon);
             std::size_t index = 0;
@@ -46,7 +53,8 @@ std::string FormatText(const std::string& format, const std::vector<std::string>
             if (!digits || index >= args.size()) {
                 engine::Log::Error("[LocalText] Format error in \"" + format +
                                    "\": " + std::to_string(args.size()) + " argument(s)");
-                return format;
+                out = format;
+                return;
             }
             out += args[index];
             i = close;
@@ -57,7 +65,6 @@ std::string FormatText(const std::string& format, const std::vector<std::string>
             out.push_back(c);
         }
     }
-    return out;
 }
 
 // ---- LocalText -------------------------------------------------------------------------------------
@@ -71,7 +78,17 @@ void LocalText::SetText(const std::string& text) {
 
 void LocalText::SetFormatedText(std::vector<std::string> args) {
     localargs = std::move(args);
-    if (!stringKey.empty()) textbase = LocalKit::Get(stringKey);
+    if (!stringKey.empty()) LocalKit::GetInto(stringKey, textbase);
+    Display();
+}
+
+void LocalText::SetFormatedNumber(long long number) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    if (!localargs) localargs.emplace();
+    localargs->resize(1);
+    (*localargs)[0].assign(digits, written.ptr);
+    if (!stringKey.empty()) LocalKit::GetInto(stringKey, textbase);
     Display();
 }
 
@@ -102,7 +119,7 @@ void LocalText::OnCreate() {
 }
 
 void LocalText::OnEnable() {
-    if (!stringKey.empty()) textbase = LocalKit::Get(stringKey);
+    if (!stringKey.empty()) LocalKit::GetInto(stringKey, textbase);
     Display();
 }
 
@@ -168,26 +185,35 @@ void LocalTextUi::Display() {
     engine::RectTransform* rt = text->GetRectTransform();
     settings_ = text->GetGenerationSettings(rt ? rt->LocalRect().Size() : glm::vec2(0.0f));
     if (!settings_.font) return;
-    SetTextAndWrap(FormattedText());
+    if (localargs && !localargs->empty())
+        FormatTextInto(textbase, *localargs, formatted_);
+    else
+        formatted_.assign(textbase);
+    SetTextAndWrap(formatted_);
     LocalText::Display();
 }
 
-void LocalTextUi::SetTextAndWrap(std::string text) {
+void LocalTextUi::SetTextAndWrap(const std::string& formatted) {
     engine::Text* display = displayText();
-    if (text.empty()) {
-        display->SetText(text);
+    if (formatted.empty()) {
+        display->SetText(formatted);
         return;
     }
     const bool rtl = LocalKit::IsRtl();
     if (autoRtl) TextEx::FitAlignment(display, rtl);
-    if (rtl) text = PersianTextUI::ShapeText(text, true);
+    if (rtl)
+        PersianTextUI::ShapeTextInto(formatted, true, shaped_);
+    else
+        shaped_.assign(formatted);
+    const std::string& text = shaped_;
     if (display->HorizontalOverflow() == engine::HorizontalWrapMode::Wrap && rtl) {
         engine::RectTransform* rt = display->GetRectTransform();
         if (!rt || rt->LocalRect().width <= 0.0f) {
             display->SetText(text);
             return;
         }
-        std::string out;
+        std::string& out = formatted_;  // read already; its memory serves the wrapped text
+        out.clear();
         std::size_t start = 0;
         while (true) {
             const std::size_t nl = text.find('\n', start);

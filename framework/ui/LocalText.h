@@ -25,6 +25,8 @@ namespace Dorvek::Localization {
 // format part after ':' is ignored). A placeholder without an argument is a formatting error: it is
 // logged and the text is returned unformatted.
 std::string FormatText(const std::string& format, const std::vector<std::string>& args);
+// The same into `out` (replaced), reusing its memory.
+void FormatTextInto(const std::string& format, const std::vector<std::string>& args, std::string& out);
 
 class LocalText : public Base {
   public:
@@ -38,6 +40,9 @@ class LocalText : public Base {
     // Clears the arguments; shows `text` unless it is already the text.
     void SetText(const std::string& text);
     void SetFormatedText(std::vector<std::string> args);
+    // Formats with one argument, `number`, reusing the argument's and the text's memory: a label that
+    // counts (a countdown, a distance) changes without allocating.
+    void SetFormatedNumber(long long number);
     // The text after formatting (before shaping).
     std::string FormattedText() const;
     virtual void UpdateRectSize() = 0;
@@ -79,7 +84,8 @@ class LocalTextUi : public LocalText {
     void Display() override;
 
   private:
-    void SetTextAndWrap(std::string text);
+    void SetTextAndWrap(const std::string& text);
+    std::string formatted_, shaped_;  // reused by each Display
     engine::Handle<engine::Text> displayText_;
     engine::TextGenerationSettings settings_;
     engine::TextGenerator generator_;

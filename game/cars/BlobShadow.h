@@ -23,6 +23,7 @@ namespace game {
 class AmbientPlane : public engine::Component, public ICarCustomization {
   public:
     static constexpr float RayLength = 4.0f;
+    static constexpr float kAlphaStep = 1.0f / 255.0f;
     // The surfaces that take a car's shadow: props and roads.
     static std::uint32_t RayMask();
 

@@ -8,7 +8,7 @@
 // glass (see-through, drawn after the opaque parts) and the blob shadow. A panel that comes loose
 // leaves the batch and draws itself again. The sun's shadow map gets a coarse stand-in instead of the
 // detailed parts: the fixed parts and the wheels at rest, merged on a grid of kShadowCell metres (about
-// a sixth of the triangles), drawn only into the shadow map.
+// an eighth of the triangles), drawn only into the shadow map.
 
 #include <cstdint>
 #include <memory>
@@ -33,7 +33,7 @@ class CarBatch : public engine::Component {
     engine::MeshRenderer* FixedRenderer() const;
     engine::MeshRenderer* LampRenderer() const;
     engine::MeshRenderer* ShadowRenderer() const;
-    static constexpr float kShadowCell = 0.22f;
+    static constexpr float kShadowCell = 0.27f;
 
     // Gathers the parts again (done by itself when the car reports changed parts).
     void Rebuild();

@@ -96,7 +96,6 @@ DriveTestFigures DriveTest::Run(int carId, const CarUpgrades& upgrades) {
     PlayerStats stats;
     auto previousTarget = LocalCarDuties::statsTarget;
     LocalCarDuties::statsTarget = [&stats] { return &stats; };
-    engine::CarController::ClearResetPoint();
 
     // The real car of the line-up, assembled by the factory like every car the game shows.
     auto model = Factory::Cars::CreatBaseModel(carId);
@@ -183,7 +182,7 @@ DriveTestFigures DriveTest::Run(int carId, const CarUpgrades& upgrades) {
             fig.lowestUpInTurns = std::min(fig.lowestUpInTurns, t.Up().y);
             watch(restPitch);
         }
-        (steer < 0 ? fig.leftYawRate : fig.rightYawRate) = car->Body()->AngularVelocity().y;
+        (steer < 0 ? fig.leftYawRate : fig.rightYawRate) = car->Body()->AngularVelocityRadians().y;
     }
 
     // 3b. Full lock holding 20 and 60 km/h: the circle's radius from how fast the velocity turns.
@@ -308,7 +307,6 @@ DriveTestFigures DriveTest::Run(int carId, const CarUpgrades& upgrades) {
     engine::Destroy(track.root);
     Steps(1);
     LocalCarDuties::statsTarget = previousTarget;
-    engine::CarController::ClearResetPoint();
     return fig;
 }
 

@@ -31,14 +31,10 @@ engine::CarController* LocalCarDuties::Car() const {
     return static_cast<engine::CarController*>(car_.Get());
 }
 
-std::shared_ptr<Player> LocalCarDuties::DrivenHere() const {
+PlayerStats* LocalCarDuties::Stats() const {
     CarOwner* car = CarOwner::Of(GetNode());
-    auto player = car != nullptr ? car->owner.lock() : nullptr;
-    return player && player->drivenHere ? player : nullptr;
-}
-
-PlayerStats* LocalCarDuties::Stats(Player* drivenHere) const {
-    if (drivenHere != nullptr) return &drivenHere->stats;
+    if (auto owner = car != nullptr ? car->owner.lock() : nullptr; owner && owner != PlayInfo::player)
+        return &owner->stats;
     if (statsTarget) return statsTarget();
     return PlayInfo::player ? &PlayInfo::player->stats : nullptr;
 }
@@ -61,8 +57,7 @@ void LocalCarDuties::AfterStep() {
     if (!car || !car->IsLocallyDriven()) return;
     engine::RigidBody* body = car->Body();
     if (!body) return;
-    const std::shared_ptr<Player> drivenHere = DrivenHere();
-    PlayerStats* stats = Stats(drivenHere.get());
+    PlayerStats* stats = Stats();
     auto& t = car->GetTransform();
     const float dt = engine::Time::FixedDeltaTime();
     const float speed = car->Speed();
@@ -73,18 +68,13 @@ void LocalCarDuties::AfterStep() {
         if (speed > DistanceMinSpeed) stats->distance += speed * dt;
     }
     if (car->IsGrounded() && car->IsDrifting()) {
-        if (stats) stats->drift += std::abs(car->DriftAngle() * dt * 100.0f);
+        if (stats) stats->drift += std::abs(car->DriftAngleRadians() * dt * 100.0f);
         Vibrate(Config::GameplayValues().vibration.carDrift);
     }
     if (car->IsGrounded()) {
-        // A car driven here besides the local one keeps its own point, so it never lands on another.
-        const auto& point = drivenHere ? car->OwnResetPoint() : engine::CarController::LastResetPoint();
-        if (!point || glm::length(t.Position() - point->position) > ResetPointDistance) {
-            if (drivenHere)
-                car->SetOwnResetPoint(t.Position(), t.Rotation());
-            else
-                engine::CarController::SetResetPoint(t.Position(), t.Rotation());
-        }
+        const auto& point = car->LastResetPoint();
+        if (!point || glm::length(t.Position() - point->position) > ResetPointDistance)
+            car->SetResetPoint(t.Position(), t.Rotation());
     }
 }
 
@@ -92,7 +82,7 @@ void LocalCarDuties::OnCrash(const engine::Collision& c) {
     engine::CarController* car = Car();
     if (!car || !car->IsLocallyDriven()) return;
     if (c.Layer() == engine::Layers::Vehicles && c.ContactCount() > 0) {
-        if (PlayerStats* stats = Stats(DrivenHere().get())) {
+        if (PlayerStats* stats = Stats()) {
             float hit = -glm::dot(car->GetTransform().Forward(), c.GetContact(0).normal) *
                         glm::length(c.relativeVelocity);
             stats->attack += std::max(0.0f, hit);

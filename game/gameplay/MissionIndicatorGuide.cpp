@@ -81,7 +81,7 @@ void MissionIndicatorGuide::OnUpdate() {
     const int metres = static_cast<int>(std::round(glm::length(place - at) / 10.0f)) * 10;
     if (metres != shownMetres_) {
         shownMetres_ = metres;
-        if (auto* label = distance.Get()) label->SetFormatedText({std::to_string(metres)});
+        if (auto* label = distance.Get()) label->SetFormatedNumber(metres);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/scene/Layers.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
+#include "game/cars/CarBatch.h"
 #include "game/gameplay/PhysicsLayer.h"
 #include "game/gameplay/SeeThrough.h"
 
@@ -65,6 +66,9 @@ void SpawnPointGhost::End() {
         if (std::find(alive.begin(), alive.end(), d.renderer) != alive.end())
             d.renderer->SetMaterials(std::move(d.materials));
     drawn_.clear();
+    // A batch gathered while the car was see-through (the car repaired at its start) left the then
+    // transparent parts to draw one by one; opaque again, they go back into the batch.
+    if (auto* batch = car.GetComponent<CarBatch>()) batch->Rebuild();
 }
 
 bool SpawnPointGhost::InsideAnother() const {

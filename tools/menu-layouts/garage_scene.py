@@ -3,13 +3,15 @@
 Game/Garage/Garage.glb with the engine materials each part is drawn with, the stand and the other
 players' parking places, the lights, the rendering camera with its named viewpoints, and the touch surface for orbiting.
 
-Run: python3 tools/menu-layouts/garage_scene.py
+Run: python3 tools/menu-layouts/garage_scene.py [ASSETS]
 World axes are the game's (left-handed, +Z towards the camera side of the room); the backdrop is at -Z.
 """
 import json
 import os
+import sys
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+ASSETS = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, "assets")
 GLB = "Game/Garage/Garage.glb"
 
 
@@ -33,6 +35,10 @@ room = {"name": "Room", "children": [
     mesh("Glow", [glow([0.88, 0.94, 1.0, 1]), glow([1.0, 0.76, 0.45, 1]), glow([1.0, 0.6, 0.15, 1])]),
     mesh("Props", [lit([0.95, 0.75, 0.15, 1], 0.3), lit([0.08, 0.08, 0.09, 1], 0.1), lit([0.78, 0.14, 0.11, 1], 0.6),
                    lit([0.7, 0.72, 0.76, 1], 0.9)]),
+    # What the cars' paint, glass and rims mirror: the room pictured once from the stand's car, without
+    # the cars themselves.
+    {"name": "Reflections", "position": [0, 1.0, 0], "components": [
+        {"type": "ReflectionProbe", "size": 128, "near": 0.1, "far": 120.0, "ignoreLayers": ["Vehicles", "Ghost"]}]},
 ]}
 
 
@@ -103,7 +109,7 @@ garage = {"name": "Garage", "components": [
                                                  for name, pos, yaw in places]},
                  lights, cameras]}
 
-with open(os.path.join(ROOT, "assets", "Scenes", "Garage.json"), "w", encoding="utf-8") as f:
+with open(os.path.join(ASSETS, "Scenes", "Garage.json"), "w", encoding="utf-8") as f:
     json.dump(garage, f, indent=1)
     f.write("\n")
 print("garage_scene: wrote assets/Scenes/Garage.json")

@@ -38,7 +38,6 @@ Levels Render(int frames) {
 class AudioMixerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         engine::AudioDevice::OpenOffline();
         engine::AudioDevice::SetVoiceBudget(24);
         // The listener looks along +z, so +x is its right.
@@ -175,6 +174,23 @@ TEST_F(AudioMixerTest, MixingSixteenCarsAllocatesNothing) {
     dorvek::test::AllocationScope scope;
     for (int i = 0; i < 200; ++i) engine::AudioDevice::Mix(out.data(), 441, kRate);
     EXPECT_EQ(scope.Count(), 0);
+}
+
+TEST_F(AudioMixerTest, OneShotsWithinTheReservedVoicesAllocateNothing) {
+    const auto knock = engine::AudioClip::Tone(500.0f, 0.2f);
+    // The mixer's own lists grown by another source first, so only the new source's voices count.
+    engine::AudioSource* other = Speaker({0, 0, 10}, 200.0f);
+    for (int i = 0; i < 4; ++i) other->PlayOneShot(knock);
+    std::vector<float> out(441 * 2);
+    for (int i = 0; i < 30; ++i) engine::AudioDevice::Mix(out.data(), 441, kRate);
+    ASSERT_EQ(other->ActiveOneShots(), 0u);
+
+    engine::AudioSource* car = Speaker({5, 0, 10}, 120.0f);
+    car->ReserveOneShots(3);
+    dorvek::test::AllocationScope scope;
+    for (int i = 0; i < 3; ++i) car->PlayOneShot(knock, 0.5f);
+    EXPECT_EQ(scope.Count(), 0);
+    EXPECT_EQ(car->ActiveOneShots(), 3u);
 }
 
 }  // namespace

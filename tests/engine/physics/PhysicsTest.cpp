@@ -28,14 +28,8 @@ using engine::SphereCollider;
 
 class PhysicsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        engine::Engine::Reset();
-        Physics::ResetForTests();
-    }
-    void TearDown() override {
-        engine::Engine::Reset();
-        Physics::ResetForTests();
-    }
+    void SetUp() override {}
+    void TearDown() override {}
     // Runs whole fixed steps.
     static void Steps(int n) {
         for (int i = 0; i < n; ++i) engine::Engine::Step(engine::Time::FixedDeltaTime());
@@ -299,12 +293,12 @@ TEST_F(PhysicsTest, JointKeepsItsAngularLimitAndBounces) {
         j->angularZMotion = engine::JointMotion::Locked;
         j->bounciness = c.bounciness;
         rb->SetUseGravity(false);
-        rb->SetAngularVelocity({0, 0, 20});
+        rb->SetAngularVelocityRadians({0, 0, 20});
         float maxAngle = 0.0f, minSpin = 0.0f;
         for (int i = 0; i < 20; ++i) {
             Steps(1);
             maxAngle = std::max(maxAngle, std::abs(j->CurrentAngles().x));
-            minSpin = std::min(minSpin, rb->AngularVelocity().z);
+            minSpin = std::min(minSpin, rb->AngularVelocityRadians().z);
         }
         EXPECT_LT(maxAngle, 33.0f) << "bounciness " << c.bounciness;
         EXPECT_GT(maxAngle, 25.0f);

@@ -131,6 +131,24 @@ TEST(FramePacing, UnchangedFramesAreKeptChangedOnesDrawn) {
             p->Render();
             EXPECT_EQ(drawn(), before + 1) << c.what << ", then still";
         }
+        {
+            // A camera drifting a small fraction of a pixel each frame (a floating menu viewpoint) shows
+            // the same picture until the drift since the last drawn frame adds up to about half a pixel.
+            cube->SetActive(true);
+            p->Render();
+            const std::size_t before = drawn();
+            glm::vec3 at = camNode->GetTransform().Position();
+            int frames = 0;
+            while (frames < 200 && drawn() == before) {
+                at.x += 0.0005f;
+                camNode->GetTransform().SetPosition(at);
+                p->Render();
+                ++frames;
+            }
+            EXPECT_EQ(drawn(), before + 1);
+            EXPECT_GT(frames, 8) << "drifts well under a pixel are not drawn";
+            EXPECT_LT(frames, 80) << "the drift adds up against the last drawn frame";
+        }
         const std::size_t before = drawn();
         ASSERT_TRUE(engine::SaveScreenshot(std::string(DORVEK_BINARY_DIR) + "/frame_pacing_test.png"));
         EXPECT_EQ(drawn(), before + 1) << "a screenshot always draws";

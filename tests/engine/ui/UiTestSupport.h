@@ -14,7 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
 
-namespace uitest {
+namespace dorvek::test {
 
 class ScriptedInput : public engine::Platform {
   public:
@@ -33,7 +33,6 @@ class UiFixture : public ::testing::Test {
   public:
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         engine::Input::Reset();
         engine::UiSystem::ResetForTests();
         auto p = std::make_unique<ScriptedInput>();
@@ -93,4 +92,4 @@ class UiFixture : public ::testing::Test {
     engine::Canvas* canvas_ = nullptr;
 };
 
-}  // namespace uitest
+}  // namespace dorvek::test

@@ -23,7 +23,6 @@ class ConfigStartup : public ::testing::Test {
   protected:
     void SetUp() override {
         Dorvek::SecurePrefs::SetKey(std::string_view("config-startup-key-0123456789"));
-        engine::Engine::Reset();
         engine::Engine::Init();
         Config::ResetForTests();
         Dorvek::Http::ResetForTests();
@@ -54,8 +53,8 @@ class ConfigStartup : public ::testing::Test {
     std::string body = "{}";
     std::mutex m;
     std::string lastTarget;
-    testhttp::LocalHttpServer server{[this](const testhttp::Request& req) {
-        testhttp::Response res;
+    dorvek::test::LocalHttpServer server{[this](const dorvek::test::Request& req) {
+        dorvek::test::Response res;
         {
             std::lock_guard lock(m);
             lastTarget = req.path + "?" + req.query;

@@ -13,6 +13,9 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
 #include "engine/vehicle/CarController.h"
+#include "game/cars/Car.h"
+#include "game/cars/CarBatch.h"
+#include "game/cars/Factory.h"
 #include "game/gameplay/GameMissionLogic.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/PlaygroundCars.h"
@@ -130,6 +133,31 @@ TEST_F(SpawnStartsTest, ACarDroppedOntoAnotherPassesThroughItAndBothStayUpright)
     EXPECT_EQ(body->GetMaterial(), paint) << "its own paint back";
     EXPECT_GT(below->GetTransform().Up().y, 0.95f);
     EXPECT_GT(late->GetTransform().Up().y, 0.95f);
+}
+
+TEST_F(SpawnStartsTest, ACarRepairedWhileAGhostIsBatchedAgainWhenSolid) {
+    for (std::size_t i = 0; i < cars.size(); ++i)
+        cars[i]->Transport(glm::vec3(-60.0f + 8.0f * static_cast<float>(i), 0.5f, -60.0f),
+                           glm::quat(1, 0, 0, 0));
+    // A car of the line-up, whose fixed parts draw as one batch.
+    Car* car =
+        Factory::Cars::Create(*Factory::Cars::CreatBaseModel(0), Playground::instance()->carsParent.Get());
+    ASSERT_NE(car, nullptr);
+    static_cast<engine::CarController*>(car->Controller())
+        ->Transport(glm::vec3(0, 0.5f, 30.0f), glm::quat(1, 0, 0, 0));
+    engine::Engine::Advance(0.5, 0.02f);
+    auto* batch = car->GetNode().GetComponent<CarBatch>();
+    ASSERT_NE(batch, nullptr);
+    const std::size_t merged = batch->SourceCount();
+    ASSERT_GT(merged, 0u);
+    // Put at its start: a ghost, and repaired there (its parts gathered again while see-through).
+    SpawnPointGhost::Start(car->GetNode());
+    car->MarkPartsChanged();
+    engine::Engine::Advance(0.1, 0.02f);
+    EXPECT_LT(batch->SourceCount(), merged) << "see-through parts draw on their own";
+    engine::Engine::Advance(SpawnPointGhost::kSeconds + 0.5, 0.02f);
+    ASSERT_FALSE(SpawnPointGhost::IsGhost(car->GetNode()));
+    EXPECT_EQ(batch->SourceCount(), merged) << "solid again, its parts are one batch again";
 }
 
 TEST_F(SpawnStartsTest, BotsStartAwayFromHumans) {

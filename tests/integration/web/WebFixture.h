@@ -35,7 +35,7 @@
 #include "server/web/ServerLog.h"
 #include "server/web/WebServer.h"
 
-namespace webtest {
+namespace dorvek::test {
 
 namespace fs = std::filesystem;
 
@@ -74,7 +74,6 @@ class WebFixture : public ::testing::TestWithParam<std::string> {
         server = std::make_unique<dorvek::web::WebServer>(s, [this] { return serverNow.load(); });
         ASSERT_TRUE(server->Start());
 
-        engine::Engine::Reset();
         engine::Engine::Init();
         Dorvek::Http::ResetForTests();
         Dorvek::Online::ResetForTests();
@@ -131,4 +130,4 @@ class WebFixture : public ::testing::TestWithParam<std::string> {
     std::unique_ptr<dorvek::web::WebServer> server;
 };
 
-}  // namespace webtest
+}  // namespace dorvek::test
