@@ -358,7 +358,7 @@ TEST_F(BotWorldTest, InEightBotMatchesBothSidesScore) {
         "goals: side 0 %d, side 1 %d; both sides scored in %d of %d matches, somebody in %d; %.1f "
         "cars put back a match\n",
         goals[0], goals[1], both, matches, any, static_cast<double>(respawns) / matches);
-    // Over six seed sets of 24 both sides scored in 13-18 matches (two in three), somebody in 23-24,
+    // Over six seed sets of 24 both sides scored in 12-18 matches (two in three), somebody in 21-24,
     // about 3 cars put back a match. Before the wings waited near the goal for the next ball and the
     // back of the kept goal stood wider, both sides scored in 11-14 of 24; before the sides started
     // fair, took turns at the kick-off and played off the walls, in one match in four.
