@@ -11,7 +11,6 @@
 #include "engine/scene/Node.h"
 #include "engine/vehicle/CarController.h"
 #include "game/account/Config.h"
-#include "game/gameplay/CarOwner.h"
 #include "game/session/PlayInfo.h"
 #include "game/settings/VibrationSetting.h"
 
@@ -32,8 +31,7 @@ engine::CarController* LocalCarDuties::Car() const {
 }
 
 std::shared_ptr<Player> LocalCarDuties::DrivenHere() const {
-    CarOwner* car = CarOwner::Of(GetNode());
-    auto player = car != nullptr ? car->owner.lock() : nullptr;
+    auto player = ownerOf != nullptr ? ownerOf(GetNode()) : nullptr;
     return player && player->drivenHere ? player : nullptr;
 }
 

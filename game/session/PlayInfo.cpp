@@ -14,14 +14,14 @@ PlayerPtr MakeLocalPlayer() {
 
 PlayInfo::Mode PlayInfo::mode = PlayInfo::Mode::FreeDrive;
 std::shared_ptr<IGameLogic> PlayInfo::logic;
-LeagueRewardLogic::Reward PlayInfo::earnedReward;
+LeagueReward PlayInfo::earnedReward;
 PlayerPtr PlayInfo::player = MakeLocalPlayer();
 std::vector<PlayerPtr> PlayInfo::players{PlayInfo::player};
 
 void PlayInfo::Reset(Mode newMode, std::shared_ptr<IGameLogic> newLogic) {
     mode = newMode;
     logic = std::move(newLogic);
-    earnedReward = LeagueRewardLogic::Reward{};
+    earnedReward = LeagueReward{};
     if (player) player->stats = PlayerStats{};
 }
 
@@ -62,7 +62,7 @@ int PlayInfo::GetPlayerRank() {
 void PlayInfo::ResetForTests() {
     mode = Mode::FreeDrive;
     logic.reset();
-    earnedReward = LeagueRewardLogic::Reward{};
+    earnedReward = LeagueReward{};
     player = MakeLocalPlayer();
     players = {player};
 }

@@ -20,9 +20,9 @@
 #include "game/menus/Popup_InputName.h"
 #include "game/menus/SettingsControlsTab.h"
 #include "game/menus/State_Settings.h"
-#include "game/menus/UiButtonSound.h"
 #include "game/settings/ControlSettings.h"
 #include "game/ui/Popup_Confirm.h"
+#include "game/ui/UiButtonSound.h"
 #include "tests/game/menus/MenuTestRig.h"
 
 namespace game::test {
