@@ -32,6 +32,8 @@ set(DORVEK_TEST_LIBRARY_game_garage game_menus)
 set(DORVEK_TEST_LIBRARY_game_menus game_menus)
 set(DORVEK_TEST_LIBRARY_game_online game_online)
 set(DORVEK_TEST_LIBRARY_game_profile game_gameplay)
+set(DORVEK_TEST_LIBRARY_game_records game_records)
+set(DORVEK_TEST_LIBRARY_game_settings game_settings)
 set(DORVEK_TEST_LIBRARY_tools_economy game_cars)
 
 file(GLOB_RECURSE dorvek_test_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.cpp)
