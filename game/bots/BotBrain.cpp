@@ -49,6 +49,18 @@ const char* TaskOf(MissionType mission) {
     }
 }
 
+// The speed a chaser is reckoned to close on the ball at least, and a struck ball's (m/s).
+constexpr float kChaseMps = 10.0f;
+constexpr float kShotMps = 13.0f;
+// A chaser starts its kick-off run this long before the ball's last pending reset: from its spot
+// behind the ball it reaches the ball after the reset.
+constexpr double kKickOffLead = 2.0;
+// A chaser that has to come round a ball on its spot lines up this far behind it, to reach it at
+// striking speed.
+constexpr float kKickOffLineUp = 16.0f;
+// A kick-off the other side has not taken in this long is anybody's.
+constexpr double kKickOffWait = 2.5;
+
 // The longest drive to one place in a rest period.
 constexpr double kWanderSeconds = 20.0;
 
@@ -84,12 +96,41 @@ void BotBrain::MoveToStart(MissionType mission) {
     glm::vec3 position;
     glm::quat rotation;
     // The place with the most room from the other cars, so a room of bots does not land in one heap.
-    if (!Playground::FreeSpawnPlace(*car, mission, position, rotation, humans_)) return;
+    if (mission == MissionType::Soccer
+            ? !FootballStart(position, rotation)
+            : !Playground::FreeSpawnPlace(*car, mission, position, rotation, humans_))
+        return;
     car->Transport(position + glm::vec3(0.0f, 0.3f, 0.0f), Upright(rotation));
     SpawnPointGhost::Start(car->GetNode());
     car->SetCanControl(true);
     stuck_ = fallen_ = 0.0f;
     progressSince_ = now_;
+}
+
+bool BotBrain::FootballStart(glm::vec3& position, glm::quat& rotation) const {
+    // The start's places turned round for the side it faces the wrong way, the first with a car's room
+    // all round (else the roomiest): a side that started behind the ball would strike first every time.
+    constexpr float kClear = 5.0f;
+    const SpawnPoint* point = SpawnPoint::Find(MissionType::Soccer);
+    Playground* playground = Playground::instance();
+    if (point == nullptr || playground == nullptr || !playground->carsParent) return false;
+    std::vector<glm::vec3> others = humans_;
+    for (const auto& child : playground->carsParent.Get()->Children()) {
+        const auto* other = child->GetComponent<engine::CarController>();
+        if (other == nullptr || other == Car() || !child->ActiveInHierarchy()) continue;
+        const auto& going = other->PendingTransport();
+        others.push_back(going ? going->position : child->GetTransform().Position());
+    }
+    const Pitch pitch = Pitch::FromRoutes();
+    float bestRoom = -1.0f;
+    for (SpawnPoint::Place place : point->Places()) {
+        KickOffPlace(side_, pitch, place.position, place.rotation);
+        float room = 1e9f;
+        for (const glm::vec3& o : others) room = std::min(room, glm::length(Flat(place.position - o)));
+        if (room > bestRoom) bestRoom = room, position = place.position, rotation = place.rotation;
+        if (room >= kClear) break;
+    }
+    return bestRoom >= 0.0f;
 }
 
 void BotBrain::StopTask() {
@@ -142,6 +183,11 @@ void BotBrain::Step(double now, float dt, const BotSituation& situation) {
         if (SpawnPoint::Validate(mission_, car->GetTransform().Position())) MoveToStart(mission_);
         nextThink_ = now + 0.3;
     }
+    if (mission_ == MissionType::Soccer && situation.pitch != nullptr) {
+        carsNear_.clear();
+        for (const auto& c : situation.cars) carsNear_.push_back(c.position);
+        ballWatch_.Observe(now, situation.ball, carsNear_, situation.pitch->centre);
+    }
     if (startAt_ < 0.0 && now >= nextThink_) {
         nextThink_ = now + std::max(0.15f, traits_.reactionSeconds);
         Think(now, situation);
@@ -176,24 +222,56 @@ void BotBrain::PlayFootball(const BotSituation& situation) {
     if (situation.pitch == nullptr) return;
     // Let the Autopilot finish backing out before asking for a new line.
     if (stuck_ > 0.5f) return;
+    const Pitch& pitch = *situation.pitch;
     const glm::vec3 at = Car()->GetTransform().Position();
-    if (role_ == FootballRole::Chaser) {
-        // Every touch puts the ball back on its spot 5 s later, so a shot must reach the goal (about
-        // 44 m) within that: the chaser strikes at speed and carries the ball on.
+    const glm::vec3 goal = pitch.AttackedGoal(side_);
+    // Every touch puts the ball back on its spot 5 s later. A ball that cannot reach the goal before
+    // then is left alone, for a touch now would undo the next kick-off; on its spot the ball is struck
+    // only once the last pending reset has run, by the side whose kick-off it is (they take turns, as
+    // in football, so two chasers never meet at the ball head on), or by anyone once it has lain
+    // there a while.
+    const bool kickOff = ballWatch_.AtSpot();
+    const float speed = std::max(kChaseMps, Car()->Speed() / 3.6f);
+    const float toBall = glm::length(Flat(situation.ball - at)) / speed;
+    const double settled = ballWatch_.SettledAt(now_);
+    const bool ours = ballWatch_.KickOffSide() == side_ ||
+                      (settled <= now_ && now_ > ballWatch_.QuietSince() + kKickOffWait);
+    const bool live = kickOff ? ours && now_ >= settled - kKickOffLead
+                              : toBall + glm::length(Flat(goal - situation.ball)) / kShotMps <
+                                    ballWatch_.SecondsToReset(now_);
+    if (role_ == FootballRole::Chaser && live) {
         Autopilot::Options o;
         o.maxSpeedKmh = 75.0f;
         o.cornerSpeedKmh = 40.0f;
         o.finalSpeedKmh = 60.0f;
         o.arriveRadius = 3.0f;
+        // A bot's shots miss their mark by as much as its skill allows, drawn afresh for each play.
+        if (ballWatch_.Resets() != aimedAt_) {
+            aimedAt_ = ballWatch_.Resets();
+            std::uniform_real_distribution<float> off(-traits_.aimMetres, traits_.aimMetres);
+            aimOff_ = off(random_);
+        }
         // Past the keeper where its round will not be when the ball gets there.
-        const glm::vec3 goal = situation.pitch->AttackedGoal(side_);
-        const float toBall = glm::length(Flat(situation.ball - at)) / std::max(8.0f, Car()->Speed() / 3.6f);
-        Pilot().Follow(ChaserPath(at, situation.ball,
-                                  AutopilotPlans::ShotTarget(situation.ball, goal, toBall), *situation.pitch),
-                       o);
+        const glm::vec3 aimed = AutopilotPlans::ShotTarget(situation.ball, goal, toBall);
+        const glm::vec3 shot = FlatDirection(situation.ball, aimed);
+        const glm::vec3 target = aimed + glm::vec3(-shot.z, 0.0f, shot.x) * aimOff_;
+        // Lined up behind the ball: flat out, for a ball struck slowly dies long before the goal.
+        const glm::vec3 d = FlatDirection(situation.ball, target);
+        const glm::vec3 rel = Flat(at - situation.ball);
+        if (glm::dot(rel, d) < -4.0f && std::abs(glm::dot(rel, glm::vec3(-d.z, 0.0f, d.x))) < 2.5f &&
+            glm::dot(Car()->GetTransform().Forward(), d) > 0.95f) {
+            o.maxSpeedKmh = 100.0f;
+            o.fullThrottle = o.boost = true;
+        }
+        Pilot().Follow(
+            ChaserPath(at, situation.ball, target, pitch, kickOff ? kKickOffLineUp : kChaserLineUp), o);
         return;
     }
-    const glm::vec3 spot = SupportSpot(role_, rank_, situation.ball, side_, *situation.pitch);
+    // Waiting for the ball: supporters where they play the ball's next place, the chaser behind the
+    // spot ready to run at it, or beside it, out of the struck ball's way, at the other side's kick-off.
+    const glm::vec3 ball = live ? situation.ball : pitch.centre;
+    const glm::vec3 spot = role_ == FootballRole::Chaser ? KickOffSpot(side_, pitch, !ours)
+                                                         : SupportSpot(role_, rank_, ball, side_, pitch);
     const auto& w = Pilot().Waypoints();
     const bool moved = w.empty() || glm::length(Flat(w.back() - spot)) > 6.0f;
     if (moved || (!Pilot().Active() && glm::length(Flat(at - spot)) > 8.0f)) {
@@ -201,7 +279,7 @@ void BotBrain::PlayFootball(const BotSituation& situation) {
         o.maxSpeedKmh = 50.0f;
         o.arriveRadius = 4.0f;
         // Facing the play: the last point lies a little towards the ball.
-        Pilot().Follow({spot, spot + FlatDirection(spot, situation.ball) * 2.0f}, o);
+        Pilot().Follow({spot, spot + FlatDirection(spot, ball) * 2.0f}, o);
     }
 }
 
@@ -329,7 +407,11 @@ void BotBrain::WatchForStuck(double now, float dt, const BotSituation& situation
         progressSince_ = now;
     }
     fallen_ = t.Position().y < kFloorY ? fallen_ + dt : 0.0f;
-    if (StuckSeconds() > kRespawnAfter || fallen_ > 1.0f) Respawn(now, situation.mission);
+    // On the pitch a car against a wall or in a scrum of cars gets time for two of the Autopilot's
+    // back-outs: put back, it is out of the play for longer than that.
+    const double window = mission_ == MissionType::Soccer ? kFootballProgressSeconds : kRespawnAfter;
+    if (stuck_ > kRespawnAfter || now - progressSince_ > window || fallen_ > 1.0f)
+        Respawn(now, situation.mission);
 }
 
 void BotBrain::Respawn(double now, MissionType mission) {

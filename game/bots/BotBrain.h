@@ -55,8 +55,9 @@ class BotBrain {
     static constexpr float kRespawnAfter = 2.0f;  // seconds stuck before the car is put back
     static constexpr float kStuckKmh = 4.0f;
     static constexpr float kProgressMetres = 2.0f;  // a car that wants to move gets this far in kRespawnAfter
-    static constexpr float kSpotReach = 8.0f;       // a football supporter this near its spot is there
-    static constexpr float kFloorY = -25.0f;        // below this the car has fallen off the map
+    static constexpr float kFootballProgressSeconds = 4.5f;  // the same on the pitch
+    static constexpr float kSpotReach = 8.0f;  // a football supporter this near its spot is there
+    static constexpr float kFloorY = -25.0f;   // below this the car has fallen off the map
 
     BotBrain(std::shared_ptr<Player> player, engine::CarController& car, BotSkill skill, int side,
              std::uint32_t seed);
@@ -96,6 +97,7 @@ class BotBrain {
     void Wander(double now);
     void WatchForStuck(double now, float dt, const BotSituation& situation);
     void Respawn(double now, MissionType mission);
+    bool FootballStart(glm::vec3& position, glm::quat& rotation) const;
 
     std::shared_ptr<Player> player_;
     engine::Handle<engine::CarController> car_;
@@ -104,6 +106,10 @@ class BotBrain {
     std::mt19937 random_;
     FootballRole role_ = FootballRole::Wing;
     int rank_ = 0;
+    BallWatch ballWatch_;
+    int aimedAt_ = -1;                 // the play (the ball's resets so far) aimOff_ was drawn for
+    float aimOff_ = 0.0f;              // metres across the goal the shots of this play miss their mark by
+    std::vector<glm::vec3> carsNear_;  // where every car is, for the ball watch (kept to reuse)
     MissionType mission_ = MissionType::WaitForPlayers;
     bool playing_ = false;
     double now_ = 0.0;

@@ -13,8 +13,6 @@ namespace {
 
 // The direction taken between two points on one spot.
 constexpr glm::vec3 kAcross(1.0f, 0.0f, 0.0f);
-// Where a chaser lines up: this far behind the ball, on the line from the attacked goal through it.
-constexpr float kLineUp = 9.0f;
 // Within this far behind the ball and this far off its line, the car closes on the line; it aims this
 // far ahead of itself along it.
 constexpr float kLineUpReach = 25.0f;
@@ -26,6 +24,13 @@ constexpr float kLineLook = 8.0f;
 constexpr float kPastBall = 8.0f;
 // The car carries the ball on its bumper to this far short of the goal, then lets it roll in.
 constexpr float kRelease = 10.0f;
+// A chaser waiting for a kick-off stands this far behind the ball's spot.
+constexpr float kKickOffRunUp = 22.0f;
+// At the other side's kick-off it waits this far off the line.
+constexpr float kKickOffAside = 10.0f;
+// A back waits this far off the line from its goal to the ball.
+constexpr float kBackAside = 9.0f;
+constexpr float kWingMargin = 9.0f;
 
 }  // namespace
 
@@ -55,7 +60,8 @@ std::vector<FootballRole> AssignRoles(const std::vector<FootballPlayer>& players
                                       const Pitch& pitch) {
     std::vector<FootballRole> roles(players.size(), FootballRole::Wing);
     for (int side = 0; side < 2; ++side) {
-        const glm::vec3 lineUp = ball - FlatDirection(ball, pitch.AttackedGoal(side), kAcross) * kLineUp;
+        const glm::vec3 lineUp =
+            ball - FlatDirection(ball, pitch.AttackedGoal(side), kAcross) * kChaserLineUp;
         const glm::vec3 own = pitch.OwnGoal(side);
         int chaser = -1, back = -1;
         float best = std::numeric_limits<float>::max(), bestBack = best;
@@ -80,7 +86,7 @@ std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, i
 }
 
 std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, const glm::vec3& target,
-                                  const Pitch& pitch) {
+                                  const Pitch& pitch, float lineUp) {
     const glm::vec3 b = Flat(ball);
     const glm::vec3 d = FlatDirection(b, Flat(target), kAcross);
     const glm::vec3 across(-d.z, 0.0f, d.x);
@@ -111,9 +117,9 @@ std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, c
             path.push_back(pitch.Inside(b + across * onSide * wide + d * std::max(0.0f, behind)));
             path.push_back(pitch.Inside(b + across * onSide * wide - d * 6.0f));
         }
-        path.push_back(pitch.Inside(b - d * (kLineUp + 8.0f) + across * onSide * 3.0f, 3.0f));
+        path.push_back(pitch.Inside(b - d * (lineUp + 8.0f) + across * onSide * 3.0f, 3.0f));
     }
-    path.push_back(pitch.Inside(b - d * kLineUp, 3.0f));
+    path.push_back(pitch.Inside(b - d * lineUp, 3.0f));
     path.push_back(b + d * kPastBall);
     path.push_back(through);
     return path;
@@ -122,11 +128,76 @@ std::vector<glm::vec3> ChaserPath(const glm::vec3& car, const glm::vec3& ball, c
 glm::vec3 SupportSpot(FootballRole role, int rank, const glm::vec3& ball, int side, const Pitch& pitch) {
     const glm::vec3 b = Flat(ball);
     const glm::vec3 own = pitch.OwnGoal(side);
-    if (role == FootballRole::Back) return pitch.Inside(own + (b - own) * 0.35f, 6.0f);
     const glm::vec3 d = FlatDirection(own, pitch.AttackedGoal(side), kAcross);
     const glm::vec3 across(-d.z, 0.0f, d.x);
+    if (role == FootballRole::Back) {
+        // Goal side of the ball, off its line: in the way of a ball played past the chasers, not of
+        // every strike (the ball goes back to its spot whatever happens, so a back that stops every
+        // shot only stops the game).
+        const float off = (rank % 2 == 0 ? 1.0f : -1.0f) * kBackAside;
+        return pitch.Inside(own + (b - own) * 0.35f + across * off, 6.0f);
+    }
     const float wide = (rank % 2 == 0 ? 1.0f : -1.0f) * (12.0f + 5.0f * static_cast<float>(rank / 2));
-    return pitch.Inside(b + d * 10.0f + across * wide, 5.0f);
+    // Well off the walls: a car waiting against one has no room to turn when the play comes.
+    return pitch.Inside(b + d * 10.0f + across * wide, kWingMargin);
+}
+
+glm::vec3 KickOffSpot(int side, const Pitch& pitch, bool aside) {
+    // Farther back than the line-up point: the car reaches the ball at striking speed.
+    const glm::vec3 d = FlatDirection(pitch.centre, pitch.AttackedGoal(side), kAcross);
+    const glm::vec3 across(-d.z, 0.0f, d.x);
+    return pitch.centre - d * kKickOffRunUp + (aside ? across * kKickOffAside : glm::vec3(0.0f));
+}
+
+void KickOffPlace(int side, const Pitch& pitch, glm::vec3& position, glm::quat& rotation) {
+    const glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+    if (glm::dot(Flat(forward), pitch.AttackedGoal(side) - pitch.OwnGoal(side)) >= 0.0f) return;
+    const glm::vec3 turned = 2.0f * pitch.centre - Flat(position);
+    position = glm::vec3(turned.x, position.y, turned.z);
+    rotation = glm::angleAxis(glm::pi<float>(), glm::vec3(0.0f, 1.0f, 0.0f)) * rotation;
+}
+
+void BallWatch::Observe(double now, const glm::vec3& ball, const std::vector<glm::vec3>& cars,
+                        const glm::vec3& spot) {
+    const bool atSpot = glm::length(Flat(ball - spot)) < kAtSpot;
+    if (lastAt_ >= 0.0 && now > lastAt_) {
+        const glm::vec3 velocity = (ball - last_) / static_cast<float>(now - lastAt_);
+        if (atSpot && !atSpot_ && glm::length(Flat(last_ - spot)) > kAtSpot) {
+            // Put back: that reset has run, and so has any other due by now.
+            velocity_ = glm::vec3(0.0f);
+            ++kickOffs_;
+            std::erase_if(resets_, [now](double at) { return at <= now + 0.1; });
+        } else {
+            bool near = false;
+            for (const glm::vec3& car : cars) near = near || glm::length(car - ball) < kTouchReach;
+            if (near && glm::length(velocity - velocity_) > kTouchKick && now - lastTouch_ > kSameTouch) {
+                lastTouch_ = now;
+                resets_.push_back(now + kResetAfter);
+            }
+            velocity_ = velocity;
+        }
+        for (double at : resets_)
+            if (at <= now) lastRan_ = std::max(lastRan_, at);
+        std::erase_if(resets_, [now](double at) { return at < now - 1.0; });
+    }
+    const bool resting = atSpot && glm::length(velocity_) < 0.5f;
+    if (resting && !atSpot_) atSpotSince_ = now;
+    atSpot_ = resting;
+    last_ = ball;
+    lastAt_ = now;
+}
+
+float BallWatch::SecondsToReset(double now) const {
+    double first = now + 1e6;
+    for (double at : resets_)
+        if (at >= now - 0.1) first = std::min(first, at);
+    return static_cast<float>(std::max(0.0, first - now));
+}
+
+double BallWatch::SettledAt(double now) const {
+    double last = now;
+    for (double at : resets_) last = std::max(last, at);
+    return last;
 }
 
 }  // namespace game::bots

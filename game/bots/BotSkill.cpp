@@ -5,13 +5,13 @@ namespace game::bots {
 BotSkillTraits TraitsOf(BotSkill skill) {
     switch (skill) {
         case BotSkill::Easy:
-            return {70.0f, 0.8f};
+            return {70.0f, 0.8f, 4.0f};
         case BotSkill::Normal:
-            return {100.0f, 0.4f};
+            return {100.0f, 0.4f, 1.5f};
         case BotSkill::Hard:
-            return {150.0f, 0.15f};
+            return {150.0f, 0.15f, 0.0f};
     }
-    return {100.0f, 0.4f};
+    return {100.0f, 0.4f, 1.5f};
 }
 
 std::optional<BotSkill> ParseBotSkill(std::string_view word) {

@@ -2,6 +2,8 @@
 // the ball towards the chaser's own goal before it is lined up behind the ball.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "game/bots/BotFootball.h"
 
 namespace game::bots {
@@ -86,6 +88,75 @@ TEST(BotFootball, AChaserAtTheBallCarriesOnThroughIt) {
             }
         }
     }
+}
+
+TEST(BotFootball, BothSidesStartAsFarFromTheBallFacingTheGoalTheyAttack) {
+    const Pitch pitch = Pitch::FromRoutes();
+    const glm::vec3 toA = glm::normalize(pitch.goalA - pitch.goalB);
+    // A start place behind the ball for side 0, facing goal A.
+    const glm::vec3 start = pitch.centre - toA * 22.0f + glm::vec3(0, 0.4f, 3.0f);
+    const glm::quat facingA = glm::quatLookAt(-toA, glm::vec3(0, 1, 0));
+    for (int side = 0; side < 2; ++side) {
+        glm::vec3 p = start;
+        glm::quat r = facingA;
+        KickOffPlace(side, pitch, p, r);
+        const glm::vec3 forward = r * glm::vec3(0, 0, 1);
+        EXPECT_NEAR(glm::length(glm::vec3(p.x, 0, p.z) - pitch.centre),
+                    glm::length(glm::vec3(start.x, 0, start.z) - pitch.centre), 0.01f);
+        EXPECT_FLOAT_EQ(p.y, start.y);
+        EXPECT_GT(glm::dot(forward, glm::normalize(pitch.AttackedGoal(side) - pitch.OwnGoal(side))), 0.99f)
+            << side;
+        // Behind the ball, facing it.
+        EXPECT_GT(glm::dot(glm::normalize(pitch.centre - glm::vec3(p.x, 0, p.z)), forward), 0.98f) << side;
+    }
+}
+
+TEST(BotFootball, TheBallWatchKnowsWhenTheBallGoesBackAndWhoseKickOffItIs) {
+    // A ball on its spot, struck by a car, touched again 3 s later, put back 5 s after the first touch
+    // (the second touch's reset still to come), then put back again by it.
+    const glm::vec3 spot(10.0f, 0.0f, 20.0f);
+    BallWatch watch;
+    const double dt = 1.0 / 60.0;
+    double now = 0.0;
+    glm::vec3 ball = spot, velocity(0.0f);
+    std::vector<glm::vec3> cars{spot + glm::vec3(-20.0f, 0, 0)};
+    auto run = [&](double until) {
+        for (; now < until; now += dt) {
+            ball += velocity * static_cast<float>(dt);
+            watch.Observe(now, ball, cars, spot);
+        }
+    };
+    run(1.0);
+    EXPECT_TRUE(watch.AtSpot());
+    EXPECT_DOUBLE_EQ(watch.SettledAt(now), now);
+    const int first = watch.KickOffSide();
+    // The strike: a car at the ball, the ball away at 12 m/s.
+    cars[0] = ball - glm::vec3(3.5f, 0, 0);
+    velocity = glm::vec3(12.0f, 0, 0);
+    run(1.5);
+    EXPECT_FALSE(watch.AtSpot());
+    EXPECT_NEAR(watch.SecondsToReset(now), 4.5f, 0.1f);
+    // The car drives beside the ball (no touch), then strikes it again at 4 s.
+    cars[0] = ball + glm::vec3(0, 0, 30.0f);
+    run(4.0);
+    cars[0] = ball - glm::vec3(3.0f, 0, 0);
+    velocity = glm::vec3(0, 0, 8.0f);
+    run(4.2);
+    cars[0] = ball + glm::vec3(0, 0, 30.0f);
+    EXPECT_NEAR(watch.SecondsToReset(now), 6.0 - 4.2, 0.1);
+    EXPECT_NEAR(watch.SettledAt(now), 9.0, 0.1);
+    // Put back at 6 s: the kick-off changes sides, but the ball is not settled until 9 s.
+    run(6.0);
+    ball = spot, velocity = glm::vec3(0.0f);
+    run(6.5);
+    EXPECT_TRUE(watch.AtSpot());
+    EXPECT_NE(watch.KickOffSide(), first);
+    EXPECT_NEAR(watch.SettledAt(now), 9.0, 0.1);
+    // The second reset puts the ball where it already lies: no new kick-off, and it is settled.
+    run(9.5);
+    EXPECT_NE(watch.KickOffSide(), first);
+    EXPECT_DOUBLE_EQ(watch.SettledAt(now), now);
+    EXPECT_NEAR(watch.QuietSince(), 9.0, 0.1);
 }
 
 }  // namespace

@@ -64,6 +64,29 @@ class BotWorldTest : public ::testing::Test {
         }
     }
 
+    struct MatchResult PlayMatch(unsigned seed, BotSkill side0, BotSkill side1);
+    // One bot alone from the Speedroad's start (no other car helps or hinders it), timed to the
+    // checkpoint three quarters round (the competition ends before an easy bot's lap does); `setup`
+    // changes the bot's driving first. 1e9 when it never gets there.
+    double SpeedroadSplit(BotSkill skill, const std::function<void(BotBrain*)>& setup = nullptr) {
+        const auto* road = PlaygroundRoutes::Get().Road("Speedroad");
+        EXPECT_NE(road, nullptr);
+        if (road == nullptr) return 1e9;
+        const int mark = static_cast<int>(road->size()) * 3 / 4;
+        StartMission(MissionType::Speedroad);
+        BotBrain* bot = Add(skill, 1);
+        if (setup) setup(bot);
+        double seconds = 0.0;
+        Run(55.0, [&] {
+            seconds += 1.0 / 60.0;
+            return bot->GetPlayer()->stats.checkpoints >= mark;
+        });
+        const bool there = bot->GetPlayer()->stats.checkpoints >= mark;
+        world->RemoveBot(bot);
+        Run(0.1);
+        return there ? seconds : 1e9;
+    }
+
     std::int64_t clock = 1950LL * 1000;
     double now = 0.0, elapsed = 0.0;
     std::mt19937 random{11};
@@ -279,57 +302,88 @@ TEST_F(BotWorldTest, TheChaserGoesForTheBallAndNobodyScoresAnOwnGoal) {
 }
 
 TEST_F(BotWorldTest, TheSkillLevelsDriveTheSpeedroadInMeasurablyDifferentTimes) {
-    // One bot at a time from the road's start, so no other car helps or hinders it. The competition
-    // ends before an easy bot's lap does, so each is timed to the same checkpoint most of the way round.
-    const auto* road = PlaygroundRoutes::Get().Road("Speedroad");
-    ASSERT_NE(road, nullptr);
-    const int mark = static_cast<int>(road->size()) * 3 / 4;
     std::map<BotSkill, double> split;
-    for (BotSkill skill : {BotSkill::Easy, BotSkill::Normal, BotSkill::Hard}) {
-        StartMission(MissionType::Speedroad);
-        BotBrain* bot = Add(skill, 1);
-        double seconds = 0.0;
-        Run(55.0, [&] {
-            seconds += 1.0 / 60.0;
-            return bot->GetPlayer()->stats.checkpoints >= mark;
-        });
-        split[skill] = bot->GetPlayer()->stats.checkpoints >= mark ? seconds : 1e9;
-        world->RemoveBot(bot);
-        Run(0.1);
-    }
-    std::printf("Speedroad to checkpoint %d: easy %.1f s, normal %.1f s, hard %.1f s\n", mark,
+    for (BotSkill skill : {BotSkill::Easy, BotSkill::Normal, BotSkill::Hard})
+        split[skill] = SpeedroadSplit(skill);
+    std::printf("Speedroad to the three-quarter checkpoint: easy %.1f s, normal %.1f s, hard %.1f s\n",
                 split[BotSkill::Easy], split[BotSkill::Normal], split[BotSkill::Hard]);
     EXPECT_LT(split[BotSkill::Easy], 55.0);
     EXPECT_LT(split[BotSkill::Hard] * 1.1, split[BotSkill::Normal]);
     EXPECT_LT(split[BotSkill::Normal] * 1.1, split[BotSkill::Easy]);
 }
 
-TEST_F(BotWorldTest, InEightBotMatchesGoalsAreScored) {
-    // Four a side for most of a competition, several draws of the seats' cars and starts. Every touch
-    // sends the ball back to its spot 5 s later, so only a quick, clean strike scores.
-    const int matches = 4;
-    int goals[2] = {0, 0}, matchesWithGoals = 0;
+// Goals per side of one 90 s match of four a side, the sides' skills as given, the seats' cars and
+// starts drawn from `seed`; the cars put back in it too.
+struct MatchResult {
+    int goals[2] = {0, 0};
+    int respawns = 0;
+};
+
+MatchResult BotWorldTest::PlayMatch(unsigned seed, BotSkill side0, BotSkill side1) {
+    random.seed(seed);
+    world.reset();
+    world = std::make_unique<BotWorld>(0);
+    world->SetAlwaysPlaying(true);
+    MatchResult r;
+    StartMission(MissionType::Soccer);
+    std::vector<BotBrain*> bots;
+    // Odd seats play on side 1.
+    for (int seat = 1; seat <= 8; ++seat) bots.push_back(Add(seat % 2 == 0 ? side0 : side1, seat));
+    Run(90.0);
+    for (BotBrain* b : bots) r.goals[b->Side()] += b->GetPlayer()->stats.soccer, r.respawns += b->Respawns();
+    return r;
+}
+
+TEST_F(BotWorldTest, InEightBotMatchesBothSidesScore) {
+    // Every touch sends the ball back to its spot 5 s later, so goals come from quick, clean strikes:
+    // the bots take turns at the kick-off and leave a ball alone that cannot score before its reset.
+    const int matches = 8;
+    int both = 0, any = 0, respawns = 0, goals[2] = {0, 0};
     for (int match = 0; match < matches; ++match) {
-        random.seed(100 + static_cast<unsigned>(match));
-        world.reset();
-        world = std::make_unique<BotWorld>(0);
-        world->SetAlwaysPlaying(true);
-        StartMission(MissionType::Soccer);
-        std::vector<BotBrain*> bots;
-        for (int seat = 1; seat <= 8; ++seat) bots.push_back(Add(BotSkill::Normal, seat));
-        Run(90.0);
-        int scored[2] = {0, 0}, respawns = 0;
-        for (BotBrain* b : bots) scored[b->Side()] += b->GetPlayer()->stats.soccer, respawns += b->Respawns();
-        std::printf("match %d: side 0 scored %d, side 1 scored %d; cars put back %d times\n", match,
-                    scored[0], scored[1], respawns);
-        goals[0] += scored[0], goals[1] += scored[1];
-        matchesWithGoals += scored[0] + scored[1] > 0 ? 1 : 0;
+        const MatchResult r =
+            PlayMatch(100 + static_cast<unsigned>(match), BotSkill::Normal, BotSkill::Normal);
         ASSERT_NO_FATAL_FAILURE();
+        std::printf("match %d: side 0 scored %d, side 1 scored %d; cars put back %d times\n", match,
+                    r.goals[0], r.goals[1], r.respawns);
+        both += r.goals[0] > 0 && r.goals[1] > 0 ? 1 : 0;
+        any += r.goals[0] + r.goals[1] > 0 ? 1 : 0;
+        respawns += r.respawns;
+        goals[0] += r.goals[0], goals[1] += r.goals[1];
     }
-    // Before the bots struck the ball square and past the keeper nobody scored at all.
-    std::printf("goals: side 0 %d, side 1 %d, in %d of %d matches\n", goals[0], goals[1], matchesWithGoals,
-                matches);
-    EXPECT_GE(matchesWithGoals, 1);
+    std::printf(
+        "goals: side 0 %d, side 1 %d; both sides scored in %d of %d matches, somebody in %d; %.1f "
+        "cars put back a match\n",
+        goals[0], goals[1], both, matches, any, static_cast<double>(respawns) / matches);
+    // Before the sides started fair, took turns at the kick-off and played off the walls: one side
+    // scored twice the other's goals, both sides in one match in four, 25-35 cars put back a match.
+    EXPECT_GE(any, matches / 2);
+    EXPECT_GE(both, 1);
+    EXPECT_GT(goals[0], 0);
+    EXPECT_GT(goals[1], 0);
+    EXPECT_LT(respawns, matches * 8);
+}
+
+TEST_F(BotWorldTest, TheSkillLevelsScoreMeasurablyDifferentlyInFootball) {
+    // Each pair of skills plays four times, each skill twice on each side (the pitch has a keeper at
+    // one end only), so every skill plays eight matches.
+    const std::pair<BotSkill, BotSkill> pairs[] = {{BotSkill::Hard, BotSkill::Easy},
+                                                   {BotSkill::Hard, BotSkill::Normal},
+                                                   {BotSkill::Normal, BotSkill::Easy}};
+    std::map<BotSkill, int> goals, played;
+    unsigned seed = 200;
+    for (const auto& [a, b] : pairs)
+        for (int play = 0; play < 4; ++play) {
+            const BotSkill side0 = play % 2 == 0 ? a : b, side1 = play % 2 == 0 ? b : a;
+            const MatchResult r = PlayMatch(seed++, side0, side1);
+            ASSERT_NO_FATAL_FAILURE();
+            goals[side0] += r.goals[0], goals[side1] += r.goals[1];
+            ++played[side0], ++played[side1];
+        }
+    std::printf("| Skill | Matches | Goals | Goals a match |\n|---|---|---|---|\n");
+    for (BotSkill skill : {BotSkill::Easy, BotSkill::Normal, BotSkill::Hard})
+        std::printf("| %s | %d | %d | %.2f |\n", BotSkillName(skill), played[skill], goals[skill],
+                    static_cast<double>(goals[skill]) / std::max(1, played[skill]));
+    EXPECT_GT(goals[BotSkill::Hard], goals[BotSkill::Easy]);
 }
 
 }  // namespace
