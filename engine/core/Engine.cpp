@@ -7,6 +7,7 @@
 #include "engine/core/Device.h"
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
+#include "engine/core/Space.h"
 #include "engine/core/Task.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -14,15 +15,18 @@
 
 namespace engine {
 namespace {
+// The window and GL (or none) are the process's; the step accumulator and the events are the space's.
+std::unique_ptr<Platform>& ThePlatform() {
+    static std::unique_ptr<Platform> platform;
+    return platform;
+}
 struct Loop {
-    std::unique_ptr<Platform> platform;
     double fixedAccumulator = 0.0;
     Event<float> onPhysicsStep;
     Event<> onBeforeRender;
 };
 Loop& L() {
-    static Loop l;
-    return l;
+    return Space::Current().Local<Loop>();
 }
 }  // namespace
 
@@ -31,13 +35,13 @@ void Engine::Init() {
 }
 
 void Engine::SetPlatform(std::unique_ptr<Platform> platform) {
-    L().platform = std::move(platform);
+    ThePlatform() = std::move(platform);
 }
 Platform* Engine::GetPlatform() {
-    return L().platform.get();
+    return ThePlatform().get();
 }
 bool Engine::Headless() {
-    return L().platform == nullptr;
+    return ThePlatform() == nullptr;
 }
 Event<float>& Engine::OnPhysicsStep() {
     return L().onPhysicsStep;
@@ -48,9 +52,10 @@ Event<>& Engine::OnBeforeRender() {
 
 void Engine::Step(float realDeltaSeconds) {
     Loop& l = L();
+    Platform* platform = ThePlatform().get();
     Time::BeginFrame(realDeltaSeconds);
     Input::BeginFrame();
-    if (l.platform) l.platform->PollEvents();
+    if (platform) platform->PollEvents();
     World::StartPending();
 
     l.fixedAccumulator += Time::DeltaTime();
@@ -71,7 +76,7 @@ void Engine::Step(float realDeltaSeconds) {
     Scheduler::RunFrameRoutines();
     World::LateUpdateAll();
     l.onBeforeRender.Invoke("[Engine] OnBeforeRender");
-    if (l.platform) l.platform->Render();
+    if (platform) platform->Render();
     Scheduler::RunEndOfFrame();
     World::ProcessDestroyQueue();
     Scheduler::CollectFreeTasks();
@@ -93,9 +98,9 @@ void Engine::Run() {
         // A frame longer than a quarter second (a debugger stop, a window drag) counts as one.
         if (dt > 0.25f) dt = 0.25f;
         Step(dt);
-        if (L().platform) {
-            L().platform->WaitForNextFrame(std::chrono::duration<double>(now - start).count(),
-                                           Time::TargetFrameRate());
+        if (Platform* platform = ThePlatform().get()) {
+            platform->WaitForNextFrame(std::chrono::duration<double>(now - start).count(),
+                                       Time::TargetFrameRate());
         } else if (Time::TargetFrameRate() > 0) {
             auto next = now + std::chrono::duration<double>(1.0 / Time::TargetFrameRate());
             std::this_thread::sleep_until(next);

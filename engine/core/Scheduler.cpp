@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/Space.h"
 #include "engine/core/Task.h"
 #include "engine/core/Time.h"
 
@@ -34,8 +35,7 @@ struct SchedulerState {
 };
 
 SchedulerState& S() {
-    static SchedulerState s;
-    return s;
+    return Space::Current().Local<SchedulerState>();
 }
 
 Queue& QueueOf(Scheduler::Kind kind) {

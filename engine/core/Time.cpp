@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Space.h"
+
 namespace engine {
 namespace {
 struct Clock {
@@ -15,56 +17,60 @@ struct Clock {
     int targetFps = 60;
     bool inFixedStep = false;
 };
-Clock clock_;
+Clock& C() {
+    return Space::Current().Local<Clock>();
+}
 }  // namespace
 
 float Time::DeltaTime() {
-    return clock_.inFixedStep ? clock_.fixedDelta : clock_.delta;
+    const Clock& c = C();
+    return c.inFixedStep ? c.fixedDelta : c.delta;
 }
 float Time::UnscaledDeltaTime() {
-    return clock_.unscaledDelta;
+    return C().unscaledDelta;
 }
 double Time::GameTime() {
-    return clock_.gameTime;
+    return C().gameTime;
 }
 double Time::RealtimeSinceStartup() {
-    return clock_.realTime;
+    return C().realTime;
 }
 float Time::TimeScale() {
-    return clock_.scale;
+    return C().scale;
 }
 void Time::SetTimeScale(float scale) {
-    clock_.scale = std::max(0.0f, scale);
+    C().scale = std::max(0.0f, scale);
 }
 float Time::FixedDeltaTime() {
-    return clock_.fixedDelta;
+    return C().fixedDelta;
 }
 void Time::SetFixedDeltaTime(float seconds) {
-    clock_.fixedDelta = std::max(0.0005f, seconds);
+    C().fixedDelta = std::max(0.0005f, seconds);
 }
 long long Time::FrameCount() {
-    return clock_.frames;
+    return C().frames;
 }
 int Time::TargetFrameRate() {
-    return clock_.targetFps;
+    return C().targetFps;
 }
 void Time::SetTargetFrameRate(int fps) {
-    clock_.targetFps = fps;
+    C().targetFps = fps;
 }
 
 void Time::BeginFrame(float unscaledDeltaSeconds) {
-    clock_.unscaledDelta = std::max(0.0f, unscaledDeltaSeconds);
-    clock_.delta = clock_.unscaledDelta * clock_.scale;
-    clock_.realTime += clock_.unscaledDelta;
-    clock_.gameTime += clock_.delta;
-    clock_.frames++;
+    Clock& c = C();
+    c.unscaledDelta = std::max(0.0f, unscaledDeltaSeconds);
+    c.delta = c.unscaledDelta * c.scale;
+    c.realTime += c.unscaledDelta;
+    c.gameTime += c.delta;
+    c.frames++;
 }
 
 void Time::SetInFixedStep(bool inStep) {
-    clock_.inFixedStep = inStep;
+    C().inFixedStep = inStep;
 }
 void Time::Reset() {
-    clock_ = Clock{};
+    C() = Clock{};
 }
 
 }  // namespace engine

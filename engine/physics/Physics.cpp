@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory_resource>
 #include <unordered_map>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Space.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ConfigurableJoint.h"
@@ -162,9 +164,22 @@ struct WorldState {
     }
 };
 
+// A space's Bullet world. The space destroys its nodes before its state, so no component is left in
+// here then; one that is (held outside the space's nodes) keeps the world, which stays allocated
+// rather than leave that component pointing into a freed one.
+struct SpaceWorld {
+    WorldState* world = new WorldState();
+    ~SpaceWorld() {
+        if (!world->bodies.empty() || !world->colliders.empty() || !world->joints.empty()) {
+            Log::Warning("[Physics] A space ends with physics components still alive: its world is kept");
+            return;
+        }
+        delete world;
+    }
+};
+
 WorldState& W() {
-    static WorldState* w = new WorldState();  // lives for the process: components may outlive statics
-    return *w;
+    return *Space::Current().Local<SpaceWorld>().world;
 }
 
 int ClampLayer(int layer) {
@@ -221,9 +236,44 @@ glm::vec3 AbsScale(const Transform& t) {
     return glm::abs(t.LossyScale());
 }
 
-std::unique_ptr<btCollisionShape> BuildShape(Collider& c, bool forMovingBody, ColliderInternal& in) {
+// Static triangle meshes are the bulk of a playground's physics (its ground, roads and woods), and
+// Bullet only reads a built mesh and its tree: every collider with the same triangles, in any space,
+// shares one, so the bot host's second room costs no second copy.
+struct SharedTriangleMesh {
+    std::vector<btScalar> vertices;  // nine a triangle, the key compared on a hash match
+    std::vector<int> indices;
+    std::unique_ptr<btTriangleIndexVertexArray> array;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+
+std::shared_ptr<btCollisionShape> SharedMeshShape(std::vector<btScalar> vertices) {
+    static std::unordered_map<std::uint64_t, std::weak_ptr<SharedTriangleMesh>> built;
+    std::uint64_t hash = 1469598103934665603ull;
+    for (btScalar v : vertices) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        hash = (hash ^ bits) * 1099511628211ull;
+    }
+    if (auto found = built.find(hash); found != built.end())
+        if (auto mesh = found->second.lock(); mesh && mesh->vertices == vertices)
+            return std::shared_ptr<btCollisionShape>(mesh, mesh->shape.get());
+    std::erase_if(built, [](const auto& entry) { return entry.second.expired(); });
+    auto mesh = std::make_shared<SharedTriangleMesh>();
+    mesh->vertices = std::move(vertices);
+    const int triangles = static_cast<int>(mesh->vertices.size() / 9);
+    mesh->indices.resize(mesh->vertices.size() / 3);
+    for (std::size_t i = 0; i < mesh->indices.size(); ++i) mesh->indices[i] = static_cast<int>(i);
+    mesh->array = std::make_unique<btTriangleIndexVertexArray>(
+        triangles, mesh->indices.data(), static_cast<int>(3 * sizeof(int)),
+        static_cast<int>(mesh->indices.size()), mesh->vertices.data(),
+        static_cast<int>(3 * sizeof(btScalar)));
+    mesh->shape = std::make_unique<btBvhTriangleMeshShape>(mesh->array.get(), true);
+    built[hash] = mesh;
+    return std::shared_ptr<btCollisionShape>(mesh, mesh->shape.get());
+}
+
+std::shared_ptr<btCollisionShape> BuildShape(Collider& c, bool forMovingBody) {
     glm::vec3 s = AbsScale(c.GetTransform());
-    in.mesh.reset();
     switch (c.Kind()) {
         case ShapeKind::Box: {
             auto& box = static_cast<BoxCollider&>(c);
@@ -265,19 +315,19 @@ std::unique_ptr<btCollisionShape> BuildShape(Collider& c, bool forMovingBody, Co
                 shape->recalcLocalAabb();
                 return shape;
             }
-            in.mesh = std::make_unique<btTriangleMesh>(true, false);
+            std::vector<btScalar> triangles;
+            triangles.reserve(mesh.indices.size() * 3);
             std::size_t n = mesh.vertices.size();
             for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
                 std::uint32_t i0 = mesh.indices[i], i1 = mesh.indices[i + 1], i2 = mesh.indices[i + 2];
                 if (i0 >= n || i1 >= n || i2 >= n) continue;  // a torn mesh loses only its bad triangles
-                in.mesh->addTriangle(ToBt(mesh.vertices[i0] * s), ToBt(mesh.vertices[i1] * s),
-                                     ToBt(mesh.vertices[i2] * s));
+                for (std::uint32_t k : {i0, i1, i2}) {
+                    const glm::vec3 p = mesh.vertices[k] * s;
+                    triangles.insert(triangles.end(), {p.x, p.y, p.z});
+                }
             }
-            if (in.mesh->getNumTriangles() == 0) {
-                in.mesh.reset();
-                return std::make_unique<btSphereShape>(0.001f);
-            }
-            return std::make_unique<btBvhTriangleMeshShape>(in.mesh.get(), true);
+            if (triangles.empty()) return std::shared_ptr<btCollisionShape>(new btSphereShape(0.001f));
+            return SharedMeshShape(std::move(triangles));
         }
     }
     return std::make_unique<btSphereShape>(0.001f);
@@ -344,7 +394,7 @@ void DestroyBody(RigidBodyInternal& in) {
 void BuildStandalone(Collider& c, ColliderInternal& in) {
     auto& w = W();
     RemoveStandalone(in);
-    in.shape = BuildShape(c, false, in);
+    in.shape = BuildShape(c, false);
     in.object = std::make_unique<btCollisionObject>();
     in.object->setCollisionShape(in.shape.get());
     in.proxy.collider = &c;
@@ -386,7 +436,7 @@ void BuildBody(RigidBody& rb, RigidBodyInternal& in, const std::vector<Collider*
     for (std::size_t i = 0; i < colliders.size(); ++i) {
         Collider* c = colliders[i];
         auto& ci = c->Internal();
-        ci.shape = BuildShape(*c, rb.Type() != BodyType::Static, ci);
+        ci.shape = BuildShape(*c, rb.Type() != BodyType::Static);
         ci.childIndex = static_cast<int>(i);
         glm::vec3 rel = inv * (ColliderWorldCenter(*c) - nodePos) - com;
         glm::quat relRot = inv * c->GetTransform().Rotation();

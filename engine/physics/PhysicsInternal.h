@@ -32,8 +32,8 @@ struct ColliderInternal {
     RigidBody* owner = nullptr;
     int childIndex = -1;  // position in the owner's compound shape
     bool dirty = true;
-    std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btTriangleMesh> mesh;
+    // A static triangle mesh's shape is shared by every collider (in any space) with the same triangles.
+    std::shared_ptr<btCollisionShape> shape;
     // Standalone object for scenery and triggers.
     std::unique_ptr<btCollisionObject> object;
     PhysicsObject proxy;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Space.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -27,8 +28,7 @@ struct State {
 };
 
 State& S() {
-    static State s;
-    return s;
+    return Space::Current().Local<State>();
 }
 
 constexpr long long kPruneEvery = 50;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/core/Space.h"
 #include "engine/core/Time.h"
 #include "engine/scene/ComponentRegistry.h"
 
@@ -36,8 +37,7 @@ struct WorldState {
 };
 
 WorldState& W() {
-    static WorldState w;
-    return w;
+    return Space::Current().Local<WorldState>();
 }
 
 bool Callable(const Component* c) {

@@ -54,10 +54,6 @@ CarController::UpgradeMapper& Mapper() {
     static CarController::UpgradeMapper m;
     return m;
 }
-std::optional<ResetPoint>& SharedResetPoint() {
-    static std::optional<ResetPoint> p;
-    return p;
-}
 bool& MissingMapperLogged() {
     static bool logged = false;
     return logged;
@@ -99,19 +95,9 @@ void CarController::SetUpgradeMapper(UpgradeMapper mapper) {
 bool CarController::HasUpgradeMapper() {
     return static_cast<bool>(Mapper());
 }
-const std::optional<ResetPoint>& CarController::LastResetPoint() {
-    return SharedResetPoint();
-}
 void CarController::SetResetPoint(const glm::vec3& p, const glm::quat& r) {
     if (!IsFinite(p)) return;
-    SharedResetPoint() = ResetPoint{p, r};
-}
-void CarController::ClearResetPoint() {
-    SharedResetPoint().reset();
-}
-void CarController::SetOwnResetPoint(const glm::vec3& p, const glm::quat& r) {
-    if (!IsFinite(p)) return;
-    ownResetPoint_ = ResetPoint{p, r};
+    resetPoint_ = ResetPoint{p, r};
 }
 
 void CarController::SetThrottle(float v) {
@@ -254,7 +240,7 @@ void CarController::Transport(const glm::vec3& position, const glm::quat& rotati
 }
 
 void CarController::ResetToLastPosition() {
-    if (const auto& p = ownResetPoint_ ? ownResetPoint_ : SharedResetPoint()) {
+    if (const auto& p = resetPoint_) {
         Transport(p->position, p->rotation);
         return;
     }

@@ -37,14 +37,12 @@ class CarController : public Component, public ICarController {
     static void SetUpgradeMapper(UpgradeMapper mapper);
     static bool HasUpgradeMapper();
 
-    // The one reset point shared by every car (where ResetToLastPosition goes).
-    static const std::optional<ResetPoint>& LastResetPoint();
-    static void SetResetPoint(const glm::vec3& position, const glm::quat& rotation);
-    static void ClearResetPoint();
-    // A point of this car's own, which ResetToLastPosition prefers to the shared one: several cars
-    // driven in one process would otherwise all be sent to wherever the last of them was.
-    const std::optional<ResetPoint>& OwnResetPoint() const { return ownResetPoint_; }
-    void SetOwnResetPoint(const glm::vec3& position, const glm::quat& rotation);
+    // Where ResetToLastPosition puts this car: the last safe place it stood on its wheels, which the
+    // game records for every car driven here (LocalCarDuties). Each car has its own, so cars driven
+    // side by side never send each other to where another was.
+    const std::optional<ResetPoint>& LastResetPoint() const { return resetPoint_; }
+    void SetResetPoint(const glm::vec3& position, const glm::quat& rotation);
+    void ClearResetPoint() { resetPoint_.reset(); }
 
     // ICarController.
     float Throttle() const override { return throttle_; }
@@ -174,7 +172,7 @@ class CarController : public Component, public ICarController {
     int groundedWheels_ = 0;
     float forwardSpeedMps_ = 0.0f;
     std::optional<ResetPoint> pendingTransport_;
-    std::optional<ResetPoint> ownResetPoint_;
+    std::optional<ResetPoint> resetPoint_;
     std::vector<VehicleWheel*> wheels_;
     std::vector<Handle<Component>> wheelHandles_;
     bool engineBuilt_ = false;

@@ -420,7 +420,7 @@ void BotBrain::Respawn(double now, MissionType mission) {
     stuck_ = fallen_ = 0.0f;
     progressSince_ = now;
     // Back to the last safe place, unless the car got stuck right there again.
-    const auto& point = car->OwnResetPoint();
+    const auto& point = car->LastResetPoint();
     const bool again =
         now - lastRespawn_ < 10.0 && point && glm::length(point->position - lastRespawnAt_) < 8.0f;
     lastRespawn_ = now;

@@ -1,10 +1,10 @@
 #pragma once
-// One host per room on this machine: a worker holds its room's lock file in the bot host's data
+// One host per room on this machine: a host holds its room's lock file in the bot host's data
 // folder ("bots-room-N.lock", an flock the kernel lets go of when the process ends, however it ends)
-// for as long as it serves the room, and keeps in it the slots of its seated bots. A second worker
-// for the same room does not get the lock and ends. The next holder reads the slots: a worker that
-// was killed left bots whose sessions still hold seats, and the slots' stable identities (see
-// BotIdentity) let the new worker log in as them and take those seats over at once.
+// for as long as it serves the room, and keeps in it the slots of its seated bots. A second host for
+// the same room does not get the lock and leaves the room alone. The next holder reads the slots: a
+// host that was killed left bots whose sessions still hold seats, and the slots' stable identities
+// (see BotIdentity) let the new host log in as them and take those seats over at once.
 
 #include <filesystem>
 #include <vector>

@@ -1,8 +1,9 @@
 #pragma once
-// The bot host for a whole server. A room's bots drive in that room's playground and the engine's
-// world is one per process, so every room with a player gets a worker process of its own: this
-// program again with `--room N` (a BotHost serving that one room), which ends by itself once its room
-// has stayed without a human a while. The supervisor's BotScout watches the room counts; a room with
+// The bot host for a whole server as a supervisor (dorvek-bots --workers): every room with a player
+// gets a worker process of its own, this program again with `--room N` (a BotHost serving that one
+// room), which ends by itself once its room has stayed without a human a while. One BotHost serves
+// every room by itself; this mode spends a process per room so that a fault in one room's playground
+// ends only that room. The supervisor's BotScout watches the room counts; a room with
 // players and no worker gets one (not within kRestartPause of its last worker ending, so a room whose
 // last bots are still leaving is not given a new worker at once). Workers' output goes where ours does.
 // A worker dies with its supervisor: it is asked to stop (SIGTERM, so its bots leave and log out)

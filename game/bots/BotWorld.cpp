@@ -24,14 +24,16 @@
 namespace game::bots {
 
 BotWorld::BotWorld(int room) : room_(room) {
+    engine::Space::Enter here(space_);
     engine::Engine::Init();
     // The mission clock reads its stored offset through the enciphered storage, whose key the game's
     // core settings provide; the process has no start-up phases to make them.
     Dorvek::Core::Instance();
     session_ = std::make_unique<PlaySession>();
     session_->SetRoomChannel(std::make_unique<BotRoomChannel>(room));
-    // The world's own player is the host: it drives no car and sits in no seat.
-    if (PlayInfo::player) PlayInfo::player->meta.name = "bot host";
+    // Nobody plays this room from here: its players are the bots alone.
+    PlayInfo::player.reset();
+    PlayInfo::players.clear();
     scene_ = engine::Instantiate("Scenes/Playground");
     Playground* playground = Playground::instance();
     if (!scene_ || playground == nullptr) {
@@ -51,21 +53,21 @@ BotWorld::BotWorld(int room) : room_(room) {
 }
 
 BotWorld::~BotWorld() {
+    engine::Space::Enter here(space_);
     humanCars_.reset();
-    for (const auto& brain : brains_) std::erase(PlayInfo::players, brain->GetPlayer());
     brains_.clear();
     scene_.reset();
-    engine::Engine::Reset();
     session_.reset();
+    // The space itself (its nodes, bodies, routines and players) ends with the last member.
 }
 
 BotBrain* BotWorld::AddBot(const BotIdentity& identity, BotSkill skill, int seat, std::uint32_t seed) {
+    engine::Space::Enter here(space_);
     Playground* playground = Playground::instance();
     if (playground == nullptr || !playground->carsParent) return nullptr;
     auto player = std::make_shared<Player>();
     player->meta.name = identity.name;
     *player->carModel = identity.car;
-    player->drivenHere = true;
     Car* car = Factory::Cars::Create(identity.car, playground->carsParent.Get());
     auto* controller = car != nullptr ? static_cast<engine::CarController*>(car->Controller()) : nullptr;
     if (controller == nullptr) {
@@ -81,7 +83,7 @@ BotBrain* BotWorld::AddBot(const BotIdentity& identity, BotSkill skill, int seat
     brains_.push_back(std::make_unique<BotBrain>(player, *controller, skill, seat % 2, seed));
     BotBrain* brain = brains_.back().get();
     brain->SeeHumans(situation_.humans);
-    brain->MoveToStart(Mission());
+    brain->MoveToStart(MissionHere());
     return brain;
 }
 
@@ -89,6 +91,7 @@ void BotWorld::RemoveBot(BotBrain* brain) {
     auto it =
         std::find_if(brains_.begin(), brains_.end(), [brain](const auto& b) { return b.get() == brain; });
     if (it == brains_.end()) return;
+    engine::Space::Enter here(space_);
     std::erase(PlayInfo::players, (*it)->GetPlayer());
     if (engine::CarController* car = (*it)->Car()) engine::Destroy(&car->GetNode());
     brains_.erase(it);
@@ -101,6 +104,7 @@ void BotWorld::SetServerTime(std::int64_t serverSeconds) {
 void BotWorld::SeeHumanCar(int seat, const glm::vec3& position, const glm::quat& rotation,
                            const glm::vec3& velocity, double now) {
     lastHumanDrive_ = now;
+    engine::Space::Enter here(space_);
     if (humanCars_) humanCars_->See(seat, position, rotation, velocity, now);
 }
 
@@ -111,10 +115,16 @@ void BotWorld::SeeHumanMission(int seat, MissionType mission, double now) {
 
 void BotWorld::ForgetHuman(int seat) {
     humans_.erase(seat);
+    engine::Space::Enter here(space_);
     if (humanCars_) humanCars_->Forget(seat);
 }
 
 MissionType BotWorld::Mission() const {
+    engine::Space::Enter here(space_);
+    return MissionHere();
+}
+
+MissionType BotWorld::MissionHere() const {
     const GameMission* m = GameMissionLogic::Current();
     return m != nullptr ? m->Type : MissionType::Free;
 }
@@ -130,7 +140,7 @@ glm::vec3 BotWorld::BallPosition() const {
 }
 
 void BotWorld::FollowHumans(double now) {
-    const MissionType ours = Mission();
+    const MissionType ours = MissionHere();
     for (const auto& [seat, report] : humans_) {
         if (report.mission == ours || report.mission == MissionType::WaitForPlayers) continue;
         if (now - report.since < kFollowAfter) continue;
@@ -162,9 +172,10 @@ void BotWorld::AssignFootballRoles() {
 }
 
 void BotWorld::Step(double now, float dt) {
+    engine::Space::Enter here(space_);
     playing_ = alwaysPlaying_ || now - lastHumanDrive_ < kParkAfter;
     FollowHumans(now);
-    const MissionType mission = Mission();
+    const MissionType mission = MissionHere();
     const GameMission* current = GameMissionLogic::Current();
     situation_.mission = mission;
     situation_.playing = playing_;
@@ -175,7 +186,8 @@ void BotWorld::Step(double now, float dt) {
         if (engine::CarController* car = brain->Car())
             situation_.cars.push_back({car->GetTransform().Position(),
                                        car->Body() != nullptr ? car->Body()->Velocity() : glm::vec3(0.0f)});
-        // The mission clock keeps only the host's own score; each bot's is kept here the same way.
+        // The mission clock keeps only the local player's score (the room has none): each bot's is kept
+        // here the same way.
         PlayerStats& stats = brain->GetPlayer()->stats;
         stats.mission = mission;
         if (current != nullptr && current->IsCompetitable()) stats.UpdateScoreValue();

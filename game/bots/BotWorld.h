@@ -1,8 +1,10 @@
 #pragma once
 // One room's headless playground in the bot host: the game's own playground scene (map, colliders,
-// mission objects, the mission clock GameMissionLogic) in the game's Bullet world, with one assembled
-// car per seated bot, each a Player driven here (Player::drivenHere) by its BotBrain. No window, no
-// audio device. The engine's world is one per process, so a host runs one room's world.
+// mission objects, the mission clock GameMissionLogic) with one assembled car per seated bot, each
+// driven by its BotBrain. No window, no audio device. The room has an engine space of its own (its
+// nodes, Bullet world, routines, clocks, and the room's play state: players, mission clock,
+// playground), so one host runs any number of rooms side by side; every call of this class works in
+// that space, whatever space the caller is in. The room has no local player: its players are its bots.
 //
 // The mission clock follows the realtime server's time (SetServerTime) and the room's number, as on
 // every player's device. A developer who jumps the clock (the console's mission jump) moves only their
@@ -15,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Space.h"
 #include "engine/scene/Handle.h"
 #include "game/bots/BotBrain.h"
 #include "game/bots/BotFootball.h"
@@ -44,6 +47,8 @@ class BotWorld {
     BotWorld& operator=(const BotWorld&) = delete;
 
     int Room() const { return room_; }
+    // The room's engine space: enter it to look into the room's playground from outside (tests).
+    engine::Space& RoomSpace() const { return space_; }
     // The bot on `seat` gets a car and a brain (valid until RemoveBot); nullptr when no car could be built.
     BotBrain* AddBot(const BotIdentity& identity, BotSkill skill, int seat, std::uint32_t seed);
     void RemoveBot(BotBrain* brain);
@@ -77,7 +82,10 @@ class BotWorld {
     };
     void FollowHumans(double now);
     void AssignFootballRoles();
+    MissionType MissionHere() const;
 
+    // First, so it ends last: everything below lives in it.
+    mutable engine::Space space_;
     int room_;
     std::unique_ptr<PlaySession> session_;
     std::shared_ptr<engine::Node> scene_;

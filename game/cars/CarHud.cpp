@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/assets/Template.h"
+#include "engine/core/Space.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/TextMesh.h"
@@ -21,9 +22,10 @@ namespace game {
 DORVEK_COMPONENT(CarHud);
 
 namespace {
+// The plates of the current space's playground.
 std::vector<CarHud*>& Live() {
-    static std::vector<CarHud*> plates;
-    return plates;
+    struct Shown : std::vector<CarHud*> {};
+    return engine::Space::Current().Local<Shown>();
 }
 
 // The horizontal unit vector from `from` to `to`, else `fallback` flattened, else +Z.

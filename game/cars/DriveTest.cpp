@@ -96,7 +96,6 @@ DriveTestFigures DriveTest::Run(int carId, const CarUpgrades& upgrades) {
     PlayerStats stats;
     auto previousTarget = LocalCarDuties::statsTarget;
     LocalCarDuties::statsTarget = [&stats] { return &stats; };
-    engine::CarController::ClearResetPoint();
 
     // The real car of the line-up, assembled by the factory like every car the game shows.
     auto model = Factory::Cars::CreatBaseModel(carId);
@@ -308,7 +307,6 @@ DriveTestFigures DriveTest::Run(int carId, const CarUpgrades& upgrades) {
     engine::Destroy(track.root);
     Steps(1);
     LocalCarDuties::statsTarget = previousTarget;
-    engine::CarController::ClearResetPoint();
     return fig;
 }
 

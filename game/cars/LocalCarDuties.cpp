@@ -30,13 +30,9 @@ engine::CarController* LocalCarDuties::Car() const {
     return static_cast<engine::CarController*>(car_.Get());
 }
 
-std::shared_ptr<Player> LocalCarDuties::DrivenHere() const {
-    auto player = ownerOf != nullptr ? ownerOf(GetNode()) : nullptr;
-    return player && player->drivenHere ? player : nullptr;
-}
-
-PlayerStats* LocalCarDuties::Stats(Player* drivenHere) const {
-    if (drivenHere != nullptr) return &drivenHere->stats;
+PlayerStats* LocalCarDuties::Stats() const {
+    if (auto owner = ownerOf != nullptr ? ownerOf(GetNode()) : nullptr; owner && owner != PlayInfo::player)
+        return &owner->stats;
     if (statsTarget) return statsTarget();
     return PlayInfo::player ? &PlayInfo::player->stats : nullptr;
 }
@@ -59,8 +55,7 @@ void LocalCarDuties::AfterStep() {
     if (!car || !car->IsLocallyDriven()) return;
     engine::RigidBody* body = car->Body();
     if (!body) return;
-    const std::shared_ptr<Player> drivenHere = DrivenHere();
-    PlayerStats* stats = Stats(drivenHere.get());
+    PlayerStats* stats = Stats();
     auto& t = car->GetTransform();
     const float dt = engine::Time::FixedDeltaTime();
     const float speed = car->Speed();
@@ -75,14 +70,9 @@ void LocalCarDuties::AfterStep() {
         Vibrate(Config::GameplayValues().vibration.carDrift);
     }
     if (car->IsGrounded()) {
-        // A car driven here besides the local one keeps its own point, so it never lands on another.
-        const auto& point = drivenHere ? car->OwnResetPoint() : engine::CarController::LastResetPoint();
-        if (!point || glm::length(t.Position() - point->position) > ResetPointDistance) {
-            if (drivenHere)
-                car->SetOwnResetPoint(t.Position(), t.Rotation());
-            else
-                engine::CarController::SetResetPoint(t.Position(), t.Rotation());
-        }
+        const auto& point = car->LastResetPoint();
+        if (!point || glm::length(t.Position() - point->position) > ResetPointDistance)
+            car->SetResetPoint(t.Position(), t.Rotation());
     }
 }
 
@@ -90,7 +80,7 @@ void LocalCarDuties::OnCrash(const engine::Collision& c) {
     engine::CarController* car = Car();
     if (!car || !car->IsLocallyDriven()) return;
     if (c.Layer() == engine::Layers::Vehicles && c.ContactCount() > 0) {
-        if (PlayerStats* stats = Stats(DrivenHere().get())) {
+        if (PlayerStats* stats = Stats()) {
             float hit = -glm::dot(car->GetTransform().Forward(), c.GetContact(0).normal) *
                         glm::length(c.relativeVelocity);
             stats->attack += std::max(0.0f, hit);

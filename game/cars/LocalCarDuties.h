@@ -1,8 +1,8 @@
 #pragma once
 // What the locally driven car (CanControl true, not steered from the network) records for its player
 // while it drives: after every physics step the jump height, top speed, distance and drift of the
-// running mission's statistics, a vibration while drifting, and the reset point (the car's own for a car
-// driven here besides the local one, else the shared one); on a crash into another car the attack score,
+// running mission's statistics (its owner's, when the car has one), a vibration while drifting, and the
+// car's reset point; on a crash into another car the attack score,
 // and a vibration for every crash. Sits on the car's node beside the CarController (the factory adds it
 // to every car; remote cars simply do nothing).
 
@@ -46,10 +46,9 @@ class LocalCarDuties : public engine::Component {
   private:
     void AfterStep();
     void OnCrash(const engine::Collision& collision);
-    // The player of a car this process drives besides the local one (Player::drivenHere), else null.
-    std::shared_ptr<Player> DrivenHere() const;
-    // Where the statistics go: `drivenHere`'s, else statsTarget's, else the local player's.
-    PlayerStats* Stats(Player* drivenHere) const;
+    // Where the statistics go: those of the car's owner when that is another player than the local
+    // one (a bot of the bot host), else statsTarget's, else the local player's.
+    PlayerStats* Stats() const;
     static void Vibrate(int milliseconds);
     engine::CarController* Car() const;
     engine::Handle<engine::Component> car_;

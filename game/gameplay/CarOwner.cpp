@@ -5,6 +5,7 @@
 #include "engine/scene/Node.h"
 #include "engine/vehicle/CarController.h"
 #include "game/cars/LocalCarDuties.h"
+#include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/SpawnPointGhost.h"
 #include "game/session/PlayInfo.h"
 
@@ -39,7 +40,10 @@ Player* CarOwner::OwnerOf(const engine::Collider& collider) {
 }
 
 bool CarOwner::IsLocal(const Player* player) {
-    return player != nullptr && (player == PlayInfo::player.get() || player->drivenHere);
+    if (player == nullptr) return false;
+    if (player == PlayInfo::player.get()) return true;
+    const engine::CarController* car = PlaygroundCars::Of(*player);
+    return car != nullptr && car->IsLocallyDriven();
 }
 
 engine::CarController* CarOwner::Controller() const {

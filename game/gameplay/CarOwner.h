@@ -27,7 +27,8 @@ class CarOwner : public engine::Component, public ITeleporter {
     static Player* OwnerOf(const engine::Collider& collider);
     // The car (its owner component) that `node` belongs to, or nullptr.
     static CarOwner* Of(const engine::Node& node);
-    // The local player, or another player whose car this process drives (Player::drivenHere).
+    // The local player, or another player whose car this process drives (a bot of the bot host's
+    // room: steered here, not from the network).
     static bool IsLocal(const Player* player);
 
     engine::CarController* Controller() const;

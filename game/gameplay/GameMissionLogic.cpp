@@ -1,6 +1,7 @@
 #include "game/gameplay/GameMissionLogic.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Space.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "game/account/TimeManager.h"
 #include "game/session/PlayInfo.h"
@@ -47,9 +48,9 @@ struct State {
     std::int64_t clockShift = 0;  // the developer's mission jumps
 };
 
+// The mission clock is its playground's: each engine space (each room of the bot host) runs its own.
 State& Shared() {
-    static State state;
-    return state;
+    return engine::Space::Current().Local<State>();
 }
 
 }  // namespace
@@ -71,8 +72,7 @@ std::int32_t GameMissionLogic::RemainedTime() {
 }
 
 engine::Event<const GameMission&>& GameMissionLogic::OnNextMission() {
-    static engine::Event<const GameMission&> event;
-    return event;
+    return engine::Space::Current().Local<engine::Event<const GameMission&>>();
 }
 
 const GameMission& GameMissionLogic::MissionAt(std::int64_t serverSeconds, int roomId,

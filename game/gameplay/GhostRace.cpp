@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/core/Space.h"
 #include "engine/core/Time.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
@@ -20,9 +21,10 @@ DORVEK_COMPONENT(GhostRace);
 
 namespace {
 
+// The races of the current space's playground.
 std::vector<GhostRace*>& Races() {
-    static std::vector<GhostRace*> races;
-    return races;
+    struct Attached : std::vector<GhostRace*> {};
+    return engine::Space::Current().Local<Attached>();
 }
 
 }  // namespace
@@ -107,6 +109,8 @@ void GhostRace::ClearGhosts() {
 }
 
 void GhostRace::OnPassed(std::int32_t number) {
+    // A run is the local player's record: a room without one (the bot host's) keeps none.
+    if (!PlayInfo::player) return;
     if (number == 0) {
         // The start gate again before the next one only restarts the clock.
         if (running_ && lastNumber_ > 0) return;

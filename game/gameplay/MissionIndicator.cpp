@@ -2,6 +2,7 @@
 
 #include "engine/assets/Template.h"
 #include "engine/core/Settings.h"
+#include "engine/core/Space.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "game/gameplay/GameMissionLogic.h"
@@ -13,8 +14,7 @@ DORVEK_COMPONENT(MissionIndicator);
 
 namespace {
 engine::Handle<MissionIndicator>& CurrentHandle() {
-    static engine::Handle<MissionIndicator> current;
-    return current;
+    return engine::Space::Current().Local<engine::Handle<MissionIndicator>>();
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
+#include "engine/core/Space.h"
 #include "engine/render/Light.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
@@ -32,9 +33,9 @@ namespace game {
 DORVEK_COMPONENT(Playground);
 
 namespace {
+// One playground per engine space (the game's, or one room of the bot host).
 engine::Handle<Playground>& Instance() {
-    static engine::Handle<Playground> instance;
-    return instance;
+    return engine::Space::Current().Local<engine::Handle<Playground>>();
 }
 }  // namespace
 
@@ -43,8 +44,8 @@ Playground* Playground::instance() {
 }
 
 engine::Event<>& Playground::OnFixedUpdateEvent() {
-    static engine::Event<> event;
-    return event;
+    struct FixedUpdate : engine::Event<> {};
+    return engine::Space::Current().Local<FixedUpdate>();
 }
 
 void Playground::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Space.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Transform.h"
@@ -14,9 +15,10 @@ namespace game {
 DORVEK_COMPONENT(SpawnPoint);
 
 namespace {
+// The points of the current space's playground (each room of the bot host has its own).
 std::vector<SpawnPoint*>& Points() {
-    static std::vector<SpawnPoint*> points;
-    return points;
+    struct Enabled : std::vector<SpawnPoint*> {};
+    return engine::Space::Current().Local<Enabled>();
 }
 }  // namespace
 

@@ -1,14 +1,16 @@
 #include "game/online/RadioCar.h"
 
+#include "engine/core/Space.h"
 #include "engine/scene/Node.h"
 #include "framework/network/NetPlayer.h"
 
 namespace game {
 
 namespace {
+// The cars of the current space's playground.
 std::vector<RadioCar*>& Live() {
-    static std::vector<RadioCar*> all;
-    return all;
+    struct Enabled : std::vector<RadioCar*> {};
+    return engine::Space::Current().Local<Enabled>();
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/Space.h"
 #include "game/records/CarsConfig.h"
 
 namespace game {
@@ -17,6 +18,33 @@ std::shared_ptr<IGameLogic> PlayInfo::logic;
 LeagueReward PlayInfo::earnedReward;
 PlayerPtr PlayInfo::player = MakeLocalPlayer();
 std::vector<PlayerPtr> PlayInfo::players{PlayInfo::player};
+
+namespace {
+// The session's state is one playground's: each engine space (each room of the bot host) has its own,
+// a new one as a new process has it.
+struct Values {
+    PlayInfo::Mode mode = PlayInfo::Mode::FreeDrive;
+    std::shared_ptr<IGameLogic> logic;
+    LeagueReward earnedReward;
+    PlayerPtr player = MakeLocalPlayer();
+    std::vector<PlayerPtr> players{player};
+};
+const bool keptPerSpace = [] {
+    engine::Space::KeepPerSpace({
+        [] { return static_cast<void*>(new Values()); },
+        [](void* aside) {
+            auto& v = *static_cast<Values*>(aside);
+            std::swap(PlayInfo::mode, v.mode);
+            std::swap(PlayInfo::logic, v.logic);
+            std::swap(PlayInfo::earnedReward, v.earnedReward);
+            std::swap(PlayInfo::player, v.player);
+            std::swap(PlayInfo::players, v.players);
+        },
+        [](void* aside) { delete static_cast<Values*>(aside); },
+    });
+    return true;
+}();
+}  // namespace
 
 void PlayInfo::Reset(Mode newMode, std::shared_ptr<IGameLogic> newLogic) {
     mode = newMode;

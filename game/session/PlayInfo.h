@@ -1,6 +1,7 @@
 #pragma once
 // The play session's global state: mode, logic, the players in the playground (the local player first
-// until a sort) and the reward earned so far. One per process; the players list outlives sessions.
+// until a sort) and the reward earned so far. One per engine space (the game's one playground, or one
+// room of the bot host); the players list outlives sessions.
 
 #include <memory>
 #include <vector>

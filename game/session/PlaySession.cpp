@@ -1,6 +1,7 @@
 #include "game/session/PlaySession.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Space.h"
 #include "framework/GameManager.h"
 #include "framework/Loading.h"
 #include "game/session/OnlineLeagueService.h"
@@ -11,22 +12,28 @@
 namespace game {
 
 namespace {
-PlaySession* active = nullptr;
+// The session of each engine space (the game's, or one room of the bot host).
+struct Active {
+    PlaySession* session = nullptr;
+};
+PlaySession*& ActiveOne() {
+    return engine::Space::Current().Local<Active>().session;
+}
 }  // namespace
 
 PlaySession::PlaySession()
     : room_(std::make_unique<RadioRoomChannel>()),
       league_(std::make_unique<OnlineLeagueService>()),
-      previous_(active) {
-    active = this;
+      previous_(ActiveOne()) {
+    ActiveOne() = this;
 }
 
 PlaySession::~PlaySession() {
-    if (active == this) active = previous_;
+    if (ActiveOne() == this) ActiveOne() = previous_;
 }
 
 PlaySession* PlaySession::Active() {
-    return active;
+    return ActiveOne();
 }
 
 void PlaySession::SetGarage(IGarage* garage) {

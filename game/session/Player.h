@@ -32,9 +32,6 @@ class Player {
     PlayerStats stats;
     CarModelPtr carModel = std::make_shared<CarModel>();
     engine::Handle<Car> car;
-    // A car this process drives besides the local player's (the bot host's bots): it scores and keeps
-    // its own reset point like the local car does.
-    bool drivenHere = false;
 
     // The car's life goes through the active play session (PlaySession), which logs an error when
     // there is none. False (and nothing built) for a player without a car model (id -1).

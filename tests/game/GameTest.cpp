@@ -14,11 +14,9 @@ namespace {
 class GameTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         Dorvek::Loader::ResetForTests();
         game::Profile::ResetForTests();
     }
-    void TearDown() override { engine::Engine::Reset(); }
 };
 
 TEST_F(GameTest, TheFirstSessionGrantsGoldMoneyAndCarZeroOnce) {

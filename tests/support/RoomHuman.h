@@ -19,7 +19,8 @@ namespace dorvek::test {
 // A human player reduced to its realtime behaviour: joins the room the server picks, introduces
 // itself like the game (Welcome to each newcomer), shows a parked car, or drives at `position`.
 struct RoomHuman {
-    explicit RoomHuman(std::uint16_t port, char tag) {
+    // `wanted`: the room to join; -1: the one the server picks.
+    explicit RoomHuman(std::uint16_t port, char tag, std::int16_t wanted = -1) {
         // The payload check reads the chat table, which a game loads at start-up.
         if (Dorvek::Localization::LocalKit::Count() == 0)
             Dorvek::Localization::LocalKit::OnRuntimeInitialize();
@@ -28,9 +29,9 @@ struct RoomHuman {
         messenger.Start(device, engine::UdpAddress::Loopback(port),
                         [this](dorvek::protocol::Error, std::int8_t sender, Dorvek::Network::BufferReader& r,
                                std::uint8_t n) { Received(sender, r, n); });
-        messenger.Login([this](dorvek::protocol::Error e) {
+        messenger.Login([this, wanted](dorvek::protocol::Error e) {
             if (e == dorvek::protocol::Error::NoError)
-                messenger.JoinRoom(-1, [this](dorvek::protocol::Error j, std::int16_t r, std::int8_t) {
+                messenger.JoinRoom(wanted, [this](dorvek::protocol::Error j, std::int16_t r, std::int8_t) {
                     if (j == dorvek::protocol::Error::NoError) room = r;
                 });
         });

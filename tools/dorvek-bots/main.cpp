@@ -1,11 +1,14 @@
 // dorvek-bots: the bot host. Keeps every room of a realtime server that has a human player at
 // --fill players with bots that drive in that room's playground. Headless: no window, no audio
-// device, no web server. Without --room it supervises: each room with players gets a worker, this
-// program with --room N, which ends once its room has been without a human for a while.
+// device, no web server. One process serves every room, each room's playground in an engine space of
+// its own, until SIGTERM. With --room N it serves that room alone and ends once the room has been
+// without a human for a while. With --workers it supervises instead: each room with players gets a
+// worker, this program with --room N (a room's fault then ends only that room's process, at the cost
+// of a process, about 50 MB, per room).
 //
 //   dorvek-bots --server HOST:PORT [--fill N] [--skill easy|normal|hard] [--max-bots N]
-//               [--max-rooms N] [--room N] [--checksum-multiplier N] [--checksum-addend N] [--seed N]
-//               [--admin 127.0.0.1:PORT]
+//               [--workers] [--max-rooms N] [--room N] [--checksum-multiplier N]
+//               [--checksum-addend N] [--seed N] [--admin 127.0.0.1:PORT]
 
 #include <chrono>
 #include <csignal>
@@ -38,8 +41,8 @@ int Usage(const char* problem) {
     std::fprintf(
         stderr,
         "usage: dorvek-bots --server HOST:PORT [--fill N] [--skill easy|normal|hard] [--max-bots N]\n"
-        "                   [--max-rooms N] [--room N] [--checksum-multiplier N] [--checksum-addend N]\n"
-        "                   [--seed N] [--admin 127.0.0.1:PORT]\n");
+        "                   [--workers] [--max-rooms N] [--room N] [--checksum-multiplier N]\n"
+        "                   [--checksum-addend N] [--seed N] [--admin 127.0.0.1:PORT]\n");
     return 2;
 }
 
@@ -57,6 +60,7 @@ int main(int argc, char** argv) {
     BotHostConfig config;
     config.seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     bool haveServer = false;
+    bool workersMode = false;
     int maxRooms = 8;
     std::string admin;  // the supervisor's admin endpoint; none when empty
     // The flags a room's worker gets from its supervisor (all but --room and --seed).
@@ -64,6 +68,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") return Usage(nullptr);
+        if (flag == "--workers") {
+            workersMode = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage(("missing value after " + flag).c_str());
         const char* value = argv[++i];
         if (flag != "--room" && flag != "--seed" && flag != "--max-rooms" && flag != "--admin") {
@@ -131,51 +139,58 @@ int main(int argc, char** argv) {
         }
     };
 
-    if (config.room < 0) {
+    // The admin endpoint's thread reads a copy the loop refreshes once a second, never the host.
+    struct Figures {
+        std::mutex mutex;
+        std::vector<dorvek::admin::Sample> samples;
+        bool ready = false;
+        std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
+    } figures;
+    dorvek::admin::AdminEndpoint endpoint(
+        [&figures] {
+            std::lock_guard lock(figures.mutex);
+            return figures.samples;
+        },
+        [&figures](std::string& why) {
+            std::lock_guard lock(figures.mutex);
+            if (std::chrono::steady_clock::now() - figures.at > std::chrono::seconds(3))
+                why = "the host's loop has not run for 3 s";
+            else if (!figures.ready)
+                why = "not logged in to the realtime server";
+            else
+                return true;
+            return false;
+        });
+    auto nextFigures = std::chrono::steady_clock::now();
+    const auto refresh = [&](auto&& samples, bool ready) {
+        if (admin.empty() || std::chrono::steady_clock::now() < nextFigures) return;
+        nextFigures = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        auto fresh = samples();
+        std::lock_guard lock(figures.mutex);
+        figures.samples = std::move(fresh);
+        figures.ready = ready;
+        figures.at = std::chrono::steady_clock::now();
+    };
+    if (!admin.empty() && config.room < 0) {
+        std::string error;
+        if (!endpoint.Open(admin, error)) return Usage(error.c_str());
+        engine::Log::Info("[Bots] Admin endpoint on " + admin.substr(0, admin.rfind(':')) + ":" +
+                          std::to_string(endpoint.Port()) + " (/metrics, /health)");
+    }
+    const std::filesystem::path data = engine::Folders::Data();
+    // Rooms' locks keep one host per room on this machine; the identity key gives bots the same
+    // identities across restarts, so a new host takes over a killed one's seats.
+    config.lockFolder = data;
+    if (auto key = game::bots::LoadBotIdentityKey(data)) config.identityKey = *key;
+
+    if (config.room < 0 && workersMode) {
         std::error_code error;
         const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
         std::vector<std::string> command{error ? std::string(argv[0]) : self.string()};
         command.insert(command.end(), workerFlags.begin(), workerFlags.end());
         game::bots::BotRoomWorkers workers(config.server, config.key, config.seed, command, maxRooms);
-        // The endpoint's thread reads a copy the loop refreshes once a second, never the workers.
-        struct Figures {
-            std::mutex mutex;
-            std::vector<dorvek::admin::Sample> samples;
-            bool ready = false;
-            std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
-        } figures;
-        dorvek::admin::AdminEndpoint endpoint(
-            [&figures] {
-                std::lock_guard lock(figures.mutex);
-                return figures.samples;
-            },
-            [&figures](std::string& why) {
-                std::lock_guard lock(figures.mutex);
-                if (std::chrono::steady_clock::now() - figures.at > std::chrono::seconds(3))
-                    why = "the supervisor's loop has not run for 3 s";
-                else if (!figures.ready)
-                    why = "not logged in to the realtime server";
-                else
-                    return true;
-                return false;
-            });
-        if (!admin.empty()) {
-            std::string error;
-            if (!endpoint.Open(admin, error)) return Usage(error.c_str());
-            engine::Log::Info("[Bots] Admin endpoint on " + admin.substr(0, admin.rfind(':')) + ":" +
-                              std::to_string(endpoint.Port()) + " (/metrics, /health)");
-        }
-        const std::filesystem::path data = engine::Folders::Data();
-        auto nextFigures = std::chrono::steady_clock::now();
         run(workers, [&] {
-            if (!admin.empty() && std::chrono::steady_clock::now() >= nextFigures) {
-                nextFigures = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-                auto samples = workers.Metrics(data);
-                std::lock_guard lock(figures.mutex);
-                figures.samples = std::move(samples);
-                figures.ready = workers.ScoutReady();
-                figures.at = std::chrono::steady_clock::now();
-            }
+            refresh([&] { return workers.Metrics(data); }, workers.ScoutReady());
             return false;
         });
         endpoint.Close();
@@ -183,28 +198,26 @@ int main(int argc, char** argv) {
         workers.Shutdown(4.0);
         return 0;
     }
-    // One host per room: a second worker for a room already served ends at once (the supervisor
-    // reads the exit code), and a worker after a killed one takes over its bots' seats.
-    const std::filesystem::path data = engine::Folders::Data();
-    game::bots::BotRoomLock lock(data, config.room);
-    if (!lock.Held()) {
+    game::bots::BotHost host(config);
+    if (config.room < 0) {
+        run(host, [&] {
+            refresh([&] { return host.Metrics(); }, host.ScoutReady());
+            return false;
+        });
+        endpoint.Close();
+        engine::Log::Info("[Bots] Stopping: taking " + std::to_string(host.BotCount()) + " bots out of " +
+                          std::to_string(host.Worlds()) + " rooms");
+        host.Shutdown(2.0);
+        return 0;
+    }
+    // One room: a second host for a room already served ends at once (a supervisor reads the exit
+    // code), and one after a killed host takes over its bots' seats.
+    if (!host.TakeRoom(config.room)) {
         engine::Log::Info("[Bots] Room " + std::to_string(config.room) +
                           " already has a host; this one ends");
         return game::bots::BotRoomWorkers::kExitAnotherHost;
     }
-    if (auto key = game::bots::LoadBotIdentityKey(data)) {
-        config.identityKey = *key;
-        config.adopt = lock.Inherited();
-    }
-    game::bots::BotHost host(config);
-    std::vector<int> recorded = lock.Inherited();
-    run(host, [&] {
-        if (auto seated = host.SeatedSlots(); seated != recorded) {
-            recorded = seated;
-            lock.Record(recorded);
-        }
-        return host.Idle();
-    });
+    run(host, [&] { return host.Idle(); });
     engine::Log::Info("[Bots] Room " + std::to_string(config.room) + ": taking " +
                       std::to_string(host.BotCount()) + " bots out");
     host.Shutdown(2.0);

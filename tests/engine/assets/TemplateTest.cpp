@@ -33,16 +33,12 @@ DORVEK_COMPONENT(Label);
 class TemplateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         root = engine::Folders::Cache() / "assets-test";
         std::filesystem::create_directories(root / "States");
         saved = engine::Assets::Roots();
         engine::Assets::SetRoots({root});
     }
-    void TearDown() override {
-        engine::Assets::SetRoots(saved);
-        engine::Engine::Reset();
-    }
+    void TearDown() override { engine::Assets::SetRoots(saved); }
     void Write(const std::string& rel, const std::string& text) {
         std::ofstream(root / rel) << text;
         engine::Assets::ClearCache();

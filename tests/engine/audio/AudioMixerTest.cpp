@@ -38,7 +38,6 @@ Levels Render(int frames) {
 class AudioMixerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         engine::AudioDevice::OpenOffline();
         engine::AudioDevice::SetVoiceBudget(24);
         // The listener looks along +z, so +x is its right.

@@ -50,11 +50,7 @@ class Recorder : public engine::Component {
 
 class FrameLoopTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        engine::Engine::Reset();
-        trace.clear();
-    }
-    void TearDown() override { engine::Engine::Reset(); }
+    void SetUp() override { trace.clear(); }
 };
 
 // The order of one frame is a contract (docs/architecture.md): this pins it.

@@ -14,8 +14,6 @@ namespace {
 
 class TaskTest : public ::testing::Test {
   protected:
-    void SetUp() override { engine::Engine::Reset(); }
-    void TearDown() override { engine::Engine::Reset(); }
 };
 
 engine::Task<int> Twice(int v) {

@@ -28,14 +28,8 @@ using engine::SphereCollider;
 
 class PhysicsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        engine::Engine::Reset();
-        Physics::ResetForTests();
-    }
-    void TearDown() override {
-        engine::Engine::Reset();
-        Physics::ResetForTests();
-    }
+    void SetUp() override {}
+    void TearDown() override {}
     // Runs whole fixed steps.
     static void Steps(int n) {
         for (int i = 0; i < n; ++i) engine::Engine::Step(engine::Time::FixedDeltaTime());

@@ -44,11 +44,7 @@ class Thrower : public engine::Component {
 
 class SceneTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        engine::Engine::Reset();
-        events.clear();
-    }
-    void TearDown() override { engine::Engine::Reset(); }
+    void SetUp() override { events.clear(); }
 };
 
 TEST_F(SceneTest, ActiveFlagsPropagateThroughTheHierarchy) {

@@ -33,7 +33,6 @@ class UiFixture : public ::testing::Test {
   public:
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         engine::Input::Reset();
         engine::UiSystem::ResetForTests();
         auto p = std::make_unique<ScriptedInput>();

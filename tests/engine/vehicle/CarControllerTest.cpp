@@ -25,7 +25,6 @@ class CarControllerTest : public ::testing::Test {
     void SetUp() override {
         engine::Engine::Reset();
         engine::Physics::ResetForTests();
-        CarController::ClearResetPoint();
         CarController::SetUpgradeMapper(nullptr);
         // A flat road, 20 km across, as a triangle mesh (rays against huge boxes are imprecise).
         auto g = Node::Create("ground");
@@ -37,7 +36,6 @@ class CarControllerTest : public ::testing::Test {
     }
     void TearDown() override {
         engine::Engine::Reset();
-        CarController::ClearResetPoint();
         CarController::SetUpgradeMapper(nullptr);
     }
     static void Steps(int n) {
@@ -215,9 +213,9 @@ TEST_F(CarControllerTest, TransportZeroesMotionInTheNextPhysicsStepOnly) {
     EXPECT_NEAR(t.Up().y, 1.0f, 1e-4f);
 }
 
-TEST_F(CarControllerTest, ResetPutsACarOnItsRoofBackAtTheSharedPoint) {
+TEST_F(CarControllerTest, ResetPutsACarOnItsRoofBackAtItsPoint) {
     CarController* car = Car();
-    CarController::SetResetPoint({5, 0.5f, 5}, glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0)));
+    car->SetResetPoint({5, 0.5f, 5}, glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0)));
     car->Transport({0, 2, 0}, glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 0, 1)));
     Steps(100);
     ASSERT_LT(car->GetTransform().Up().y, -0.9f) << "on its roof";
@@ -228,7 +226,7 @@ TEST_F(CarControllerTest, ResetPutsACarOnItsRoofBackAtTheSharedPoint) {
     EXPECT_NEAR(car->GetTransform().Position().x, 5.0f, 0.05f);
     EXPECT_EQ(car->GroundedWheels(), 4);
     // Without a recorded point the car is put back upright where it is.
-    CarController::ClearResetPoint();
+    car->ClearResetPoint();
     car->Transport({20, 2, 0}, glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 0, 1)));
     Steps(100);
     car->ResetToLastPosition();

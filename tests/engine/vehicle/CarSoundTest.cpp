@@ -25,7 +25,6 @@ constexpr int kRate = 44100;
 class CarSoundTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         engine::AudioDevice::OpenOffline();
         auto g = Node::Create("ground");
         auto* m = g->AddComponent<engine::MeshCollider>();

@@ -15,7 +15,6 @@ using Dorvek::AudioManager;
 class AudioManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         engine::Settings::DeleteAll();
         AudioManager::ResetForTests();
         auto index = std::make_unique<Dorvek::ResourceFiles>();

@@ -30,7 +30,6 @@ using Dorvek::Console;
 class ConsoleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         engine::UiSystem::ResetForTests();
         engine::Input::SetScreenSize({1280, 720});
         Console::maxTextLength = 15000;

@@ -21,7 +21,6 @@ using engine::Key;
 class DesktopControlsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         engine::Input::Reset();
         InputManager::ResetForTests();
         for (std::size_t i = 0; i < KeyBindings::kActions; ++i)

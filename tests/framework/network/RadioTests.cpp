@@ -21,7 +21,6 @@ namespace {
 class RadioTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         auto s = std::make_unique<FakeSocket>();
         socket = s.get();
         Radio::ResetForTests(std::move(s));
@@ -34,7 +33,6 @@ class RadioTest : public ::testing::Test {
     void TearDown() override {
         Radio::ResetForTests();
         engine::Time::SetTimeScale(1.0f);
-        engine::Engine::Reset();
     }
     void Frame(float dt = 0.1f) { engine::Engine::Step(dt); }
     void Seconds(double s) {

@@ -19,7 +19,6 @@
 class OnlineFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         engine::Engine::Init();
         Dorvek::Http::ResetForTests();
         Dorvek::Online::ResetForTests();

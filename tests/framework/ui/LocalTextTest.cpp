@@ -29,7 +29,6 @@ const std::string kW3 = "\xD9\x85\xD9\x86";                  // man
 class LocalTextTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         engine::Input::SetScreenSize({1280, 720});
         LocalKit::ResetForTests();
         LocalKit::LoadFromJson(R"({"greeting": [")" + kW1 + " " + kW2 + " " + kW3 +

@@ -19,7 +19,6 @@ using Dorvek::UiShowHideConfig;
 class ShowHideTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         auto cfg = std::make_unique<UiShowHideConfig>();
         UiShowHideConfig::State rise;
         rise.id = 7;

@@ -23,7 +23,6 @@ class ConfigStartup : public ::testing::Test {
   protected:
     void SetUp() override {
         Dorvek::SecurePrefs::SetKey(std::string_view("config-startup-key-0123456789"));
-        engine::Engine::Reset();
         engine::Engine::Init();
         Config::ResetForTests();
         Dorvek::Http::ResetForTests();

@@ -203,7 +203,10 @@ TEST_F(BotWorldTest, AHumanDrivingIsACarBotsMeetAndRam) {
     // A human standing beside the ramming start, clear of the sweeper turning in the arena's middle,
     // reporting motion every frame as a driving player does. The bot has to turn to face them: a car
     // that went flat out at once circled them for good.
-    const SpawnPoint* start = SpawnPoint::Find(MissionType::Attack);
+    const SpawnPoint* start = [&] {
+        engine::Space::Enter room(world->RoomSpace());
+        return SpawnPoint::Find(MissionType::Attack);
+    }();
     ASSERT_NE(start, nullptr);
     const glm::vec3 human = start->GetTransform().Position() + start->GetTransform().Right() * 25.0f;
     auto report = [&] { world->SeeHumanCar(0, human, glm::quat(1, 0, 0, 0), glm::vec3(0.0f), now); };

@@ -30,9 +30,6 @@ namespace {
 
 class CarAssemblyTest : public ::testing::Test {
   protected:
-    void SetUp() override { engine::Engine::Reset(); }
-    void TearDown() override { engine::Engine::Reset(); }
-
     Car* Build(int id, const CarCustomization* c = nullptr) {
         auto model = Factory::Cars::CreatBaseModel(id);
         if (c) model->customization = *c;

@@ -25,11 +25,7 @@ namespace {
 
 class CarDamageTest : public ::testing::Test {
   protected:
-    void SetUp() override { engine::Engine::Reset(); }
-    void TearDown() override {
-        PlayInfo::ResetForTests();
-        engine::Engine::Reset();
-    }
+    void TearDown() override { PlayInfo::ResetForTests(); }
     Car* Build(int id) { return Factory::Cars::Create(*Factory::Cars::CreatBaseModel(id), nullptr); }
     static CarDetachable* Panel(Car& car, const char* name) {
         engine::Node* n = car.GetNode().Find(name);

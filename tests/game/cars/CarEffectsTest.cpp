@@ -14,11 +14,9 @@ namespace {
 class SkidMarksTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         cars = engine::Node::Create("Cars");
         marks = &SkidMarks::Under(*cars);
     }
-    void TearDown() override { engine::Engine::Reset(); }
     static void Frame(float seconds = 1.0f / 60.0f) { engine::Engine::Step(seconds); }
     // A wheel sliding along +x for `metres`, one frame every 5 cm.
     void SlideAlong(std::uintptr_t wheel, float fromX, float metres, float z = 0.0f) {

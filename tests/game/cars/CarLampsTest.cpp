@@ -14,7 +14,6 @@ namespace {
 class CarLampsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         // A controller without a body: it drives nothing, but holds the inputs the lamps read.
         auto car = engine::Node::Create("car");
         controller = car->AddComponent<engine::CarController>();
@@ -31,7 +30,6 @@ class CarLampsTest : public ::testing::Test {
             groups.push_back(light);
         }
     }
-    void TearDown() override { engine::Engine::Reset(); }
     static void Step() { engine::Engine::Step(engine::Time::FixedDeltaTime()); }
     bool Lit(int group) const {
         auto& n = groups[static_cast<std::size_t>(group)]->GetNode();

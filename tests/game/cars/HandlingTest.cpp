@@ -22,11 +22,7 @@ namespace {
 
 class HandlingTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        engine::Engine::Reset();
-        CarsConfig::ResetForTests();
-    }
-    void TearDown() override { engine::Engine::Reset(); }
+    void SetUp() override { CarsConfig::ResetForTests(); }
     static CarUpgrades AllAt(int level) {
         CarUpgrades u;
         u.acceleration = u.speed = u.handling = u.brake = u.nitros = static_cast<std::uint8_t>(level);

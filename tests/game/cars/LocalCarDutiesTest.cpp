@@ -28,7 +28,6 @@ class LocalCarDutiesTest : public ::testing::Test {
         engine::Engine::Reset();
         PlayInfo::ResetForTests();
         LocalCarDuties::ResetForTests();
-        engine::CarController::ClearResetPoint();
         vibrations.clear();
         LocalCarDuties::vibrate = [this](int ms) { vibrations.push_back(ms); };
         track = DriveTest::BuildTrack();
@@ -36,7 +35,6 @@ class LocalCarDutiesTest : public ::testing::Test {
     void TearDown() override {
         engine::Engine::Reset();
         LocalCarDuties::ResetForTests();
-        engine::CarController::ClearResetPoint();
         PlayInfo::ResetForTests();
     }
     engine::CarController* Car(const glm::vec3& at, const char* name = "car") {
@@ -61,7 +59,7 @@ class LocalCarDutiesTest : public ::testing::Test {
 
 TEST_F(LocalCarDutiesTest, SpeedAndDistanceFollowTheDriveAndTheResetPointMovesInTenMetreSteps) {
     engine::CarController* car = Car(track.straightStart);
-    ASSERT_TRUE(engine::CarController::LastResetPoint().has_value()) << "recorded as soon as it is grounded";
+    ASSERT_TRUE(car->LastResetPoint().has_value()) << "recorded as soon as it is grounded";
     glm::vec3 start = car->GetTransform().Position();
     car->SetThrottle(1.0f);
     float fastest = 0.0f;
@@ -69,7 +67,7 @@ TEST_F(LocalCarDutiesTest, SpeedAndDistanceFollowTheDriveAndTheResetPointMovesIn
     for (int i = 0; i < 250; ++i) {
         Steps(1);
         fastest = std::max(fastest, car->Speed());
-        const glm::vec3& p = engine::CarController::LastResetPoint()->position;
+        const glm::vec3& p = car->LastResetPoint()->position;
         if (points.empty() || points.back() != p) points.push_back(p);
         EXPECT_LE(glm::length(car->GetTransform().Position() - p), 10.0f + 2.0f);
     }
@@ -91,7 +89,7 @@ TEST_F(LocalCarDutiesTest, TheRampGivesAJumpAndTheAirDoesNotMoveTheResetPoint) {
     for (int i = 0; i < 50 * 15; ++i) {
         Steps(1);
         if (car->IsAirborne()) {
-            const glm::vec3 p = engine::CarController::LastResetPoint()->position;
+            const glm::vec3 p = car->LastResetPoint()->position;
             if (sawAir) {
                 EXPECT_EQ(p, pointInAir);
             }
@@ -156,7 +154,7 @@ TEST_F(LocalCarDutiesTest, RemoteAndParkedCarsKeepNoStatisticsAndLeaveTheResetPo
     for (int kind = 0; kind < 2; ++kind) {
         SetUp();
         engine::CarController* car = Car(track.straightStart);
-        engine::CarController::ClearResetPoint();
+        car->ClearResetPoint();
         if (kind == 0)
             car->SetExternalController(true);
         else
@@ -167,28 +165,30 @@ TEST_F(LocalCarDutiesTest, RemoteAndParkedCarsKeepNoStatisticsAndLeaveTheResetPo
         Steps(200);
         EXPECT_EQ(Stats().speed, 0.0f);
         EXPECT_EQ(Stats().distance, 0.0f);
-        EXPECT_FALSE(engine::CarController::LastResetPoint().has_value());
+        EXPECT_FALSE(car->LastResetPoint().has_value());
         EXPECT_TRUE(vibrations.empty());
         TearDown();
     }
 }
 
-TEST_F(LocalCarDutiesTest, ACarDrivenHereBesidesTheLocalOneIsSentBackToItsOwnPoint) {
+TEST_F(LocalCarDutiesTest, ACarDrivenHereBesidesTheLocalOneScoresForItsPlayerAndIsSentBackToItsOwnPoint) {
+    engine::CarController* local = Car(track.straightStart + glm::vec3(-50, 0, 0), "local");
     engine::CarController* car = Car(track.straightStart);
     auto bot = std::make_shared<Player>();
-    bot->drivenHere = true;
     auto* owner = car->GetNode().AddComponent<CarOwner>();
     owner->owner = bot;
-    const glm::vec3 shared = track.straightStart + glm::vec3(-50, 0, 0);
-    engine::CarController::SetResetPoint(shared, glm::quat(1, 0, 0, 0));
+    ASSERT_TRUE(local->LastResetPoint().has_value());
+    const glm::vec3 localPoint = local->LastResetPoint()->position;
+    Stats().Reset();
     car->SetThrottle(1.0f);
     Steps(300);
     car->SetThrottle(0.0f);
-    ASSERT_TRUE(car->OwnResetPoint().has_value());
-    const glm::vec3 own = car->OwnResetPoint()->position;
+    ASSERT_TRUE(car->LastResetPoint().has_value());
+    const glm::vec3 own = car->LastResetPoint()->position;
     EXPECT_GT(own.z, track.straightStart.z + 10.0f) << "the point follows the drive";
-    EXPECT_EQ(engine::CarController::LastResetPoint()->position, shared) << "the local car's point is left";
+    EXPECT_EQ(local->LastResetPoint()->position, localPoint) << "the local car's point is left";
     EXPECT_GT(bot->stats.distance, 0.0f);
+    EXPECT_EQ(Stats().distance, 0.0f) << "the local player's statistics are left";
     // On its roof beside the road, as a teleport zone finds it.
     car->Transport(own + glm::vec3(6, 2, 0), glm::angleAxis(glm::pi<float>(), glm::vec3(0, 0, 1)));
     Steps(60);

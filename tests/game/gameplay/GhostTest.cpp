@@ -255,5 +255,22 @@ TEST_F(GhostPlaygroundTest, ARunTheCarJumpsOutOfIsNotKept) {
     EXPECT_FALSE(GhostStore::Load(MissionType::Speedroad).has_value()) << "a run with a jump was kept";
 }
 
+// The bot host's rooms have no local player: their bots drive the roads, and nobody's run is kept.
+TEST_F(GhostPlaygroundTest, ARoomWithoutALocalPlayerKeepsNoRun) {
+    engine::CarController* car = StartSpeedroad(1000);
+    ASSERT_NE(car, nullptr);
+    GhostRace* race = GhostRace::Of(MissionType::Speedroad);
+    ASSERT_NE(race, nullptr);
+    const PlayerPtr driver = PlayInfo::player;  // still in the players, its car steered here
+    PlayInfo::player.reset();
+    ASSERT_TRUE(CarOwner::IsLocal(driver.get()));
+    ASSERT_TRUE(AutopilotPlans::Road(*car, "Speedroad"));
+    EXPECT_FALSE(RunUntil(20.0, [&] { return race->Running(); })) << "a run began";
+    EXPECT_GE(driver->stats.checkpoints, 1) << "the car did drive the road";
+    EXPECT_FALSE(GhostStore::Load(MissionType::Speedroad).has_value());
+    car->SetExternalController(true);
+    EXPECT_FALSE(CarOwner::IsLocal(driver.get())) << "a car steered from the network is not local";
+}
+
 }  // namespace
 }  // namespace game

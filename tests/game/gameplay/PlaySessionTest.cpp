@@ -27,7 +27,6 @@ using Dorvek::GameManager;
 class PlaySessionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         GameManager::ResetForTests();
         Dorvek::Loading::ResetForTests();
         PlayInfo::ResetForTests();

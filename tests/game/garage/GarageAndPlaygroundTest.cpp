@@ -49,7 +49,6 @@ class GarageAndPlaygroundTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Engine::Init();
-        engine::Physics::ResetForTests();
         Dorvek::GameManager::ResetForTests();
         PlayInfo::ResetForTests();
         GameMissionLogic::ResetForTests();

@@ -28,7 +28,6 @@ using game::Popup_Reward;
 class PopupsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         GameManager::ResetForTests();
         engine::Input::SetScreenSize({1280, 720});
         Dorvek::Localization::LocalKit::OnRuntimeInitialize();

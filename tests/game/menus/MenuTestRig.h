@@ -89,7 +89,6 @@ class RecordingAssembly : public ICarAssembly {
 class MenuTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         Dorvek::GameManager::ResetForTests();
         PlayInfo::ResetForTests();
         Profile::ResetForTests();

@@ -37,8 +37,6 @@ namespace P = RoomPayloads;
 class RadioCarTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
-        engine::Physics::ResetForTests();
         auto s = std::make_unique<nettest::FakeSocket>();
         socket = s.get();
         Radio::ResetForTests(std::move(s));
@@ -54,7 +52,6 @@ class RadioCarTest : public ::testing::Test {
         session.reset();
         Radio::ResetForTests();
         PlayInfo::ResetForTests();
-        engine::Engine::Reset();
     }
     void ConnectInRoom(std::int8_t index) {
         const std::vector<std::uint8_t> device(32, 'C');

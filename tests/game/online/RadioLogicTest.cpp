@@ -32,7 +32,6 @@ using nettest::ServerDatagram;
 class RadioLogicTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         auto s = std::make_unique<FakeSocket>();
         socket = s.get();
         Radio::ResetForTests(std::move(s));
@@ -52,7 +51,6 @@ class RadioLogicTest : public ::testing::Test {
     void TearDown() override {
         Radio::ResetForTests();
         PlayInfo::ResetForTests();
-        engine::Engine::Reset();
     }
     void Frame(float dt = 0.1f) { engine::Engine::Step(dt); }
     void Seconds(double s, bool keepAlive = true) {

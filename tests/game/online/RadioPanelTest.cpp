@@ -24,7 +24,6 @@ using Dorvek::Localization::PersianTextUI;
 class RadioPanelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::Reset();
         Dorvek::Localization::LocalKit::OnRuntimeInitialize();
         Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
         panel_ = engine::Instantiate(UiRadioPanel::kTemplate);
@@ -33,10 +32,7 @@ class RadioPanelTest : public ::testing::Test {
         box_ = panel_->GetComponentInChildren<UiChatBox>(true);
         ASSERT_NE(box_, nullptr);
     }
-    void TearDown() override {
-        panel_.reset();
-        engine::Engine::Reset();
-    }
+    void TearDown() override { panel_.reset(); }
     // The labels of the shown line buttons (button 0 is the back button).
     std::set<std::string> ShownLines() const {
         std::set<std::string> out;

@@ -1,4 +1,4 @@
-// dorvek-bots as an operator runs it, against the real dorvek-realtime on 127.0.0.1: the supervisor
+// dorvek-bots --workers as an operator runs it, against the real dorvek-realtime on 127.0.0.1: the supervisor
 // gives the room a human joins a worker process, whose bots sit down, drive their room's playground
 // and send their scores; once the human has gone the worker ends by itself, and SIGTERM stops the
 // supervisor cleanly. No process logs an error.
@@ -15,21 +15,16 @@
 #include <sstream>
 #include <thread>
 
-#include "server/common/Messages.h"
+#include "tests/integration/bots/BotHostRun.h"
 #include "tests/support/AdminScrape.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/RawPlayer.h"
 #include "tests/support/RealtimeDaemon.h"
 #include "tests/support/RoomHuman.h"
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using dorvek::test::ReadFile;
+using dorvek::test::RoomCount;
 
 TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     // A human who quits without logging out is dropped after the session timeout: keep it short.
@@ -41,8 +36,9 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     std::filesystem::create_directories(dir / "data");
     const auto log = dir / "bots.log";
     std::string binary = DORVEK_BINARY_DIR "/dorvek-bots";
-    std::vector<std::string> args{binary,    "--server",   "127.0.0.1:" + std::to_string(port), "--fill", "3",
-                                  "--admin", "127.0.0.1:0"};
+    std::vector<std::string> args{binary,        "--server", "127.0.0.1:" + std::to_string(port),
+                                  "--fill",      "3",        "--admin",
+                                  "127.0.0.1:0", "--workers"};
     const pid_t pid = dorvek::test::SpawnLogged(args, log, {{"DORVEK_DATA_DIR", (dir / "data").string()}});
     ASSERT_GT(pid, 0);
 
@@ -66,10 +62,8 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     EXPECT_EQ(human.dropped, 0);
 
     // The operator's view: the supervisor's admin endpoint counts the worker and its seated bots.
-    const std::string started = ReadFile(log);
-    const auto at = started.find("Admin endpoint on 127.0.0.1:");
-    ASSERT_NE(at, std::string::npos) << started;
-    const auto admin = static_cast<std::uint16_t>(std::stoi(started.substr(at + 28)));
+    const std::uint16_t admin = dorvek::test::AdminPortIn(ReadFile(log));
+    ASSERT_NE(admin, 0) << ReadFile(log);
     testsupport::HttpAnswer metrics;
     EXPECT_TRUE(runUntil(
         [&] {
@@ -99,23 +93,6 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     std::filesystem::remove_all(dir);
 }
 
-// Reads a room's player count as an unseated session (an operator's view of the server).
-class RoomCount {
-  public:
-    explicit RoomCount(std::uint16_t port) : player_(port, testsupport::LoginOf('c'), -2) {}
-    int Of(int room) {
-        dorvek::protocol::RoomsReply reply;
-        const auto& s = player_.session;
-        if (!player_.Ask(testsupport::Encoded(dorvek::protocol::RoomsRequest{s.token, s.id, false, 0, 4}),
-                         reply))
-            return -1;
-        return reply.count > room ? reply.players[static_cast<std::size_t>(room)] : -1;
-    }
-
-  private:
-    testsupport::RawPlayer player_;  // room -2 asks for no seat: the Join is refused as Invalid
-};
-
 pid_t WorkerIn(const std::string& log, pid_t other = -1) {
     const std::string mark = "its worker is process ";
     pid_t last = -1;
@@ -143,8 +120,12 @@ TEST(BotRoomWorkers, NoRoomIsLeftWithDeadBotsOrTwoHostsWhenProcessesAreKilled) {
     const auto dir = std::filesystem::temp_directory_path() / ("bot-kills-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "data");
     const std::vector<std::pair<std::string, std::string>> env{{"DORVEK_DATA_DIR", (dir / "data").string()}};
-    const std::vector<std::string> args{DORVEK_BINARY_DIR "/dorvek-bots", "--server",
-                                        "127.0.0.1:" + std::to_string(port), "--fill", "3"};
+    const std::vector<std::string> args{DORVEK_BINARY_DIR "/dorvek-bots",
+                                        "--server",
+                                        "127.0.0.1:" + std::to_string(port),
+                                        "--fill",
+                                        "3",
+                                        "--workers"};
     const auto logA = dir / "a.log", logB = dir / "b.log";
     const pid_t supervisor = dorvek::test::SpawnLogged(args, logA, env);
     ASSERT_GT(supervisor, 0);

@@ -65,7 +65,6 @@ class ChallengeFlow : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(web_.Running()) << "dorvek-web did not start";
-        engine::Engine::Reset();
         engine::Engine::Init();
         Dorvek::Http::ResetForTests();
         Dorvek::Online::ResetForTests();

@@ -62,7 +62,6 @@ class LeagueClaim : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(web_.Running()) << "dorvek-web did not start";
-        engine::Engine::Reset();
         engine::Engine::Init();
         Dorvek::Http::ResetForTests();
         Dorvek::Online::ResetForTests();

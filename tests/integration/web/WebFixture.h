@@ -74,7 +74,6 @@ class WebFixture : public ::testing::TestWithParam<std::string> {
         server = std::make_unique<dorvek::web::WebServer>(s, [this] { return serverNow.load(); });
         ASSERT_TRUE(server->Start());
 
-        engine::Engine::Reset();
         engine::Engine::Init();
         Dorvek::Http::ResetForTests();
         Dorvek::Online::ResetForTests();
