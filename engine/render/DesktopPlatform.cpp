@@ -353,7 +353,8 @@ RenderStats LastRenderStats() {
             p->Renderer().FramesKept(),
             s.sceneWidth,
             s.sceneHeight,
-            s.culledMeshes};
+            s.culledMeshes,
+            s.environmentDrawCalls};
 }
 
 }  // namespace engine

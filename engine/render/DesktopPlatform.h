@@ -39,10 +39,11 @@ struct RenderStats {
     std::size_t shadowDrawCalls = 0;  // the sun's shadow map (part of drawCalls)
     std::size_t triangles = 0;
     std::size_t meshInstances = 0;
-    std::size_t framesDrawn = 0;          // since the window opened
-    std::size_t framesKept = 0;           // unchanged, so left on screen
-    int sceneWidth = 0, sceneHeight = 0;  // the pixels the 3D scene was drawn at (see the render scale)
-    std::size_t culledMeshes = 0;         // renderers outside every camera's view
+    std::size_t framesDrawn = 0;           // since the window opened
+    std::size_t framesKept = 0;            // unchanged, so left on screen
+    int sceneWidth = 0, sceneHeight = 0;   // the pixels the 3D scene was drawn at (see the render scale)
+    std::size_t culledMeshes = 0;          // renderers outside every camera's view
+    std::size_t environmentDrawCalls = 0;  // the reflections' cube maps (part of drawCalls; 0 when steady)
 };
 RenderStats LastRenderStats();
 

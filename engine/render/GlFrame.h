@@ -19,7 +19,8 @@ struct FrameStats {
     std::size_t shadowDrawCalls = 0;  // of the sun's shadow map, counted in drawCalls too
     std::size_t triangles = 0;
     std::size_t instances = 0;
-    std::size_t culled = 0;  // renderers outside a camera's view
+    std::size_t culled = 0;                // renderers outside a camera's view
+    std::size_t environmentDrawCalls = 0;  // of the environment cube maps, counted in drawCalls too
 };
 
 struct CameraFrame {
@@ -40,6 +41,8 @@ struct CameraFrame {
     glm::mat4 shadowMatrix{1.0f};  // world to the shadow map's texture coordinates and depth
     float shadowTexel = 0.0f;      // one texel of the shadow map in texture coordinates; 0: none
     unsigned stamp = 0;            // changes per camera, so each program gets the camera uniforms once
+    unsigned cullingMask = ~0u;    // the layers drawn (the camera's, or a reflection probe's)
+    bool envCapture = false;       // drawing an environment cube map (see GlEnvironment)
 };
 
 // Uses `program` and gives it the camera's uniforms unless it already has them for this camera.

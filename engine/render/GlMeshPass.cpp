@@ -35,6 +35,7 @@ void UseProgram(const Program& p, const CameraFrame& f, std::vector<unsigned>& s
     glUniform3fv(p.skyGround, 1, glm::value_ptr(f.skyGround));
     glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, glm::value_ptr(f.shadowMatrix));
     glUniform1f(p.shadowTexel, f.shadowTexel);
+    glUniform1f(p.envCapture, f.envCapture ? 1.0f : 0.0f);
 }
 
 void MeshPass::Init() {
@@ -79,7 +80,7 @@ void MeshPass::Collect(const CameraFrame& f, Programs& programs) {
     transparent_.clear();
     poses_.clear();
     culled_ = 0;
-    const unsigned mask = f.camera->CullingMask();
+    const unsigned mask = f.cullingMask;
     const std::array<glm::vec4, 6> planes = FrustumPlanes(f.viewProj);
     for (MeshRenderer* r : MeshRenderer::All()) {
         Mesh* mesh = r->GetMesh().get();

@@ -30,11 +30,13 @@ void Locate(Program& p, const ShaderSource& src) {
     p.skyGround = U("uSkyGround");
     p.shadowMatrix = U("uShadowMatrix");
     p.shadowTexel = U("uShadowTexel");
+    p.envCapture = U("uEnvCapture");
     p.cullBack = src.cullBack;
     p.slots.clear();
     int unit = 0;
     glUseProgram(p.id);
     if (const GLint shadowMap = U("uShadowMap"); shadowMap >= 0) glUniform1i(shadowMap, kShadowMapUnit);
+    if (const GLint envMap = U("uEnvMap"); envMap >= 0) glUniform1i(envMap, kEnvMapUnit);
     for (const ShaderProperty& prop : src.properties) {
         PropertySlot s;
         s.kind = prop.kind;

@@ -14,6 +14,8 @@ namespace engine::gl {
 
 // The texture unit every program's shadow map sampler reads; material textures use the units below.
 constexpr int kShadowMapUnit = 7;
+// The unit of the environment cube map every program's Reflected reads.
+constexpr int kEnvMapUnit = 6;
 
 struct PropertySlot {
     ShaderProperty::Kind kind = ShaderProperty::Kind::Color;
@@ -30,7 +32,8 @@ struct Program {
     bool cullBack = true;
     GLint viewProj = -1, eye = -1, lightDir = -1, lightColor = -1, ambient = -1, pointPos = -1,
           pointColor = -1, pointCount = -1, fogColor = -1, fogDensity = -1, time = -1, exposure = -1,
-          skyZenith = -1, skyHorizon = -1, skyGround = -1, shadowMatrix = -1, shadowTexel = -1;
+          skyZenith = -1, skyHorizon = -1, skyGround = -1, shadowMatrix = -1, shadowTexel = -1,
+          envCapture = -1;
     std::vector<PropertySlot> slots;
 };
 

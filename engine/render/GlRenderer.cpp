@@ -9,6 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/FrameSignature.h"
 #include "engine/render/GlEffectsPass.h"
+#include "engine/render/GlEnvironment.h"
 #include "engine/render/GlMeshPass.h"
 #include "engine/render/GlPrograms.h"
 #include "engine/render/GlResources.h"
@@ -27,6 +28,7 @@ struct GlRenderer::Impl {
     gl::MeshPass meshes, casters;
     gl::ShadowPass shadows;
     gl::EffectsPass effects;
+    gl::Environment environment;
     gl::UiPass ui;
     gl::SceneTarget target;
     std::vector<Camera*> cameras;
@@ -82,6 +84,7 @@ struct GlRenderer::Impl {
         if (clear) glClear(clear);
         glDisable(GL_SCISSOR_TEST);
         f.camera = &cam;
+        f.cullingMask = cam.CullingMask();
         f.viewProj = cam.ProjectionMatrix(float(vw) / float(vh)) * cam.ViewMatrix();
         f.eye = cam.GetTransform().Position();
     }
@@ -126,6 +129,7 @@ bool GlRenderer::Init(bool es) {
     I.casters.Init();
     I.shadows.Init();
     I.effects.Init();
+    I.environment.Init();
     I.ui.Init();
     I.target.Init();
     I.cameras.reserve(8);
@@ -166,6 +170,7 @@ bool GlRenderer::RenderFrame(int width, int height, bool force) {
         const auto map = GraphicsSettings::ShadowMapOf(GraphicsSettings::ShadowDetail());
         I.shadows.Render(frame, map.size, map.radius, I.casters, I.stats);
         I.shadows.Bind();
+        I.environment.Update(frame, I.programs, I.meshes, I.programStamps, I.stamp, I.stats);
         scene = I.target.Begin(width, height, scale);
         for (Camera* cam : I.cameras) {
             frame.stamp = ++I.stamp;
@@ -182,6 +187,7 @@ bool GlRenderer::RenderFrame(int width, int height, bool force) {
     stats_.triangles = I.stats.triangles;
     stats_.meshInstances = I.stats.instances;
     stats_.culledMeshes = I.stats.culled;
+    stats_.environmentDrawCalls = I.stats.environmentDrawCalls;
     stats_.sceneWidth = scene.x;
     stats_.sceneHeight = scene.y;
     return true;

@@ -6,7 +6,8 @@
 // meshes (back to front), lines, particles and 3D text; then the UI canvases in one or a few batches.
 // Below a render scale of 1 (GraphicsSettings) the cameras draw into a smaller offscreen picture that is
 // stretched over the window before the UI, which always draws at the window's own pixels.
-// Every buffer is kept between frames, so a steady frame allocates nothing.
+// Reflections read environment cube maps (GlEnvironment) drawn only when the sky or a probe's room
+// changes. Every buffer is kept between frames, so a steady frame allocates nothing.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +23,10 @@ class GlRenderer {
         std::size_t uiDrawCalls = 0;
         std::size_t shadowDrawCalls = 0;  // of the shadow map (part of drawCalls)
         std::size_t triangles = 0;
-        std::size_t meshInstances = 0;        // meshes drawn, several per instanced draw
-        std::size_t culledMeshes = 0;         // renderers left out because no camera could see them
-        int sceneWidth = 0, sceneHeight = 0;  // the pixels the 3D scene was drawn at
+        std::size_t meshInstances = 0;         // meshes drawn, several per instanced draw
+        std::size_t culledMeshes = 0;          // renderers left out because no camera could see them
+        std::size_t environmentDrawCalls = 0;  // of the reflections' cube maps (part of drawCalls)
+        int sceneWidth = 0, sceneHeight = 0;   // the pixels the 3D scene was drawn at
     };
 
     GlRenderer();

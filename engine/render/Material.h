@@ -7,8 +7,8 @@
 // it changes colours.
 //
 // Built-in shaders: "Standard" (lit, _Color, _MainTex, _Glossiness), "Unlit" (_Color, _MainTex),
-// "Transparent" (unlit, alpha-blended; queue 3000), "CarPaint" (lit two-tone body: _ColorA, _ColorB and
-// a vinyl _VinylTex tinted by _VinylColor), "Particle" (additive), "Shadow" (blob shadow). For
+// "Transparent" (unlit, alpha-blended; queue 3000), "Particle" (additive), "Shadow" (blob shadow); the
+// game adds its own (the car's "CarPaint", "CarGlass" and "CarLamp", see game/cars/CarShaders). For
 // transparent materials "_BlendDest" picks the destination factor: 1 = one (additive),
 // 10 = one minus source alpha.
 

@@ -33,8 +33,9 @@ void main() {
 
 // Shading happens in linear light: colours are authored as seen (sRGB) and made linear where they are
 // read, and Finish maps the lit result through the exposure and a filmic curve back to display values,
-// so bright paint rolls off towards white instead of clipping. The sky, the fog and what glossy
-// surfaces reflect are one function (SkyColor), so they always agree.
+// so bright paint rolls off towards white instead of clipping. Glossy surfaces reflect the environment
+// cube map (Reflected), which is made from the sky program's own function or from the room around a
+// reflection probe, so what a car mirrors always matches what is around it.
 const char* kCommon = R"(
 precision mediump float;
 precision highp sampler2DShadow;
@@ -60,21 +61,28 @@ uniform vec3 uSkyGround;
 uniform highp mat4 uShadowMatrix;
 uniform highp float uShadowTexel;   // 0: no shadow map this frame
 uniform sampler2DShadow uShadowMap;
+uniform mediump samplerCube uEnvMap;
+uniform float uEnvCapture;
 vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+// While an environment cube map is drawn (uEnvCapture 1) programs store linear light the way
+// Reflected reads it back: up to 4, under a fourth root.
+vec3 EnvEncode(vec3 c) { return sqrt(sqrt(clamp(c * 0.25, 0.0, 1.0))); }
 // Filmic curve (a fit of the usual film response) after the exposure, then the display's gamma.
 vec3 Finish(vec3 c) {
+    if (uEnvCapture > 0.5) return EnvEncode(c);
     c *= uExposure;
     c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
     return pow(c, vec3(1.0 / 2.2));
 }
-// What is seen (or reflected) in direction d: ground below a soft horizon, haze near it, deep blue
-// overhead; linear light.
-vec3 SkyColor(vec3 d) {
-    float up = d.y;
-    vec3 zenith = ToLinear(uSkyZenith), horizon = ToLinear(uSkyHorizon);
-    vec3 sky = mix(horizon, zenith, pow(clamp(up, 0.0, 1.0), 0.55));
-    vec3 ground = ToLinear(uSkyGround) * (0.6 + 0.4 * clamp(uLightDir.y, 0.0, 1.0));
-    return mix(ground, sky, smoothstep(-0.05, 0.05, up));
+// A colour already in display values (the unlit programs) as the target being drawn wants it.
+vec3 Shown(vec3 c) { return uEnvCapture > 0.5 ? EnvEncode(ToLinear(c)) : c; }
+// What the surroundings send along direction d (towards the eye), linear light: the environment cube
+// map of the sky or of the room (see GlEnvironment), blurrier for a rougher surface. The map stores
+// values up to 4 under a fourth root, so dark rooms keep their gradations in eight bits.
+vec3 Reflected(vec3 d, float rough) {
+    vec3 e = textureLod(uEnvMap, d, clamp(rough, 0.0, 1.0) * 6.0).rgb;
+    e *= e;
+    return e * e * 4.0;
 }
 // The share of sunlight that reaches this point: 1 outside the shadow map, softened over 4 taps.
 float Sunlit() {
@@ -138,36 +146,86 @@ void main() {
         // Metal shows the sky tinted by itself, brighter at grazing angles.
         vec3 v = normalize(uEye - vWorld);
         float fres = 0.5 + 0.5 * pow(1.0 - max(dot(n, v), 0.0), 3.0);
-        c = mix(c, SkyColor(reflect(-v, n)) * ToLinear(base.rgb) * 1.4, uMetallic * fres * 0.8);
+        c = mix(c, Reflected(reflect(-v, n), 1.0 - uGlossiness) * ToLinear(base.rgb) * 1.4, uMetallic * fres * 0.8);
     }
     fragColor = vec4(ApplyFog(c), base.a);
 }
 )";
 
-// The sky dome: drawn from the view direction alone, so the dome's facets never show. A sun disc with
-// its glow and a band of soft clouds that drift with the game clock.
-const char* kSkyFs = R"(
-uniform vec4 uColor;
-float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-float Noise(vec2 p) {
-    vec2 i = floor(p), f = fract(p);
+// The sky, as seen from the eye along d: a gradient from the ground below a soft horizon through haze
+// to deep blue overhead, two layers of drifting cloud, the sun's disc and glow, and fog swallowing the
+// horizon. Everything is a function of the direction (and the eye, for the clouds' parallax), so the
+// dome it is drawn on never shows its facets. Noise runs in highp: its hash needs the digits.
+const char* kSkyFunctions = R"(
+highp float Hash(highp vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+highp float Noise(highp vec2 p) {
+    highp vec2 i = floor(p), f = fract(p);
     f = f * f * (3.0 - 2.0 * f);
     return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x), f.y);
 }
+vec3 SkyColor(vec3 d) {
+    float up = d.y;
+    vec3 zenith = ToLinear(uSkyZenith), horizon = ToLinear(uSkyHorizon);
+    vec3 sky = mix(horizon, zenith, pow(clamp(up, 0.0, 1.0), 0.55));
+    vec3 ground = ToLinear(uSkyGround) * (0.6 + 0.4 * clamp(uLightDir.y, 0.0, 1.0));
+    return mix(ground, sky, smoothstep(-0.05, 0.05, up));
+}
+// Cover (0-1) of a flat sheet of cloud `height` metres up, with puffs about `size` metres across, where
+// the view ray from the eye meets it. A lower sheet slides past faster as the eye moves: parallax.
+float CloudSheet(vec3 d, float height, float size, vec2 drift, float threshold) {
+    float up = max(d.y, 0.0);
+    highp vec2 q = (uEye.xz + d.xz * (height / (up + 0.1))) / size + drift * uTime;
+    float n = Noise(q) * 0.6 + Noise(q * 2.3) * 0.3 + Noise(q * 5.1) * 0.1;
+    // Far away (near the horizon) a sheet thins out, so it never ends in a line.
+    return smoothstep(threshold, threshold + 0.32, n) * smoothstep(0.02, 0.22, up);
+}
+vec3 SkyRadiance(vec3 d) {
+    vec3 c = SkyColor(d);
+    float toSun = max(dot(d, uLightDir), 0.0);
+    // High thin veils, then low fair-weather puffs in front of them, shaded darker underneath.
+    float high = CloudSheet(d, 2400.0, 900.0, vec2(0.004, 0.001), 0.55);
+    float low = CloudSheet(d, 700.0, 480.0, vec2(0.012, 0.003), 0.5);
+    vec3 lit = mix(vec3(0.9, 0.92, 0.96), vec3(1.2), 0.5 + 0.5 * toSun);
+    c = mix(c, lit, high * 0.45);
+    c = mix(c, mix(vec3(0.62, 0.66, 0.74), lit, 0.4 + 0.6 * (1.0 - low)), low * 0.85);
+    float cover = max(low, high * 0.5);
+    c += uLightColor * (pow(toSun, 600.0) * 12.0 + pow(toSun, 24.0) * 0.25) * (1.0 - cover * 0.8);
+    if (uFogDensity > 0.0) c = mix(ToLinear(uFogColor), c, smoothstep(0.0, 0.18, d.y));
+    return c;
+}
+)";
+
+const char* kSkyMain = R"(
+uniform vec4 uColor;
 void main() {
     vec3 d = normalize(vWorld - uEye);
-    vec3 c = SkyColor(d);
-    float up = max(d.y, 0.0);
-    // Clouds on a flat layer above: looked at through the dome, thinned out near the horizon.
-    vec2 q = d.xz / (up + 0.12) * 1.6 + vec2(uTime * 0.01, 0.0);
-    float cloud = Noise(q) * 0.6 + Noise(q * 2.3) * 0.3 + Noise(q * 5.1) * 0.1;
-    cloud = smoothstep(0.5, 0.85, cloud) * smoothstep(0.02, 0.2, up);
-    float toSun = max(dot(d, uLightDir), 0.0);
-    vec3 cloudColor = mix(vec3(0.72, 0.75, 0.8), vec3(1.15), 0.5 + 0.5 * toSun);
-    c = mix(c, cloudColor, cloud * 0.85);
-    c += uLightColor * (pow(toSun, 600.0) * 12.0 + pow(toSun, 24.0) * 0.25) * (1.0 - cloud * 0.8);
-    if (uFogDensity > 0.0) c = mix(ToLinear(uFogColor), c, smoothstep(0.0, 0.18, d.y));
-    fragColor = vec4(Finish(c * ToLinear(uColor.rgb)), 1.0);
+    fragColor = vec4(Finish(SkyRadiance(d) * ToLinear(uColor.rgb)), 1.0);
+}
+)";
+
+// The sky into one face of the environment cube map: a triangle over the whole face, whose corners
+// carry the directions the face covers (uViewProj holds the face's axes; the eye is the origin).
+const char* kSkyCaptureVertex = R"(
+precision highp float;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vWorld = (uViewProj * vec4(p, 1.0, 0.0)).xyz;
+    vNormal = vec3(0.0, 1.0, 0.0);
+    vUv = p * 0.5 + 0.5;
+    vColor = vec4(1.0);
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+// Drawn with uEnvCapture set, so Finish stores what Reflected reads back.
+const char* kSkyCaptureMain = R"(
+void main() {
+    fragColor = vec4(Finish(SkyRadiance(normalize(vWorld - uEye))), 1.0);
 }
 )";
 
@@ -177,30 +235,7 @@ uniform sampler2D uMainTex;
 uniform vec4 uMainTexST;
 void main() {
     fragColor = texture(uMainTex, vUv * uMainTexST.xy + uMainTexST.zw) * uColor * vColor;
-}
-)";
-
-// Two-tone body: _ColorB underneath shading into _ColorA on top, a vinyl over it and a rim sheen.
-const char* kCarPaintFs = R"(
-uniform vec4 uColorA;
-uniform vec4 uColorB;
-uniform vec4 uVinylColor;
-uniform float uGlossiness;
-uniform sampler2D uVinylTex;
-uniform vec4 uVinylTexST;
-uniform float uVinylTexSet;
-void main() {
-    vec3 n = normalize(vNormal);
-    float h = clamp(n.y * 0.5 + 0.5, 0.0, 1.0);
-    vec3 base = mix(uColorB.rgb, uColorA.rgb, h) * vColor.rgb;
-    if (uVinylTexSet > 0.5) {
-        vec4 v = texture(uVinylTex, vUv * uVinylTexST.xy + uVinylTexST.zw);
-        base = mix(base, uVinylColor.rgb * v.rgb, v.a * uVinylColor.a);
-    }
-    vec3 c = ApplyLight(base, n, uGlossiness);
-    float fres = pow(1.0 - max(dot(n, normalize(uEye - vWorld)), 0.0), 4.0);
-    c += vec3(0.35) * fres;
-    fragColor = vec4(ApplyFog(c), uColorA.a);
+    fragColor.rgb = Shown(fragColor.rgb);
 }
 )";
 
@@ -238,18 +273,11 @@ struct Library {
         Add({"Unlit", "", kUnlitFs, MainTexProps(false), 2000, true});
         Add({"Transparent", "", kUnlitFs, MainTexProps(false), 3000, true});
         Add({"Particle", "", kUnlitFs, MainTexProps(false), 3000, false});
-        Add({"Sky", "", kSkyFs, {{"_Color", Kind::Color, glm::vec4(1.0f)}}, 2500, true});
+        const std::string sky = kSkyFunctions;
+        Add({"Sky", "", sky + kSkyMain, {{"_Color", Kind::Color, glm::vec4(1.0f)}}, 2500, true});
+        // Not for materials: GlEnvironment draws the sky's cube map with it.
+        Add({"SkyCapture", kSkyCaptureVertex, sky + kSkyCaptureMain, {}, 2500, false});
         Add({"Shadow", "", kShadowFs, {{"_Color", Kind::Color, glm::vec4(0, 0, 0, 0.5f)}}, 3000, true});
-        Add({"CarPaint",
-             "",
-             kCarPaintFs,
-             {{"_ColorA", Kind::Color, glm::vec4(1.0f)},
-              {"_ColorB", Kind::Color, glm::vec4(0.6f, 0.6f, 0.6f, 1.0f)},
-              {"_VinylTex", Kind::Texture, glm::vec4(1.0f)},
-              {"_VinylColor", Kind::Color, glm::vec4(1.0f)},
-              {"_Glossiness", Kind::Float, glm::vec4(0.8f)}},
-             2000,
-             true});
     }
 
     bool Add(ShaderSource s) {

@@ -6,7 +6,8 @@ namespace game {
 namespace {
 
 // Paint, glass and lamps shade in linear light like every lit program (see the common block): the
-// reflection is the scene's own sky (SkyColor), the sun's share comes from the shadow map (Sunlit), and
+// reflection is the environment cube map (Reflected: the sky, or the garage's room), the sun's share
+// comes from the shadow map (Sunlit), and
 // the result goes through the filmic display mapping (ApplyFog), so a white car keeps its shape in
 // full sun instead of clipping.
 const char* kPaint = R"(
@@ -43,9 +44,12 @@ void main() {
     float flake = uFlake * step(0.96, r) * pow(ndh, 12.0) * 0.6;
     vec3 c = base * (Ambient(n) + uLightColor * diff) + uLightColor * sun * (spec + coat + flake) +
              base * uFlake * 0.25 * pow(ndh, 3.0) * sun;
-    // The clear coat mirrors the sky, weakly facing the eye and strongly at grazing angles.
+    // The clear coat mirrors its surroundings, weakly facing the eye and strongly at grazing angles.
+    // The baked occlusion (vertex colour) hides them where the car itself is in the way: under the
+    // sills and in the arches the map would show the floor as if the car were not standing on it.
     float fres = uClearcoat * (0.04 + 0.96 * pow(1.0 - ndv, 5.0));
-    c = mix(c, SkyColor(reflect(-v, n)), clamp(fres, 0.0, 1.0) * 0.9);
+    float occlusion = vColor.g * vColor.g;
+    c = mix(c, Reflected(reflect(-v, n), 0.08 * (1.0 - uGlossiness)) * occlusion, clamp(fres, 0.0, 1.0) * 0.9);
     // A rim of sky light along the silhouette, so dark paint still shows its outline.
     c += ToLinear(uSkyHorizon) * pow(1.0 - ndv, 4.0) * 0.12;
     fragColor = vec4(ApplyFog(c), 1.0);
@@ -62,7 +66,7 @@ void main() {
     float fres = 0.1 + 0.9 * pow(1.0 - ndv, 4.0);
     vec3 tint = ToLinear(mix(uColorB.rgb, uColorA.rgb, ndv)) * 0.3;
     float spec = pow(max(dot(n, normalize(uLightDir + v)), 0.0), 400.0) * 4.0 * Sunlit();
-    vec3 c = mix(tint, SkyColor(reflect(-v, n)), fres) + uLightColor * spec;
+    vec3 c = mix(tint, Reflected(reflect(-v, n), 0.0), fres) + uLightColor * spec;
     fragColor = vec4(ApplyFog(c), clamp(0.45 + 0.5 * fres + spec, 0.0, 0.95));
 }
 )";

@@ -1,11 +1,14 @@
 #pragma once
 // A saved window screenshot, read back for checks of what a player would see.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/render/DesktopPlatform.h"
 #include "engine/ui/RectTransform.h"
 
 #define STBI_ONLY_PNG
@@ -25,6 +28,8 @@ struct Screenshot {
         stbi_image_free(d);
         return true;
     }
+    // Brightness (0-255) of the pixel whose red byte is at `i`.
+    int Luma(std::size_t i) const { return (px[i] * 3 + px[i + 1] * 6 + px[i + 2]) / 10; }
     // Pixels inside a canvas-unit rectangle (origin bottom left, `scale` pixels per unit) within a
     // clear margin of `color`: a text's ink.
     int Ink(const engine::Rect& r, float scale, const glm::vec4& color) const {
@@ -41,5 +46,15 @@ struct Screenshot {
         return ink;
     }
 };
+
+// Draws the frame again, saves it as NAME.png in the build folder (kept for a look after a failure)
+// and reads it back.
+inline Screenshot TakeScreenshot(const std::string& name) {
+    const std::string path = std::string(DORVEK_BINARY_DIR) + "/" + name + ".png";
+    Screenshot shot;
+    EXPECT_TRUE(engine::SaveScreenshot(path)) << path;
+    EXPECT_TRUE(shot.Load(path)) << path;
+    return shot;
+}
 
 }  // namespace dorvek::test

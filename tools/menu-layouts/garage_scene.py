@@ -33,6 +33,10 @@ room = {"name": "Room", "children": [
     mesh("Glow", [glow([0.88, 0.94, 1.0, 1]), glow([1.0, 0.76, 0.45, 1]), glow([1.0, 0.6, 0.15, 1])]),
     mesh("Props", [lit([0.95, 0.75, 0.15, 1], 0.3), lit([0.08, 0.08, 0.09, 1], 0.1), lit([0.78, 0.14, 0.11, 1], 0.6),
                    lit([0.7, 0.72, 0.76, 1], 0.9)]),
+    # What the cars' paint, glass and rims mirror: the room pictured once from the stand's car, without
+    # the cars themselves.
+    {"name": "Reflections", "position": [0, 1.0, 0], "components": [
+        {"type": "ReflectionProbe", "size": 128, "near": 0.1, "far": 120.0, "ignoreLayers": ["Vehicles", "Ghost"]}]},
 ]}
 
 

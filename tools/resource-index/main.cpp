@@ -5,7 +5,8 @@
 // number (an optional "-" then digits) becomes a number in `ids`, every other part a text in `tags`,
 // both in order. "Game/Cars/M_Pars_0_1200.json" gives tags ["M", "Pars"] and ids [0, 1200].
 // Files whose name has no number are indexed too (their Id reads -1) unless --just-files-with-id.
-// Hidden files and the index itself are skipped. The output is sorted by path, so it is reproducible.
+// Hidden files, compressed texture copies (".ktx") and the index itself are skipped. The output is sorted by
+// path, so it is reproducible.
 
 #include <algorithm>
 #include <cstdio>
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
             if (!part.empty() && part.string()[0] == '.') hidden = true;
         if (hidden) continue;
         if (rel.generic_string() == "Configs/ResourceFiles.json") continue;
+        // "X.png.ktx" is the compressed copy of "X.png" the texture loader takes on phones, not an
+        // asset of its own (a vinyl must not be listed twice).
+        if (rel.extension() == ".ktx") continue;
         files.push_back(rel);
     }
     std::sort(files.begin(), files.end(),

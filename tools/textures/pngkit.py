@@ -53,3 +53,50 @@ def write_png(path, pixels):
     png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(png)
+
+
+def read_png(path):
+    """An 8-bit RGB or RGBA PNG (not interlaced) as H x W x 3 or 4 uint8, top row first."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG")
+    at, idat, header = 8, b"", None
+    while at < len(data):
+        length, tag = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if tag == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif tag == b"IDAT":
+            idat += body
+        at += 12 + length
+    w, h, depth, kind, _, _, interlace = header
+    if depth != 8 or kind not in (2, 6) or interlace:
+        raise ValueError(f"{path}: only 8-bit RGB/RGBA PNGs without interlacing are read")
+    c = 3 if kind == 2 else 4
+    raw = np.frombuffer(zlib.decompress(idat), dtype=np.uint8).reshape(h, 1 + w * c)
+    out = np.zeros((h, w * c), dtype=np.int32)
+    prev = np.zeros(w * c, dtype=np.int32)
+    for y in range(h):
+        kind_of_row, row = raw[y, 0], raw[y, 1:].astype(np.int32)
+        if kind_of_row == 0:
+            cur = row
+        elif kind_of_row == 2:
+            cur = (row + prev) & 255
+        else:  # sub, average and paeth read the pixel to the left: one pixel at a time
+            cur = np.zeros_like(row)
+            for x in range(w * c):
+                left = cur[x - c] if x >= c else 0
+                up, corner = prev[x], (prev[x - c] if x >= c else 0)
+                if kind_of_row == 1:
+                    pred = left
+                elif kind_of_row == 3:
+                    pred = (left + up) // 2
+                else:
+                    p = left + up - corner
+                    pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                    pred = left if pa <= pb and pa <= pc else (up if pb <= pc else corner)
+                cur[x] = (row[x] + pred) & 255
+        out[y] = cur
+        prev = cur
+    return out.reshape(h, w, c).astype(np.uint8)

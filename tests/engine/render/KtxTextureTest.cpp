@@ -1,18 +1,28 @@
 // ETC2 textures from KTX files: a well-formed file gives its size and every mip level as stored; torn or
 // foreign files are refused with a logged reason and never read past their end; under Xvfb the levels
-// upload to a desktop GL and a GLES 3.0 context without a GL error.
+// upload to a desktop GL and a GLES 3.0 context without a GL error; and the copies the content pipeline
+// commits beside the game's PNGs (tools/textures/make_ktx.py) are what GLES loads, hold every mip
+// level, and draw on GLES (decoded by the driver) like their PNGs.
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
+#include "engine/render/Camera.h"
 #include "engine/render/DesktopPlatform.h"
 #include "engine/render/GlResources.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/Node.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TestWindow.h"
 
 namespace {
@@ -106,6 +116,72 @@ TEST(KtxTexture, UploadsOnGlAndGles) {
         EXPECT_EQ(levels, 4) << "five levels as stored, none made";
         dorvek::test::CloseTestWindow();
     }
+}
+
+// The texture drawn over the whole window (blended over black, so its alpha shows too).
+dorvek::test::Screenshot Drawn(const std::shared_ptr<engine::Texture>& texture, const std::string& name) {
+    auto camNode = engine::Node::Create("Camera");
+    auto* cam = camNode->AddComponent<engine::Camera>();
+    cam->SetOrthographic(true);
+    cam->SetOrthographicSize(0.5f);
+    cam->SetBackgroundColor({0, 0, 0, 1});
+    camNode->GetTransform().SetPosition({0, 0, -5});
+    auto quad = engine::Node::Create("Quad");
+    auto* r = quad->AddComponent<engine::MeshRenderer>();
+    r->SetMesh(engine::Mesh::Quad({1, 1}));
+    auto m = std::make_shared<engine::Material>("Transparent");
+    m->SetTexture("_MainTex", texture);
+    r->SetMaterial(m);
+    engine::Engine::Step(1.0f / 60.0f);
+    const auto shot = dorvek::test::TakeScreenshot("ktx_" + name);
+    engine::Destroy(camNode.get());
+    engine::Destroy(quad.get());
+    engine::Engine::Step(1.0f / 60.0f);
+    return shot;
+}
+
+TEST(KtxTexture, CommittedCopiesDrawLikeTheirPngsOnGles) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    const std::filesystem::path assets = std::filesystem::path(DORVEK_SOURCE_DIR) / "assets";
+    std::vector<std::string> copies;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(assets))
+        if (e.path().extension() == ".ktx")
+            copies.push_back(
+                std::filesystem::relative(e.path(), assets).replace_extension().generic_string());
+    ASSERT_GE(copies.size(), 10u) << "the tyre tread and the vinyl masks have compressed copies";
+    ASSERT_TRUE(dorvek::test::OpenTestWindow(128, 128, true));
+    engine::Texture::SetPreferCompressed(true);  // as the renderer does on GLES
+    int contrast = 0;
+    for (const std::string& png : copies) {
+        SCOPED_TRACE(png);
+        std::ifstream in(assets / png, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
+        const auto original = engine::Texture::FromMemory(bytes.data(), bytes.size(), png);
+        const auto packed = engine::Texture::Load(png);
+        ASSERT_NE(original, nullptr);
+        ASSERT_NE(packed, nullptr);
+        ASSERT_NE(packed->CompressedData(), nullptr) << "GLES takes the copy";
+        EXPECT_EQ(packed->Width(), original->Width());
+        EXPECT_EQ(packed->Height(), original->Height());
+        int levels = 1;
+        for (int size = std::max(original->Width(), original->Height()); size > 1; size /= 2) ++levels;
+        EXPECT_EQ(packed->CompressedData()->levels.size(), std::size_t(levels)) << "every mip level";
+
+        const auto a = Drawn(original, "png"), b = Drawn(packed, "etc2");
+        ASSERT_EQ(a.px.size(), b.px.size());
+        double diff = 0.0;
+        int lo = 255, hi = 0;
+        for (std::size_t i = 0; i < a.px.size(); ++i) {
+            diff += std::abs(int(a.px[i]) - int(b.px[i]));
+            lo = std::min<int>(lo, a.px[i]), hi = std::max<int>(hi, a.px[i]);
+        }
+        contrast = std::max(contrast, hi - lo);
+        EXPECT_LT(diff / double(a.px.size()), 3.0) << "the driver's decoding of the copy matches the PNG";
+    }
+    EXPECT_GT(contrast, 100) << "the pictures compared show something (a vinyl's shape)";
+    engine::Texture::SetPreferCompressed(false);
+    dorvek::test::CloseTestWindow();
 }
 
 }  // namespace

@@ -27,18 +27,6 @@ struct Shots {
     dorvek::test::Screenshot car, empty;
 };
 
-dorvek::test::Screenshot Take(const std::string& name) {
-    const std::string path = std::string(DORVEK_BINARY_DIR) + "/" + name + ".png";
-    dorvek::test::Screenshot shot;
-    EXPECT_TRUE(engine::SaveScreenshot(path));
-    EXPECT_TRUE(shot.Load(path));
-    return shot;
-}
-
-int Luma(const dorvek::test::Screenshot& s, std::size_t i) {
-    return (s.px[i] * 3 + s.px[i + 1] * 6 + s.px[i + 2]) / 10;
-}
-
 void Daylight(bool gles) {
     ASSERT_TRUE(dorvek::test::OpenTestWindow(640, 400, gles));
     const std::string tag = gles ? "gles" : "gl";
@@ -73,13 +61,13 @@ void Daylight(bool gles) {
         Shots high, low;
         engine::GraphicsSettings::SetShadowDetail(Detail::Medium);
         engine::Engine::Step(1.0f / 60.0f);
-        high.car = Take("car_daylight_" + tag);
+        high.car = dorvek::test::TakeScreenshot("car_daylight_" + tag);
         engine::GraphicsSettings::SetShadowDetail(Detail::Low);
         engine::Engine::Step(1.0f / 60.0f);
-        low.car = Take("car_daylight_noshadowmap_" + tag);
+        low.car = dorvek::test::TakeScreenshot("car_daylight_noshadowmap_" + tag);
         car->GetNode().SetActive(false);
         engine::Engine::Step(1.0f / 60.0f);
-        low.empty = Take("car_daylight_empty_" + tag);
+        low.empty = dorvek::test::TakeScreenshot("car_daylight_empty_" + tag);
         ASSERT_EQ(high.car.w, low.empty.w);
 
         // The car's pixels (where the picture differs from the empty ground, brighter than its
@@ -88,7 +76,7 @@ void Daylight(bool gles) {
         for (int y = 0; y < high.car.h; ++y)
             for (int x = 0; x < high.car.w; ++x) {
                 const std::size_t i = (std::size_t(y) * std::size_t(high.car.w) + std::size_t(x)) * 3;
-                const int withCar = Luma(low.car, i), without = Luma(low.empty, i);
+                const int withCar = low.car.Luma(i), without = low.empty.Luma(i);
                 const bool isCar = std::abs(withCar - without) > 24 && withCar > without;
                 if (isCar) {
                     ++carPixels;
@@ -98,7 +86,7 @@ void Daylight(bool gles) {
                 // Ground that the blob leaves as it was and the shadow map darkens.
                 if (std::abs(withCar - without) <= 6) {
                     ++groundPixels;
-                    if (Luma(high.car, i) < withCar - 20) ++darkened;
+                    if (high.car.Luma(i) < withCar - 20) ++darkened;
                 }
             }
         const double pictures = double(high.car.w) * double(high.car.h);
