@@ -10,7 +10,7 @@
 #include "engine/scene/Layers.h"
 #include "engine/scene/Node.h"
 
-namespace bench {
+namespace dorvek::bench {
 
 // `cells` x `cells` cells of `cellSize` metres, centred on the origin.
 inline void BuildClosedRoad(const std::string& name, int cells, float cellSize) {
@@ -39,4 +39,4 @@ inline void BuildClosedRoad(const std::string& name, int cells, float cellSize) 
     }
 }
 
-}  // namespace bench
+}  // namespace dorvek::bench

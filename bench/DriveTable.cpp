@@ -171,7 +171,7 @@ DriftFigures HoldDrift(int carId, const game::CarUpgrades& upgrades, int preset)
         car->SetThrottle(0.3f);
         step();
         fig.spun = fig.spun || std::abs(b) > kSpunDegrees;
-        if (std::abs(slip()) < kStraightDegrees && std::abs(car->Body()->AngularVelocity().y) < 0.3f) {
+        if (std::abs(slip()) < kStraightDegrees && std::abs(car->Body()->AngularVelocityRadians().y) < 0.3f) {
             fig.catchSeconds = static_cast<float>(i + 1) * dt;
             break;
         }

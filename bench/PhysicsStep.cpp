@@ -27,7 +27,7 @@ double oneCarMicros = 0.0;
 
 // 400 m x 400 m of gently rolling road in 2 m cells: 80 000 triangles.
 void BuildPlayground() {
-    bench::BuildClosedRoad("Playground", 200, 2.0f);
+    dorvek::bench::BuildClosedRoad("Playground", 200, 2.0f);
 }
 
 constexpr float kHalf = 200.0f;

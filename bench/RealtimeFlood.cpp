@@ -24,14 +24,14 @@
 
 namespace protocol = dorvek::protocol;
 using Bytes = std::vector<std::uint8_t>;
-using testsupport::Encoded;
+using dorvek::test::Encoded;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Player : testsupport::RawPlayer {
+struct Player : dorvek::test::RawPlayer {
     Player(std::uint16_t port, char device)
-        : testsupport::RawPlayer(port, testsupport::LoginOf(static_cast<std::uint8_t>(device))) {
+        : dorvek::test::RawPlayer(port, dorvek::test::LoginOf(static_cast<std::uint8_t>(device))) {
         if (header.room < 0) std::abort();
     }
     // The next relayed message whose payload is `payload`, within the time-out.
@@ -121,8 +121,8 @@ int main() {
     std::atomic<long> sent{0};
     std::atomic<double> floodSeconds{0};
     std::thread flood([&] {
-        std::vector<std::unique_ptr<testsupport::RawUdp>> ports;
-        for (int i = 0; i < 256; ++i) ports.push_back(std::make_unique<testsupport::RawUdp>());
+        std::vector<std::unique_ptr<dorvek::test::RawUdp>> ports;
+        for (int i = 0; i < 256; ++i) ports.push_back(std::make_unique<dorvek::test::RawUdp>());
         const Bytes stale = Encoded(protocol::RoomsRequest{0x12345678u, 3, false, 0, 255});
         const Bytes junk(64, 0x5A);
         auto last = Clock::now();

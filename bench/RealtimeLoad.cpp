@@ -100,8 +100,8 @@ struct Histogram {
 // A seated client: its own socket (so its own source address), with a receive buffer large enough
 // that the generator's own pauses do not show as the server's loss.
 struct Client {
-    std::unique_ptr<testsupport::RawPlayer> player;  // seated on the daemon
-    std::unique_ptr<testsupport::RawUdp> bare;       // for the minimal relay, which has no sessions
+    std::unique_ptr<dorvek::test::RawPlayer> player;  // seated on the daemon
+    std::unique_ptr<dorvek::test::RawUdp> bare;       // for the minimal relay, which has no sessions
     int fd = -1;
     std::uint16_t port = 0;
     protocol::ClientHeader header;
@@ -417,7 +417,7 @@ std::vector<Client> SeatClients(std::uint16_t port, int count) {
         login.device.fill(0);
         protocol::WriteU32(login.device.data(), static_cast<std::uint32_t>(i + 1));
         Client& c = clients[static_cast<std::size_t>(i)];
-        c.player = std::make_unique<testsupport::RawPlayer>(
+        c.player = std::make_unique<dorvek::test::RawPlayer>(
             port, protocol::Seal(login, protocol::kDevelopmentChecksumKey),
             static_cast<std::int16_t>(i / kRoomSize));
         c.fd = c.player->socket.Fd();
@@ -431,7 +431,7 @@ std::vector<Client> SeatClients(std::uint16_t port, int count) {
 std::vector<Client> BareClients(int count) {
     std::vector<Client> clients(static_cast<std::size_t>(count));
     for (Client& c : clients) {
-        c.bare = std::make_unique<testsupport::RawUdp>();
+        c.bare = std::make_unique<dorvek::test::RawUdp>();
         c.fd = c.bare->Fd();
         c.port = c.bare->Port();
         WidenReceiveBuffer(c.fd);

@@ -36,6 +36,7 @@
 #include "game/gameplay/Autopilot.h"
 #include "game/online/RadioCar_Mine.h"
 #include "game/online/RadioCar_Other.h"
+#include "game/online/RoomPayloadRouter.h"
 #include "game/online/RoomPayloads.h"
 #include "game/session/PlayInfo.h"
 #include "server/common/Protocol.h"
@@ -66,7 +67,7 @@ std::int64_t EngineClock() {
 
 // 600 m x 600 m of gently rolling road in 3 m cells, closed by walls.
 void BuildRoad() {
-    bench::BuildClosedRoad("Road", 200, 3.0f);
+    dorvek::bench::BuildClosedRoad("Road", 200, 3.0f);
 }
 
 // A winding loop: radius 110 m swinging by 45 m three times a lap, so bends of both hands with
@@ -96,7 +97,7 @@ double Percentile(std::vector<double> v, double q) {
 
 // The owner's link, counting what the owner relays to the room (unreliable datagrams: the payload's
 // size is the header's last byte) before the link loses any of it.
-class CountingLink : public nettest::LossySocket {
+class CountingLink : public dorvek::test::LossySocket {
   public:
     using LossySocket::LossySocket;
     long long payloadBytes = 0, datagramBytes = 0;
@@ -138,15 +139,15 @@ Figures Run(double pathLoss, std::uint64_t seed) {
 
     // Each hop (the owner's link, the watcher's link) takes half the path, each way: 30 ms plus
     // 0..15 ms, and loses what makes the path's loss.
-    nettest::LinkQuality quality;
+    dorvek::test::LinkQuality quality;
     quality.loss = 1.0 - std::sqrt(1.0 - pathLoss);
     quality.duplicate = 0.0;
     quality.baseDelayFrames = 6;
     quality.maxDelayFrames = 3;
     auto ownerSocket = std::make_unique<CountingLink>(seed, quality);
     CountingLink* ownerLink = ownerSocket.get();
-    auto watcherSocket = std::make_unique<nettest::LossySocket>(seed * 31 + 7, quality);
-    nettest::LossySocket* links[] = {ownerSocket.get(), watcherSocket.get()};
+    auto watcherSocket = std::make_unique<dorvek::test::LossySocket>(seed * 31 + 7, quality);
+    dorvek::test::LossySocket* links[] = {ownerSocket.get(), watcherSocket.get()};
     Radio::ResetForTests(std::move(ownerSocket));
     Radio::GetMessenger().SetClientClock(&EngineClock);
     Messenger watcher(std::move(watcherSocket));
@@ -217,6 +218,8 @@ Figures Run(double pathLoss, std::uint64_t seed) {
     engine::CarController* copy = engine::CarBuilder::Build("Copy", nullptr, start, heading);
     copy->SetCanControl(true);
     copy->GetNode().AddComponent<game::RadioCar_Other>()->SetOwner(remote);
+    game::RoomPayloadRouter router("[Bench]", nullptr);
+    router.Open(remote);
 
     std::vector<double> errors;
     double speedSum = 0;

@@ -81,6 +81,9 @@ endforeach()
 add_test(NAME layers COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-layers)
 add_test(NAME layers_self_test COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-layers --self-test)
 
+# The committed screen layouts are what their generators write (plain Python, no build needed).
+add_test(NAME layout_generators COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-layouts)
+
 # Benchmarks: each bench/*.cpp is its own Google Benchmark binary, built with the rest, run by hand
 # (scripts/bench) because figures on a shared CI machine are not a pass/fail signal.
 file(GLOB dorvek_bench_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)

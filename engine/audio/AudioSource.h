@@ -14,11 +14,11 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/scene/Component.h"
 
-namespace engine {
-
-namespace audio {
+namespace engine::audio {
 struct Voice;
-}
+}  // namespace engine::audio
+
+namespace engine {
 
 class AudioSource : public Component {
   public:

@@ -36,7 +36,9 @@ struct RoutineState {
     std::string owner;  // for the log when the root fails
 };
 
-namespace detail {
+}  // namespace engine
+
+namespace engine::detail {
 
 struct PromiseBase {
     std::coroutine_handle<> continuation;
@@ -82,12 +84,14 @@ struct TaskAwaiter {
     }
 };
 
-}  // namespace detail
+}  // namespace engine::detail
 
-namespace detail {
+namespace engine::detail {
 template <typename T>
 struct TaskPromise;
-}  // namespace detail
+}  // namespace engine::detail
+
+namespace engine {
 
 template <typename T = void>
 class [[nodiscard]] Task {
@@ -126,7 +130,9 @@ class [[nodiscard]] Task {
     Handle handle_;
 };
 
-namespace detail {
+}  // namespace engine
+
+namespace engine::detail {
 template <typename T>
 struct TaskPromise : PromiseBase {
     std::optional<T> value;
@@ -143,7 +149,9 @@ struct TaskPromise<void> : PromiseBase {
     }
     void return_void() {}
 };
-}  // namespace detail
+}  // namespace engine::detail
+
+namespace engine {
 
 // The scheduler behind the awaitables. Owned by the frame loop; one per process.
 class Scheduler {
@@ -161,12 +169,16 @@ class Scheduler {
     static void Clear();
 };
 
-namespace detail {
+}  // namespace engine
+
+namespace engine::detail {
 template <typename P>
 inline std::shared_ptr<RoutineState> StateOf(std::coroutine_handle<P> h) {
     return h.promise().state;
 }
-}  // namespace detail
+}  // namespace engine::detail
+
+namespace engine {
 
 struct WaitSeconds {
     double seconds;

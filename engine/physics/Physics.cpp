@@ -969,7 +969,9 @@ void ProcessContacts() {
 
 }  // namespace
 
-namespace physics_detail {
+}  // namespace engine
+
+namespace engine::physics_detail {
 
 void Register(Collider* c) {
     auto& w = W();
@@ -1069,7 +1071,9 @@ btDiscreteDynamicsWorld& World() {
     return W().world;
 }
 
-}  // namespace physics_detail
+}  // namespace engine::physics_detail
+
+namespace engine {
 
 glm::vec3 Physics::Gravity() {
     return ToGlm(W().world.getGravity());

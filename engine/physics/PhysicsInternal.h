@@ -77,7 +77,9 @@ struct JointInternal {
     RigidBody* builtB = nullptr;
 };
 
-namespace physics_detail {
+}  // namespace engine
+
+namespace engine::physics_detail {
 void Register(Collider* c);
 void Unregister(Collider* c);
 void Register(RigidBody* b);
@@ -104,6 +106,4 @@ inline btQuaternion ToBt(const glm::quat& q) {
 inline glm::quat ToGlm(const btQuaternion& q) {
     return glm::quat(q.w(), q.x(), q.y(), q.z());
 }
-}  // namespace physics_detail
-
-}  // namespace engine
+}  // namespace engine::physics_detail

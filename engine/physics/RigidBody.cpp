@@ -132,12 +132,12 @@ void RigidBody::SetVelocity(const glm::vec3& v) {
     }
 }
 
-glm::vec3 RigidBody::AngularVelocity() const {
+glm::vec3 RigidBody::AngularVelocityRadians() const {
     if (auto* b = Built(*this)) return ToGlm(b->getAngularVelocity());
     return internal_->pendingAngularVelocity;
 }
 
-void RigidBody::SetAngularVelocity(const glm::vec3& w) {
+void RigidBody::SetAngularVelocityRadians(const glm::vec3& w) {
     if (!Finite(w, "angular velocity")) return;
 
     if (auto* b = Built(*this)) {

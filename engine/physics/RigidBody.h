@@ -45,8 +45,8 @@ class RigidBody : public Component {
 
     glm::vec3 Velocity() const;
     void SetVelocity(const glm::vec3& metresPerSecond);
-    glm::vec3 AngularVelocity() const;  // radians per second, world axes
-    void SetAngularVelocity(const glm::vec3& radiansPerSecond);
+    glm::vec3 AngularVelocityRadians() const;  // radians per second, world axes
+    void SetAngularVelocityRadians(const glm::vec3& radiansPerSecond);
     // Velocity of the body's material at a world point.
     glm::vec3 PointVelocity(const glm::vec3& worldPoint) const;
 

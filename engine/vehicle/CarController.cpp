@@ -264,7 +264,7 @@ void CarController::DoTransport() {
     else
         r = r / std::sqrt(len2);
     rb->SetVelocity(glm::vec3(0.0f));
-    rb->SetAngularVelocity(glm::vec3(0.0f));
+    rb->SetAngularVelocityRadians(glm::vec3(0.0f));
     rb->Teleport(target.position, r);
     rb->ResetInertiaTensor();
     for (auto* w : wheels_) {
@@ -634,14 +634,14 @@ void CarController::ApplyDrivingAids(const StepState& step) {
     if (tuning_.steeringAssistance && IsGrounded() && !step.handbrakeOn && step.forwardMotion) {
         float linear = Clamp01(tuning_.steeringAssistLinear * preset.steeringAssistScale);
         float angular = Clamp01(tuning_.steeringAssistAngular * preset.steeringAssistScale);
-        glm::vec3 w = rb.AngularVelocity();
+        glm::vec3 w = rb.AngularVelocityRadians();
         float yawRadPerSecond = glm::dot(w, up);
         float wanted = forwardSpeedMps_ * std::tan(glm::radians(step.steerAngleDeg)) / wheelbase_;
         // Never ask for more turn than the tyres can hold at this speed, or the aid itself spins the car.
         float gripLimit = CorneringGrip() / std::max(1.0f, forwardSpeedMps_);
         wanted = std::clamp(wanted, -gripLimit, gripLimit);
         float f = std::clamp(angular * 3.0f * dt, 0.0f, 1.0f);
-        rb.SetAngularVelocity(w + up * ((wanted - yawRadPerSecond) * f));
+        rb.SetAngularVelocityRadians(w + up * ((wanted - yawRadPerSecond) * f));
         float g = std::clamp(linear * 2.0f * dt, 0.0f, 1.0f);
         glm::vec3 turned = glm::angleAxis(-driftAngleRad_ * g, up) * step.horizontalVelocity;
         rb.SetVelocity(step.velocity - step.horizontalVelocity + turned);
@@ -650,20 +650,21 @@ void CarController::ApplyDrivingAids(const StepState& step) {
     if (IsGrounded() && step.forwardMotion) {
         float excessRad = std::abs(driftAngleRad_) - glm::radians(preset.maxSlideDeg);
         if (excessRad > 0.0f) {
-            glm::vec3 w = rb.AngularVelocity();
+            glm::vec3 w = rb.AngularVelocityRadians();
             float yawRadPerSecond = glm::dot(w, up);
             float correction = Sign(driftAngleRad_) * excessRad * 6.0f * dt -
                                yawRadPerSecond * std::clamp(excessRad * 4.0f * dt, 0.0f, 0.5f);
-            rb.SetAngularVelocity(w + up * correction);
+            rb.SetAngularVelocityRadians(w + up * correction);
         }
     }
     // Air control: right the car and let the player turn it a little.
     if (preset.airControl > 0.0f && IsAirborne()) {
-        glm::vec3 w = rb.AngularVelocity();
+        glm::vec3 w = rb.AngularVelocityRadians();
         glm::vec3 tilt = glm::cross(up, glm::vec3(0, 1, 0));
         glm::vec3 spin = w - up * glm::dot(w, up);
         rb.AddTorque((tilt * 6.0f - spin * 1.5f) * rb.Mass() * preset.airControl);
-        rb.SetAngularVelocity(rb.AngularVelocity() + up * (step.steerInput * preset.airControl * 2.0f * dt));
+        rb.SetAngularVelocityRadians(rb.AngularVelocityRadians() +
+                                     up * (step.steerInput * preset.airControl * 2.0f * dt));
     }
 }
 
@@ -687,7 +688,7 @@ void CarController::RollFromSideHit(const glm::vec3& impulse) {
     float excess = std::max(0.0f, std::abs(across) - rb->Mass() * kSideHitGraceMps);
     if (excess <= 0.0f) return;
     glm::vec3 angularImpulse = glm::cross(t.Up() * kSideHitLever, t.Right() * (Sign(across) * excess));
-    rb->SetAngularVelocity(rb->AngularVelocity() + rb->InverseInertiaWorld() * angularImpulse);
+    rb->SetAngularVelocityRadians(rb->AngularVelocityRadians() + rb->InverseInertiaWorld() * angularImpulse);
 }
 
 void CarController::ReadFields(const Json& f, TemplateLinker&) {

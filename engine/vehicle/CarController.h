@@ -91,7 +91,7 @@ class CarController : public Component, public ICarController {
     float EngineRpm() const { return drivetrain_.Rpm(); }
     // Signed angle from the car's heading to its horizontal velocity, radians (right is positive);
     // 0 when nearly still.
-    float DriftAngle() const { return driftAngleRad_; }
+    float DriftAngleRadians() const { return driftAngleRad_; }
     bool IsDrifting() const { return drifting_; }
     // Half or more of the wheels touch the ground; airborne: none does.
     bool IsGrounded() const {
@@ -102,7 +102,6 @@ class CarController : public Component, public ICarController {
     bool NitroActive() const { return nitroActive_; }
     // Exhaust flames burn for this step (only with the flame option).
     bool ExhaustFlameActive() const { return flameActive_; }
-    bool TurboSpooled() const { return turboSpool_ > 0.6f; }
     float ForwardSpeedKmh() const { return forwardSpeedMps_ * 3.6f; }
     RigidBody* Body() const;
     const std::vector<VehicleWheel*>& Wheels() const { return wheels_; }

@@ -38,7 +38,7 @@ class VehicleWheel : public Component {
     float Compression() const { return compression_; }  // metres into the travel, 0 = fully extended
     float SuspensionForce() const { return suspensionForce_; }
     float ForwardSlip() const { return forwardSlip_; }
-    float SidewaysSlip() const { return sidewaysSlip_; }  // radians
+    float SidewaysSlipRadians() const { return sidewaysSlip_; }  // radians
     float SteerAngleDeg() const { return steerAngleDeg_; }
     float MotorTorque() const { return motorTorque_; }
     float BrakeTorque() const { return brakeTorque_; }

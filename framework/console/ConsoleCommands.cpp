@@ -32,7 +32,9 @@ ConsoleAttribute::ConsoleAttribute(std::string cls, std::string method, std::str
       cmdMethod(ConsoleCommands::Lower(std::move(method))),
       cmdInfo(std::move(info)) {}
 
-namespace console_detail {
+}  // namespace Dorvek
+
+namespace Dorvek::console_detail {
 int ParseInt(const std::string& word) {
     int value = 0;
     const char* end = word.data() + word.size();
@@ -45,7 +47,9 @@ float ParseFloat(const std::string& word) {
     auto r = std::from_chars(word.data(), end, value);
     return r.ec == std::errc() && r.ptr == end ? value : 0.0f;
 }
-}  // namespace console_detail
+}  // namespace Dorvek::console_detail
+
+namespace Dorvek {
 
 std::string ConsoleCommands::Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),

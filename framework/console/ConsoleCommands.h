@@ -78,7 +78,9 @@ class ConsoleCommands {
                                      const std::vector<std::string>& names);
 };
 
-namespace console_detail {
+}  // namespace Dorvek
+
+namespace Dorvek::console_detail {
 template <typename T>
 constexpr ConsoleParamType ParamType() {
     using U = std::decay_t<T>;
@@ -129,7 +131,9 @@ template <typename... Args, std::size_t... I>
 void Call(void (*fn)(Args...), const std::vector<std::string>& words, std::index_sequence<I...>) {
     fn(Convert<Args>(words[I])...);
 }
-}  // namespace console_detail
+}  // namespace Dorvek::console_detail
+
+namespace Dorvek {
 
 template <typename... Args>
 bool ConsoleCommands::Register(const ConsoleAttribute& marker, void (*fn)(Args...), const char* functionName,

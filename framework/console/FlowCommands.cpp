@@ -6,11 +6,18 @@
 #include "engine/core/Time.h"
 #include "framework/GameManager.h"
 #include "framework/console/ConsoleCommands.h"
+#include "framework/console/FlowCommands.h"
 #include "framework/console/ScreenNodes.h"
 #include "framework/console/ScriptCommands.h"
 #include "framework/console/ScriptRunner.h"
 
 namespace Dorvek {
+
+std::function<bool(const std::string&)>& FlowCommands::LeaveFor() {
+    static std::function<bool(const std::string&)> leaveFor;
+    return leaveFor;
+}
+
 namespace {
 
 constexpr double kDefaultWaitForSeconds = 10.0;
@@ -66,6 +73,10 @@ engine::Task<> OpenPopup(ScriptCall& call) {
 DORVEK_SCRIPT_COMMAND(OpenPopup, "popup", "NAME", 1, 1, "opens a popup by its class name");
 
 engine::Task<> OpenState(ScriptCall& call) {
+    if (const auto& leave = FlowCommands::LeaveFor(); leave && leave(call.Arg(0))) {
+        co_await engine::NextFrame();
+        co_return;
+    }
     if (!GameManager::OpenState(call.Arg(0), false))
         co_return call.Fail("no state \"" + call.Arg(0) + "\" could be opened (is there a template " +
                             GameManager::StatesPath() + call.Arg(0) + "?)");

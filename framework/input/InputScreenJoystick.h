@@ -42,7 +42,6 @@ class InputScreenJoystick : public engine::Component,
     // The stick's and the base's anchored positions and the current centre of the stick's travel.
     glm::vec2 StickPosition() const;
     glm::vec2 BasePosition() const;
-    glm::vec2 IntermediateStickPosition() const { return intermediateStickPosition_; }
 
     // The steps of the control, in the stick's layout units; pointer events call them with the finger.
     void Press(glm::vec2 fingerLocal);

@@ -15,12 +15,12 @@ using Flag = dorvek::protocol::Flag;
 
 class BufferReader;
 
-namespace Internal {
+}  // namespace Dorvek::Network
+
+namespace Dorvek::Network::Internal {
 
 // Receives relayed player payloads and error datagrams: the reader stands at the first payload byte.
 using ReceivedMessageHandler =
     std::function<void(Error error, std::int8_t sender, BufferReader& buffer, std::uint8_t dataSize)>;
 
-}  // namespace Internal
-
-}  // namespace Dorvek::Network
+}  // namespace Dorvek::Network::Internal

@@ -75,7 +75,6 @@ class Radio : public engine::Component {
     static bool IsConnected();
     // Last measured round trip in milliseconds.
     static std::int64_t Ping();
-    static bool Connected() { return instance_ != nullptr; }
     static float PlayerActiveTimeout();
     static void SetPlayerActiveTimeout(float seconds);
     static float PlayerDestoryTimeout();

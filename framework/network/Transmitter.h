@@ -53,7 +53,6 @@ class Transmitter {
     // reliable layer's timers.
     void Update(float elapsedTime);
 
-    Socket& GetSocket() { return *socket_; }
     Reliable* GetReliable() { return reliable_.get(); }
     // Number of request slots waiting for a reply (for tests and diagnostics).
     int PendingRequests() const;

@@ -148,9 +148,6 @@ void Online::Userdata::GetPrivate(std::function<void(bool, std::string)> callbac
 const Online::League::HashTexts& Online::League::Texts() {
     return TextsSlot();
 }
-void Online::League::SetTexts(HashTexts texts) {
-    TextsSlot() = std::move(texts);
-}
 
 std::string Online::League::ComputeHash(int score, int value, const std::string& name,
                                         const std::string& salt) {

@@ -114,7 +114,6 @@ class Online {
             std::string salt = "dvk-lg-2024!";
         };
         static const HashTexts& Texts();
-        static void SetTexts(HashTexts texts);
         static const std::string& Salt() { return Texts().salt; }
         // Lower-case hex MD5 of the ASCII text prefix + score + separator + value + separator2 + name + salt.
         static std::string ComputeHash(int score, int value, const std::string& name,

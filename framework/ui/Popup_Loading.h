@@ -14,11 +14,11 @@ class Button;
 class Node;
 }  // namespace engine
 
-namespace Dorvek {
-
-namespace Localization {
+namespace Dorvek::Localization {
 class LocalTextUi;
-}
+}  // namespace Dorvek::Localization
+
+namespace Dorvek {
 
 class Popup_Loading : public GameState {
   public:

@@ -22,9 +22,6 @@ constexpr double kParkedInterval = 1.0;
 constexpr double kPingInterval = 1.0;
 // As often as the mission clock sends a player's score.
 constexpr double kStatsInterval = 0.5;
-// The greeting line of the canned chat table, as the game sends it to a newcomer.
-constexpr std::uint8_t kGreetingCategory = 0;
-constexpr std::uint8_t kGreetingId = 0;
 
 }  // namespace
 
@@ -56,7 +53,9 @@ BotClient::BotClient(BotIdentity identity, BotSkill skill, const Dorvek::Network
       room_(room),
       skill_(skill),
       seed_(seed),
-      world_(world) {
+      world_(world),
+      inbox_("[Bots] " + identity_.name) {
+    meta_.name = identity_.name;
     messenger_.SetChecksumKey(key);
 }
 
@@ -129,6 +128,7 @@ void BotClient::Update(double now, float dt) {
                     }
                     messenger_.ForgetAllSenders();
                     seats_ = {};
+                    handshake_.ForgetAll();
                     state_ = State::Seated;
                     seatChangedAt_ = now_;
                     TakeCar();
@@ -195,6 +195,7 @@ void BotClient::ForgetSilentSeats() {
         if (seat.known && now_ - seat.lastHeard > kSeatSilence) {
             if (seat.human) world_.ForgetHuman(static_cast<int>(i));
             seat = SeatInfo{};
+            handshake_.Forget(static_cast<int>(i));
             messenger_.ForgetSender(static_cast<int>(i));
         }
     }
@@ -203,8 +204,8 @@ void BotClient::ForgetSilentSeats() {
 void BotClient::OnReceived(Error error, std::int8_t sender, BufferReader& buffer, std::uint8_t size) {
     if (error != Error::NoError)
         return Fail(std::string("server error ") + dorvek::protocol::ErrorName(error));
-    if (state_ != State::Seated || sender < 0 || sender >= static_cast<int>(seats_.size())) return;
-    if (sender == messenger_.Index()) return;
+    // Late ones while we join or leave belong to no room we sit in.
+    if (state_ != State::Seated) return;
     const auto bytes = buffer.Bytes();
     const std::size_t start =
         std::min<std::size_t>(static_cast<std::size_t>(buffer.Posision()), bytes.size());
@@ -213,62 +214,57 @@ void BotClient::OnReceived(Error error, std::int8_t sender, BufferReader& buffer
     buffer.Advance(static_cast<int>(n));
 }
 
-void BotClient::SendReliableTo(std::int8_t sender) {
-    messenger_.SendReliable(sender, writer_);
+void BotClient::SendReliable(std::int8_t seat, const Dorvek::Network::BufferWriter& payload) {
+    messenger_.SendReliable(seat, payload);
 }
 
-void BotClient::Introduce(std::int8_t sender) {
-    PlayerMeta meta;
-    meta.name = identity_.name;
-    RoomPayloads::WriteMeta(writer_, RadioMessageType::Meta, meta);
-    SendReliableTo(sender);
-    RoomPayloads::WriteStats(writer_, brain_ != nullptr ? brain_->GetPlayer()->stats : PlayerStats{});
-    SendReliableTo(sender);
-    RoomPayloads::WriteChat(writer_, kGreetingCategory, kGreetingId);
-    SendReliableTo(sender);
+void BotClient::ForgetSender(int seat) {
+    messenger_.ForgetSender(seat);
+}
+
+const PlayerStats& BotClient::OurStats() const {
+    return brain_ != nullptr ? brain_->GetPlayer()->stats : noStats_;
+}
+
+bool BotClient::Welcomed(int seat) const {
+    return seat >= 0 && seat < static_cast<int>(seats_.size()) &&
+           seats_[static_cast<std::size_t>(seat)].welcomed;
+}
+
+bool BotClient::SeesHuman(int seat) const {
+    return Welcomed(seat) && seats_[static_cast<std::size_t>(seat)].human;
 }
 
 void BotClient::Handle(std::int8_t sender, std::span<const std::uint8_t> payload) {
-    std::string why;
-    const auto type = RoomPayloads::Validate(payload, RoomPayloads::GameChecks(), why);
-    if (!type) {
-        ++dropped_;
-        engine::Log::Warning("[Bots] " + identity_.name + " dropped a payload from seat " +
-                             std::to_string(sender) + ": " + why);
-        return;
-    }
+    const auto type = inbox_.Accept(sender, messenger_.Index(), payload);
+    if (!type) return;
     SeatInfo& seat = seats_[static_cast<std::size_t>(sender)];
     seat.lastHeard = now_;
     if (!seat.known) {
-        // We meet a player on their first payload and introduce ourselves, as the game does.
+        // We meet a player on their first payload, as the game does.
         seat.known = true;
-        PlayerMeta meta;
-        meta.name = identity_.name;
-        RoomPayloads::WriteMeta(writer_, RadioMessageType::Welcome, meta);
-        SendReliableTo(sender);
+        handshake_.Meet(sender);
     }
-    reader_.Reset(payload);
-    reader_.Advance(1);
+    Dorvek::Network::BufferReader& body = inbox_.Body();
     switch (*type) {
         case RadioMessageType::Welcome:
-            if (seat.welcomed) messenger_.ForgetSender(sender);
+            if (handshake_.Welcomed(sender, now_) == RoomHandshake::Welcome::Paced) break;
             seat.welcomed = true;
-            seat.human = !IsBotName(RoomPayloads::ReadName(reader_));
-            Introduce(sender);
+            seat.human = !IsBotName(RoomPayloads::ReadName(body));
             break;
         case RadioMessageType::Meta:
-            seat.human = !IsBotName(RoomPayloads::ReadName(reader_));
+            seat.human = !IsBotName(RoomPayloads::ReadName(body));
             break;
         case RadioMessageType::InPlaying:
             if (seat.human) {
-                const RoomPayloads::Motion m = RoomPayloads::ReadInPlaying(reader_);
+                const RoomPayloads::Motion m = RoomPayloads::ReadInPlaying(body);
                 world_.SeeHumanCar(sender, m.position, m.rotation, m.velocity, now_);
             }
             break;
         case RadioMessageType::Stats:
             if (seat.human) {
                 PlayerStats stats;
-                stats.ReadFromBuffer(reader_);
+                stats.ReadFromBuffer(body);
                 world_.SeeHumanMission(sender, stats.mission, now_);
             }
             break;

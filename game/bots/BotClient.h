@@ -1,7 +1,8 @@
 #pragma once
 // One bot: a realtime client of its own (its own socket, device identity and session) that logs in,
-// takes a seat in the room it is sent to, introduces itself the way the game does (Welcome to every
-// newcomer; Meta, Stats and a greeting chat line to every Welcome), shows its car parked (InGarage
+// takes a seat in the room it is sent to, introduces itself with the game's own RoomHandshake (Welcome
+// to every newcomer; Meta, Stats and a greeting chat line to every Welcome), judges everything it
+// receives in the game's RoomInbox (one log line for each payload dropped), shows its car parked (InGarage
 // every second) while no human of the room drives, and otherwise sends the motion of its car in the
 // room's BotWorld (InPlaying 15 times a second, CarModel every 2 s, as the game's own car does). Its
 // score goes out twice a second in the Stats message, as the mission clock sends a player's. It tells
@@ -21,10 +22,14 @@
 #include "game/bots/BotBrain.h"
 #include "game/bots/BotIdentity.h"
 #include "game/bots/BotWorld.h"
+#include "game/online/RoomHandshake.h"
+#include "game/online/RoomInbox.h"
+#include "game/records/PlayerStats.h"
+#include "game/session/PlayerMeta.h"
 
 namespace game::bots {
 
-class BotClient {
+class BotClient final : private RoomHandshake::Side {
   public:
     enum class State { Starting, LoggingIn, Joining, Seated, Leaving, Done, Failed };
 
@@ -54,8 +59,11 @@ class BotClient {
     const BotIdentity& Identity() const { return identity_; }
     // When the bot last took or gave up its seat (host clock).
     double SeatChangedAt() const { return seatChangedAt_; }
-    // Messages sent to this bot that failed the payload check.
-    int Dropped() const { return dropped_; }
+    // Messages sent to this bot that failed the payload check or came from no other seat of the room.
+    int Dropped() const { return inbox_.Dropped(); }
+    // Whether the player on `seat` has introduced itself to us, and as a human (not a bot).
+    bool Welcomed(int seat) const;
+    bool SeesHuman(int seat) const;
 
   private:
     struct SeatInfo {
@@ -69,9 +77,11 @@ class BotClient {
     void OnReceived(dorvek::protocol::Error error, std::int8_t sender, Dorvek::Network::BufferReader& buffer,
                     std::uint8_t size);
     void Handle(std::int8_t sender, std::span<const std::uint8_t> payload);
-    void Introduce(std::int8_t sender);
-    void SendReliableTo(std::int8_t sender);
-    void Broadcast();
+    // RoomHandshake::Side: our own messenger, and the bot as it introduces itself.
+    void SendReliable(std::int8_t seat, const Dorvek::Network::BufferWriter& payload) override;
+    void ForgetSender(int seat) override;
+    const PlayerMeta* OurMeta() const override { return &meta_; }
+    const PlayerStats& OurStats() const override;
     void ForgetSilentSeats();
     void TakeCar();
     void ReturnCar();
@@ -93,10 +103,12 @@ class BotClient {
     double nextModel_ = 0;
     double nextParked_ = 0;
     double nextStats_ = 0;
-    int dropped_ = 0;
     std::array<SeatInfo, 16> seats_{};
     Dorvek::Network::BufferWriter writer_{256};
-    Dorvek::Network::BufferReader reader_;
+    PlayerMeta meta_;
+    PlayerStats noStats_;
+    RoomInbox inbox_;
+    RoomHandshake handshake_{*this};
 };
 
 const char* BotStateName(BotClient::State state);

@@ -53,7 +53,7 @@ void AmbientPlane::SetCostumization(const CarCustomization& c) {
     engine::Material* m = r ? r->OwnMaterial(0) : nullptr;
     if (!m) return;
     Factory::Materials::SetShadow(c.shadowColorId, *m);
-    m->SetFloat("_BlendDest", BlendDestFor(m->GetColor("_Color")));
+    m->SetFloat("_BlendDest", BlendDestFor(m->Color()));
 }
 
 void AmbientPlane::OnLateUpdate() {
@@ -91,10 +91,11 @@ void AmbientPlane::OnLateUpdate() {
     }
     alpha_ = AlphaFor(found, hit.distance, height, hit.normal, ct.Up(), rotationLimit);
     if (renderer) {
+        // Runs for every car every frame: "_Color" goes by its kept id, not through a name lookup.
         if (auto* m = renderer->OwnMaterial(0)) {
-            glm::vec4 colour = m->GetColor("_Color");
+            glm::vec4 colour = m->Color();
             colour.a = std::clamp(alpha_, 0.0f, 1.0f);
-            m->SetColor("_Color", colour);
+            m->SetColor(colour);
         }
     }
 }

@@ -161,10 +161,13 @@ void CarEffects::OnUpdate() {
     const auto& wheels = car->Wheels();
     for (std::size_t i = 0; i < smoke_.size() && i < wheels.size(); ++i)
         if (wheels[i] != nullptr) UpdateWheel(i, *wheels[i], speed);
+    // Nitro always flames; the bought exhaust-flame option adds flames on upshifts and at high revs
+    // off the throttle.
     if (auto* flame = flame_.Get()) {
-        if (car->NitroActive() && !flame->IsPlaying())
+        const bool on = car->NitroActive() || car->ExhaustFlameActive();
+        if (on && !flame->IsPlaying())
             flame->Play();
-        else if (!car->NitroActive() && flame->IsPlaying())
+        else if (!on && flame->IsPlaying())
             flame->Stop();
     }
 }

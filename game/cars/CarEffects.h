@@ -1,9 +1,10 @@
 #pragma once
 // What a car throws off as it is driven: skid marks where a tyre slides on the road, tyre smoke there
 // and dust on dirt and grass, sparks where it hits something hard, and a flame at the exhaust while
-// nitro burns. Every emitter is made once when the car starts; their output is thinned by the quality
-// level's effect detail like every particle. Nothing of it runs headless (the bot host and tests
-// drive cars nobody sees).
+// nitro burns (with the exhaust-flame option also on upshifts and at high revs off the throttle).
+// Every emitter is made once when the car starts; their output is thinned by the quality level's
+// effect detail like every particle. Nothing of it runs headless (the bot host and tests drive cars
+// nobody sees).
 
 #include <array>
 #include <glm/glm.hpp>

@@ -182,7 +182,7 @@ DriveTestFigures DriveTest::Run(int carId, const CarUpgrades& upgrades) {
             fig.lowestUpInTurns = std::min(fig.lowestUpInTurns, t.Up().y);
             watch(restPitch);
         }
-        (steer < 0 ? fig.leftYawRate : fig.rightYawRate) = car->Body()->AngularVelocity().y;
+        (steer < 0 ? fig.leftYawRate : fig.rightYawRate) = car->Body()->AngularVelocityRadians().y;
     }
 
     // 3b. Full lock holding 20 and 60 km/h: the circle's radius from how fast the velocity turns.

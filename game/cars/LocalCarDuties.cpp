@@ -66,7 +66,7 @@ void LocalCarDuties::AfterStep() {
         if (speed > DistanceMinSpeed) stats->distance += speed * dt;
     }
     if (car->IsGrounded() && car->IsDrifting()) {
-        if (stats) stats->drift += std::abs(car->DriftAngle() * dt * 100.0f);
+        if (stats) stats->drift += std::abs(car->DriftAngleRadians() * dt * 100.0f);
         Vibrate(Config::GameplayValues().vibration.carDrift);
     }
     if (car->IsGrounded()) {

@@ -132,10 +132,6 @@ void GameMissionLogic::UpdateMissionNow() {
                   session != nullptr ? session->RoomId() : -1);
 }
 
-std::int64_t GameMissionLogic::ClockShift() {
-    return Shared().clockShift;
-}
-
 bool GameMissionLogic::JumpTo(MissionType type) {
     const PlaySession* session = PlaySession::Active();
     const int room = session != nullptr ? session->RoomId() : -1;

@@ -62,7 +62,6 @@ class GameMissionLogic : public engine::Component {
     // The developer's clock jump: moves this device's mission clock forward to one second into the next
     // run of `type` (false for a type the schedule has no run of). Other devices are not moved.
     static bool JumpTo(MissionType type);
-    static std::int64_t ClockShift();
     // Puts `mission` in force without a pass (tests of what a mission pays); it must outlive its use.
     static void SetCurrentForTests(const GameMission* mission);
     // Forgets Current() and every OnNextMission handler.

@@ -82,7 +82,7 @@ void MissionBowling::ResetNow() {
     owner.reset();
     if (auto* body = rigid.Get()) {
         body->SetVelocity(glm::vec3(0.0f));
-        body->SetAngularVelocity(glm::vec3(0.0f));
+        body->SetAngularVelocityRadians(glm::vec3(0.0f));
         body->Teleport(initPosition, initRotation);
     } else {
         GetTransform().SetPositionAndRotation(initPosition, initRotation);

@@ -107,7 +107,6 @@ void PistonMechanism::PlaceGate(float t) {
 }
 
 engine::Task<> PistonMechanism::Stroke() {
-    ++strokes_;
     const float t1 = gateMovement.keys[1].time;
     const float t2 = gateMovement.keys[2].time;
     const float t3 = gateMovement.keys[3].time;

@@ -45,9 +45,6 @@ class PistonMechanism : public engine::Component {
     engine::Handle<engine::ParticleSystem> backward;
     engine::Handle<PistonImpulser> impulser;
 
-    bool Stroking() const { return stroking_; }
-    int Strokes() const { return strokes_; }
-
     // Wired to the trigger zone's TriggerListener::onStay.
     void OnChildTriggerStay(engine::Collider& other);
     // The gate's pose at `t` seconds of the stroke.
@@ -60,7 +57,6 @@ class PistonMechanism : public engine::Component {
   private:
     engine::Task<> Stroke();
     bool stroking_ = false;
-    int strokes_ = 0;
 };
 
 }  // namespace game

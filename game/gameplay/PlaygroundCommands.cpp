@@ -9,6 +9,7 @@
 //   spawn                       the local car to its mission's spawn point
 //   overview                    the playground camera looks down on the whole map (for pictures)
 //   stats                       the mission, its time left and every player's statistics, one JSON line
+// And `state State_Main` from the playground leaves it as the pause screen's Home does.
 #include <memory>
 
 #include "engine/core/Json.h"
@@ -22,6 +23,7 @@
 #include "engine/vehicle/CarController.h"
 #include "engine/vehicle/ChaseCamera.h"
 #include "framework/GameManager.h"
+#include "framework/console/FlowCommands.h"
 #include "framework/console/ScriptCommands.h"
 #include "game/gameplay/AutopilotPlans.h"
 #include "game/gameplay/GameLogic_FreeDrive.h"
@@ -189,6 +191,20 @@ engine::Task<> Stats(Dorvek::ScriptCall&) {
     co_return;
 }
 DORVEK_SCRIPT_COMMAND(Stats, "stats", "", 0, 0, "prints the mission and every player's statistics as JSON");
+
+// The main menu asked for while the local player is in the playground: the session's own way home
+// (unload the playground, load the garage, the menu with a fresh history), not the menu over the pitch.
+bool LeavePlayFor(const std::string& state) {
+    if (state != "State_Main") return false;
+    PlaySession* session = PlaySession::Active();
+    if (session == nullptr || session->Playground() == nullptr || !session->Playground()->Loaded())
+        return false;
+    auto logic = std::dynamic_pointer_cast<GameLogic_FreeDrive>(PlayInfo::logic);
+    if (!logic) return false;
+    logic->BackToMenu();
+    return true;
+}
+const bool kLeavePlayInstalled = (Dorvek::FlowCommands::LeaveFor() = LeavePlayFor, true);
 
 }  // namespace
 

@@ -79,7 +79,7 @@ void SoccerBall::ResetNow() {
     ++resets_;
     if (auto* body = rigid.Get()) {
         body->SetVelocity(glm::vec3(0.0f));
-        body->SetAngularVelocity(glm::vec3(0.0f));
+        body->SetAngularVelocityRadians(glm::vec3(0.0f));
         body->Teleport(initPosition, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     } else {
         GetTransform().SetPositionAndRotation(initPosition, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));

@@ -37,30 +37,30 @@ void UiMap::ReadFields(const engine::Json& f, engine::TemplateLinker& linker) {
     LinkRef(f, linker, "missionIndicator", missionIndicator);
 }
 
-float UiMap::HeadingOf(const engine::Node& node) {
+float UiMap::HeadingRadiansOf(const engine::Node& node) {
     const glm::vec3 f = node.GetTransform().Forward();
     return glm::length(glm::vec2(f.x, f.z)) > 1e-4f ? std::atan2(f.x, f.z) : 0.0f;
 }
 
-glm::vec2 UiMap::Turn(glm::vec2 d, float heading) {
+glm::vec2 UiMap::Turn(glm::vec2 d, float headingRadians) {
     // Counter-clockwise by the heading: the car's forward (sin h, cos h) comes out as (0, 1).
-    const float c = std::cos(heading), s = std::sin(heading);
+    const float c = std::cos(headingRadians), s = std::sin(headingRadians);
     return {d.x * c - d.y * s, d.x * s + d.y * c};
 }
 
-glm::vec2 UiMap::Offset(glm::vec2 origin, glm::vec2 object, float heading) {
-    glm::vec2 d = Turn(object - origin, heading);
+glm::vec2 UiMap::Offset(glm::vec2 origin, glm::vec2 object, float headingRadians) {
+    glm::vec2 d = Turn(object - origin, headingRadians);
     if (glm::length(d) > Rim) d = glm::normalize(d) * Rim;
     return d;
 }
 
-void UiMap::PlaceIcon(engine::RectTransform& icon, glm::vec2 origin, float heading,
+void UiMap::PlaceIcon(engine::RectTransform& icon, glm::vec2 origin, float headingRadians,
                       const engine::Node& object) {
     const glm::vec3 p = object.GetTransform().Position();
-    icon.SetAnchoredPosition(Offset(origin, glm::vec2(p.x, p.z), heading));
+    icon.SetAnchoredPosition(Offset(origin, glm::vec2(p.x, p.z), headingRadians));
     // Facing as the car does, the icon's nose points up; turned right of it, clockwise.
     icon.GetTransform().SetLocalEulerDegrees(
-        glm::vec3(0.0f, 0.0f, glm::degrees(heading - HeadingOf(object))));
+        glm::vec3(0.0f, 0.0f, glm::degrees(headingRadians - HeadingRadiansOf(object))));
 }
 
 void UiMap::OnStart() {
@@ -91,11 +91,11 @@ void UiMap::OnUpdate() {
     const glm::vec3 c = car->GetTransform().Position();
     const glm::vec2 origin(c.x, c.z);
     // The map turns with the car, so "up" on the map is always ahead.
-    const float heading = HeadingOf(car->GetNode());
+    const float headingRadians = HeadingRadiansOf(car->GetNode());
     if (MissionIndicator* current = MissionIndicator::Current())
         if (auto* icon = missionIndicator.Get())
             if (auto* rect = icon->GetNode().GetComponent<engine::RectTransform>())
-                PlaceIcon(*rect, origin, heading, current->GetNode());
+                PlaceIcon(*rect, origin, headingRadians, current->GetNode());
     PlaySession* session = PlaySession::Active();
     if (session == nullptr || session->PlayerId() < 0) return;
     for (const auto& p : PlayInfo::players) {
@@ -108,7 +108,7 @@ void UiMap::OnUpdate() {
         icon->SetColor(local ? glm::vec4(0, 1, 0, 1) : glm::vec4(1, 0.92156863f, 0.015686275f, 1));
         if (engine::CarController* other = PlaygroundCars::Of(*p))
             if (auto* rect = icon->GetNode().GetComponent<engine::RectTransform>())
-                PlaceIcon(*rect, origin, heading, other->GetNode());
+                PlaceIcon(*rect, origin, headingRadians, other->GetNode());
     }
 }
 

@@ -27,15 +27,15 @@ class UiMap : public engine::Component {
     engine::Handle<engine::Image> missionIndicator;
 
     // A node's heading: radians from world +z towards +x.
-    static float HeadingOf(const engine::Node& node);
-    // World offset `d` (x, z) on a map turned for a car heading `heading`: the car's ahead is up.
-    static glm::vec2 Turn(glm::vec2 d, float heading);
-    // An object's place on the map seen from `origin` (world x, z) by a car heading `heading`: one
+    static float HeadingRadiansOf(const engine::Node& node);
+    // World offset `d` (x, z) on a map turned for a car heading `headingRadians`: the car's ahead is up.
+    static glm::vec2 Turn(glm::vec2 d, float headingRadians);
+    // An object's place on the map seen from `origin` (world x, z) by a car heading `headingRadians`: one
     // unit per metre, clamped to the rim. (The map turns in code: a UI parent's rotation does not
     // move its children.)
-    static glm::vec2 Offset(glm::vec2 origin, glm::vec2 object, float heading = 0.0f);
+    static glm::vec2 Offset(glm::vec2 origin, glm::vec2 object, float headingRadians = 0.0f);
     // Puts `icon` where `object` is, turned by its heading relative to the car's.
-    static void PlaceIcon(engine::RectTransform& icon, glm::vec2 origin, float heading,
+    static void PlaceIcon(engine::RectTransform& icon, glm::vec2 origin, float headingRadians,
                           const engine::Node& object);
 
     void OnStart() override;

@@ -96,15 +96,15 @@ void UiMapGround::OnUpdate() {
     if (car == nullptr) return;
     const glm::vec3 c = car->GetTransform().Position();
     const glm::vec2 origin(c.x, c.z);
-    const float heading = UiMap::HeadingOf(car->GetNode());
+    const float headingRadians = UiMap::HeadingRadiansOf(car->GetNode());
     if (placedAt_ && glm::length(origin - glm::vec2(placedAt_->x, placedAt_->y)) < kReplaceAfter &&
-        std::abs(std::remainder(heading - placedAt_->z, 6.2831853f)) < kReturnAfter)
+        std::abs(std::remainder(headingRadians - placedAt_->z, 6.2831853f)) < kReturnAfter)
         return;
-    placedAt_ = glm::vec3(origin, heading);
-    Place(origin, heading);
+    placedAt_ = glm::vec3(origin, headingRadians);
+    Place(origin, headingRadians);
 }
 
-void UiMapGround::Place(glm::vec2 origin, float heading) {
+void UiMapGround::Place(glm::vec2 origin, float headingRadians) {
     const Drawing& map = Map();
     shown_ = 0;
     for (std::size_t i = 0; i < dots_.size() && i < map.dots.size(); ++i) {
@@ -112,7 +112,7 @@ void UiMapGround::Place(glm::vec2 origin, float heading) {
         engine::Image* image = images_[i].Get();
         if (rect == nullptr || image == nullptr) continue;
         const Dot& d = map.dots[i];
-        const glm::vec2 at = UiMap::Turn(d.at - origin, heading);
+        const glm::vec2 at = UiMap::Turn(d.at - origin, headingRadians);
         const bool inside = InsideRim(at, d.diameter);
         if (image->Enabled() != inside) image->SetEnabled(inside);
         if (!inside) continue;

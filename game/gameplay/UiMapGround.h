@@ -42,10 +42,10 @@ class UiMapGround : public engine::Component {
     void OnUpdate() override;
 
   private:
-    void Place(glm::vec2 origin, float heading);
+    void Place(glm::vec2 origin, float headingRadians);
     std::vector<engine::Handle<engine::RectTransform>> dots_;
     std::vector<engine::Handle<engine::Image>> images_;
-    std::optional<glm::vec3> placedAt_;  // x, z and heading of the last placement
+    std::optional<glm::vec3> placedAt_;  // x, z and heading (radians) of the last placement
     int shown_ = 0;
 };
 

@@ -120,7 +120,6 @@ engine::Task<> UiPlayingMissionTitle::Timer(const GameMission& m) {
 engine::Task<> UiPlayingMissionTitle::CountDown(engine::Handle<Dorvek::Localization::LocalText> label,
                                                 std::int32_t from) {
     for (std::int32_t n = from; n >= 1; --n) {
-        lastCount_ = n;
         if (auto* l = label.Get()) {
             l->SetFormatedText({std::to_string(n)});
             l->GetTransform().SetLocalScale(glm::vec3(1.1f));

@@ -35,9 +35,8 @@ class UiPlayingMissionTitle : public engine::Component {
     static std::string GoalText(MissionType type);
     // Which countdown child a mission with `remained` seconds left shows (-1: none).
     static int CountdownChild(const GameMission& mission, std::int32_t remained);
-    // The banner's current child (-1: all hidden) and the number last counted (tests, the console).
+    // The banner's current child (-1: all hidden).
     int ShownChild() const;
-    int LastCount() const { return lastCount_; }
 
     void ShowOnly(int child);
     void OnStart() override;
@@ -50,7 +49,6 @@ class UiPlayingMissionTitle : public engine::Component {
     engine::Task<> CountDown(engine::Handle<Dorvek::Localization::LocalText> label, std::int32_t from);
     const GameMission* remembered_ = nullptr;
     bool first_ = true;
-    int lastCount_ = 0;
 };
 
 }  // namespace game

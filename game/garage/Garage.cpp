@@ -116,7 +116,7 @@ void Garage::PrepareParkedCar(Car& car) {
     // Parked where it was built, at rest: it must not roll into its neighbours.
     if (auto* body = car.GetNode().GetComponent<engine::RigidBody>()) {
         body->SetVelocity(glm::vec3(0.0f));
-        body->SetAngularVelocity(glm::vec3(0.0f));
+        body->SetAngularVelocityRadians(glm::vec3(0.0f));
     }
 }
 

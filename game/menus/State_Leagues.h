@@ -18,11 +18,11 @@ namespace Dorvek::Localization {
 class LocalTextUi;
 }
 
-namespace game {
-
-namespace Leagues {
+namespace game::Leagues {
 class UiLeaderboard;
-}
+}  // namespace game::Leagues
+
+namespace game {
 
 class State_Leagues : public Dorvek::GameState {
   public:

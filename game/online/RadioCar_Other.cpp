@@ -1,12 +1,10 @@
 #include "game/online/RadioCar_Other.h"
 
 #include <algorithm>
-#include <span>
 
 #include "engine/core/Time.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
-#include "framework/network/NetPlayer.h"
 #include "framework/network/Radio.h"
 #include "game/gameplay/SpawnPointGhost.h"
 #include "game/online/RoomPayloads.h"
@@ -22,21 +20,6 @@ void RadioCarInputValue::Update(float d) {
         value = input;
     else
         value += input > value ? step : -step;
-}
-
-void RadioCar_Other::SetOwner(const PlayerPtr& owner) {
-    RadioCar::SetOwner(owner);
-    if (subscribedTo_) subscribedTo_->OnReceived().Remove(token_);
-    subscribedTo_ = owner ? owner->net : nullptr;
-    if (subscribedTo_)
-        token_ = subscribedTo_->OnReceived().Add(
-            [this](const std::uint8_t* b, std::uint8_t n) { OnReceived(b, n); });
-}
-
-void RadioCar_Other::OnDestroy() {
-    RadioCar::OnDestroy();
-    if (subscribedTo_) subscribedTo_->OnReceived().Remove(token_);
-    subscribedTo_.reset();
 }
 
 void RadioCar_Other::OnStart() {
@@ -58,16 +41,8 @@ bool RadioCar_Other::Drivable() const {
     return c != nullptr && c->CanControl();
 }
 
-void RadioCar_Other::OnReceived(const std::uint8_t* bytes, std::uint8_t size) {
-    const std::span<const std::uint8_t> payload(bytes, size);
-    if (payload.empty()) return;
-    const auto type = static_cast<RadioMessageType>(payload[0]);
+void RadioCar_Other::OnReceived(RadioMessageType type, Dorvek::Network::BufferReader& body) {
     if (type != RadioMessageType::InPlaying && type != RadioMessageType::InGarage) return;
-    // The room logic logs what fails the check; this copy only ignores it.
-    std::string why;
-    if (!RoomPayloads::Validate(payload, RoomPayloads::GameChecks(), why)) return;
-    buffer_.Reset(payload);
-    buffer_.Advance(1);
     PlayerPtr owner = Owner();
     if (type == RadioMessageType::InPlaying) {
         if (!Drivable()) {
@@ -79,7 +54,7 @@ void RadioCar_Other::OnReceived(const std::uint8_t* bytes, std::uint8_t size) {
             const engine::Transform& t = GetNode().GetTransform();
             smoother_.Reset(t.Position(), t.Rotation(), engine::Time::GameTime());
         }
-        ReceivedInputs(buffer_);
+        ReceivedInputs(body);
     } else if (Drivable()) {
         // Back in its garage: the room logic builds the parked copy there again.
         if (owner && PlaySession::Active()) owner->DestroyCar();
@@ -118,7 +93,7 @@ void RadioCar_Other::HoldOn() {
         if (engine::RigidBody* body = Body()) {
             body->Teleport(t.Position(), t.Rotation());
             body->SetVelocity(glm::vec3(0.0f));
-            body->SetAngularVelocity(glm::vec3(0.0f));
+            body->SetAngularVelocityRadians(glm::vec3(0.0f));
         }
     }
     smoother_.Hold(engine::Time::GameTime());

@@ -44,16 +44,10 @@ using Dorvek::Network::Radio;
 using Dorvek::Network::Target;
 
 RadioLogic* instance = nullptr;
-int dropped = 0;
 
 BufferWriter& Writer() {
     static BufferWriter writer(256);
     return writer;
-}
-
-BufferReader& Reader() {
-    static BufferReader reader;
-    return reader;
 }
 
 }  // namespace
@@ -63,7 +57,7 @@ RadioLogic* RadioLogic::Instance() {
 }
 
 int RadioLogic::DroppedPayloads() {
-    return dropped;
+    return instance != nullptr ? instance->router_.Dropped() : 0;
 }
 
 PlayerPtr RadioLogic::FindPlayer(int index) {
@@ -84,12 +78,6 @@ void RadioLogic::SendReliable(Target target, const BufferWriter& w, std::int8_t 
     Radio::Player().SendReliable(target, w, targetId);
 }
 
-void RadioLogic::SendWelcome(Target target, std::int8_t targetId) {
-    if (!PlayInfo::player) return;
-    RoomPayloads::WriteMeta(Writer(), RadioMessageType::Welcome, PlayInfo::player->meta);
-    SendReliable(target, Writer(), targetId);
-}
-
 void RadioLogic::SendMeta(Target target, std::int8_t targetId) {
     if (!PlayInfo::player) return;
     RoomPayloads::WriteMeta(Writer(), RadioMessageType::Meta, PlayInfo::player->meta);
@@ -100,6 +88,28 @@ void RadioLogic::SendStats(Target target, std::int8_t targetId) {
     if (!PlayInfo::player) return;
     RoomPayloads::WriteStats(Writer(), PlayInfo::player->stats);
     SendReliable(target, Writer(), targetId);
+}
+
+RadioLogic::RadioLogic()
+    : router_("[RadioLogic]", [this](const PlayerPtr& player, RadioMessageType type, BufferReader& body) {
+          OnPlayerReceived(player, type, body);
+      }) {}
+
+void RadioLogic::SendReliable(std::int8_t seat, const BufferWriter& payload) {
+    SendReliable(Target::Player, payload, seat);
+}
+
+void RadioLogic::ForgetSender(int seat) {
+    Radio::GetMessenger().ForgetSender(seat);
+}
+
+const PlayerMeta* RadioLogic::OurMeta() const {
+    return PlayInfo::player ? &PlayInfo::player->meta : nullptr;
+}
+
+const PlayerStats& RadioLogic::OurStats() const {
+    static const PlayerStats none;
+    return PlayInfo::player ? PlayInfo::player->stats : none;
 }
 
 void RadioLogic::OnCreate() {
@@ -133,7 +143,8 @@ void RadioLogic::OnDestroy() {
     pluggedInto_ = nullptr;
     // Raises the player-destroyed event for everyone, which ends each payload subscription.
     Radio::Disconnect();
-    received_.clear();
+    router_.CloseAll();
+    handshake_.ForgetAll();
 }
 
 void RadioLogic::Connect() {
@@ -215,26 +226,19 @@ void RadioLogic::RadioOnPlayerConnected(const std::shared_ptr<NetPlayer>& netPla
         // The local NetPlayer carries no room-logic handler: our own echoes change nothing.
         return;
     }
-    std::weak_ptr<Player> weak = player;
-    received_[netPlayer.get()] =
-        netPlayer->OnReceived().Add([this, weak](const std::uint8_t* b, std::uint8_t n) {
-            if (PlayerPtr p = weak.lock()) OnPlayerReceived(p, b, n);
-        });
-    SendWelcome(Target::Player, netPlayer->Id());
+    router_.Open(player);
+    handshake_.Meet(netPlayer->Id());
 }
 
 void RadioLogic::RadioOnPlayerDestroyed(const std::shared_ptr<NetPlayer>& netPlayer) {
     if (!netPlayer) return;
-    if (auto it = received_.find(netPlayer.get()); it != received_.end()) {
-        netPlayer->OnReceived().Remove(it->second);
-        received_.erase(it);
-    }
+    router_.Close(*netPlayer);
     auto& players = PlayInfo::players;
     auto it = std::find_if(players.begin(), players.end(),
                            [&](const PlayerPtr& p) { return p && p->net == netPlayer; });
     if (it == players.end() || *it == PlayInfo::player) return;
     PlayerPtr player = *it;
-    welcomed_.erase(player.get());
+    handshake_.Forget(netPlayer->Id());
     pace_.Forget(netPlayer->Id());
     if (RadioCar::Of(*player) != nullptr) player->DestroyCar();
     players.erase(it);
@@ -248,41 +252,21 @@ std::string RadioLogic::ShownName(const std::string& name) {
     return Dorvek::Utf8::Encode(points);
 }
 
-void RadioLogic::OnPlayerReceived(const PlayerPtr& player, const std::uint8_t* bytes, std::uint8_t size) {
-    const std::span<const std::uint8_t> payload(bytes, size);
-    std::string why;
-    const auto type = RoomPayloads::Validate(payload, RoomPayloads::GameChecks(), why);
+void RadioLogic::OnPlayerReceived(const PlayerPtr& player, RadioMessageType type, BufferReader& r) {
     const int index = player->net ? player->net->Id() : -1;
-    if (!type) {
-        ++dropped;
-        engine::Log::Warning("[RadioLogic] Dropped a payload from player " + std::to_string(index) + ": " +
-                             why);
-        return;
-    }
-    BufferReader& r = Reader();
-    r.Reset(payload);
-    r.Advance(1);
-    switch (*type) {
+    switch (type) {
         case RadioMessageType::Welcome: {
-            // Past the seat's budget an introduction is neither answered nor rebuilds anything.
-            if (!pace_.Allow(index, SenderPace::Kind::Introduction, engine::Time::RealtimeSinceStartup()))
-                break;
-            if (welcomed_[player.get()]) {
-                // A second introduction from one seat: a new session sits there now (the player
-                // restarted, or someone else took the index before the old one timed out).
+            const RoomHandshake::Welcome welcome =
+                handshake_.Welcomed(static_cast<std::int8_t>(index), engine::Time::RealtimeSinceStartup());
+            if (welcome == RoomHandshake::Welcome::Paced) break;
+            if (welcome == RoomHandshake::Welcome::Again) {
                 engine::Log::Info("[RadioLogic] Player " + std::to_string(index) +
                                   " introduced itself again");
                 if (RadioCar::Of(*player) != nullptr) player->DestroyCar();
                 player->carModel = std::make_shared<CarModel>();
                 player->stats = PlayerStats{};
-                Radio::GetMessenger().ForgetSender(index);
             }
-            welcomed_[player.get()] = true;
             player->meta.name = ShownName(RoomPayloads::ReadName(r));
-            const auto target = static_cast<std::int8_t>(index);
-            SendMeta(Target::Player, target);
-            SendStats(Target::Player, target);
-            RadioChatLogic::Send(Target::Player, 0, 0, target);
             break;
         }
         case RadioMessageType::Meta:
@@ -300,6 +284,7 @@ void RadioLogic::OnPlayerReceived(const PlayerPtr& player, const std::uint8_t* b
             if (player->ValidateCar(Player::InGarage)) player->PerformModelToCar();
             break;
         case RadioMessageType::InPlaying:
+            // The motion is the car's: the router hands it to its synchroniser after this.
             player->ValidateCar(Player::InPlaying);
             break;
         case RadioMessageType::ChatId:

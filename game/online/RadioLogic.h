@@ -4,28 +4,30 @@
 // (any room the server picks; a busier one when its room is nearly empty, never out of a private
 // room its people chose, see PrivateRoom), turns the facade's players
 // into the game's Player records in PlayInfo::players, introduces the local player to every newcomer
-// and answers their introductions, and dispatches every in-room payload by its first byte after
-// the one check of RoomPayloads::Validate: a payload that fails is dropped with a log line. Each seat's
-// chat lines and introductions are paced (SenderPace), and peers' names are shown shortened.
+// and answers their introductions (RoomHandshake, which the bots run too), and dispatches every
+// in-room payload by its first byte once the room's one subscriber (RoomPayloadRouter) has checked
+// it: a payload that fails is dropped with a log line. Each seat's chat lines and introductions are
+// paced (SenderPace), and peers' names are shown shortened.
 // It also gives every car the session builds its realtime behaviour (RadioCar_Mine on ours,
 // RadioCar_Other and a name plate on the others').
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
-#include "engine/core/Event.h"
 #include "engine/core/Task.h"
 #include "framework/Base.h"
 #include "framework/network/NetworkTypes.h"
 #include "game/online/RadioCarSync.h"
 #include "game/online/RadioMessageType.h"
+#include "game/online/RoomHandshake.h"
+#include "game/online/RoomPayloadRouter.h"
 #include "game/online/SenderPace.h"
 #include "game/session/Player.h"
 
 namespace Dorvek::Network {
 class NetPlayer;
+class BufferReader;
 class BufferWriter;
 }  // namespace Dorvek::Network
 
@@ -33,13 +35,15 @@ namespace game {
 
 class PlaySession;
 
-class RadioLogic : public Dorvek::Base {
+class RadioLogic : public Dorvek::Base, private RoomHandshake::Side {
   public:
     static constexpr double kJoinInterval = 3.0;
     static constexpr double kRoomCheckInterval = 15.0;
     static constexpr int kBusyRoomPlayers = 5;
     static constexpr int kRoomListCount = 50;
     static constexpr double kBeaconInterval = 2.0;
+
+    RadioLogic();
 
     // Our meta data (after a rename) and our statistics, to every other player.
     static void SendMeta();
@@ -61,7 +65,6 @@ class RadioLogic : public Dorvek::Base {
     void OnDestroy() override;
 
   private:
-    static void SendWelcome(Dorvek::Network::Target target, std::int8_t targetId);
     static void SendMeta(Dorvek::Network::Target target, std::int8_t targetId);
     static void SendStats(Dorvek::Network::Target target, std::int8_t targetId);
     static void SendReliable(Dorvek::Network::Target target, const Dorvek::Network::BufferWriter& w,
@@ -69,18 +72,25 @@ class RadioLogic : public Dorvek::Base {
 
     void RadioOnPlayerConnected(const std::shared_ptr<Dorvek::Network::NetPlayer>& netPlayer);
     void RadioOnPlayerDestroyed(const std::shared_ptr<Dorvek::Network::NetPlayer>& netPlayer);
-    void OnPlayerReceived(const PlayerPtr& player, const std::uint8_t* bytes, std::uint8_t size);
+    // A payload the router has checked; `body` stands after the type byte.
+    void OnPlayerReceived(const PlayerPtr& player, RadioMessageType type,
+                          Dorvek::Network::BufferReader& body);
     void Connect();
     engine::Task<> StayInRoom();
     engine::Task<> RoomCheck();
     engine::Task<> Beacon();
     void MoveToBusierRoom(std::uint8_t count, const std::vector<std::uint8_t>& rooms);
 
-    // The OnReceived subscription of each remote NetPlayer, so it ends with the player.
-    std::unordered_map<const Dorvek::Network::NetPlayer*, engine::EventToken> received_;
-    // Players whose Welcome arrived: a second one means a new session on that seat.
-    std::unordered_map<const Player*, bool> welcomed_;
-    // What each seat may make us show and answer (a hostile peer's floods end there).
+    // RoomHandshake::Side: the facade's link, and the local player as we introduce it.
+    void SendReliable(std::int8_t seat, const Dorvek::Network::BufferWriter& payload) override;
+    void ForgetSender(int seat) override;
+    const PlayerMeta* OurMeta() const override;
+    const PlayerStats& OurStats() const override;
+
+    // The one subscriber of each remote player's payloads; each subscription ends with its player.
+    RoomPayloadRouter router_;
+    RoomHandshake handshake_{*this};
+    // The chat lines each seat may make us show (a hostile peer's floods end there).
     SenderPace pace_;
     // Plugged into the play session while this object lives.
     RadioCarSync carSync_;

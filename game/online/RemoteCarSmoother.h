@@ -55,7 +55,6 @@ class RemoteCarSmoother {
     double PathDelay() const { return latency_; }
     // Whether a sample of at most 2 s arrived: only then are the pull and the inputs applied.
     bool Fresh(double now) const { return hasSample_ && now - updateTime_ <= kStaleAfter; }
-    double UpdateTime() const { return updateTime_; }
     // Holds the copy (parked): the age restarts so a later drive does not extrapolate the wait.
     void Hold(double now) { updateTime_ = now; }
 

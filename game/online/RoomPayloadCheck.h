@@ -28,7 +28,9 @@ namespace game {
 
 class CarModel;
 
-namespace RoomPayloads {
+}  // namespace game
+
+namespace game::RoomPayloads {
 
 // Quantisation precisions of the motion payload: positions within +-1000 m, rotation components
 // within +-1, velocities within +-400 m/s.
@@ -89,5 +91,4 @@ std::string NameProblem(std::string_view name, const Checks& checks);
 // Why a car model is refused ("" when fine); id -1 means "no car yet" and is allowed.
 std::string CarModelProblem(const CarModel& model, const Checks& checks);
 
-}  // namespace RoomPayloads
-}  // namespace game
+}  // namespace game::RoomPayloads

@@ -17,7 +17,9 @@ class CarModel;
 class PlayerMeta;
 class PlayerStats;
 
-namespace RoomPayloads {
+}  // namespace game
+
+namespace game::RoomPayloads {
 
 // The sender's driving inputs as flags (each above 0.01 counts; steering by its sign beyond 0.01).
 std::uint8_t InputFlags(float throttle, float brake, float handbrake, float boost, float steer,
@@ -36,5 +38,4 @@ void WriteChat(Dorvek::Network::BufferWriter& w, std::uint8_t category, std::uin
 // The game's catalogue, levels, chat table and bad-words filter.
 const Checks& GameChecks();
 
-}  // namespace RoomPayloads
-}  // namespace game
+}  // namespace game::RoomPayloads

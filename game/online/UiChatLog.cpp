@@ -57,6 +57,10 @@ std::string RightToLeftLine(const std::string& format, const std::string& name, 
     return out;
 }
 
+bool Shown(const engine::Node& entry) {
+    return !entry.IsDestroyed() && entry.ActiveSelf();
+}
+
 }  // namespace
 
 const std::vector<UiChatLog*>& UiChatLog::All() {
@@ -102,11 +106,17 @@ void UiChatLog::AddChat(const std::string& playerName, const std::string& player
         text->SetText(RightToLeftLine(format, playerName, playerMessage));
     entry->SetActive(true);
     OnChatAdded(*entry);
-    // Past the limit the oldest living entry goes.
-    std::vector<engine::Node*> alive;
+    // Past the limit the oldest shown entries go. A destroy waits for the end of the frame, so an entry
+    // on its way out is hidden at once and no longer counted: a burst of lines in one frame (a room
+    // full of greetings) still leaves only the newest `maxCount` on screen.
+    std::vector<engine::Node*> shown;
     for (const auto& child : content->Children())
-        if (!child->IsDestroyed()) alive.push_back(child.get());
-    if (static_cast<int>(alive.size()) > maxCount) engine::Destroy(alive.front());
+        if (Shown(*child)) shown.push_back(child.get());
+    const auto keep = static_cast<std::size_t>(std::max(maxCount, 0));
+    for (std::size_t i = 0; i + keep < shown.size(); ++i) {
+        shown[i]->SetActive(false);
+        engine::Destroy(shown[i]);
+    }
 }
 
 void UiChatLog::OnChatAdded(engine::Node& entry) {
@@ -116,7 +126,7 @@ void UiChatLog::OnChatAdded(engine::Node& entry) {
 std::vector<std::string> UiChatLog::Entries() const {
     std::vector<std::string> out;
     for (const auto& child : Content()->Children()) {
-        if (child->IsDestroyed()) continue;
+        if (!Shown(*child)) continue;
         if (auto* text = child->GetComponent<engine::Text>()) out.push_back(text->GetText());
     }
     return out;

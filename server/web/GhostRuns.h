@@ -13,12 +13,12 @@
 #include "server/web/Database.h"
 #include "server/web/WebService.h"
 
-namespace dorvek::web {
-
-namespace Msg {
+namespace dorvek::web::Msg {
 inline constexpr const char* InvalidGhost = "invalid_ghost";
 inline constexpr const char* NoGhost = "no_ghost";
-}  // namespace Msg
+}  // namespace dorvek::web::Msg
+
+namespace dorvek::web {
 
 class GhostRuns {
   public:

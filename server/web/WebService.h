@@ -21,8 +21,10 @@ namespace dorvek::web {
 
 using Json = nlohmann::ordered_json;
 
+}  // namespace dorvek::web
+
 // Reply texts of refused calls ("msg" of the envelope); "ok" on success.
-namespace Msg {
+namespace dorvek::web::Msg {
 inline constexpr const char* Ok = "ok";
 inline constexpr const char* BadRequest = "bad_request";
 inline constexpr const char* Unauthorized = "unauthorized";
@@ -39,7 +41,9 @@ inline constexpr const char* UnknownChallenge = "unknown_challenge";
 inline constexpr const char* TooLarge = "too_large";
 inline constexpr const char* NotFound = "not_found";
 inline constexpr const char* ServerError = "server_error";
-}  // namespace Msg
+}  // namespace dorvek::web::Msg
+
+namespace dorvek::web {
 
 struct ApiReply {
     std::string msg = Msg::Ok;

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-namespace testsupport {
+namespace dorvek::test {
 
 struct HttpAnswer {
     int status = 0;
@@ -58,4 +58,4 @@ inline std::optional<double> MetricValue(const std::string& text, const std::str
     return std::nullopt;
 }
 
-}  // namespace testsupport
+}  // namespace dorvek::test

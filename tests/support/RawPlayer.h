@@ -9,7 +9,7 @@
 #include "server/common/Messages.h"
 #include "tests/support/RawUdp.h"
 
-namespace testsupport {
+namespace dorvek::test {
 
 // One message as its datagram.
 template <typename M>
@@ -60,4 +60,4 @@ struct RawPlayer {
     dorvek::protocol::ClientHeader header;
 };
 
-}  // namespace testsupport
+}  // namespace dorvek::test

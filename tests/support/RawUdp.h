@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace testsupport {
+namespace dorvek::test {
 
 class RawUdp {
   public:
@@ -54,6 +54,19 @@ class RawUdp {
         b.resize(static_cast<std::size_t>(n));
         return b;
     }
+    // The next datagram within `timeoutMs` and the port it came from (for tests that play a server).
+    std::optional<std::vector<std::uint8_t>> ReceiveFrom(std::uint16_t& fromPort, int timeoutMs = 0) const {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return std::nullopt;
+        std::vector<std::uint8_t> b(2048);
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t n = ::recvfrom(fd_, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (n < 0) return std::nullopt;
+        b.resize(static_cast<std::size_t>(n));
+        fromPort = ntohs(from.sin_port);
+        return b;
+    }
     // Everything waiting now.
     std::vector<std::vector<std::uint8_t>> Drain() const {
         std::vector<std::vector<std::uint8_t>> all;
@@ -66,4 +79,4 @@ class RawUdp {
     std::uint16_t port_ = 0;
 };
 
-}  // namespace testsupport
+}  // namespace dorvek::test

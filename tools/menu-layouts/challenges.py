@@ -3,7 +3,7 @@
 generate.py: rows for the remote challenge list, each with its title and goal, a progress bar that fills
 from the right, the reward and a claim button.
 
-Run: python3 tools/menu-layouts/challenges.py   (rewrites the file; the build only reads it)
+Run: python3 tools/menu-layouts/challenges.py [ASSETS]   (rewrites the file; the build only reads it)
 """
 from generate import PANEL, EDGE, button, image, label, layer, node, rect, state, top_bar, write
 

@@ -3,13 +3,15 @@
 Game/Garage/Garage.glb with the engine materials each part is drawn with, the stand and the other
 players' parking places, the lights, the rendering camera with its named viewpoints, and the touch surface for orbiting.
 
-Run: python3 tools/menu-layouts/garage_scene.py
+Run: python3 tools/menu-layouts/garage_scene.py [ASSETS]
 World axes are the game's (left-handed, +Z towards the camera side of the room); the backdrop is at -Z.
 """
 import json
 import os
+import sys
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+ASSETS = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, "assets")
 GLB = "Game/Garage/Garage.glb"
 
 
@@ -107,7 +109,7 @@ garage = {"name": "Garage", "components": [
                                                  for name, pos, yaw in places]},
                  lights, cameras]}
 
-with open(os.path.join(ROOT, "assets", "Scenes", "Garage.json"), "w", encoding="utf-8") as f:
+with open(os.path.join(ASSETS, "Scenes", "Garage.json"), "w", encoding="utf-8") as f:
     json.dump(garage, f, indent=1)
     f.write("\n")
 print("garage_scene: wrote assets/Scenes/Garage.json")

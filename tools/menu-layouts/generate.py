@@ -3,7 +3,9 @@
 (assets/Widgets/CurrencyChip.json) from one set of building blocks, so
 every screen shares the same bar, buttons, swatches and buy buttons and a change of style is one edit.
 
-Run: python3 tools/menu-layouts/generate.py   (rewrites the files; the build only reads the output)
+Run: python3 tools/menu-layouts/generate.py [ASSETS]   (rewrites the files; the build only reads the output)
+Every generator here takes the assets folder to write into (the repository's by default); the layout
+check (scripts/check-layouts) writes into a scratch folder and compares with what is committed.
 
 Coordinates are canvas units of the 1280 x 720 reference; "portrait" entries give the placement on a
 screen taller than wide (a 720 x 1280 canvas). Captions are localization keys; numbers and symbols are
@@ -11,10 +13,12 @@ plain text.
 """
 import json
 import os
+import sys
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-OUT = os.path.join(ROOT, "assets", "States")
-WIDGETS = os.path.join(ROOT, "assets", "Widgets")
+ASSETS = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, "assets")
+OUT = os.path.join(ASSETS, "States")
+WIDGETS = os.path.join(ASSETS, "Widgets")
 
 FONT = "DejaVuSans-Bold"
 SHADOW = {"offset": [0, -2], "color": [0, 0, 0, 0.35]}

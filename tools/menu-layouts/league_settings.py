@@ -2,22 +2,21 @@
 """Writes the leagues and settings screens and their popups (assets/States) and the leaderboard row
 widget (assets/Widgets) from the menu building blocks of generate.py, so they share its style.
 
-Run: python3 tools/menu-layouts/league_settings.py   (rewrites the files; the build only reads them)
+Run: python3 tools/menu-layouts/league_settings.py [ASSETS]   (rewrites the files; the build only reads them)
 """
 import json
 import os
 
-from generate import (PANEL, EDGE, PATH, button, image, label, layer, node, rect, round_button, shades, state,
-                      text, top_bar, unlock_button, write)
+from generate import (ASSETS, PANEL, EDGE, PATH, button, image, label, layer, node, rect, round_button, shades,
+                      state, text, top_bar, unlock_button, write)
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DIM = [0.01, 0.02, 0.06, 0.62]
 POPUP_PANEL = [0.06, 0.08, 0.15, 0.97]
 ROW_H = 44
 
 
 def write_widget(name, root):
-    with open(os.path.join(ROOT, "assets", "Widgets", name + ".json"), "w", encoding="utf-8") as f:
+    with open(os.path.join(ASSETS, "Widgets", name + ".json"), "w", encoding="utf-8") as f:
         json.dump(root, f, ensure_ascii=False, indent=1)
         f.write("\n")
 
@@ -315,4 +314,4 @@ if __name__ == "__main__":
     state_settings()
     popup_input_name()
     popup_login_account()
-    print("league/settings layouts: wrote", os.path.join(ROOT, "assets"))
+    print("league/settings layouts: wrote", ASSETS)

@@ -2,7 +2,7 @@
 """Writes the private rooms' popup (assets/States/Popup_PrivateRoom.json) and the private room's card on
 the radio panel (assets/UI/PrivateRoomCard.json) from the menu building blocks, so they share their style.
 
-Run: python3 tools/menu-layouts/private_room.py   (rewrites the files; the build only reads them)
+Run: python3 tools/menu-layouts/private_room.py [ASSETS]   (rewrites the files; the build only reads them)
 
 The popup's buttons are at least 76 units tall like every popup's; the code is shown in Latin letters
 and digits (what a friend types), grouped 3 + 3, everything else in Persian.
@@ -10,10 +10,9 @@ and digits (what a friend types), grouped 3 + 3, everything else in Persian.
 import json
 import os
 
-from generate import FONT, SHADOW, button, image, label, node, rect, round_button, text, write
+from generate import ASSETS, FONT, SHADOW, button, image, label, node, rect, round_button, text, write
 from league_settings import EDGE, popup
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 CARD = [0.06, 0.08, 0.15, 0.94]
 GOLD = "#ffd166"
 
@@ -86,7 +85,7 @@ def private_room_card():
                            {"type": "UiPrivateRoomCard", "card": "Card", "copiedNote": c + "Copied",
                             "codeLabel": c + "Code", "copyButton": c + "CopyButton", "leaveButton": c + "LeaveButton"}],
             "children": [dict(card, active=False)]}
-    with open(os.path.join(ROOT, "assets", "UI", "PrivateRoomCard.json"), "w", encoding="utf-8") as f:
+    with open(os.path.join(ASSETS, "UI", "PrivateRoomCard.json"), "w", encoding="utf-8") as f:
         json.dump(root, f, ensure_ascii=False, indent=1)
         f.write("\n")
 
@@ -94,4 +93,4 @@ def private_room_card():
 if __name__ == "__main__":
     popup_private_room()
     private_room_card()
-    print("private room layouts: wrote", os.path.join(ROOT, "assets"))
+    print("private room layouts: wrote", ASSETS)

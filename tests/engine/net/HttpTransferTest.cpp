@@ -12,8 +12,8 @@
 namespace {
 
 // Fixed answers by path; "/slow" takes a while so a test can destroy it in flight.
-testhttp::Response Answer(const testhttp::Request& req) {
-    testhttp::Response res;
+dorvek::test::Response Answer(const dorvek::test::Request& req) {
+    dorvek::test::Response res;
     if (req.path == "/empty") {
         res.status = 204;
     } else if (req.path == "/missing") {
@@ -41,9 +41,9 @@ testhttp::Response Answer(const testhttp::Request& req) {
     return res;
 }
 
-class LocalServer : public testhttp::LocalHttpServer {
+class LocalServer : public dorvek::test::LocalHttpServer {
   public:
-    LocalServer() : testhttp::LocalHttpServer(Answer) {}
+    LocalServer() : dorvek::test::LocalHttpServer(Answer) {}
 };
 
 // Pumps the transfer layer as a frame loop would, with a generous safety limit.
@@ -92,7 +92,7 @@ TEST(HttpTransfer, ClassifiesAnswers) {
 }
 
 TEST(HttpTransfer, UnreachablePortIsAConnectionFailure) {
-    auto t = Get("http://127.0.0.1:" + std::to_string(testhttp::LocalHttpServer::UnusedPort()) + "/");
+    auto t = Get("http://127.0.0.1:" + std::to_string(dorvek::test::LocalHttpServer::UnusedPort()) + "/");
     RunUntilDone(*t);
     EXPECT_EQ(t->FailureKind(), engine::HttpTransfer::Failure::Connection);
     EXPECT_EQ(t->ResponseCode(), 0);

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-namespace testhttp {
+namespace dorvek::test {
 
 struct Request {
     std::string method;
@@ -142,4 +142,4 @@ class LocalHttpServer {
     std::thread thread_;
 };
 
-}  // namespace testhttp
+}  // namespace dorvek::test

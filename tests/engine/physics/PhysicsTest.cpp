@@ -293,12 +293,12 @@ TEST_F(PhysicsTest, JointKeepsItsAngularLimitAndBounces) {
         j->angularZMotion = engine::JointMotion::Locked;
         j->bounciness = c.bounciness;
         rb->SetUseGravity(false);
-        rb->SetAngularVelocity({0, 0, 20});
+        rb->SetAngularVelocityRadians({0, 0, 20});
         float maxAngle = 0.0f, minSpin = 0.0f;
         for (int i = 0; i < 20; ++i) {
             Steps(1);
             maxAngle = std::max(maxAngle, std::abs(j->CurrentAngles().x));
-            minSpin = std::min(minSpin, rb->AngularVelocity().z);
+            minSpin = std::min(minSpin, rb->AngularVelocityRadians().z);
         }
         EXPECT_LT(maxAngle, 33.0f) << "bounciness " << c.bounciness;
         EXPECT_GT(maxAngle, 25.0f);

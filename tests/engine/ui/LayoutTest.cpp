@@ -8,7 +8,7 @@
 
 namespace {
 
-using uitest::UiFixture;
+using dorvek::test::UiFixture;
 using LayoutTest = UiFixture;
 
 struct Case {

@@ -12,13 +12,13 @@
 
 namespace {
 
-using PointerTest = uitest::UiFixture;
+using PointerTest = dorvek::test::UiFixture;
 
 struct Clicks {
     int count = 0;
 };
 
-engine::Button* MakeButton(uitest::UiFixture& f, engine::Node* parent, glm::vec2 pos, glm::vec2 size,
+engine::Button* MakeButton(dorvek::test::UiFixture& f, engine::Node* parent, glm::vec2 pos, glm::vec2 size,
                            Clicks& clicks, const char* name = "button") {
     engine::Node* n = f.Make(name, parent, {0, 0}, {0, 0}, {0, 0}, pos, size);
     n->AddComponent<engine::Image>();

@@ -10,7 +10,7 @@
 
 namespace {
 
-using TextTest = uitest::UiFixture;
+using TextTest = dorvek::test::UiFixture;
 
 engine::TextGenerationSettings Settings(float width, int size = 20, float scale = 1.0f) {
     engine::TextGenerationSettings s;

@@ -14,7 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
 
-namespace uitest {
+namespace dorvek::test {
 
 class ScriptedInput : public engine::Platform {
   public:
@@ -92,4 +92,4 @@ class UiFixture : public ::testing::Test {
     engine::Canvas* canvas_ = nullptr;
 };
 
-}  // namespace uitest
+}  // namespace dorvek::test

@@ -154,11 +154,11 @@ TEST_F(CarControllerTest, SteersBothWaysAndStaysUprightInASteadyTurnInEveryPrese
             EXPECT_GT(lowestUp, 0.85f);
             EXPECT_EQ(car->GroundedWheels(), 4);
             EXPECT_GT(car->Speed(), 40.0f);
-            EXPECT_GT(std::abs(glm::dot(car->Body()->AngularVelocity(), glm::vec3(0, 1, 0))), 0.1f);
+            EXPECT_GT(std::abs(glm::dot(car->Body()->AngularVelocityRadians(), glm::vec3(0, 1, 0))), 0.1f);
             if (glm::dot(startHeading, h) > 0.0f) {
                 EXPECT_LT(turned * steer, 0.0f);
             }
-            EXPECT_GT(car->Body()->AngularVelocity().y * steer, 0.0f) << "yaw follows the steering";
+            EXPECT_GT(car->Body()->AngularVelocityRadians().y * steer, 0.0f) << "yaw follows the steering";
             TearDown();
         }
     }
@@ -177,11 +177,11 @@ TEST_F(CarControllerTest, HandbrakeInATurnDriftsAndTheCarRecovers) {
         if (i == 60) car->SetSteer(0.0f);
         Steps(1);
         if (car->IsDrifting()) ++driftingSteps;
-        largest = std::max(largest, std::abs(car->DriftAngle()));
+        largest = std::max(largest, std::abs(car->DriftAngleRadians()));
     }
     EXPECT_GT(driftingSteps, 20);
     EXPECT_GT(largest, glm::radians(25.0f));
-    EXPECT_LT(std::abs(car->DriftAngle()), glm::radians(8.0f))
+    EXPECT_LT(std::abs(car->DriftAngleRadians()), glm::radians(8.0f))
         << "out of the slide once the wheel is straight";
     EXPECT_GT(car->GetTransform().Up().y, 0.95f);
 }
@@ -198,7 +198,7 @@ TEST_F(CarControllerTest, TransportZeroesMotionInTheNextPhysicsStepOnly) {
     EXPECT_NEAR(t.Position().z, 50.0f, 1e-3f);
     EXPECT_NEAR(t.Position().y, 2.0f, 0.01f) << "only one step of gravity";
     EXPECT_NEAR(glm::length(glm::vec2(car->Body()->Velocity().x, car->Body()->Velocity().z)), 0.0f, 1e-3f);
-    EXPECT_NEAR(glm::length(car->Body()->AngularVelocity()), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::length(car->Body()->AngularVelocityRadians()), 0.0f, 1e-3f);
     EXPECT_NEAR(std::abs(glm::dot(t.Rotation(), turned)), 1.0f, 1e-4f);
     for (auto* w : car->Wheels()) EXPECT_EQ(w->MotorTorque(), 0.0f);
     // A non-finite target (a torn network message) is refused; the car stays where it is.

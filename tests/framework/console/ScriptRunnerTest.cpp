@@ -32,7 +32,7 @@ struct KeyProbe : engine::Component {
     }
 };
 
-class ScriptRunnerTest : public uitest::UiFixture {
+class ScriptRunnerTest : public dorvek::test::UiFixture {
   protected:
     void SetUp() override {
         UiFixture::SetUp();

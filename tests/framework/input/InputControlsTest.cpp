@@ -21,7 +21,7 @@ using Dorvek::InputScreenSteering;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class InputControls : public uitest::UiFixture {
+class InputControls : public dorvek::test::UiFixture {
   protected:
     void SetUp() override {
         UiFixture::SetUp();

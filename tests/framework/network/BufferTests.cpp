@@ -9,7 +9,7 @@
 
 #include "framework/network/BufferReader.h"
 #include "framework/network/BufferWriter.h"
-#include "tests/framework/network/Allocations.h"
+#include "tests/support/AllocationScope.h"
 
 using Dorvek::Network::BufferError;
 using Dorvek::Network::BufferReader;
@@ -309,7 +309,7 @@ TEST(Buffers, AppendAndReadAllocateNothing) {
     std::uint8_t rawBack[16];
     long long allocations;
     {
-        nettest::AllocationScope scope;
+        dorvek::test::AllocationScope scope;
         for (int i = 0; i < 100; ++i) {
             w.Reset()
                 .AppendByte(1)

@@ -10,7 +10,7 @@
 
 #include "framework/network/Socket.h"
 
-namespace nettest {
+namespace dorvek::test {
 
 using Dorvek::Network::Internal::Endpoint;
 
@@ -89,4 +89,4 @@ class FakeSocket : public Dorvek::Network::Internal::Socket {
     bool bound_ = false;
 };
 
-}  // namespace nettest
+}  // namespace dorvek::test

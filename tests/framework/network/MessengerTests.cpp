@@ -6,16 +6,16 @@
 
 #include "framework/network/BufferReader.h"
 #include "framework/network/Messenger.h"
-#include "tests/framework/network/Allocations.h"
 #include "tests/framework/network/FakeSocket.h"
 #include "tests/framework/network/NetTestSupport.h"
+#include "tests/support/AllocationScope.h"
 
 using namespace Dorvek::Network;
 using namespace Dorvek::Network::Internal;
-using nettest::FakeSocket;
-using nettest::kServer;
-using nettest::LoginReply;
-using nettest::ServerDatagram;
+using dorvek::test::FakeSocket;
+using dorvek::test::kServer;
+using dorvek::test::LoginReply;
+using dorvek::test::ServerDatagram;
 
 namespace {
 
@@ -65,7 +65,7 @@ class MessengerTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(MessengerTest, StartChecksTheDeviceIdAndKeepsTheFirst) {
-    nettest::LogRecorder log;
+    dorvek::test::LogRecorder log;
     const std::vector<std::uint8_t> shortId(31, 'x');
     messenger->Start(shortId, kServer, nullptr);
     EXPECT_TRUE(log.Contains("[Network] Start: Device id must be 32 bytes"));
@@ -81,7 +81,7 @@ TEST_F(MessengerTest, StartChecksTheDeviceIdAndKeepsTheFirst) {
 
 TEST_F(MessengerTest, LoginRequestCarriesTheChecksumAndTheReplyIsVerified) {
     Start();
-    nettest::LogRecorder log;
+    dorvek::test::LogRecorder log;
     Error result = Error::IsFull;
     messenger->Login([&](Error e) { result = e; });
     const auto sent = OnlySent();
@@ -178,7 +178,7 @@ TEST_F(MessengerTest, RequestLayouts) {
 
 TEST_F(MessengerTest, APayloadOverTheLimitIsRefusedNeverSentCut) {
     LogIn(0x04030201, 0x0605, 0x0807, 9);
-    nettest::LogRecorder log;
+    dorvek::test::LogRecorder log;
     struct Case {
         int length;
         bool sent;
@@ -315,7 +315,7 @@ TEST_F(MessengerTest, SteadyTrafficAllocatesNothing) {
     for (int i = 0; i < 200; ++i) frame(i);  // warm up
     long long allocations;
     {
-        nettest::AllocationScope scope;
+        dorvek::test::AllocationScope scope;
         for (int i = 200; i < 1200; ++i) frame(i);
         allocations = scope.Count();
     }

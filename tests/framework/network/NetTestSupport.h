@@ -10,7 +10,7 @@
 #include "server/common/Messages.h"
 #include "server/common/Protocol.h"
 
-namespace nettest {
+namespace dorvek::test {
 
 // Records every log line written while it lives.
 class LogRecorder {
@@ -82,4 +82,4 @@ inline std::vector<std::uint8_t> LoginReply(std::uint32_t token, std::int16_t id
     return {w.Bytes().begin(), w.Bytes().begin() + w.Length()};
 }
 
-}  // namespace nettest
+}  // namespace dorvek::test

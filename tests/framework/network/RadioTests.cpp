@@ -7,14 +7,14 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "framework/network/Radio.h"
-#include "tests/framework/network/Allocations.h"
 #include "tests/framework/network/FakeSocket.h"
 #include "tests/framework/network/NetTestSupport.h"
+#include "tests/support/AllocationScope.h"
 
 using namespace Dorvek::Network;
-using nettest::FakeSocket;
-using nettest::LoginReply;
-using nettest::ServerDatagram;
+using dorvek::test::FakeSocket;
+using dorvek::test::LoginReply;
+using dorvek::test::ServerDatagram;
 
 namespace {
 
@@ -364,7 +364,7 @@ TEST_F(RadioTest, DatagramsAddNoAllocationToTheFrame) {
     state.AppendByte(12).AppendVector3({1, 2, 3}, 32.767f).AppendQuaternion({1, 0, 0, 0}, 3276.7f);
 
     auto run = [&](bool traffic) {
-        nettest::AllocationScope scope;
+        dorvek::test::AllocationScope scope;
         for (int frame = 0; frame < 300; ++frame) {
             if (frame % 10 == 0) PingReply();
             if (traffic) {

@@ -12,8 +12,8 @@
 
 using namespace Dorvek::Network;
 using namespace Dorvek::Network::Internal;
-using nettest::FakeSocket;
-using nettest::kServer;
+using dorvek::test::FakeSocket;
+using dorvek::test::kServer;
 
 namespace {
 
@@ -195,7 +195,7 @@ TEST_F(ReliableTest, AckNumbersArePerTargetSkipZeroAndWrap) {
     EXPECT_EQ(reliable().AckNumber(2), 1);
 
     // A target outside the seats is refused.
-    nettest::LogRecorder log;
+    dorvek::test::LogRecorder log;
     socket->ClearSent();
     Send(-1, 0);
     Send(64, 0);
@@ -233,7 +233,7 @@ TEST_F(ReliableTest, AcknowledgementMustComeFromTheAddressedPlayer) {
 }
 
 TEST_F(ReliableTest, OversizedPayloadIsLoggedAndNotNumbered) {
-    nettest::LogRecorder log;
+    dorvek::test::LogRecorder log;
     std::vector<std::uint8_t> big(236, 0);
     reliable().SendReliable(2, big.data(), 236, 20, 0.5f);
     EXPECT_TRUE(log.Contains("[Network] [Reliable] Data length must be lees that 235 byes"));
@@ -254,7 +254,7 @@ TEST_F(ReliableTest, ErrorDatagramsArePassedUp) {
 }
 
 TEST_F(ReliableTest, ATargetPastItsBudgetGivesUpItsOwnOldestInsteadOfListingAnObjectTwice) {
-    nettest::LogRecorder log;
+    dorvek::test::LogRecorder log;
     for (int i = 0; i < Reliable::kPerTargetBudget + 1; ++i) Send(2, static_cast<std::uint8_t>(i));
     EXPECT_TRUE(log.Contains("Too many messages outstanding for player 2"));
     EXPECT_EQ(reliable().SendingMessages().size() + reliable().ReadyMessages().size(),

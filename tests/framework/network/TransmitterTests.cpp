@@ -10,9 +10,9 @@
 
 using namespace Dorvek::Network;
 using namespace Dorvek::Network::Internal;
-using nettest::FakeSocket;
-using nettest::kServer;
-using nettest::ServerDatagram;
+using dorvek::test::FakeSocket;
+using dorvek::test::kServer;
+using dorvek::test::ServerDatagram;
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST_F(TransmitterTest, WithoutAnyFreePortSendsFailWithTheLogLine) {
     for (std::uint32_t p = 31001; p <= 34999; ++p) socket->takenPorts.insert(static_cast<std::uint16_t>(p));
     Start();
     EXPECT_EQ(socket->Port(), 0);
-    nettest::LogRecorder log;
+    dorvek::test::LogRecorder log;
     Request(MessageType::Rooms, {20, 1, 2, 3});
     EXPECT_TRUE(log.Contains("Send failed!"));
     EXPECT_EQ(socket->SentCount(), 0);
@@ -91,7 +91,7 @@ TEST_F(TransmitterTest, SecondRequestOfATypeReplacesTheFirstAndGetsTheReply) {
     Request(MessageType::Join, {30, 1}, [&](Error, BufferReader&) { ++first; });
     Request(MessageType::Join, {30, 2}, [&](Error, BufferReader&) { ++second; });
     EXPECT_EQ(transmitter->PendingRequests(), 1);
-    socket->Push(nettest::Reply(MessageType::Join));
+    socket->Push(dorvek::test::Reply(MessageType::Join));
     transmitter->Update(0.016f);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
@@ -105,7 +105,7 @@ TEST_F(TransmitterTest, ANewRequestNeverTakesASlotThatStillWaitsForItsReply) {
     Request(MessageType::Join, {30, 1}, [&](Error, BufferReader&) { ++joins; });
     for (int i = 0; i < 3 * Transmitter::kRequestSlots; ++i) {
         Request(MessageType::Ping, {1}, [&](Error, BufferReader&) { ++pings; });
-        socket->Push(nettest::Reply(MessageType::Ping));
+        socket->Push(dorvek::test::Reply(MessageType::Ping));
         transmitter->Update(0.016f);
     }
     EXPECT_EQ(pings, 3 * Transmitter::kRequestSlots);
@@ -114,14 +114,14 @@ TEST_F(TransmitterTest, ANewRequestNeverTakesASlotThatStillWaitsForItsReply) {
     transmitter->Update(1.0f);
     ASSERT_EQ(socket->SentCount(), 1);  // the Join is still repeated
     EXPECT_EQ(socket->TakeSent().Vec(), (std::vector<std::uint8_t>{30, 1}));
-    socket->Push(nettest::Reply(MessageType::Join));
+    socket->Push(dorvek::test::Reply(MessageType::Join));
     transmitter->Update(0.016f);
     EXPECT_EQ(joins, 1);
 }
 
 TEST_F(TransmitterTest, RepliesAreRoutedByTypeAndLoggedExceptPingAndRooms) {
     Start();
-    nettest::LogRecorder log;
+    dorvek::test::LogRecorder log;
     Error pingError = Error::Invalid, roomsError = Error::NoError;
     std::uint8_t firstByte = 0;
     Request(MessageType::Ping, {1}, [&](Error e, BufferReader&) { pingError = e; });
@@ -138,7 +138,7 @@ TEST_F(TransmitterTest, RepliesAreRoutedByTypeAndLoggedExceptPingAndRooms) {
     Request(MessageType::Leave, {31}, nullptr);
     EXPECT_TRUE(log.Contains("[Network] [Transmitter] Send request to server Type:Leave Size:1"));
 
-    socket->Push(nettest::Reply(MessageType::Ping));
+    socket->Push(dorvek::test::Reply(MessageType::Ping));
     socket->Push(ServerDatagram(MessageType::Rooms, -3, [](BufferWriter& w) { w.AppendByte(0x42); }));
     transmitter->Update(0.016f);
     EXPECT_EQ(pingError, Error::NoError);
@@ -150,7 +150,7 @@ TEST_F(TransmitterTest, RepliesAreRoutedByTypeAndLoggedExceptPingAndRooms) {
 
     // A second copy of an answered reply finds no slot: ignored, not logged.
     const auto before = log.lines.size();
-    socket->Push(nettest::Reply(MessageType::Rooms));
+    socket->Push(dorvek::test::Reply(MessageType::Rooms));
     transmitter->Update(0.016f);
     EXPECT_EQ(log.lines.size(), before);
 }
@@ -199,7 +199,7 @@ TEST_F(TransmitterTest, UnreliableFramingAndDelivery) {
         EXPECT_EQ(socket->TakeSent().Vec(),
                   (std::vector<std::uint8_t>{40, 4, 3, 2, 1, 7, 0, 3, 0, 5, c.byte, 2, 0xAA, 0xBB}));
     }
-    nettest::LogRecorder log;
+    dorvek::test::LogRecorder log;
     std::vector<std::uint8_t> big(236, 1);
     transmitter->SendMessageUnreliable(Target::All, big.data(), 236, 0);
     EXPECT_EQ(socket->SentCount(), 0);
@@ -221,7 +221,7 @@ TEST_F(TransmitterTest, StopForgetsRequestsAndUpdateThenDoesNothing) {
     transmitter->Stop();
     EXPECT_FALSE(transmitter->Started());
     EXPECT_EQ(transmitter->PendingRequests(), 0);
-    socket->Push(nettest::Reply(MessageType::Rooms));
+    socket->Push(dorvek::test::Reply(MessageType::Rooms));
     socket->ClearSent();
     transmitter->Update(5.0f);
     EXPECT_EQ(calls, 0);
@@ -242,9 +242,9 @@ TEST_F(TransmitterTest, ACallbackMayReissueItsOwnTypeAndStopTheTransport) {
             transmitter->Stop();
         });
     });
-    socket->Push(nettest::Reply(MessageType::Join));
-    socket->Push(nettest::Reply(MessageType::Join));
-    socket->Push(nettest::Reply(MessageType::Join));
+    socket->Push(dorvek::test::Reply(MessageType::Join));
+    socket->Push(dorvek::test::Reply(MessageType::Join));
+    socket->Push(dorvek::test::Reply(MessageType::Join));
     transmitter->Update(0.016f);
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(transmitter->Started());
@@ -257,12 +257,12 @@ TEST_F(TransmitterTest, ADatagramShorterThanItsTypeNeverReadsTheBytesOfAnEarlier
     // went past the received length would find a complete message there.
     const std::vector<std::uint8_t> roomsReply = {20, 0, 2, 16, 3};
     const std::vector<std::pair<MessageType, std::vector<std::uint8_t>>> replies = {
-        {MessageType::Login, nettest::LoginReply(5, 1, -1, -1)},
-        {MessageType::Ping, nettest::Reply(MessageType::Ping)},
+        {MessageType::Login, dorvek::test::LoginReply(5, 1, -1, -1)},
+        {MessageType::Ping, dorvek::test::Reply(MessageType::Ping)},
         {MessageType::Rooms, roomsReply},
-        {MessageType::Join, nettest::Reply(MessageType::Join)},
-        {MessageType::Leave, nettest::Reply(MessageType::Leave)},
-        {MessageType::Logout, nettest::Reply(MessageType::Logout)},
+        {MessageType::Join, dorvek::test::Reply(MessageType::Join)},
+        {MessageType::Leave, dorvek::test::Reply(MessageType::Leave)},
+        {MessageType::Logout, dorvek::test::Reply(MessageType::Logout)},
     };
     for (const auto& [type, full] : replies) {
         for (std::size_t n = 1; n < full.size(); ++n) {

@@ -32,8 +32,8 @@ Http::StatusCallback Record(Outcome& out) {
     };
 }
 
-testhttp::Response Answer(const testhttp::Request& req) {
-    testhttp::Response res;
+dorvek::test::Response Answer(const dorvek::test::Request& req) {
+    dorvek::test::Response res;
     if (req.path == "/empty") {
         res.status = 204;
     } else if (req.path == "/missing") {
@@ -60,7 +60,7 @@ testhttp::Response Answer(const testhttp::Request& req) {
 class HttpTest : public OnlineFixture {};
 
 TEST_F(HttpTest, OutcomesFollowTheCallbackContract) {
-    testhttp::LocalHttpServer server(Answer);
+    dorvek::test::LocalHttpServer server(Answer);
     struct Case {
         std::string url;
         Http::Status status;
@@ -71,7 +71,7 @@ TEST_F(HttpTest, OutcomesFollowTheCallbackContract) {
         {server.Url("/bom"), Http::Status::Done, std::string("{\"a\":1}")},
         {server.Url("/missing"), Http::Status::ServerError, std::nullopt},
         {server.Url("/broken"), Http::Status::ServerError, std::nullopt},
-        {"http://127.0.0.1:" + std::to_string(testhttp::LocalHttpServer::UnusedPort()) + "/",
+        {"http://127.0.0.1:" + std::to_string(dorvek::test::LocalHttpServer::UnusedPort()) + "/",
          Http::Status::NetworkError, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -87,7 +87,7 @@ TEST_F(HttpTest, OutcomesFollowTheCallbackContract) {
 }
 
 TEST_F(HttpTest, FailedAttemptsRepeatOneGameSecondApart) {
-    testhttp::LocalHttpServer server(Answer);
+    dorvek::test::LocalHttpServer server(Answer);
     Outcome out;
     const double start = engine::Time::GameTime();
     Http::DownloadText(server.Url("/broken"), std::nullopt, std::nullopt, Record(out), nullptr, 45, 3);
@@ -108,7 +108,7 @@ TEST_F(HttpTest, FailedAttemptsRepeatOneGameSecondApart) {
 }
 
 TEST_F(HttpTest, TimeOutRunsOnGameTimeAndZeroMeansNoLimit) {
-    testhttp::LocalHttpServer server(Answer);
+    dorvek::test::LocalHttpServer server(Answer);
     // Each frame is a whole game second while the server takes 0.4 s of real time.
     Outcome limited, unlimited;
     Http::DownloadText(server.Url("/slow"), std::nullopt, std::nullopt, Record(limited), nullptr, 2, 1);
@@ -123,7 +123,7 @@ TEST_F(HttpTest, TimeOutRunsOnGameTimeAndZeroMeansNoLimit) {
 }
 
 TEST_F(HttpTest, PostSendsHeadersInOrderAndDumpsItAtDebugLevelWithTheTokenRedacted) {
-    testhttp::LocalHttpServer server(Answer);
+    dorvek::test::LocalHttpServer server(Answer);
     std::mutex m;
     std::vector<std::string> lines;
     std::vector<engine::LogLevel> levels;
@@ -169,7 +169,7 @@ TEST_F(HttpTest, PostSendsHeadersInOrderAndDumpsItAtDebugLevelWithTheTokenRedact
 }
 
 TEST_F(HttpTest, ShortFormsGiveTextOrNull) {
-    testhttp::LocalHttpServer server(Answer);
+    dorvek::test::LocalHttpServer server(Answer);
     std::vector<std::optional<std::string>> got;
     auto keep = [&](std::optional<std::string> t) { got.push_back(std::move(t)); };
     Http::DownloadText(server.Url("/empty"), keep, 45, 1);
@@ -184,10 +184,10 @@ TEST_F(HttpTest, ShortFormsGiveTextOrNull) {
 }
 
 TEST_F(HttpTest, ProbeFollowsTheCheckAddress) {
-    testhttp::LocalHttpServer server(Answer);
+    dorvek::test::LocalHttpServer server(Answer);
     Dorvek::Core::SetCheckInternetConnection(true);
     Http::SetConnectivityCheckAddress(
-        "http://127.0.0.1:" + std::to_string(testhttp::LocalHttpServer::UnusedPort()) + "/");
+        "http://127.0.0.1:" + std::to_string(dorvek::test::LocalHttpServer::UnusedPort()) + "/");
     Http::Initialize();
     EXPECT_TRUE(Http::IsOnline());
     ASSERT_TRUE(StepUntil([] { return !Http::IsOnline(); }));

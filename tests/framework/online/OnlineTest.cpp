@@ -18,11 +18,11 @@ using Dorvek::Online;
 class ScriptedServer {
   public:
     ScriptedServer()
-        : server_([this](const testhttp::Request& req) {
+        : server_([this](const dorvek::test::Request& req) {
               std::lock_guard lock(m_);
               seen_[req.path] = req;
               ++hits_[req.path];
-              testhttp::Response res;
+              dorvek::test::Response res;
               auto it = replies_.find(req.path);
               if (it == replies_.end()) {
                   res.status = 404;
@@ -33,12 +33,12 @@ class ScriptedServer {
           }) {}
     void Reply(const std::string& path, std::string body, int status = 200) {
         std::lock_guard lock(m_);
-        testhttp::Response r;
+        dorvek::test::Response r;
         r.status = status;
         r.body = std::move(body);
         replies_[path] = r;
     }
-    std::optional<testhttp::Request> Seen(const std::string& path) {
+    std::optional<dorvek::test::Request> Seen(const std::string& path) {
         std::lock_guard lock(m_);
         auto it = seen_.find(path);
         if (it == seen_.end()) return std::nullopt;
@@ -52,10 +52,10 @@ class ScriptedServer {
 
   private:
     std::mutex m_;
-    std::map<std::string, testhttp::Response> replies_;
-    std::map<std::string, testhttp::Request> seen_;
+    std::map<std::string, dorvek::test::Response> replies_;
+    std::map<std::string, dorvek::test::Request> seen_;
     std::map<std::string, int> hits_;
-    testhttp::LocalHttpServer server_;
+    dorvek::test::LocalHttpServer server_;
 };
 
 class OnlineTest : public OnlineFixture {
@@ -136,7 +136,7 @@ TEST_F(OnlineTest, RefusalsAndUnreadableRepliesFail) {
 }
 
 TEST_F(OnlineTest, UnreachableServerReportsNetworkErrorAndLoginKeepsTrying) {
-    UseDomain("http://127.0.0.1:" + std::to_string(testhttp::LocalHttpServer::UnusedPort()) + "/");
+    UseDomain("http://127.0.0.1:" + std::to_string(dorvek::test::LocalHttpServer::UnusedPort()) + "/");
     bool called = false, ok = true;
     Online::Profile::SetNickname("abc", [&](bool success) {
         called = true;

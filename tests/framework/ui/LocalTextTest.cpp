@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/render/TextMesh.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
@@ -18,6 +19,7 @@ namespace {
 
 using Dorvek::Localization::FormatText;
 using Dorvek::Localization::LocalKit;
+using Dorvek::Localization::LocalTextMesh;
 using Dorvek::Localization::LocalTextUi;
 using Dorvek::Localization::PersianTextUI;
 using Dorvek::Localization::TextEx;
@@ -135,6 +137,26 @@ TEST_F(LocalTextTest, ALanguageChangeRefreshesKeyedTexts) {
     EXPECT_EQ(text_->GetText(), "salam");
     LocalKit::SetLanguageIndex(5, false);  // no text for that language: the key itself
     EXPECT_EQ(text_->GetText(), "hello");
+}
+
+// A keyed text on a 3D text mesh (a sign in the world): shaped for the right-to-left table, its
+// left alignment mirrored with autoRtl, formatted with arguments, and refreshed on a language change.
+TEST_F(LocalTextTest, ATextMeshShowsTheShapedKeyedTextAndFollowsTheLanguage) {
+    LocalKit::LoadFromJson(R"({"sign": [")" + kW1 + R"( {0}", "hello {0}"]})");
+    LocalKit::SetLanguageIndex(0, true);
+    auto sign = engine::Node::Create("Sign");
+    auto* mesh = sign->AddComponent<engine::TextMesh>();
+    mesh->alignment = engine::TextMesh::Alignment::Left;
+    auto c = std::make_shared<LocalTextMesh>();
+    c->stringKey = "sign";
+    c->autoRtl = true;
+    c->localargs = std::vector<std::string>{"7"};
+    sign->Attach(c, typeid(LocalTextMesh));
+    EXPECT_EQ(mesh->text, S(kW1 + " 7"));
+    EXPECT_EQ(mesh->alignment, engine::TextMesh::Alignment::Right);
+    LocalKit::SetLanguageIndex(1, false);
+    EXPECT_EQ(mesh->text, "hello 7");
+    EXPECT_EQ(mesh->alignment, engine::TextMesh::Alignment::Left);
 }
 
 TEST(FormatText, PlaceholdersBracesAndErrors) {

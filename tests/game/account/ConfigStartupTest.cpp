@@ -53,8 +53,8 @@ class ConfigStartup : public ::testing::Test {
     std::string body = "{}";
     std::mutex m;
     std::string lastTarget;
-    testhttp::LocalHttpServer server{[this](const testhttp::Request& req) {
-        testhttp::Response res;
+    dorvek::test::LocalHttpServer server{[this](const dorvek::test::Request& req) {
+        dorvek::test::Response res;
         {
             std::lock_guard lock(m);
             lastTarget = req.path + "?" + req.query;

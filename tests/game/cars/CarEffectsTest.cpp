@@ -2,10 +2,16 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/scene/Layers.h"
 #include "engine/scene/Node.h"
+#include "engine/vehicle/CarBuilder.h"
+#include "engine/vehicle/CarController.h"
 #include "game/cars/CarEffects.h"
 #include "game/cars/SkidMarks.h"
+#include "tests/engine/ui/UiTestSupport.h"
 #include "tests/support/AllocationScope.h"
 
 namespace game {
@@ -114,6 +120,46 @@ TEST(CarEffectsCurves, SparksGrowWithTheHit) {
     EXPECT_GT(light, 0);
     EXPECT_GT(hard, light * 3);
     EXPECT_EQ(CarEffects::SparkCount(50.0f), 40);
+}
+
+// The bought exhaust-flame option shows: flames at the exhaust on upshifts under full throttle, without
+// nitro; a car without the option shows none on the same run. The effects run with a display only,
+// so a platform that draws nothing stands in for the window.
+TEST(CarEffectsFlame, TheExhaustFlameOptionFlamesOnUpshiftsWithoutNitro) {
+    for (const bool option : {true, false}) {
+        SCOPED_TRACE(option ? "with the option" : "without it");
+        engine::Engine::Reset();
+        engine::Engine::SetPlatform(std::make_unique<dorvek::test::ScriptedInput>());
+        auto ground = engine::Node::Create("ground");
+        ground->SetLayer(engine::Layers::Road);
+        auto* road = ground->AddComponent<engine::MeshCollider>();
+        const float l = 2000.0f;
+        road->vertices = {{-l, 0, -l}, {l, 0, -l}, {l, 0, l}, {-l, 0, l}};
+        road->indices = {0, 2, 1, 0, 3, 2};
+        engine::CarController* car = engine::CarBuilder::Build("car", nullptr, {0, 0.3f, 0});
+        engine::VehicleTuning tuning;
+        tuning.useExhaustFlame = option;
+        car->ApplyTuning(tuning);
+        car->GetNode().AddComponent<CarEffects>();
+        for (int i = 0; i < 25; ++i) engine::Engine::Step(engine::Time::FixedDeltaTime());
+        engine::Node* flameNode = car->GetNode().Find("NitroFlame");
+        ASSERT_NE(flameNode, nullptr);
+        auto* flame = flameNode->GetComponent<engine::ParticleSystem>();
+        car->SetThrottle(1.0f);
+        int flaming = 0;
+        for (int i = 0; i < 50 * 8; ++i) {
+            engine::Engine::Step(engine::Time::FixedDeltaTime());
+            ASSERT_FALSE(car->NitroActive());
+            flaming += flame->IsPlaying() ? 1 : 0;
+        }
+        EXPECT_GT(car->ForwardSpeedKmh(), 40.0f) << "the car did not get going";
+        if (option)
+            EXPECT_GT(flaming, 0);
+        else
+            EXPECT_EQ(flaming, 0);
+    }
+    engine::Engine::Reset();
+    engine::Engine::SetPlatform(nullptr);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(LocalCarDutiesTest, HandbrakeDriftCountsAndBuzzesEveryDriftingStep) {
         Steps(1);
         if (car->IsDrifting() && car->IsGrounded()) {
             ++drifting;
-            expected += std::abs(car->DriftAngle() * 0.02f * 100.0f);
+            expected += std::abs(car->DriftAngleRadians() * 0.02f * 100.0f);
         }
     }
     ASSERT_GT(drifting, 10);

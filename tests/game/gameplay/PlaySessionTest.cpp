@@ -10,6 +10,7 @@
 #include "engine/ui/Canvas.h"
 #include "framework/GameManager.h"
 #include "framework/Loading.h"
+#include "framework/console/ScriptRunner.h"
 #include "framework/localization/LocalKit.h"
 #include "framework/ui/LocalText.h"
 #include "game/gameplay/GameLogic_FreeDrive.h"
@@ -115,6 +116,41 @@ TEST_F(PlaySessionTest, FreeDriveSwitchesScenesAndGoesHomeOnlyWhenThePauseScreen
     logic.reset();
     session.ClosePause(true);  // the logic is gone: nothing happens
     EXPECT_EQ(calls.size(), 4u);
+}
+
+// The developers' `state State_Main` from the playground goes home as the pause screen's Home does;
+// elsewhere, and for any other state, it only opens the state.
+TEST_F(PlaySessionTest, TheStateCommandForTheMainMenuLeavesThePlaygroundAsHomeDoes) {
+    std::vector<std::string> calls;
+    test::FakeScene garage("garage", calls), playground("playground", calls);
+    session.SetGarage(&garage);
+    session.SetPlayground(&playground);
+    auto run = [](const std::string& script) {
+        Dorvek::ScriptRunner::ResetForTests();
+        Dorvek::ScriptRunner::Options options;
+        options.waitForStartup = false;
+        Dorvek::ScriptRunner::Start(Dorvek::ScriptRunner::Parse(script), options);
+        for (int i = 0; i < 5 && !Dorvek::ScriptRunner::Finished(); ++i) engine::Engine::Step(1.0f / 60);
+        ASSERT_TRUE(Dorvek::ScriptRunner::Finished());
+        ASSERT_EQ(Dorvek::ScriptRunner::ExitCode(), 0) << script;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(run("state State_Main"));
+    EXPECT_TRUE(calls.empty()) << "from the menus nothing is unloaded";
+
+    auto logic = std::make_shared<GameLogic_League>("total");
+    PlayInfo::Reset(PlayInfo::Mode::League, logic);
+    logic->OnStart();
+    GameLogic_League::infos["total"] = LeagueInfo{};
+    ASSERT_NO_FATAL_FAILURE(run("state State_Settings"));
+    EXPECT_EQ(GameManager::TypeStack().front(), "State_Settings");
+    EXPECT_EQ(calls, (std::vector<std::string>{"-garage", "+playground"}));
+
+    ASSERT_NO_FATAL_FAILURE(run("state State_Main"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"-garage", "+playground", "-playground", "+garage"}));
+    EXPECT_EQ(GameManager::TypeStack(), std::vector<std::string>{"State_Main"});
+    EXPECT_TRUE(GameLogic_League::infos.empty()) << "the league's own way home";
+    Dorvek::ScriptRunner::ResetForTests();
 }
 
 TEST_F(PlaySessionTest, MissingPartsAreLoggedErrorsOnce) {

@@ -9,7 +9,7 @@
 
 namespace game {
 
-class PlayingScreenFixture : public uitest::UiFixture {
+class PlayingScreenFixture : public dorvek::test::UiFixture {
   protected:
     void SetUp() override {
         UiFixture::SetUp();

@@ -32,6 +32,7 @@
 #include "game/gameplay/RewardLogic.h"
 #include "game/garage/Garage.h"
 #include "game/online/RadioCarSync.h"
+#include "game/online/RoomPayloadRouter.h"
 #include "game/online/RoomPayloads.h"
 #include "game/profile/EconomyPopups.h"
 #include "game/profile/Profile.h"
@@ -118,9 +119,10 @@ class GarageAndPlaygroundTest : public ::testing::Test {
         *p->carModel = *Factory::Cars::CreatBaseModel(carId);
         PlayInfo::players.push_back(p);
         remotes.push_back(p);
+        router.Open(p);
         return p;
     }
-    // What the room logic and the car's own synchroniser do with a payload of `p`.
+    // What the room logic and the car's synchroniser (through the router) do with a payload of `p`.
     static void Deliver(const PlayerPtr& p, const Dorvek::Network::BufferWriter& w, int type) {
         p->ValidateCar(type);
         p->net->OnReceived().Invoke(w.Bytes().data(), static_cast<std::uint8_t>(w.Length()));
@@ -176,6 +178,7 @@ class GarageAndPlaygroundTest : public ::testing::Test {
     std::unique_ptr<PlaySession> session;
     std::shared_ptr<engine::Node> garage, loader;
     std::vector<PlayerPtr> remotes;
+    RoomPayloadRouter router{"[GarageTest]", nullptr};
 };
 
 TEST_F(GarageAndPlaygroundTest, EnteringAndLeavingThreeTimesKeepsThePlaygroundOutOfTheMenus) {

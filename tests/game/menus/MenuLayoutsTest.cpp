@@ -2,9 +2,13 @@
 // font and inside the screen, and no two shown buttons overlap.
 #include "tests/game/menus/MenuTestRig.h"
 
+#include "engine/assets/Template.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextGenerator.h"
+#include "game/online/UiChatBox.h"
+#include "game/online/UiChatLog.h"
+#include "game/online/UiRadioPanel.h"
 
 namespace game::test {
 namespace {
@@ -71,6 +75,37 @@ TEST_F(MenuTest, EveryScreenFitsBothOrientations) {
                         << buttons[i]->GetNode().Name() << " / " << buttons[j]->GetNode().Name();
                 }
         }
+    }
+}
+
+// The chat lines that float over every screen (a room full of greetings) keep off the main menu's
+// buttons (profile, currency chips, shop cards) in both orientations.
+TEST_F(MenuTest, TheChatOverlayKeepsOffTheMainMenusButtons) {
+    auto panel = engine::Instantiate(UiRadioPanel::kTemplate);
+    ASSERT_NE(panel, nullptr);
+    for (glm::vec2 size : {glm::vec2(1280, 720), glm::vec2(720, 1280)}) {
+        SCOPED_TRACE(size.x > size.y ? "landscape" : "portrait");
+        engine::Input::SetScreenSize(size);
+        auto* state = Dorvek::GameManager::OpenState("State_Main", false);
+        ASSERT_NE(state, nullptr);
+        Run(1.5);
+        UiChatLog* overlay = nullptr;
+        for (UiChatLog* log : UiChatLog::All())
+            if (dynamic_cast<UiChatBox*>(log) == nullptr) overlay = log;
+        ASSERT_NE(overlay, nullptr);
+        for (int i = 0; i < overlay->maxCount; ++i) UiChatLog::ReceivedChat("Racer", "hello there");
+        Run(0.1);
+        engine::UiSystem::Layout();
+        int lines = 0;
+        for (const auto& entry : overlay->GetNode().Children()) {
+            if (!entry->ActiveInHierarchy()) continue;
+            ++lines;
+            const engine::Rect line = entry->GetComponent<engine::RectTransform>()->WorldRect();
+            for (auto* b : state->GetNode().GetComponentsInChildren<engine::Button>())
+                EXPECT_FALSE(Overlap(line, b->GetNode().GetComponent<engine::RectTransform>()->WorldRect()))
+                    << b->GetNode().Name();
+        }
+        EXPECT_EQ(lines, overlay->maxCount);
     }
 }
 

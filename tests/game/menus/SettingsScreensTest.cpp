@@ -1,6 +1,7 @@
 // The leagues and settings screens built from their real templates over the headless menus.
 #include <gtest/gtest.h>
 
+#include "engine/assets/Template.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Settings.h"
@@ -19,6 +20,7 @@
 #include "game/menus/Popup_ControlsLayout.h"
 #include "game/menus/Popup_InputName.h"
 #include "game/menus/SettingsControlsTab.h"
+#include "game/menus/State_Main.h"
 #include "game/menus/State_Settings.h"
 #include "game/settings/ControlSettings.h"
 #include "game/ui/Popup_Confirm.h"
@@ -161,6 +163,44 @@ TEST_F(SettingsScreens, AButtonPlaysOneSoundTheCataloguesClickOrForABackButtonIt
         EXPECT_EQ(sounds->LastPlayed(), engine::AudioClip::Load(c.clip)) << c.button;
     }
     Dorvek::AudioManager::ResetForTests();
+}
+
+// A settings button opens the settings as a popup over whatever screen is up: through the button its
+// "button" field names, else the one on its own node; on a node without a button it removes itself.
+TEST_F(SettingsScreens, ASettingsButtonOpensTheSettingsOverTheScreen) {
+    auto* main = Open<State_Main>();
+    ASSERT_NE(main, nullptr);
+    struct Case {
+        const char* name;
+        const char* json;
+        const char* buttonAt;  // the node whose button opens the settings; none: it removed itself
+    } cases[] = {
+        {"OnItsNode", R"({"name": "B", "components": [{"type": "Button"}, {"type": "UiSettingsButton"}]})",
+         ""},
+        {"ByPath",
+         R"({"name": "B", "components": [{"type": "UiSettingsButton", "button": "Inner"}],
+             "children": [{"name": "Inner", "components": [{"type": "Button"}]}]})",
+         "Inner"},
+        {"NoButton", R"({"name": "B", "components": [{"type": "UiSettingsButton"}]})", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto node = engine::Instantiate(engine::Template(c.name, engine::Json::parse(c.json)));
+        ASSERT_NE(node, nullptr);
+        Run(0.1);
+        if (c.buttonAt == nullptr) {
+            EXPECT_EQ(node->GetComponent<UiSettingsButton>(), nullptr);
+            continue;
+        }
+        engine::Node* at = *c.buttonAt ? node->Find(c.buttonAt) : node.get();
+        ASSERT_NE(at, nullptr);
+        at->GetComponent<engine::Button>()->Press();
+        Run(0.1);
+        EXPECT_TRUE(PopupOpen("State_Settings"));
+        EXPECT_EQ(GameManager::CurrentState(), main) << "the screen under it stays";
+        GameManager::ClosePopup(true);
+        Run(0.1);
+    }
 }
 
 TEST_F(SettingsScreens, LoginPopupNeedsBothFieldsAndConfirmation) {

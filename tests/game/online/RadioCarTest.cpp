@@ -18,12 +18,14 @@
 #include "game/gameplay/SpawnPoint.h"
 #include "game/online/RadioCar_Mine.h"
 #include "game/online/RadioCar_Other.h"
+#include "game/online/RoomPayloadRouter.h"
 #include "game/online/RoomPayloads.h"
 #include "game/session/PlayInfo.h"
 #include "game/session/PlaySession.h"
 #include "tests/framework/network/FakeSocket.h"
 #include "tests/framework/network/NetTestSupport.h"
 #include "tests/game/gameplay/PlaySessionFakes.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace game {
 namespace {
@@ -37,7 +39,7 @@ namespace P = RoomPayloads;
 class RadioCarTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto s = std::make_unique<nettest::FakeSocket>();
+        auto s = std::make_unique<dorvek::test::FakeSocket>();
         socket = s.get();
         Radio::ResetForTests(std::move(s));
         PlayInfo::ResetForTests();
@@ -57,7 +59,7 @@ class RadioCarTest : public ::testing::Test {
         const std::vector<std::uint8_t> device(32, 'C');
         Radio::Connect("127.0.0.1:36000", device);
         engine::Engine::Step(0.05f);
-        socket->Push(nettest::LoginReply(9, 1, 2, index));
+        socket->Push(dorvek::test::LoginReply(9, 1, 2, index));
         engine::Engine::Step(0.05f);
         ASSERT_TRUE(Radio::IsConnected());
     }
@@ -85,17 +87,27 @@ class RadioCarTest : public ::testing::Test {
         car->SetCanControl(drivable);
         auto* sync = car->GetNode().AddComponent<RadioCar_Other>();
         sync->SetOwner(remote);
+        router.Open(remote);  // as the room logic does when the player appears
         Steps(2);
         return sync;
     }
 
-    nettest::FakeSocket* socket = nullptr;
+    dorvek::test::FakeSocket* socket = nullptr;
     std::unique_ptr<PlaySession> session;
     test::FakeCarAssembly* cars = nullptr;
     std::vector<std::string> calls;
     test::FakeScene garage{"garage", calls};
     test::FakeScene playground{"playground", calls};
     PlayerPtr remote;
+    void Receive(const std::vector<std::uint8_t>& payload) {
+        remote->net->OnReceived().Invoke(payload.data(), static_cast<std::uint8_t>(payload.size()));
+    }
+    // The one subscriber of remote payloads; `roomLogic` stands in for the room logic's handling.
+    RoomPayloadRouter::Handler roomLogic;
+    RoomPayloadRouter router{
+        "[RadioCarTest]", [this](const PlayerPtr& p, RadioMessageType t, Dorvek::Network::BufferReader& b) {
+            if (roomLogic) roomLogic(p, t, b);
+        }};
 };
 
 TEST_F(RadioCarTest, TheLocalCarSendsMotionFifteenTimesASecondAndItsModelEveryTwo) {
@@ -122,7 +134,7 @@ TEST_F(RadioCarTest, TheLocalCarSendsMotionFifteenTimesASecondAndItsModelEveryTw
         engine::Engine::Step(0.02f);
         countTypes(types);
         if (i % 40 == 0) {
-            socket->Push(nettest::ServerDatagram(
+            socket->Push(dorvek::test::ServerDatagram(
                 MessageType::Ping, 0, [](BufferWriter& w) { w.AppendLong(0).AppendLong(1).AppendByte(0); }));
         }
     }
@@ -138,7 +150,7 @@ TEST_F(RadioCarTest, TheLocalCarSendsMotionFifteenTimesASecondAndItsModelEveryTw
         engine::Engine::Step(0.02f);
         countTypes(types);
         if (i % 40 == 0) {
-            socket->Push(nettest::ServerDatagram(
+            socket->Push(dorvek::test::ServerDatagram(
                 MessageType::Ping, 0, [](BufferWriter& w) { w.AppendLong(0).AppendLong(1).AppendByte(0); }));
         }
     }
@@ -262,6 +274,66 @@ TEST_F(RadioCarTest, AParkedCopyWhoseOwnerDrivesOffMovesToThePlaygroundAsTheSame
         Steps(1);
         PlayInfo::players.pop_back();
     }
+}
+
+TEST_F(RadioCarTest, EachPayloadIsJudgedOnceAndReachesTheRoomLogicBeforeTheCar) {
+    RadioCar_Other* sync = RemoteCar(true);
+    std::vector<std::string> heard;
+    roomLogic = [&](const PlayerPtr& p, RadioMessageType type, Dorvek::Network::BufferReader&) {
+        EXPECT_EQ(p, remote);
+        heard.push_back(RadioMessageTypeName(static_cast<std::uint8_t>(type)) +
+                        std::string(sync->Throttle().input != 0.0f ? " after the car" : ""));
+    };
+    const auto motion = Motion({0, 0.4f, 0}, {1, 0, 0}, P::Throttle);
+    auto wrapped = motion;
+    wrapped[3] = 0x00;
+    wrapped[4] = 0x80;  // -32768
+    dorvek::test::LogRecorder log;
+    Receive(wrapped);
+    Receive({12, 0, 0});
+    EXPECT_EQ(log.CountContaining("Dropped a payload"), 2) << "one line for each, from one judge";
+    EXPECT_EQ(log.CountContaining("[RadioCarTest] Dropped a payload from player 5: "), 2);
+    EXPECT_EQ(router.Dropped(), 2);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(sync->Throttle().input, 0.0f);
+
+    Receive(motion);
+    EXPECT_EQ(heard, std::vector<std::string>{"InPlaying"});
+    EXPECT_EQ(sync->Throttle().input, 1.0f);
+    EXPECT_EQ(log.CountContaining("Dropped a payload"), 2);
+
+    // The steady stream of a driving car's motion allocates nothing on its way to the car.
+    roomLogic = nullptr;
+    Receive(motion);
+    dorvek::test::AllocationScope scope;
+    for (int i = 0; i < 30; ++i) Receive(motion);
+    EXPECT_EQ(scope.Count(), 0);
+}
+
+TEST_F(RadioCarTest, ACarBuiltWhileAPayloadIsHandledHearsFromTheNextOne) {
+    remote = std::make_shared<Player>();
+    remote->net = std::make_shared<NetPlayer>();
+    remote->net->SetId(5);
+    remote->carModel->id = 1;
+    PlayInfo::players.push_back(remote);
+    router.Open(remote);
+    RadioCar_Other* built = nullptr;
+    roomLogic = [&](const PlayerPtr& p, RadioMessageType, Dorvek::Network::BufferReader&) {
+        if (built != nullptr) return;
+        engine::CarController* car = engine::CarBuilder::Build("Car", nullptr, {0, 0.4f, 0});
+        car->SetCanControl(true);
+        built = car->GetNode().AddComponent<RadioCar_Other>();
+        built->SetOwner(p);
+    };
+    const auto motion = Motion({0, 0.4f, 0}, {10, 0, 0}, P::Throttle);
+    Receive(motion);
+    ASSERT_NE(built, nullptr);
+    // Its start would set aside a sample taken before it: it waits for the next payload.
+    EXPECT_EQ(built->Throttle().input, 0.0f);
+    Steps(2);
+    Receive(motion);
+    EXPECT_EQ(built->Throttle().input, 1.0f);
+    EXPECT_TRUE(built->Smoother().Fresh(engine::Time::GameTime()));
 }
 
 }  // namespace

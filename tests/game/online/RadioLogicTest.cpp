@@ -25,9 +25,9 @@ namespace {
 using Dorvek::Network::BufferWriter;
 using Dorvek::Network::MessageType;
 using Dorvek::Network::Radio;
-using nettest::FakeSocket;
-using nettest::LoginReply;
-using nettest::ServerDatagram;
+using dorvek::test::FakeSocket;
+using dorvek::test::LoginReply;
+using dorvek::test::ServerDatagram;
 
 class RadioLogicTest : public ::testing::Test {
   protected:
@@ -292,7 +292,7 @@ TEST_F(RadioLogicTest, DispatchAndDrops) {
     EXPECT_EQ(bob->stats.mission, MissionType::Drift);
     EXPECT_FLOAT_EQ(bob->stats.score, 1.5f);
 
-    nettest::LogRecorder log;
+    dorvek::test::LogRecorder log;
     const int before = RadioLogic::DroppedPayloads();
     Reliable(4, {3, 7, 0});  // short Stats
     Reliable(4, Name(2, std::string(80, 'x')));

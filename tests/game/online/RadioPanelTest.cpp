@@ -14,6 +14,7 @@
 #include "game/online/RadioChatLogic.h"
 #include "game/online/UiChatBox.h"
 #include "game/online/UiChatButton.h"
+#include "game/online/UiChatLog.h"
 #include "game/online/UiRadioPanel.h"
 
 namespace game {
@@ -81,6 +82,33 @@ TEST_F(RadioPanelTest, AChatLineReadsRightToLeftWithTheNameFirst) {
         // line (a Latin name keeps its own order inside).
         EXPECT_EQ(shown,
                   PersianTextUI::ShapeText(salam, true) + " :" + PersianTextUI::ShapeText(c.name, true));
+    }
+}
+
+// Fifteen players arriving at once greet us in the same frame: the overlay over the menus keeps only
+// its newest few lines on screen, then and in the frames after.
+TEST_F(RadioPanelTest, ABurstOfGreetingsLeavesOnlyTheNewestLinesOnTheOverlay) {
+    UiChatLog* overlay = nullptr;
+    for (UiChatLog* log : UiChatLog::All())
+        if (dynamic_cast<UiChatBox*>(log) == nullptr) overlay = log;
+    ASSERT_NE(overlay, nullptr);
+    const std::size_t limit = static_cast<std::size_t>(overlay->maxCount);
+    ASSERT_LT(limit, 15u);
+    std::vector<std::string> names;
+    for (int i = 1; i <= 15; ++i) {
+        names.push_back(std::string("Racer") + static_cast<char>('A' + i));  // digits would be shaped
+        UiChatLog::ReceivedChat(names.back(), "hi");
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const std::vector<std::string> shown = overlay->Entries();
+        ASSERT_EQ(shown.size(), limit);
+        EXPECT_NE(shown.back().find(names.back()), std::string::npos);
+        EXPECT_NE(shown.front().find(names[15 - limit]), std::string::npos);
+        std::size_t active = 0;
+        for (const auto& child : overlay->GetNode().Children()) active += child->ActiveSelf() ? 1 : 0;
+        EXPECT_EQ(active, limit) << "lines on their way out are still drawn";
+        engine::Engine::Step(0.1f);
     }
 }
 

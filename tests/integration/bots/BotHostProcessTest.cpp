@@ -108,18 +108,18 @@ TEST(BotHostProcess, OneProcessServesTwoRoomsAndTearsDownTheOneItsHumanLeft) {
 
     const std::uint16_t admin = dorvek::test::AdminPortIn(rig.Log("host.log"));
     ASSERT_NE(admin, 0) << rig.Log("host.log");
-    testsupport::HttpAnswer metrics;
+    dorvek::test::HttpAnswer metrics;
     EXPECT_TRUE(runUntil(
         [&] {
-            metrics = testsupport::HttpGet(admin, "/metrics");
-            return testsupport::MetricValue(metrics.body, "dorvek_bots_bots") == 4.0;
+            metrics = dorvek::test::HttpGet(admin, "/metrics");
+            return dorvek::test::MetricValue(metrics.body, "dorvek_bots_bots") == 4.0;
         },
         20.0, 200))
         << metrics.body;
-    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_rooms"), 2.0);
-    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_room_bots{room=\"0\"}"), 2.0);
-    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_room_bots{room=\"1\"}"), 2.0);
-    EXPECT_EQ(testsupport::HttpGet(admin, "/health").body, "ok\n");
+    EXPECT_EQ(dorvek::test::MetricValue(metrics.body, "dorvek_bots_rooms"), 2.0);
+    EXPECT_EQ(dorvek::test::MetricValue(metrics.body, "dorvek_bots_room_bots{room=\"0\"}"), 2.0);
+    EXPECT_EQ(dorvek::test::MetricValue(metrics.body, "dorvek_bots_room_bots{room=\"1\"}"), 2.0);
+    EXPECT_EQ(dorvek::test::HttpGet(admin, "/health").body, "ok\n");
 
     // The first human goes: room 0's bots and playground go, room 1 plays on in the same process.
     first.Quit();
@@ -131,13 +131,13 @@ TEST(BotHostProcess, OneProcessServesTwoRoomsAndTearsDownTheOneItsHumanLeft) {
                                                                               << rig.Log("host.log");
     EXPECT_TRUE(runUntil(
         [&] {
-            metrics = testsupport::HttpGet(admin, "/metrics");
-            return testsupport::MetricValue(metrics.body, "dorvek_bots_rooms") == 1.0;
+            metrics = dorvek::test::HttpGet(admin, "/metrics");
+            return dorvek::test::MetricValue(metrics.body, "dorvek_bots_rooms") == 1.0;
         },
         5.0, 200))
         << metrics.body;
-    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_bots"), 2.0) << metrics.body;
-    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_room_bots{room=\"1\"}"), 2.0)
+    EXPECT_EQ(dorvek::test::MetricValue(metrics.body, "dorvek_bots_bots"), 2.0) << metrics.body;
+    EXPECT_EQ(dorvek::test::MetricValue(metrics.body, "dorvek_bots_room_bots{room=\"1\"}"), 2.0)
         << metrics.body;
 
     const int status = rig.Stop(host, SIGTERM);

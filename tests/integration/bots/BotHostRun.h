@@ -29,18 +29,18 @@ inline std::uint16_t AdminPortIn(const std::string& log) {
 // Reads the rooms' player counts as an unseated session (an operator's view of the server).
 class RoomCount {
   public:
-    explicit RoomCount(std::uint16_t port) : player_(port, testsupport::LoginOf('c'), -2) {}
+    explicit RoomCount(std::uint16_t port) : player_(port, dorvek::test::LoginOf('c'), -2) {}
     int Of(int room) {
         dorvek::protocol::RoomsReply reply;
         const auto& s = player_.session;
-        if (!player_.Ask(testsupport::Encoded(dorvek::protocol::RoomsRequest{s.token, s.id, false, 0, 4}),
+        if (!player_.Ask(dorvek::test::Encoded(dorvek::protocol::RoomsRequest{s.token, s.id, false, 0, 4}),
                          reply))
             return -1;
         return reply.count > room ? reply.players[static_cast<std::size_t>(room)] : -1;
     }
 
   private:
-    testsupport::RawPlayer player_;  // room -2 asks for no seat: the Join is refused as Invalid
+    dorvek::test::RawPlayer player_;  // room -2 asks for no seat: the Join is refused as Invalid
 };
 
 }  // namespace dorvek::test

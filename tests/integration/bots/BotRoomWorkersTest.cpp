@@ -64,20 +64,20 @@ TEST(BotRoomWorkers, AWorkerFillsTheHumansRoomAndEndsAfterThem) {
     // The operator's view: the supervisor's admin endpoint counts the worker and its seated bots.
     const std::uint16_t admin = dorvek::test::AdminPortIn(ReadFile(log));
     ASSERT_NE(admin, 0) << ReadFile(log);
-    testsupport::HttpAnswer metrics;
+    dorvek::test::HttpAnswer metrics;
     EXPECT_TRUE(runUntil(
         [&] {
-            metrics = testsupport::HttpGet(admin, "/metrics");
-            return testsupport::MetricValue(metrics.body, "dorvek_bots_bots") == 2.0;
+            metrics = dorvek::test::HttpGet(admin, "/metrics");
+            return dorvek::test::MetricValue(metrics.body, "dorvek_bots_bots") == 2.0;
         },
         20.0, 200))
         << metrics.body;
-    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_workers"), 1.0);
-    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_room_bots{room=\"0\"}"), 2.0);
-    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_worker_starts_total"), 1.0);
-    EXPECT_EQ(testsupport::MetricValue(metrics.body, "dorvek_bots_rooms_with_players"), 1.0);
+    EXPECT_EQ(dorvek::test::MetricValue(metrics.body, "dorvek_bots_workers"), 1.0);
+    EXPECT_EQ(dorvek::test::MetricValue(metrics.body, "dorvek_bots_room_bots{room=\"0\"}"), 2.0);
+    EXPECT_EQ(dorvek::test::MetricValue(metrics.body, "dorvek_bots_worker_starts_total"), 1.0);
+    EXPECT_EQ(dorvek::test::MetricValue(metrics.body, "dorvek_bots_rooms_with_players"), 1.0);
     EXPECT_NE(metrics.body.find("# TYPE dorvek_bots_worker_starts_total counter"), std::string::npos);
-    EXPECT_EQ(testsupport::HttpGet(admin, "/health").body, "ok\n");
+    EXPECT_EQ(dorvek::test::HttpGet(admin, "/health").body, "ok\n");
 
     human.Quit();
     // The log is read whole each time: every 200 ms is soon enough.

@@ -4,55 +4,39 @@
 // the claim), and a challenge the operators add to the file shows when the screen fetches the list.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/core/Device.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Folders.h"
-#include "engine/input/Input.h"
-#include "engine/net/HttpTransfer.h"
-#include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
-#include "framework/Core.h"
 #include "framework/GameManager.h"
 #include "framework/Loading.h"
 #include "framework/localization/Extensions.h"
-#include "framework/localization/LocalKit.h"
-#include "framework/online/Http.h"
 #include "framework/online/Online.h"
-#include "framework/storage/SecurePrefs.h"
 #include "game/account/Account.h"
 #include "game/gameplay/Challenges.h"
 #include "game/menus/State_Challenges.h"
 #include "game/profile/EconomyPopups.h"
 #include "game/profile/Profile.h"
-#include "game/profile/ResourceCounters.h"
 #include "game/records/PlayerStats.h"
 #include "tests/support/LocalWebServer.h"
+#include "tests/support/OnlineGame.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using dorvek::test::Balance;
+using dorvek::test::OnlineGame;
 using game::Account;
 using game::Challenges;
 using game::Profile;
-
-struct Balance {
-    int money = 0, gold = 0, keys = 0;
-    static Balance Now() { return {Profile::Coins().value, Profile::Gems().value, Profile::Keys().value}; }
-    bool operator==(const Balance&) const = default;
-};
 
 fs::path CopiedConfigs() {
     const fs::path to = engine::Folders::Cache() / "challenge-configs";
@@ -65,77 +49,28 @@ class ChallengeFlow : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(web_.Running()) << "dorvek-web did not start";
-        engine::Engine::Init();
-        Dorvek::Http::ResetForTests();
-        Dorvek::Online::ResetForTests();
-        ::setenv("DORVEK_ONLINE_DOMAIN", web_.BaseUrl().c_str(), 1);
-        Dorvek::Core::ResetForTests();
-        Dorvek::Core::SetCheckInternetConnection(false);
-        engine::Input::SetScreenSize({1280, 720});
-        Dorvek::Localization::LocalKit::OnRuntimeInitialize();
-        Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);
-        canvas_ = engine::Node::Create("GameCanvas");
-        Dorvek::GameManager::SetCanvas(canvas_->AddComponent<engine::Canvas>());
+        game_.emplace(web_.BaseUrl());
         game::EconomyPopups::openConfirm = [this](const game::ConfirmRequest& r) {
             messages.push_back(r.text);
         };
-        const fs::path root = engine::Folders::Cache() / "phone";
-        fs::create_directories(root / "data");
-        fs::create_directories(root / "cache");
-        engine::Folders::Override(root / "data", root / "cache");
-        Dorvek::Core::Instance().deviceId = "challenge-phone";
-        Dorvek::SecurePrefs::SetKey(std::string_view("challenge-flow-key-0123456789"));
+        OnlineGame::UsePhone(engine::Folders::Cache() / "phone", "challenge-phone",
+                             "challenge-flow-key-0123456789");
     }
     void TearDown() override {
-        Dorvek::GameManager::ResetForTests();
-        canvas_.reset();
-        Account::ResetForTests();
-        Profile::ResetForTests();
         Challenges::ResetForTests();
-        game::EconomyPopups::ResetForTests();
-        game::ResourceCounters::ResetForTests();
-        engine::Device::ClearQuitRequest();
-        Dorvek::Http::ResetForTests();
-        engine::Engine::Reset();
-        engine::HttpTransfer::CloseIdleConnections();
-        ::unsetenv("DORVEK_ONLINE_DOMAIN");
-        Dorvek::Core::ResetForTests();
-        Dorvek::SecurePrefs::ResetForTests();
+        game_.reset();
     }
     // The game starting: stored account, login, saved game, and the challenge list it kept.
-    void Start() {
-        Account::ResetForTests();
-        Profile::ResetForTests();
-        Challenges::ResetForTests();
-        Dorvek::Online::ResetForTests();
-        Dorvek::Loading::ResetForTests();
-        Account::LoadLocalData();
-        bool loggedIn = false;
-        Account::Login([&] { loggedIn = true; });
-        ASSERT_TRUE(StepUntil([&] { return loggedIn; })) << "no login";
-        bool loaded = false;
-        Account::GetData([&](std::string json) {
-            Profile::Deserialize(json);
-            loaded = true;
-        });
-        ASSERT_TRUE(StepUntil([&] { return loaded; })) << "no saved game";
+    static void Start() {
+        ASSERT_NO_FATAL_FAILURE(OnlineGame::Start([] { Challenges::ResetForTests(); }));
         Challenges::LoadStored();
-    }
-    static bool StepUntil(const std::function<bool()>& done, double maxRealSeconds = 20.0) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxRealSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            engine::Engine::Step(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
     }
     // The challenges screen once its download has answered, shown so its buttons take touches.
     static game::State_Challenges* OpenChallenges() {
         auto* s =
             dynamic_cast<game::State_Challenges*>(Dorvek::GameManager::OpenState("State_Challenges", false));
         if (!s) return nullptr;
-        if (!StepUntil([&] { return s->Fetched(); })) return nullptr;
+        if (!OnlineGame::StepUntil([&] { return s->Fetched(); })) return nullptr;
         engine::Engine::Advance(1.2, 1.0f / 60.0f);
         return s;
     }
@@ -156,7 +91,7 @@ class ChallengeFlow : public ::testing::Test {
         engine::UiSystem::Layout();
         engine::UiSystem::Tap(button.GetNode().GetComponent<engine::RectTransform>()->WorldRect().Center());
         ASSERT_EQ(Dorvek::Loading::Count(), before + 1) << "the tap did not claim";
-        ASSERT_TRUE(StepUntil([&] { return Dorvek::Loading::Count() == before; }, 10.0));
+        ASSERT_TRUE(OnlineGame::StepUntil([&] { return Dorvek::Loading::Count() == before; }, 10.0));
     }
     static std::string Persian(const std::string& text) {
         return Dorvek::Localization::Extensions::Persian(text);
@@ -165,7 +100,7 @@ class ChallengeFlow : public ::testing::Test {
     const fs::path configs_ = CopiedConfigs();
     dorvek::test::LocalWebServer web_{engine::Folders::Cache() / "challenge-web",
                                       {"--configs", configs_.string()}};
-    std::shared_ptr<engine::Node> canvas_;
+    std::optional<OnlineGame> game_;
     std::vector<std::string> messages;
 };
 
@@ -257,7 +192,7 @@ TEST_F(ChallengeFlow, AChallengeAddedToTheServersFileShowsWhenTheScreenFetchesTh
     Challenges::RecordMission(game::MissionType::Collectible, coins);
     std::optional<Challenges::ClaimResult> result;
     Challenges::Claim("night_rider", [&](Challenges::ClaimResult r) { result = r; });
-    ASSERT_TRUE(StepUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(OnlineGame::StepUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, Challenges::ClaimResult::Paid) << Dorvek::Online::Error();
 }
 

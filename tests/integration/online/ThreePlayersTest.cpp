@@ -87,7 +87,7 @@ class ThreePlayers : public ::testing::Test {
         ASSERT_TRUE(web_.Running()) << "dorvek-web did not start";
         // A free UDP port: bound once to learn it, then given to the server.
         {
-            testsupport::RawUdp probe;
+            dorvek::test::RawUdp probe;
             realtimePort_ = probe.Port();
         }
         realtime_ = Spawn(ShellQuote(std::string(DORVEK_BINARY_DIR) + "/dorvek-realtime") +

@@ -49,22 +49,22 @@ TEST(RealtimeDaemon, FullSocketsStarveNeitherTimeOutsNorCountersNorSigterm) {
         if (std::string(threads) != "1") EXPECT_NE(daemon.Log().find("relays_by=room"), std::string::npos);
         // A full room: every relay into it costs the server sixteen sends, so four senders keep its
         // sockets fuller than its threads can empty.
-        std::vector<std::unique_ptr<testsupport::RawPlayer>> room;
+        std::vector<std::unique_ptr<dorvek::test::RawPlayer>> room;
         for (int i = 0; i < 16; ++i)
-            room.push_back(std::make_unique<testsupport::RawPlayer>(
-                port, testsupport::LoginOf(static_cast<std::uint8_t>('A' + i))));
+            room.push_back(std::make_unique<dorvek::test::RawPlayer>(
+                port, dorvek::test::LoginOf(static_cast<std::uint8_t>('A' + i))));
         for (const auto& s : room) ASSERT_EQ(s->header.room, 0);
         // The subject: a session that logs in and then stays silent.
-        testsupport::RawUdp player;
-        player.SendTo(port, testsupport::Encoded(testsupport::LoginOf('t')));
+        dorvek::test::RawUdp player;
+        player.SendTo(port, dorvek::test::Encoded(dorvek::test::LoginOf('t')));
         ASSERT_TRUE(player.Receive(2000));
 
         std::atomic<bool> flooding{true};
         std::vector<std::thread> flood;
         for (int t = 0; t < 4; ++t)
             flood.emplace_back([&, t] {
-                const testsupport::RawPlayer& s = *room[static_cast<std::size_t>(t)];
-                const auto relay = testsupport::Encoded(protocol::UnreliableRequest{
+                const dorvek::test::RawPlayer& s = *room[static_cast<std::size_t>(t)];
+                const auto relay = dorvek::test::Encoded(protocol::UnreliableRequest{
                     s.header, protocol::kTargetAllByte, std::vector<std::uint8_t>(200, 1)});
                 while (flooding) s.socket.SendTo(port, relay);
             });
@@ -161,12 +161,12 @@ TEST(RealtimeDaemon, TheAdminEndpointServesMetricsAndHealthOnLoopbackOnly) {
         if (at != std::string::npos) admin = static_cast<std::uint16_t>(std::stoi(log.substr(at + 28)));
         return admin != 0;
     }));
-    testsupport::RawPlayer a(port, testsupport::LoginOf('a'), 1), b(port, testsupport::LoginOf('b'), 1);
+    dorvek::test::RawPlayer a(port, dorvek::test::LoginOf('a'), 1), b(port, dorvek::test::LoginOf('b'), 1);
     ASSERT_EQ(b.header.room, 1);
     for (int i = 0; i < 5; ++i) a.Say({1, 2, 3});
     ASSERT_TRUE(WaitFor([&] { return b.socket.Drain().size() > 0; }));
 
-    const testsupport::HttpAnswer metrics = testsupport::HttpGet(admin, "/metrics");
+    const dorvek::test::HttpAnswer metrics = dorvek::test::HttpGet(admin, "/metrics");
     ASSERT_EQ(metrics.status, 200);
     const struct {
         const char* series;
@@ -185,17 +185,17 @@ TEST(RealtimeDaemon, TheAdminEndpointServesMetricsAndHealthOnLoopbackOnly) {
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.series);
-        const auto v = testsupport::MetricValue(metrics.body, e.series);
+        const auto v = dorvek::test::MetricValue(metrics.body, e.series);
         ASSERT_TRUE(v.has_value()) << metrics.body;
         EXPECT_GE(*v, e.atLeast);
         EXPECT_LE(*v, e.atMost);
     }
     EXPECT_NE(metrics.body.find("# TYPE dorvek_realtime_relayed_total counter\n"), std::string::npos);
     EXPECT_NE(metrics.body.find("# TYPE dorvek_realtime_sessions gauge\n"), std::string::npos);
-    const testsupport::HttpAnswer health = testsupport::HttpGet(admin, "/health");
+    const dorvek::test::HttpAnswer health = dorvek::test::HttpGet(admin, "/health");
     EXPECT_EQ(health.status, 200);
     EXPECT_EQ(health.body, "ok\n");
-    EXPECT_EQ(testsupport::HttpGet(admin, "/anything").status, 404);
+    EXPECT_EQ(dorvek::test::HttpGet(admin, "/anything").status, 404);
     ::kill(daemon.pid, SIGTERM);
     int status = 0;
     ASSERT_EQ(::waitpid(daemon.pid, &status, 0), daemon.pid);

@@ -26,13 +26,13 @@ namespace protocol = dorvek::protocol;
 using namespace Dorvek::Network;
 using namespace Dorvek::Network::Internal;
 using Bytes = std::vector<std::uint8_t>;
-using testsupport::Encoded;
+using dorvek::test::Encoded;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 protocol::LoginRequest LoginOf(char fill) {
-    return testsupport::LoginOf(static_cast<std::uint8_t>(fill));
+    return dorvek::test::LoginOf(static_cast<std::uint8_t>(fill));
 }
 
 // The server, serving on a thread of its own until the test ends.
@@ -67,9 +67,9 @@ class LiveServer {
 };
 
 // A raw client that logs in and sits in room 0.
-struct RawPlayer : testsupport::RawPlayer {
+struct RawPlayer : dorvek::test::RawPlayer {
     RawPlayer(const LiveServer& server, char device, std::uint32_t ip = INADDR_LOOPBACK)
-        : testsupport::RawPlayer(server.Port(), LoginOf(device), 0, ip) {
+        : dorvek::test::RawPlayer(server.Port(), LoginOf(device), 0, ip) {
         EXPECT_EQ(header.room, 0);
     }
 };
@@ -100,7 +100,7 @@ int Count(const std::vector<Bytes>& all, std::uint8_t type) {
 
 TEST(RealtimeHardening, TwoPortsOfOneHostInTurnGetNoFreshBursts) {
     LiveServer server;
-    testsupport::RawUdp one, two;
+    dorvek::test::RawUdp one, two;
     const Bytes stale = Encoded(protocol::PingRequest{{1234, 5, -1, -1}, 0});
     int answered = 0;
     const auto until = Clock::now() + std::chrono::seconds(1);
@@ -119,7 +119,7 @@ TEST(RealtimeHardening, TwoPortsOfOneHostInTurnGetNoFreshBursts) {
 TEST(RealtimeHardening, TheRightTokenFromAnUnprovenAddressGetsNothingLargerThanItSent) {
     LiveServer server;
     RawPlayer a(server, 'a'), b(server, 'b');
-    testsupport::RawUdp spoofer;
+    dorvek::test::RawUdp spoofer;
     // A Rooms request for 255 rooms is 11 bytes; its answer would be 258.
     const Bytes rooms = Encoded(protocol::RoomsRequest{a.session.token, a.session.id, false, 0, 255});
     for (int i = 0; i < 50; ++i) {
@@ -143,7 +143,7 @@ TEST(RealtimeHardening, ACopiedLoginWhileThePlayerTalksGetsASessionOfItsOwn) {
     a.Say({1});
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     b.socket.Drain();
-    testsupport::RawUdp thief;
+    dorvek::test::RawUdp thief;
     thief.SendTo(server.Port(), Encoded(LoginOf('a')));
     auto reply = thief.Receive(1000);
     protocol::LoginReply stolen;
@@ -163,8 +163,8 @@ TEST(RealtimeHardening, ACopiedLoginWhileThePlayerTalksGetsASessionOfItsOwn) {
 
 TEST(RealtimeHardening, ALoginFloodFromOneHostLeavesRoomForAnotherHost) {
     LiveServer server;
-    std::vector<std::unique_ptr<testsupport::RawUdp>> ports;
-    for (int i = 0; i < 410; ++i) ports.push_back(std::make_unique<testsupport::RawUdp>());
+    std::vector<std::unique_ptr<dorvek::test::RawUdp>> ports;
+    for (int i = 0; i < 410; ++i) ports.push_back(std::make_unique<dorvek::test::RawUdp>());
     protocol::LoginRequest login;
     for (int i = 0; i < 4096; ++i) {
         login.device.fill(0);
@@ -249,8 +249,8 @@ TEST(RealtimeHardening, AGarbageFloodLosesNoHonestRoundTrip) {
     RawPlayer a(server, 'a'), b(server, 'b');
     std::atomic<bool> flooding{true};
     std::thread flood([&] {
-        std::vector<std::unique_ptr<testsupport::RawUdp>> ports;
-        for (int i = 0; i < 64; ++i) ports.push_back(std::make_unique<testsupport::RawUdp>());
+        std::vector<std::unique_ptr<dorvek::test::RawUdp>> ports;
+        for (int i = 0; i < 64; ++i) ports.push_back(std::make_unique<dorvek::test::RawUdp>());
         Bytes garbage = Encoded(protocol::PingRequest{{99, 1, -1, -1}, 0});
         Bytes junk(40, 0x77);
         for (int i = 0; flooding && i < 200000; ++i)

@@ -10,7 +10,7 @@
 
 #include "framework/network/Socket.h"
 
-namespace nettest {
+namespace dorvek::test {
 
 using Dorvek::Network::Internal::Endpoint;
 
@@ -94,4 +94,4 @@ class LossySocket : public Dorvek::Network::Internal::Socket {
     std::deque<Held> incoming_;
 };
 
-}  // namespace nettest
+}  // namespace dorvek::test

@@ -98,7 +98,7 @@ class RealtimeIntegration : public ::testing::Test {
     std::unique_ptr<dorvek::realtime::Server> server;
     Endpoint endpoint;
     std::uint64_t seed = 0;
-    std::vector<nettest::LossySocket*> links;
+    std::vector<dorvek::test::LossySocket*> links;
 };
 
 }  // namespace
@@ -184,8 +184,8 @@ TEST_F(RealtimeIntegration, SixteenPlayersFillOneRoomAndAllHearEachOther) {
 }
 
 TEST_F(RealtimeIntegration, ReliableMessagesArriveInOrderExactlyOnceThroughALossyLink) {
-    auto linkA = std::make_unique<nettest::LossySocket>(seed, nettest::LinkQuality{});
-    auto linkB = std::make_unique<nettest::LossySocket>(seed * 31 + 7, nettest::LinkQuality{});
+    auto linkA = std::make_unique<dorvek::test::LossySocket>(seed, dorvek::test::LinkQuality{});
+    auto linkB = std::make_unique<dorvek::test::LossySocket>(seed * 31 + 7, dorvek::test::LinkQuality{});
     links = {linkA.get(), linkB.get()};
     Peer a(std::move(linkA)), b(std::move(linkB));
     a.Start(1, endpoint);

@@ -21,8 +21,8 @@
 
 namespace protocol = dorvek::protocol;
 using Bytes = std::vector<std::uint8_t>;
-using testsupport::Encoded;
-using testsupport::RawPlayer;
+using dorvek::test::Encoded;
+using dorvek::test::RawPlayer;
 
 namespace {
 
@@ -73,20 +73,20 @@ void ExpectOneRoomOrder(bool steerByRoom) {
     std::set<int> senderThreads;
     while (senderThreads.size() < 3 && senders.size() < 12) {
         const auto before = server.ReceivedPerThread();
-        senders.push_back(std::make_unique<RawPlayer>(port, testsupport::LoginOf(device++), 0));
+        senders.push_back(std::make_unique<RawPlayer>(port, dorvek::test::LoginOf(device++), 0));
         ASSERT_EQ(senders.back()->header.room, 0);
         senderThreads.insert(ThreadOf(before, server.ReceivedPerThread()));
     }
     ASSERT_GE(senderThreads.size(), 3u);
     std::vector<std::unique_ptr<RawPlayer>> listeners;
     for (int i = 0; i < 3; ++i) {
-        listeners.push_back(std::make_unique<RawPlayer>(port, testsupport::LoginOf(device++), 0));
+        listeners.push_back(std::make_unique<RawPlayer>(port, dorvek::test::LoginOf(device++), 0));
         ASSERT_EQ(listeners.back()->header.room, 0);
         const int size = 1 << 20;
         ::setsockopt(listeners.back()->socket.Fd(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     }
-    RawPlayer otherSender(port, testsupport::LoginOf(device++), 1);
-    RawPlayer otherListener(port, testsupport::LoginOf(device++), 1);
+    RawPlayer otherSender(port, dorvek::test::LoginOf(device++), 1);
+    RawPlayer otherListener(port, dorvek::test::LoginOf(device++), 1);
     ASSERT_EQ(otherListener.header.room, 1);
 
     // Waves small enough for the listeners' buffers; in each, the senders' messages interleave.

@@ -13,7 +13,7 @@
 
 namespace protocol = dorvek::protocol;
 using Bytes = std::vector<std::uint8_t>;
-using testsupport::Encoded;
+using dorvek::test::Encoded;
 
 namespace {}  // namespace
 
@@ -26,7 +26,7 @@ TEST(RealtimeShortDatagrams, EveryTypeCutShortIsDroppedWithoutAnAnswer) {
     std::string error;
     ASSERT_TRUE(server.Open(error)) << error;
     const std::uint16_t port = server.LocalAddress().port;
-    testsupport::RawUdp client;
+    dorvek::test::RawUdp client;
 
     // A real session, seated, so whole datagrams of every type are answered or relayed.
     protocol::LoginRequest login;

@@ -26,7 +26,7 @@ using Dorvek::Online;
 using game::Account;
 using game::Profile;
 
-class AccountFlow : public webtest::WebFixture {
+class AccountFlow : public dorvek::test::WebFixture {
   protected:
     void SetUp() override {
         WebFixture::SetUp();

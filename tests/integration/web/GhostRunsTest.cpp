@@ -24,7 +24,7 @@ using game::GhostStore;
 using game::MissionType;
 namespace ghost = dorvek::ghost;
 
-class GhostRuns : public webtest::WebFixture {
+class GhostRuns : public dorvek::test::WebFixture {
   protected:
     void LogIn(const std::string& device) {
         UseDevice(device);

@@ -19,11 +19,11 @@ constexpr int kWidth = 412, kHeight = 915;  // a phone's viewport in CSS pixels
 
 std::string FindChromium() {
     for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
-        if (webtest::fs::exists(path)) return path;
+        if (dorvek::test::fs::exists(path)) return path;
     return "";
 }
 
-std::string ReadFile(const webtest::fs::path& path) {
+std::string ReadFile(const dorvek::test::fs::path& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -62,7 +62,7 @@ std::vector<Band> TextBands(const dorvek::test::Screenshot& shot, int x0, int x1
     return bands;
 }
 
-class LeaguePage : public webtest::WebFixture {};
+class LeaguePage : public dorvek::test::WebFixture {};
 
 TEST_P(LeaguePage, AChromiumShowsTheWeeksStandingsRightToLeftWithoutErrors) {
     const std::string chromium = FindChromium();
@@ -97,7 +97,8 @@ TEST_P(LeaguePage, AChromiumShowsTheWeeksStandingsRightToLeftWithoutErrors) {
     }
 
     const std::string url = server->BaseUrl() + dorvek::web::WebServer::LeaguePagePath;
-    const webtest::fs::path shot = root / "league.png", dom = root / "dom.html", log = root / "chromium.log";
+    const dorvek::test::fs::path shot = root / "league.png", dom = root / "dom.html",
+                                 log = root / "chromium.log";
     const std::string common = chromium +
                                " --headless --no-sandbox --disable-gpu --hide-scrollbars --no-first-run " +
                                "--user-data-dir=" + (root / "profile").string() +
@@ -132,8 +133,8 @@ TEST_P(LeaguePage, AChromiumShowsTheWeeksStandingsRightToLeftWithoutErrors) {
     EXPECT_EQ(image.w, kWidth);
     EXPECT_EQ(image.h, kHeight);
     if (const char* keep = std::getenv("DORVEK_SHOTS_DIR"))
-        webtest::fs::copy_file(shot, webtest::fs::path(keep) / "league-page.png",
-                               webtest::fs::copy_options::overwrite_existing);
+        dorvek::test::fs::copy_file(shot, dorvek::test::fs::path(keep) / "league-page.png",
+                                    dorvek::test::fs::copy_options::overwrite_existing);
     // The content column (inside the page's and the card's 12 px margins) has lines of text, none of
     // them a short line against its left edge, and the card's title and time left against its right
     // edge: the layout runs right to left.

@@ -29,7 +29,7 @@ Answer Fetch(const std::string& url, const std::string& method = "GET", const st
     return {t->ResponseCode(), t->Body()};
 }
 
-class ServerHttp : public webtest::WebFixture {};
+class ServerHttp : public dorvek::test::WebFixture {};
 
 TEST_P(ServerHttp, HostileRequestsGetErrorEnvelopesAndTheServerKeepsServing) {
     const std::string base = server->BaseUrl();
@@ -95,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(Storage, ServerHttp, ::testing::Values("sqlite", "postg
 
 TEST(WebExecutable, StartsWithDefaultsAndStopsCleanlyOnSigterm) {
     const std::string exe = std::string(DORVEK_BINARY_DIR) + "/dorvek-web";
-    if (!webtest::fs::exists(exe)) GTEST_SKIP() << exe << " is not built";
-    auto dir = webtest::MakeTempDir("dorvek-web-exe");
-    const int port = webtest::FreePort();
+    if (!dorvek::test::fs::exists(exe)) GTEST_SKIP() << exe << " is not built";
+    auto dir = dorvek::test::MakeTempDir("dorvek-web-exe");
+    const int port = dorvek::test::FreePort();
     pid_t pid = ::fork();
     if (pid == 0) {
         std::string listen = "127.0.0.1:" + std::to_string(port);
@@ -125,7 +125,7 @@ TEST(WebExecutable, StartsWithDefaultsAndStopsCleanlyOnSigterm) {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(webtest::fs::exists(dir / "data" / "dorvek-web.sqlite3"));
+    EXPECT_TRUE(dorvek::test::fs::exists(dir / "data" / "dorvek-web.sqlite3"));
 
     // The request log names requests but never carries the token.
     std::ifstream in(dir / "requests.log");
@@ -133,7 +133,7 @@ TEST(WebExecutable, StartsWithDefaultsAndStopsCleanlyOnSigterm) {
     EXPECT_NE(text.find("POST /login.php 200 ok"), std::string::npos) << text;
     EXPECT_EQ(text.find(token), std::string::npos);
     std::error_code ec;
-    webtest::fs::remove_all(dir, ec);
+    dorvek::test::fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@
 #include "server/web/ServerLog.h"
 #include "server/web/WebServer.h"
 
-namespace webtest {
+namespace dorvek::test {
 
 namespace fs = std::filesystem;
 
@@ -130,4 +130,4 @@ class WebFixture : public ::testing::TestWithParam<std::string> {
     std::unique_ptr<dorvek::web::WebServer> server;
 };
 
-}  // namespace webtest
+}  // namespace dorvek::test

@@ -12,7 +12,7 @@
 
 namespace protocol = dorvek::protocol;
 using Bytes = std::vector<std::uint8_t>;
-using testsupport::Encoded;
+using dorvek::test::Encoded;
 
 namespace {
 
