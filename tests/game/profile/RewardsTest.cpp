@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "game/gameplay/GameMissionLogic.h"
+#include "game/gameplay/RewardLogic.h"
 #include "game/profile/Analytics.h"
 #include "game/profile/EconomyPopups.h"
 #include "game/profile/LeagueRewardLogic.h"
 #include "game/profile/Profile.h"
 #include "game/profile/ResourceCounters.h"
-#include "game/profile/RewardLogic.h"
 #include "game/session/PlayInfo.h"
 
 namespace game {
