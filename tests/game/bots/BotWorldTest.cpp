@@ -26,8 +26,6 @@ namespace {
 class BotWorldTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
         TimeManager::ResetForTests();
         TimeManager::SetDeviceClockForTests([this] { return clock; });
         world = std::make_unique<BotWorld>(0);

@@ -32,8 +32,6 @@ class ChallengesTest : public ::testing::Test {
     void SetUp() override {
         Profile::ResetForTests();
         Challenges::ResetForTests();
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
         Account::ResetForTests();
         Dorvek::SecurePrefs::SetKey(std::string_view("challenges-test-key-0123456789"));
     }

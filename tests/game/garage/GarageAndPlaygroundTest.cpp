@@ -51,8 +51,6 @@ class GarageAndPlaygroundTest : public ::testing::Test {
     void SetUp() override {
         engine::Engine::Init();
         Dorvek::GameManager::ResetForTests();
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
         TimeManager::ResetForTests();
         TimeManager::SetDeviceClockForTests([this] { return clock; });
         Profile::ResetForTests();

@@ -20,8 +20,6 @@ class RewardsTest : public ::testing::Test {
         Profile::ResetForTests();
         Analytics::ResetForTests();
         EconomyPopups::ResetForTests();
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
         Analytics::OnEvent().Add([this](const AnalyticsEvent& e) { events.push_back(e); });
         EconomyPopups::openReward = [this](const RewardRequest& r) { popups.push_back(r); };
     }
