@@ -23,6 +23,18 @@ set(DORVEK_TEST_LIBRARY_framework_input fw_input)
 set(DORVEK_TEST_LIBRARY_server_common server_common)
 set(DORVEK_TEST_LIBRARY_server_realtime realtime_server)
 set(DORVEK_TEST_LIBRARY_server_web web_server)
+# A game folder's tests link that folder (with what it may use) and what their rigs drive besides.
+set(DORVEK_TEST_LIBRARY_game game_app)
+set(DORVEK_TEST_LIBRARY_game_account game_account)
+set(DORVEK_TEST_LIBRARY_game_cars game_gameplay)
+set(DORVEK_TEST_LIBRARY_game_gameplay game_menus)
+set(DORVEK_TEST_LIBRARY_game_garage game_menus)
+set(DORVEK_TEST_LIBRARY_game_menus game_menus)
+set(DORVEK_TEST_LIBRARY_game_online game_online)
+set(DORVEK_TEST_LIBRARY_game_profile game_gameplay)
+set(DORVEK_TEST_LIBRARY_game_records game_records)
+set(DORVEK_TEST_LIBRARY_game_settings game_settings)
+set(DORVEK_TEST_LIBRARY_tools_economy game_cars)
 
 file(GLOB_RECURSE dorvek_test_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.cpp)
 set(dorvek_test_dirs)
@@ -50,9 +62,9 @@ foreach(dir IN LISTS dorvek_test_dirs)
   target_compile_options(${target} PRIVATE ${DORVEK_WARNINGS})
   if(DEFINED DORVEK_TEST_LIBRARY_${key})
     set(lib ${DORVEK_TEST_LIBRARY_${key}})
-  elseif(key MATCHES "^game" OR key MATCHES "^integration" OR key MATCHES "^tools" OR key MATCHES "^app")
-    # Game tests see the whole game; integration tests also start the real servers.
-    set(lib ${DORVEK_GAME_LIBS} realtime_server web_server)
+  elseif(key MATCHES "^integration" OR key MATCHES "^tools" OR key MATCHES "^app")
+    # Integration tests see the whole game and also start the real servers.
+    set(lib game_app realtime_server web_server)
   else()
     message(FATAL_ERROR "tests/${rel}: no library is known for this folder")
   endif()
@@ -65,6 +77,10 @@ foreach(dir IN LISTS dorvek_test_dirs)
   set_tests_properties(${key} PROPERTIES ENVIRONMENT "DORVEK_ASSETS_DIR=${PROJECT_SOURCE_DIR}/assets")
 endforeach()
 
+# The include direction of the source folders, and the check's own proof that it catches an arrow back up.
+add_test(NAME layers COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-layers)
+add_test(NAME layers_self_test COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-layers --self-test)
+
 # The committed screen layouts are what their generators write (plain Python, no build needed).
 add_test(NAME layout_generators COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-layouts)
 
@@ -75,7 +91,7 @@ foreach(f IN LISTS dorvek_bench_sources)
   get_filename_component(n ${f} NAME_WE)
   add_executable(bench_${n} ${f})
   target_include_directories(bench_${n} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(bench_${n} PRIVATE ${DORVEK_GAME_LIBS} game_bots realtime_server web_server benchmark::benchmark)
+  target_link_libraries(bench_${n} PRIVATE game_app game_bots realtime_server web_server benchmark::benchmark)
   dorvek_register_executable(bench_${n})
 endforeach()
 

@@ -1,5 +1,5 @@
 #pragma once
-// Reading a menu component's references to other nodes of its template: each field holds a path from
+// Reading a component's references to other nodes of its template: each field holds a path from
 // the template's root and becomes a handle once the whole tree exists. An absent or unknown path gives
 // an empty handle, which every screen treats as "this element is not in the layout".
 
@@ -11,14 +11,13 @@
 #include "engine/scene/Handle.h"
 #include "engine/scene/Node.h"
 
-namespace game {
+namespace engine {
 
 template <typename T>
-void LinkRef(const engine::Json& fields, engine::TemplateLinker& linker, const char* key,
-             engine::Handle<T>& out) {
+void LinkRef(const Json& fields, TemplateLinker& linker, const char* key, Handle<T>& out) {
     std::string path = fields.value(key, std::string());
     linker.Defer([path = std::move(path), &out, &linker] {
-        if constexpr (std::is_same_v<T, engine::Node>)
+        if constexpr (std::is_same_v<T, Node>)
             out = linker.NodeAt(path);
         else
             out = linker.ComponentAt<T>(path);
@@ -26,8 +25,7 @@ void LinkRef(const engine::Json& fields, engine::TemplateLinker& linker, const c
 }
 
 template <typename T>
-void LinkRefs(const engine::Json& fields, engine::TemplateLinker& linker, const char* key,
-              std::vector<engine::Handle<T>>& out) {
+void LinkRefs(const Json& fields, TemplateLinker& linker, const char* key, std::vector<Handle<T>>& out) {
     std::vector<std::string> paths;
     if (fields.contains(key) && fields[key].is_array())
         for (auto& p : fields[key])
@@ -35,7 +33,7 @@ void LinkRefs(const engine::Json& fields, engine::TemplateLinker& linker, const 
     linker.Defer([paths = std::move(paths), &out, &linker] {
         out.clear();
         for (auto& path : paths) {
-            if constexpr (std::is_same_v<T, engine::Node>)
+            if constexpr (std::is_same_v<T, Node>)
                 out.push_back(linker.NodeAt(path));
             else
                 out.push_back(linker.ComponentAt<T>(path));
@@ -43,4 +41,4 @@ void LinkRefs(const engine::Json& fields, engine::TemplateLinker& linker, const 
     });
 }
 
-}  // namespace game
+}  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/PoseInterpolation.h"
+#include "engine/render/ReflectionProbe.h"
 #include "engine/render/ShaderLibrary.h"
 #include "engine/render/TextMesh.h"
 #include "engine/scene/Node.h"
@@ -66,6 +67,17 @@ std::uint64_t FrameSignature(const std::vector<Camera*>& cameras, const UiBatch&
         h.Add(RenderSettings::AmbientColor());
         h.Add(RenderSettings::FogColor());
         h.Add(RenderSettings::FogDensity());
+        h.Add(RenderSettings::SkyZenith());
+        h.Add(RenderSettings::SkyHorizon());
+        h.Add(RenderSettings::SkyGround());
+        h.Add(RenderSettings::Exposure());
+        // The reflections' room: another probe, or the same one refreshed, changes every glossy surface.
+        const ReflectionProbe* probe = ReflectionProbe::Active();
+        h.Add(probe);
+        if (probe) {
+            h.Add(probe->Revision());
+            h.Add(probe->GetTransform().Position());
+        }
         for (const MeshRenderer* r : MeshRenderer::All()) {
             const Mesh* mesh = r->GetMesh().get();
             h.Add(r);

@@ -1,10 +1,11 @@
 #pragma once
-// A hash of everything a frame would draw but where cameras and meshes stand: cameras, lights, every
-// mesh renderer's mesh and material versions, lines, live particles, 3D texts and the UI batch. When
-// it equals the last drawn frame's and nothing moved on screen by a visible amount (ScreenDrift), the
-// platform keeps the picture on screen instead of drawing it again, so a still menu costs almost
-// nothing, even with the garage's slowly floating viewpoint and a parked car settling behind it. No GL
-// here: the walks are cheap next to drawing and allocate nothing once their lists are sized.
+// A hash of everything a frame would draw but where cameras and meshes stand: cameras, lights, the sky
+// and exposure, the reflections' probe, every mesh renderer's mesh and material versions, lines, live
+// particles, 3D texts and the UI batch. When it equals the last drawn frame's and nothing moved on screen
+// by a visible amount (ScreenDrift), the platform keeps the picture on screen instead of drawing it
+// again, so a still menu costs almost nothing, even with the garage's slowly floating viewpoint and a
+// parked car settling behind it. No GL here: the walks are cheap next to drawing and allocate nothing
+// once their lists are sized.
 
 #include <cstdint>
 #include <glm/glm.hpp>

@@ -4,7 +4,9 @@
 
 #include "engine/core/Log.h"
 #include "game/online/RoomPayloads.h"
+#include "game/records/PlayerStats.h"
 #include "game/session/Player.h"
+#include "game/session/PlayerMeta.h"
 
 namespace game::bots {
 

@@ -24,8 +24,8 @@
 #include "game/bots/BotWorld.h"
 #include "game/online/RoomHandshake.h"
 #include "game/online/RoomInbox.h"
-#include "game/records/PlayerMeta.h"
 #include "game/records/PlayerStats.h"
+#include "game/session/PlayerMeta.h"
 
 namespace game::bots {
 

@@ -28,8 +28,15 @@ constexpr float kRelease = 10.0f;
 constexpr float kKickOffRunUp = 22.0f;
 // At the other side's kick-off it waits this far off the line.
 constexpr float kKickOffAside = 10.0f;
-// A back waits this far off the line from its goal to the ball.
+// A back waits this far off the line from its goal to the ball; farther at the goal with the keeper
+// (side 1's), which the keeper guards already: there a back in the shot's way as well left the side
+// that attacks the keeper scoring in too few matches.
 constexpr float kBackAside = 9.0f;
+constexpr float kKeptBackAside = 14.0f;
+// A wing waits this far ahead of the ball, towards the goal it attacks: where a shot that comes off
+// the keeper, a post or a back ends, to strike it again before its reset; nearer the ball it only
+// gets in its own chaser's way.
+constexpr float kWingAhead = 26.0f;
 constexpr float kWingMargin = 9.0f;
 
 }  // namespace
@@ -134,12 +141,12 @@ glm::vec3 SupportSpot(FootballRole role, int rank, const glm::vec3& ball, int si
         // Goal side of the ball, off its line: in the way of a ball played past the chasers, not of
         // every strike (the ball goes back to its spot whatever happens, so a back that stops every
         // shot only stops the game).
-        const float off = (rank % 2 == 0 ? 1.0f : -1.0f) * kBackAside;
+        const float off = (rank % 2 == 0 ? 1.0f : -1.0f) * (side == 1 ? kKeptBackAside : kBackAside);
         return pitch.Inside(own + (b - own) * 0.35f + across * off, 6.0f);
     }
     const float wide = (rank % 2 == 0 ? 1.0f : -1.0f) * (12.0f + 5.0f * static_cast<float>(rank / 2));
     // Well off the walls: a car waiting against one has no room to turn when the play comes.
-    return pitch.Inside(b + d * 10.0f + across * wide, kWingMargin);
+    return pitch.Inside(b + d * kWingAhead + across * wide, kWingMargin);
 }
 
 glm::vec3 KickOffSpot(int side, const Pitch& pitch, bool aside) {

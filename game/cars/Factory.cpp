@@ -5,6 +5,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
+#include "game/ui/UiButtonSound.h"
 
 namespace game {
 
@@ -47,6 +48,15 @@ const Factory& Factory::Get() {
 const Factory::SoundEffects& Factory::Sounds() {
     return Get().sounds;
 }
+
+namespace {
+// Every button of every screen clicks with the catalogue's sounds.
+[[maybe_unused]] const bool buttonSoundsInstalled = [] {
+    UiButtonSound::clickSound = []() -> const std::string& { return Factory::Sounds().buttonClick; };
+    UiButtonSound::backSound = []() -> const std::string& { return Factory::Sounds().backButton; };
+    return true;
+}();
+}  // namespace
 
 Price Factory::GetPrice(const File& file) {
     const PriceCurrency currency = CurrencyFromLetter(file.tags.empty() ? std::string_view() : file.tags[0]);

@@ -11,7 +11,6 @@
 #include "engine/scene/Node.h"
 #include "engine/vehicle/CarController.h"
 #include "game/account/Config.h"
-#include "game/gameplay/CarOwner.h"
 #include "game/session/PlayInfo.h"
 #include "game/settings/VibrationSetting.h"
 
@@ -32,8 +31,7 @@ engine::CarController* LocalCarDuties::Car() const {
 }
 
 PlayerStats* LocalCarDuties::Stats() const {
-    CarOwner* car = CarOwner::Of(GetNode());
-    if (auto owner = car != nullptr ? car->owner.lock() : nullptr; owner && owner != PlayInfo::player)
+    if (auto owner = ownerOf != nullptr ? ownerOf(GetNode()) : nullptr; owner && owner != PlayInfo::player)
         return &owner->stats;
     if (statsTarget) return statsTarget();
     return PlayInfo::player ? &PlayInfo::player->stats : nullptr;

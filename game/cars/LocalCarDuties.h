@@ -14,6 +14,7 @@
 
 namespace engine {
 class CarController;
+class Node;
 struct Collision;
 }  // namespace engine
 
@@ -34,6 +35,10 @@ class LocalCarDuties : public engine::Component {
     static std::function<void(int milliseconds)> vibrate;
     // Where the statistics go; empty means the local player's (PlayInfo::player).
     static std::function<PlayerStats*()> statsTarget;
+    // The player whose car `node` belongs to, or null. Cars do not know their owners: the playground
+    // ties them and installs this as its code loads (a plain pointer, so it is set before any static
+    // initialiser can run).
+    static inline std::shared_ptr<Player> (*ownerOf)(const engine::Node& node) = nullptr;
     static void ResetForTests();
 
     void OnStart() override;

@@ -4,6 +4,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/vehicle/CarController.h"
+#include "game/cars/LocalCarDuties.h"
 #include "game/gameplay/PlaygroundCars.h"
 #include "game/gameplay/SpawnPointGhost.h"
 #include "game/session/PlayInfo.h"
@@ -11,6 +12,17 @@
 namespace game {
 
 DORVEK_COMPONENT(CarOwner);
+
+namespace {
+// The local car's duties credit the car's owner; they sit below the playground that ties the two.
+[[maybe_unused]] const bool ownerLookupInstalled = [] {
+    LocalCarDuties::ownerOf = [](const engine::Node& node) -> std::shared_ptr<Player> {
+        CarOwner* car = CarOwner::Of(node);
+        return car != nullptr ? car->owner.lock() : nullptr;
+    };
+    return true;
+}();
+}  // namespace
 
 CarOwner* CarOwner::Of(const engine::Node& node) {
     return const_cast<engine::Node&>(node).GetComponentInParent<CarOwner>();

@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/profile/RewardLogic.h"
+#include "game/gameplay/RewardLogic.h"
 #include "game/session/PlayInfo.h"
 #include "game/session/PlaySession.h"
 

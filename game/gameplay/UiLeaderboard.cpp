@@ -13,7 +13,7 @@
 #include "framework/localization/Extensions.h"
 #include "framework/localization/LocalKit.h"
 #include "game/gameplay/GameMissionLogic.h"
-#include "game/profile/RewardLogic.h"
+#include "game/gameplay/RewardLogic.h"
 #include "game/session/PlayInfo.h"
 
 namespace game {

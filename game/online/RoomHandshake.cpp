@@ -1,8 +1,8 @@
 #include "game/online/RoomHandshake.h"
 
 #include "game/online/RoomPayloads.h"
-#include "game/records/PlayerMeta.h"
 #include "game/records/PlayerStats.h"
+#include "game/session/PlayerMeta.h"
 
 namespace game {
 

@@ -8,8 +8,8 @@
 #include "game/online/RadioChatLogic.h"
 #include "game/records/CarModel.h"
 #include "game/records/CarsConfig.h"
-#include "game/records/PlayerMeta.h"
 #include "game/records/PlayerStats.h"
+#include "game/session/PlayerMeta.h"
 
 namespace game::RoomPayloads {
 

@@ -1,23 +1,16 @@
 #pragma once
 // The weekly league rewards by rank band, paid when the player claims them.
 
-#include <string>
 #include <vector>
 
 #include "game/profile/ResourceCounters.h"
+#include "game/records/LeagueReward.h"
 
 namespace game {
 
 class LeagueRewardLogic {
   public:
-    struct Reward {
-        std::string name;  // the band; also the analytics item and the leagues screen's text key
-        int rankMin = 0;   // 1-based, inclusive
-        int rankMax = 0;   // inclusive
-        int money = 0;
-        int golds = 0;
-        int keys = 0;
-    };
+    using Reward = LeagueReward;
 
     // The fixed bands, best first.
     static const std::vector<Reward> weekly;

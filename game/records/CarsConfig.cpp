@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "engine/core/Log.h"
-#include "game/account/Config.h"
 
 namespace game {
 namespace {
@@ -63,16 +62,7 @@ void CarsConfig::SetPriceRulesSource(std::function<UpgradePriceRules()> source) 
 
 UpgradePriceRules CarsConfig::PriceRules() {
     if (auto& source = PriceRulesSlot()) return source();
-    const auto& remote = game::Config::RemoteData().upgrades;
-    UpgradePriceRules rules;
-    rules.mainPercent = remote.mainPercent;
-    rules.levelPercent = remote.levelPercent;
-    rules.arcade = remote.arcade;
-    rules.drift = remote.drift;
-    rules.simulation = remote.simulation;
-    rules.turbo = remote.turbo;
-    rules.backfire = remote.backfire;
-    return rules;
+    return UpgradePriceRules{};
 }
 
 void CarsConfig::ResetForTests() {

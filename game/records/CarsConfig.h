@@ -43,8 +43,9 @@ struct PriceModel {
 };
 DORVEK_RECORD(PriceModel, acceleration, speed, handling, brake, nitros)
 
-// The price percentages and option base prices: the remote configuration's "upgrades" record, unless a
-// source is set (tools, tests).
+// The price percentages and option base prices, from the installed source: the downloaded
+// configuration's "upgrades" record once the configuration has initialised (tools and tests set their
+// own); these defaults, which are also that record's, before.
 struct UpgradePriceRules {
     std::int32_t mainPercent = 200;
     std::int32_t levelPercent = 50;

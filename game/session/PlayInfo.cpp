@@ -15,7 +15,7 @@ PlayerPtr MakeLocalPlayer() {
 
 PlayInfo::Mode PlayInfo::mode = PlayInfo::Mode::FreeDrive;
 std::shared_ptr<IGameLogic> PlayInfo::logic;
-LeagueRewardLogic::Reward PlayInfo::earnedReward;
+LeagueReward PlayInfo::earnedReward;
 PlayerPtr PlayInfo::player = MakeLocalPlayer();
 std::vector<PlayerPtr> PlayInfo::players{PlayInfo::player};
 
@@ -25,7 +25,7 @@ namespace {
 struct Values {
     PlayInfo::Mode mode = PlayInfo::Mode::FreeDrive;
     std::shared_ptr<IGameLogic> logic;
-    LeagueRewardLogic::Reward earnedReward;
+    LeagueReward earnedReward;
     PlayerPtr player = MakeLocalPlayer();
     std::vector<PlayerPtr> players{player};
 };
@@ -49,7 +49,7 @@ const bool keptPerSpace = [] {
 void PlayInfo::Reset(Mode newMode, std::shared_ptr<IGameLogic> newLogic) {
     mode = newMode;
     logic = std::move(newLogic);
-    earnedReward = LeagueRewardLogic::Reward{};
+    earnedReward = LeagueReward{};
     if (player) player->stats = PlayerStats{};
 }
 
@@ -90,7 +90,7 @@ int PlayInfo::GetPlayerRank() {
 void PlayInfo::ResetForTests() {
     mode = Mode::FreeDrive;
     logic.reset();
-    earnedReward = LeagueRewardLogic::Reward{};
+    earnedReward = LeagueReward{};
     player = MakeLocalPlayer();
     players = {player};
 }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/profile/LeagueRewardLogic.h"
+#include "game/records/LeagueReward.h"
 #include "game/session/IGameLogic.h"
 #include "game/session/Player.h"
 
@@ -18,7 +18,7 @@ class PlayInfo {
 
     static Mode mode;
     static std::shared_ptr<IGameLogic> logic;
-    static LeagueRewardLogic::Reward earnedReward;
+    static LeagueReward earnedReward;
     static std::vector<PlayerPtr> players;
     // The local player; also kept in `players`.
     static PlayerPtr player;

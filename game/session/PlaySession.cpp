@@ -4,9 +4,9 @@
 #include "engine/core/Space.h"
 #include "framework/GameManager.h"
 #include "framework/Loading.h"
-#include "game/gameplay/OnlineLeagueService.h"
-#include "game/gameplay/RadioRoomChannel.h"
+#include "game/session/OnlineLeagueService.h"
 #include "game/session/Player.h"
+#include "game/session/RadioRoomChannel.h"
 #include "game/ui/Popup_Confirm.h"
 
 namespace game {

@@ -6,8 +6,8 @@
 
 #include "engine/scene/Handle.h"
 #include "game/records/CarModel.h"
-#include "game/records/PlayerMeta.h"
 #include "game/records/PlayerStats.h"
+#include "game/session/PlayerMeta.h"
 
 namespace Dorvek::Network {
 class NetPlayer;

@@ -12,7 +12,7 @@
 #include "framework/network/Messenger.h"
 #include "game/online/RoomPayloads.h"
 #include "game/records/CarModel.h"
-#include "game/records/PlayerMeta.h"
+#include "game/session/PlayerMeta.h"
 
 namespace dorvek::test {
 

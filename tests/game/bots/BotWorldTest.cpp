@@ -26,8 +26,6 @@ namespace {
 class BotWorldTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
         TimeManager::ResetForTests();
         TimeManager::SetDeviceClockForTests([this] { return clock; });
         world = std::make_unique<BotWorld>(0);
@@ -340,7 +338,8 @@ MatchResult BotWorldTest::PlayMatch(unsigned seed, BotSkill side0, BotSkill side
 TEST_F(BotWorldTest, InEightBotMatchesBothSidesScore) {
     // Every touch sends the ball back to its spot 5 s later, so goals come from quick, clean strikes:
     // the bots take turns at the kick-off and leave a ball alone that cannot score before its reset.
-    const int matches = 8;
+    // Enough matches that one unlucky match does not decide it.
+    const int matches = 24;
     int both = 0, any = 0, respawns = 0, goals[2] = {0, 0};
     for (int match = 0; match < matches; ++match) {
         const MatchResult r =
@@ -357,13 +356,15 @@ TEST_F(BotWorldTest, InEightBotMatchesBothSidesScore) {
         "goals: side 0 %d, side 1 %d; both sides scored in %d of %d matches, somebody in %d; %.1f "
         "cars put back a match\n",
         goals[0], goals[1], both, matches, any, static_cast<double>(respawns) / matches);
-    // Before the sides started fair, took turns at the kick-off and played off the walls: one side
-    // scored twice the other's goals, both sides in one match in four, 25-35 cars put back a match.
-    EXPECT_GE(any, matches / 2);
-    EXPECT_GE(both, 1);
+    // Over six seed sets of 24 both sides scored in 12-18 matches (two in three), somebody in 21-24,
+    // about 3 cars put back a match. Before the wings waited near the goal for the next ball and the
+    // back of the kept goal stood wider, both sides scored in 11-14 of 24; before the sides started
+    // fair, took turns at the kick-off and played off the walls, in one match in four.
+    EXPECT_GE(both * 2, matches);
+    EXPECT_GE(any * 4, matches * 3);
     EXPECT_GT(goals[0], 0);
     EXPECT_GT(goals[1], 0);
-    EXPECT_LT(respawns, matches * 8);
+    EXPECT_LT(respawns, matches * 5);
 }
 
 TEST_F(BotWorldTest, TheSkillLevelsScoreMeasurablyDifferentlyInFootball) {

@@ -22,10 +22,14 @@
 
 namespace {
 
-// Draws one frame; returns the draw calls it spent on the environment cube maps.
+// Steps one frame; returns the draw calls it spent on the environment cube maps (none when the frame
+// looked like the last one and was kept on screen). A change to the sky or the probe must be drawn in
+// the very frame it happens, so a count of 6 right after it also shows the frame was not kept.
 std::size_t Frame() {
+    const std::size_t drawnBefore = engine::LastRenderStats().framesDrawn;
     engine::Engine::Step(1.0f / 60.0f);
-    return engine::LastRenderStats().environmentDrawCalls;
+    const engine::RenderStats stats = engine::LastRenderStats();
+    return stats.framesDrawn == drawnBefore ? 0u : stats.environmentDrawCalls;
 }
 
 // How much redder than blue the car's pixels are on average (the car: where `withCar` differs from

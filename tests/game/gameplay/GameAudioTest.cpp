@@ -134,7 +134,6 @@ class GameAudioTest : public ::testing::Test {
   protected:
     void SetUp() override {
         StartListening();
-        GameMissionLogic::ResetForTests();
         TimeManager::ResetForTests();
         TimeManager::SetDeviceClockForTests([] { return 0LL; });
         session = std::make_unique<PlaySession>();

@@ -15,8 +15,6 @@ namespace {
 class GameMissionLogicTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
         TimeManager::ResetForTests();
         TimeManager::SetDeviceClockForTests([this] { return now; });
         auto fakeRoom = std::make_unique<test::FakeRoom>();

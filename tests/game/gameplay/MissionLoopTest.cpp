@@ -17,8 +17,6 @@ class MissionLoopTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Engine::Init();
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
         TimeManager::ResetForTests();
         TimeManager::SetDeviceClockForTests([this] { return now; });
         auto room = std::make_unique<test::FakeRoom>();

@@ -30,8 +30,6 @@ class MissionObjectsTest : public ::testing::Test {
     void SetUp() override {
         engine::Engine::Init();
         engine::Settings::DeleteAll();
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
         Profile::ResetForTests();
     }
     void TearDown() override {

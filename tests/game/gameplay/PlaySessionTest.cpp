@@ -30,7 +30,6 @@ class PlaySessionTest : public ::testing::Test {
     void SetUp() override {
         GameManager::ResetForTests();
         Dorvek::Loading::ResetForTests();
-        PlayInfo::ResetForTests();
         engine::Input::SetScreenSize({1280, 720});
         Dorvek::Localization::LocalKit::OnRuntimeInitialize();
         Dorvek::Localization::LocalKit::SetLanguageIndex(0, true);

@@ -24,8 +24,6 @@ class PlaygroundRig : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Engine::Init();
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
         TimeManager::ResetForTests();
         TimeManager::SetDeviceClockForTests([this] { return clock; });
         Profile::ResetForTests();

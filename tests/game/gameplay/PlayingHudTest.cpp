@@ -22,8 +22,6 @@ class PlayingHudTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Engine::Init();
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
         UiPlayingInput::ResetAll();
     }
     void TearDown() override {

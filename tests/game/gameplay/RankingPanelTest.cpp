@@ -23,11 +23,7 @@ namespace {
 
 class RankingPanel : public PlayingScreenFixture {
   protected:
-    void SetUp() override {
-        PlayingScreenFixture::SetUp();
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
-    }
+    void SetUp() override { PlayingScreenFixture::SetUp(); }
     void TearDown() override {
         GameMissionLogic::ResetForTests();
         PlayInfo::ResetForTests();

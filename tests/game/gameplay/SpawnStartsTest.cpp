@@ -35,8 +35,6 @@ class SpawnStartsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Engine::Init();
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
         session = std::make_unique<PlaySession>();
         session->SetRoomChannel(std::make_unique<test::FakeRoom>());
         scene = engine::Instantiate("Scenes/Playground");

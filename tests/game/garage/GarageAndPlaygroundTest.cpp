@@ -29,6 +29,7 @@
 #include "game/gameplay/MissionIndicator.h"
 #include "game/gameplay/Playground.h"
 #include "game/gameplay/PlaygroundLoader.h"
+#include "game/gameplay/RewardLogic.h"
 #include "game/garage/Garage.h"
 #include "game/online/RadioCarSync.h"
 #include "game/online/RoomPayloadRouter.h"
@@ -36,7 +37,6 @@
 #include "game/profile/EconomyPopups.h"
 #include "game/profile/Profile.h"
 #include "game/profile/PurchaseLogic.h"
-#include "game/profile/RewardLogic.h"
 #include "game/session/PlayInfo.h"
 #include "game/session/PlaySession.h"
 #include "tests/game/gameplay/PlaySessionFakes.h"
@@ -51,8 +51,6 @@ class GarageAndPlaygroundTest : public ::testing::Test {
     void SetUp() override {
         engine::Engine::Init();
         Dorvek::GameManager::ResetForTests();
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
         TimeManager::ResetForTests();
         TimeManager::SetDeviceClockForTests([this] { return clock; });
         Profile::ResetForTests();

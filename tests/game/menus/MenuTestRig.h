@@ -90,7 +90,6 @@ class MenuTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Dorvek::GameManager::ResetForTests();
-        PlayInfo::ResetForTests();
         Profile::ResetForTests();
         Analytics::ResetForTests();
         EconomyPopups::ResetForTests();

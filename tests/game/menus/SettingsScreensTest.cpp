@@ -22,9 +22,9 @@
 #include "game/menus/SettingsControlsTab.h"
 #include "game/menus/State_Main.h"
 #include "game/menus/State_Settings.h"
-#include "game/menus/UiButtonSound.h"
 #include "game/settings/ControlSettings.h"
 #include "game/ui/Popup_Confirm.h"
+#include "game/ui/UiButtonSound.h"
 #include "tests/game/menus/MenuTestRig.h"
 
 namespace game::test {
@@ -142,20 +142,26 @@ TEST_F(SettingsScreens, TheNicknamePopupOpenedAgainShowsTheNameItHolds) {
     }
 }
 
-TEST_F(SettingsScreens, ABackButtonPlaysOneSound) {
+TEST_F(SettingsScreens, AButtonPlaysOneSoundTheCataloguesClickOrForABackButtonItsBack) {
     Dorvek::AudioManager::Create();
     UiButtonSound::InstallBackSound();
     auto* settings = Open<State_Settings>();
     ASSERT_NE(settings, nullptr);
     engine::AudioSource* sounds = Dorvek::AudioManager::soundSource();
     ASSERT_NE(sounds, nullptr);
-    engine::Node* back = settings->GetNode().Find("TopBar/BackButton");
-    ASSERT_NE(back, nullptr);
-    const std::size_t before = sounds->PlayCount();
-    Tap(back->GetComponent<engine::Button>());
-    EXPECT_EQ(sounds->PlayCount(), before + 1);
-    ASSERT_NE(sounds->LastPlayed(), nullptr);
-    EXPECT_EQ(sounds->LastPlayed(), engine::AudioClip::Load("Sounds/Back_1"));
+    // The back button last: it closes the screen.
+    struct Case {
+        const char *button, *clip;
+    } cases[] = {{"Tabs/CommonTabButton", "Sounds/Click_1"}, {"TopBar/BackButton", "Sounds/Back_1"}};
+    for (const Case& c : cases) {
+        engine::Node* button = settings->GetNode().Find(c.button);
+        ASSERT_NE(button, nullptr) << c.button;
+        const std::size_t before = sounds->PlayCount();
+        Tap(button->GetComponent<engine::Button>());
+        EXPECT_EQ(sounds->PlayCount(), before + 1) << c.button;
+        ASSERT_NE(sounds->LastPlayed(), nullptr) << c.button;
+        EXPECT_EQ(sounds->LastPlayed(), engine::AudioClip::Load(c.clip)) << c.button;
+    }
     Dorvek::AudioManager::ResetForTests();
 }
 

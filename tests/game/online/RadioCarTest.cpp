@@ -42,7 +42,6 @@ class RadioCarTest : public ::testing::Test {
         auto s = std::make_unique<dorvek::test::FakeSocket>();
         socket = s.get();
         Radio::ResetForTests(std::move(s));
-        PlayInfo::ResetForTests();
         session = std::make_unique<PlaySession>();
         auto assembly = std::make_unique<test::FakeCarAssembly>();
         cars = assembly.get();

@@ -35,7 +35,6 @@ class RadioLogicTest : public ::testing::Test {
         auto s = std::make_unique<FakeSocket>();
         socket = s.get();
         Radio::ResetForTests(std::move(s));
-        PlayInfo::ResetForTests();
         PlayInfo::player->meta.name = "Me";
         Dorvek::Localization::LocalKit::LoadFromJson(
             R"({"chat_0_0": ["hello"], "chat_1_0": ["Cat"], "chat_1_1": ["good luck"]})");

@@ -10,8 +10,8 @@
 #include "game/online/RoomHandshake.h"
 #include "game/online/RoomInbox.h"
 #include "game/online/RoomPayloads.h"
-#include "game/records/PlayerMeta.h"
 #include "game/records/PlayerStats.h"
+#include "game/session/PlayerMeta.h"
 #include "tests/framework/network/NetTestSupport.h"
 
 namespace game {

@@ -11,8 +11,8 @@
 #include "framework/network/BufferWriter.h"
 #include "game/online/RoomPayloads.h"
 #include "game/records/CarModel.h"
-#include "game/records/PlayerMeta.h"
 #include "game/records/PlayerStats.h"
+#include "game/session/PlayerMeta.h"
 
 namespace game {
 namespace {

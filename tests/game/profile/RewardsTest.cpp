@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "game/gameplay/GameMissionLogic.h"
+#include "game/gameplay/RewardLogic.h"
 #include "game/profile/Analytics.h"
 #include "game/profile/EconomyPopups.h"
 #include "game/profile/LeagueRewardLogic.h"
 #include "game/profile/Profile.h"
 #include "game/profile/ResourceCounters.h"
-#include "game/profile/RewardLogic.h"
 #include "game/session/PlayInfo.h"
 
 namespace game {
@@ -20,8 +20,6 @@ class RewardsTest : public ::testing::Test {
         Profile::ResetForTests();
         Analytics::ResetForTests();
         EconomyPopups::ResetForTests();
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
         Analytics::OnEvent().Add([this](const AnalyticsEvent& e) { events.push_back(e); });
         EconomyPopups::openReward = [this](const RewardRequest& r) { popups.push_back(r); };
     }

@@ -16,7 +16,7 @@
 #include "game/bots/BotHost.h"
 #include "game/online/RoomPayloads.h"
 #include "game/records/CarModel.h"
-#include "game/records/PlayerMeta.h"
+#include "game/session/PlayerMeta.h"
 #include "server/common/PrivateCode.h"
 #include "tests/support/RealtimeDaemon.h"
 #include "tests/support/RoomHuman.h"

@@ -133,25 +133,12 @@ TEST(BotRoomWorkers, NoRoomIsLeftWithDeadBotsOrTwoHostsWhenProcessesAreKilled) {
     RoomCount count(port);  // first: it waits for its answers
     dorvek::test::RoomHuman human(port, 'h');
     human.driving = true;
-    const auto start = std::chrono::steady_clock::now();
-    const auto clock = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    dorvek::test::WatchedRoom watch(human, count);
+    const auto clock = [&watch] { return watch.Clock(); };
+    const auto runUntil = [&watch](const std::function<bool()>& done, double seconds) {
+        return watch.RunUntil(done, seconds);
     };
-    double nextCount = 0;
-    int most = 0;  // the most players the room had since `most` was last cleared
-    auto runUntil = [&](const std::function<bool()>& done, double seconds) {
-        const double until = clock() + seconds;
-        for (;;) {
-            human.Update(clock(), 0.01f);
-            if (clock() >= nextCount) {
-                nextCount = clock() + 0.25;
-                most = std::max(most, count.Of(0));
-            }
-            if (done()) return true;
-            if (clock() > until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    };
+    int& most = watch.most;  // the most players the room had since `most` was last cleared
     ASSERT_TRUE(runUntil([&] { return human.room == 0 && human.motions > 30 && count.Of(0) == 3; }, 20.0))
         << "room " << human.room << " motions " << human.motions << " players " << count.Of(0);
     const pid_t first = WorkerIn(ReadFile(logA));

@@ -1,7 +1,7 @@
 // Challenges in the game: the remote list as it is read (hostile entries left out), progress from the
 // statistics of the missions that end, through the real schedule hook, and its record in the saved
 // game's own form.
-#include "game/profile/Challenges.h"
+#include "game/gameplay/Challenges.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,6 @@ class ChallengesTest : public ::testing::Test {
     void SetUp() override {
         Profile::ResetForTests();
         Challenges::ResetForTests();
-        PlayInfo::ResetForTests();
-        GameMissionLogic::ResetForTests();
         Account::ResetForTests();
         Dorvek::SecurePrefs::SetKey(std::string_view("challenges-test-key-0123456789"));
     }

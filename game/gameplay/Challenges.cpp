@@ -1,4 +1,4 @@
-#include "game/profile/Challenges.h"
+#include "game/gameplay/Challenges.h"
 
 #include <algorithm>
 #include <limits>

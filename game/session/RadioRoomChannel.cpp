@@ -1,4 +1,4 @@
-#include "game/gameplay/RadioRoomChannel.h"
+#include "game/session/RadioRoomChannel.h"
 
 #include "framework/network/Radio.h"
 

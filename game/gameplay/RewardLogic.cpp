@@ -1,4 +1,4 @@
-#include "game/profile/RewardLogic.h"
+#include "game/gameplay/RewardLogic.h"
 
 #include <algorithm>
 #include <cctype>

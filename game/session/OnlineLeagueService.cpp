@@ -1,4 +1,4 @@
-#include "game/gameplay/OnlineLeagueService.h"
+#include "game/session/OnlineLeagueService.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "game/records/PlayerMeta.h"
+#include "game/session/PlayerMeta.h"
 
 #include "framework/network/BufferReader.h"
 #include "framework/network/BufferWriter.h"

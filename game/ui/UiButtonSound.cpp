@@ -1,4 +1,4 @@
-#include "game/menus/UiButtonSound.h"
+#include "game/ui/UiButtonSound.h"
 
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioClip.h"
@@ -9,7 +9,6 @@
 #include "framework/LoadPhases.h"
 #include "framework/UiButtonBack.h"
 #include "framework/audio/AudioManager.h"
-#include "game/cars/Factory.h"
 
 namespace game {
 
@@ -20,7 +19,8 @@ DORVEK_LOAD_HOOK(Dorvek::LoadPhase::AfterFirstScene, "BackSound", [] { UiButtonS
 
 void UiButtonSound::InstallBackSound() {
     Dorvek::UiButtonBack::SetBackSound([] {
-        const std::string& path = Factory::Sounds().backButton;
+        if (backSound == nullptr) return;
+        const std::string& path = backSound();
         if (!path.empty()) Dorvek::AudioManager::PlaySound(engine::AudioClip::Load(path), 1.0f);
     });
 }
@@ -33,7 +33,8 @@ void UiButtonSound::OnStart() {
         return;
     }
     Subscribe(b->OnClick(), [] {
-        const std::string& path = Factory::Sounds().buttonClick;
+        if (clickSound == nullptr) return;
+        const std::string& path = clickSound();
         if (!path.empty()) Dorvek::AudioManager::PlaySound(engine::AudioClip::Load(path), 1.0f);
     });
 }
