@@ -11,9 +11,9 @@
 // - the standard vertex stage's outputs: vWorld, vNormal (world space), vUv, vColor;
 // - the engine's uniforms and helpers, prepended to the fragment body (see kShaderCommon in
 //   ShaderLibrary.cpp): uViewProj, uEye, uLightDir, uLightColor, uAmbient, up to four point lights,
-//   uFogColor (ambient, point and fog colours in linear light), uFogDensity, uTime; `vec3 ApplyLight(vec3 albedo, vec3 n, float gloss)`,
-//   `vec3 Reflected(vec3 dir, float rough)` (the environment cube map: the sky, or the room of the
-//   active ReflectionProbe; linear light) and `vec3 ApplyFog(vec3 c)`;
+//   uFogColor (ambient, point and fog colours in linear light), uFogDensity, uTime; `vec3 ApplyLight(vec3
+//   albedo, vec3 n, float gloss)`, `vec3 Reflected(vec3 dir, float rough)` (the environment cube map: the
+//   sky, or the room of the active ReflectionProbe; linear light) and `vec3 ApplyFog(vec3 c)`;
 // - per material property "_Name": a colour as `uniform vec4 uName`, a float as `uniform float uName`, a
 //   texture as `uniform sampler2D uName`, its scale and offset as `uniform vec4 uNameST`
 //   (scale xy, offset zw) and `uniform float uNameSet` (1 when the material has that texture).
